@@ -1,0 +1,47 @@
+# Collects the C++ sources below the given folders (new files are picked up at the next build).
+function(pelmora_collect_sources out)
+  set(found)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE dir_sources CONFIGURE_DEPENDS
+      "${dir}/*.cpp" "${dir}/*.h" "${dir}/*.qrc" "${dir}/*.ui")
+    list(APPEND found ${dir_sources})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# A framework: a shared library built from every source in its folder.
+# Its public headers are included as "<folder>/<Header>.h" (for example "tarnvel/VXTarnvel.h").
+function(pelmora_framework name)
+  cmake_parse_arguments(FW "" "" "LINKS" ${ARGN})
+  pelmora_collect_sources(sources "${CMAKE_CURRENT_SOURCE_DIR}")
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  if(NOT sources)
+    # Nothing compiled yet: a header-only library.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}/frameworks")
+    target_link_libraries(${name} INTERFACE ${FW_LINKS})
+    return()
+  endif()
+  pelmora_collect_sources(sources "${CMAKE_CURRENT_SOURCE_DIR}")
+  add_library(${name} SHARED ${sources})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/frameworks")
+  target_link_libraries(${name} PUBLIC ${FW_LINKS})
+  set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+  install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endfunction()
+
+# A test executable with its CTest label (the area it covers).
+# Usage: pelmora_add_test(NAME LABEL area SOURCES a.cpp b.cpp LIBS lib... [ENVIRONMENT VAR=value...])
+function(pelmora_add_test name)
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} PelmoraTestSupport GTest::gtest GTest::gmock)
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    LABELS "${T_LABEL}"
+    TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1;${T_ENVIRONMENT}")
+endfunction()

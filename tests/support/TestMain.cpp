@@ -1,0 +1,18 @@
+#include "TestHome.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+// Every test runs with a widget application on the offscreen platform and with its home, XDG
+// and Desktop/Documents folders inside one temporary folder.
+int main(int argc, char* argv[])
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    TestHome home;
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
