@@ -1,0 +1,260 @@
+#include "shell/FileLogger.h"
+
+#include "shell/MainQueue.h"
+#include "shell/Paths.h"
+#include "shell/Settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QThreadPool>
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+LogFile::LogFile(const QString& prefix, const QString& date, int number, bool archived)
+    : date(date)
+    , number(number)
+    , fileName(prefix + date + (number != 0 ? QStringLiteral(".") + QString::number(number) : QString())
+          + (archived ? QStringLiteral(".zip") : QStringLiteral(".txt")))
+    , archived(archived)
+{
+}
+
+LogFile::LogFile(const QString& date, int number, const QString& fileName, bool archived)
+    : date(date)
+    , number(number)
+    , fileName(fileName)
+    , archived(archived)
+{
+}
+
+FileLogger& FileLogger::sharedFileLogger()
+{
+    static FileLogger* logger = new FileLogger(Options {});
+    return *logger;
+}
+
+FileLogger::FileLogger(Options options)
+    : options_(std::move(options))
+    , logFilePrefix_(Settings::bundleName().isEmpty() ? QString() : Settings::bundleName() + QStringLiteral("_"))
+{
+    if (options_.outputDescriptors.empty()) {
+        options_.outputDescriptors = { STDERR_FILENO, STDOUT_FILENO };
+    }
+    if (!options_.now) {
+        options_.now = [] { return QDateTime::currentDateTime(); };
+    }
+    connect(&timer_, &QTimer::timeout, this, &FileLogger::checkSizeOfLogFile);
+}
+
+QString FileLogger::dayText(const QDateTime& moment)
+{
+    return QLocale::c().toString(moment.date(), QStringLiteral("yyyy-MM-dd"));
+}
+
+void FileLogger::startLogging()
+{
+    const QString folder = options_.logsFolder.value_or(
+        Paths::stateHome() + QLatin1Char('/') + Settings::bundleName() + QStringLiteral("/Logs"));
+    QFileInfo info(folder);
+    if (info.isDir()) {
+        logsFolderURL_ = QDir::cleanPath(folder);
+    } else if (QDir().mkpath(folder)) {
+        logsFolderURL_ = QDir::cleanPath(folder);
+    } else {
+        std::fprintf(stderr, "Could not create the logs folder %s\n", qPrintable(folder));
+        std::fflush(stderr);
+    }
+
+    loadLogFiles();
+    openLogFile(false);
+    checkSizeOfLogFile();
+    timer_.start(options_.checkIntervalMilliseconds);
+}
+
+void FileLogger::loadLogFiles()
+{
+    if (!logsFolderURL_) {
+        return;
+    }
+    const QRegularExpression logName(QStringLiteral("^%1(\\d{4}-\\d{2}-\\d{2})(?:\\.(\\d{1,9}))?\\.(txt|zip)$")
+                                         .arg(QRegularExpression::escape(logFilePrefix_)));
+    const QStringList names = QDir(*logsFolderURL_).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QString& name : names) {
+        const QRegularExpressionMatch match = logName.match(name);
+        if (!match.hasMatch()) {
+            continue;
+        }
+        const int number = match.captured(2).isEmpty() ? 0 : match.captured(2).toInt();
+        logFiles_.emplace_back(match.captured(1), number, name, match.captured(3) == QLatin1String("zip"));
+        std::stable_sort(logFiles_.begin(), logFiles_.end());
+    }
+}
+
+void FileLogger::openLogFile(bool newFile)
+{
+    if (!logsFolderURL_) {
+        return;
+    }
+    const QString today = dayText(options_.now());
+    const LogFile* last = nullptr;
+    for (const LogFile& file : logFiles_) {
+        if (file.date == today && (last == nullptr || !(file < *last))) {
+            last = &file;
+        }
+    }
+    if (last == nullptr) {
+        openNew(0);
+        return;
+    }
+    if (newFile || last->archived) {
+        openNew(last->number + 1);
+        return;
+    }
+    const LogFile active = *last;
+    if (redirectOutput(active)) {
+        activeLogFile_ = active;
+    }
+}
+
+void FileLogger::openNew(int number)
+{
+    LogFile file(logFilePrefix_, dayText(options_.now()), number, false);
+    if (!redirectOutput(file)) {
+        return;
+    }
+    logFiles_.push_back(file);
+    std::stable_sort(logFiles_.begin(), logFiles_.end());
+    activeLogFile_ = file;
+}
+
+QString FileLogger::pathOf(const LogFile& file) const
+{
+    return *logsFolderURL_ + QLatin1Char('/') + file.fileName;
+}
+
+bool FileLogger::redirectOutput(const LogFile& file)
+{
+    if (!logsFolderURL_) {
+        return false;
+    }
+    const QByteArray path = QFile::encodeName(pathOf(file));
+    const int descriptor = ::open(path.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (descriptor < 0) {
+        std::fprintf(stderr, "Could not open the log file %s: %s\n", path.constData(), std::strerror(errno));
+        std::fflush(stderr);
+        return false;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    for (int output : options_.outputDescriptors) {
+        ::dup2(descriptor, output);
+    }
+    ::close(descriptor);
+    return true;
+}
+
+void FileLogger::checkSizeOfLogFile()
+{
+    if (!activeLogFile_) {
+        return;
+    }
+    if (!isValidSizeOfLogFile(pathOf(*activeLogFile_))) {
+        openLogFile(true);
+    }
+    archiveNextLogFile();
+}
+
+bool FileLogger::isValidSizeOfLogFile(const QString& path) const
+{
+    struct stat attributes {};
+    if (::stat(QFile::encodeName(path).constData(), &attributes) != 0) {
+        std::fprintf(stderr, "Error: %s\n", std::strerror(errno));
+        std::fflush(stderr);
+        return true;
+    }
+    return static_cast<quint64>(attributes.st_size) < static_cast<quint64>(maxFileSize);
+}
+
+void FileLogger::archiveNextLogFile()
+{
+    if (!activeLogFile_) {
+        return;
+    }
+    const auto candidate = std::find_if(logFiles_.begin(), logFiles_.end(), [this](const LogFile& file) {
+        return !file.archieving && !file.archived && !(file == *activeLogFile_);
+    });
+    if (candidate == logFiles_.end()) {
+        return;
+    }
+    candidate->archieving = true;
+    const QString date = candidate->date;
+    const int number = candidate->number;
+    const QString fileName = candidate->fileName;
+    const QString path = pathOf(*candidate);
+    QPointer<FileLogger> logger(this);
+    FileLoggerZip::archiveFile(path, [logger, date, number, fileName, path](std::optional<QString> error) {
+        if (logger.isNull()) {
+            return;
+        }
+        std::vector<LogFile>& files = logger->logFiles_;
+        const auto file = std::find_if(files.begin(), files.end(), [&](const LogFile& known) {
+            return known.date == date && known.number == number && known.fileName == fileName;
+        });
+        if (file == files.end()) {
+            return;
+        }
+        if (!error && QFile::remove(path)) {
+            file->archived = true;
+        }
+        file->archieving = false;
+    });
+}
+
+std::optional<QString> FileLoggerZip::writeArchive(const QString& path)
+{
+    const QFileInfo source(path);
+    const QString zipPath = source.dir().filePath(source.completeBaseName() + QStringLiteral(".zip"));
+    int errorCode = 0;
+    zip_t* archive = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &errorCode);
+    if (archive == nullptr) {
+        return QStringLiteral("Failed to create file at provided path %1").arg(zipPath);
+    }
+    const QString failedToAdd = QStringLiteral("Failed to add file to the zip file at %1").arg(zipPath);
+    zip_source_t* data = zip_source_file(archive, QFile::encodeName(path).constData(), 0, -1);
+    if (data == nullptr) {
+        zip_discard(archive);
+        return failedToAdd;
+    }
+    const zip_int64_t index = zip_file_add(archive, source.fileName().toUtf8().constData(), data, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(data);
+        zip_discard(archive);
+        return failedToAdd;
+    }
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9);
+    // The archive is only written when it is closed.
+    if (zip_close(archive) != 0) {
+        zip_discard(archive);
+        return failedToAdd;
+    }
+    return std::nullopt;
+}
+
+void FileLoggerZip::archiveFile(const QString& path, std::function<void(std::optional<QString>)> completion)
+{
+    QThreadPool::globalInstance()->start([path, completion = std::move(completion)]() mutable {
+        std::optional<QString> error = writeArchive(path);
+        MainQueue::async([completion = std::move(completion), error = std::move(error)] { completion(error); });
+    });
+}
