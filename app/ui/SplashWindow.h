@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QPoint>
+#include <QWidget>
+
+class QScreen;
+
+// The borderless dark window of the splash screen; dragging its background moves it.
+class SplashWindow : public QWidget {
+    Q_OBJECT
+public:
+    SplashWindow(QWidget* content, const QRect& frame);
+
+    // The frame of a window of the given size centred in a screen's available area.
+    static QRect centredFrame(const QRect& availableGeometry, const QSize& size);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    QPoint dragOffset_;
+};
+
+// The splash window with its content, placed in the middle of the screen.
+SplashWindow* makeSplashWindow(QWidget* content, QScreen* screen, const QSize& size);
