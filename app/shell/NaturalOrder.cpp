@@ -4,9 +4,11 @@
 
 namespace {
 
+// The user's locale; English when it is the C locale, for which the collator has no numeric mode.
 QCollator makeCollator()
 {
-    QCollator collator;
+    const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale();
+    QCollator collator(locale);
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     return collator;
