@@ -10,7 +10,7 @@
 
 namespace {
 
-const DatabaseTable folderColumns(const QString& tableName)
+DatabaseTable folderColumns(const QString& tableName)
 {
     return DatabaseTable { tableName,
         {
