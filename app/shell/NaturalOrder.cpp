@@ -11,6 +11,8 @@ QCollator makeCollator()
     QCollator collator(locale);
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
+    // The collator sets itself up on its first comparison; do that here, before it is shared.
+    collator.compare(QStringLiteral("1"), QStringLiteral("2"));
     return collator;
 }
 
