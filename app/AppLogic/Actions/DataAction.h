@@ -66,31 +66,31 @@ struct HideTaggedItems {
 };
 
 struct UpdateMetadata {
-    Payload<ReadableMetadata> metadata;
+    Payload<const ReadableMetadata> metadata;
     static constexpr std::string_view name = "updateMetadata";
     static constexpr std::array<std::string_view, 1> labels { "metadata" };
 };
 
 struct UpdatePlaceLocation {
-    std::optional<Payload<LocatedPlace>> place;
+    std::optional<Payload<const LocatedPlace>> place;
     static constexpr std::string_view name = "updatePlaceLocation";
     static constexpr std::array<std::string_view, 1> labels { "place" };
 };
 
 struct UpdatePlaces {
-    std::vector<Payload<Place>> places;
+    std::vector<Payload<const Place>> places;
     static constexpr std::string_view name = "updatePlaces";
     static constexpr std::array<std::string_view, 1> labels { "places" };
 };
 
 struct AppendUserPlaceToMetadata {
-    std::optional<Payload<Place>> place;
+    std::optional<Payload<const Place>> place;
     static constexpr std::string_view name = "appendUserPlaceToMetadata";
     static constexpr std::array<std::string_view, 1> labels { "place" };
 };
 
 struct UpdateSearchPlaces {
-    std::vector<Payload<LocatedPlace>> places;
+    std::vector<Payload<const LocatedPlace>> places;
     static constexpr std::string_view name = "updateSearchPlaces";
     static constexpr std::array<std::string_view, 1> labels { "places" };
 };
@@ -102,7 +102,7 @@ struct InitiateLocationSearch {
 };
 
 struct CompleteLocationSearch {
-    std::vector<Payload<LocatedPlace>> foundPlaces;
+    std::vector<Payload<const LocatedPlace>> foundPlaces;
     static constexpr std::string_view name = "completeLocationSearch";
     static constexpr std::array<std::string_view, 1> labels { "foundPlaces" };
 };
@@ -132,7 +132,7 @@ struct InitiateImageDescriptionParsing {
 };
 
 struct CompleteImageDescriptionParsing {
-    std::optional<Payload<DescribeData>> describe;
+    std::optional<Payload<const DescribeData>> describe;
     static constexpr std::string_view name = "completeImageDescriptionParsing";
     static constexpr std::array<std::string_view, 1> labels { "describe" };
 };

@@ -27,22 +27,24 @@ QString printedForm(const LocatedPlace& place);
 QString printedForm(const ReadableMetadata& metadata);
 QString printedForm(const DescribeData& describe);
 
-// One shared object carried by a command. It takes its printed form from `printedForm(const T&)`
-// where it is made, so code that only passes commands on needs nothing but the declarations above.
+// One shared object carried by a command: `Payload<const Place>` for the immutable model values,
+// `Payload<GalleryItem>` and `Payload<FolderItem>` for the shared objects that keep caches. It takes
+// its printed form from `printedForm` where it is made, so code that only passes commands on
+// needs nothing but the declarations above.
 template <class T>
 class Payload {
 public:
     template <class U>
-        requires std::convertible_to<U*, const T*>
+        requires std::convertible_to<U*, T*>
     Payload(std::shared_ptr<U> object)
         : object_(std::move(object))
         , print_(&printObject)
     {
     }
 
-    const T& operator*() const { return *object_; }
-    const T* operator->() const { return object_.get(); }
-    const std::shared_ptr<const T>& shared() const { return object_; }
+    T& operator*() const { return *object_; }
+    T* operator->() const { return object_.get(); }
+    const std::shared_ptr<T>& shared() const { return object_; }
 
     // The object's description; "nil" for a missing object.
     QString printed() const { return object_ ? print_(*object_) : QStringLiteral("nil"); }
@@ -50,7 +52,7 @@ public:
 private:
     static QString printObject(const T& object) { return printedForm(object); }
 
-    std::shared_ptr<const T> object_;
+    std::shared_ptr<T> object_;
     QString (*print_)(const T&);
 };
 

@@ -131,7 +131,7 @@ struct FolderUserAction : std::variant<FolderUserActions::Activate, FolderUserAc
 namespace InspectorUserActions {
 
 struct Update {
-    Payload<ReadableMetadata> metadata;
+    Payload<const ReadableMetadata> metadata;
     static constexpr std::string_view name = "update";
     static constexpr std::array<std::string_view, 1> labels { "metadata" };
 };
@@ -171,7 +171,7 @@ struct DidEnterLocationSearch {
 };
 
 struct DidActivateUserPlace {
-    std::optional<Payload<Place>> place;
+    std::optional<Payload<const Place>> place;
     static constexpr std::string_view name = "didActivateUserPlace";
     static constexpr std::array<std::string_view, 1> labels { "" };
 };

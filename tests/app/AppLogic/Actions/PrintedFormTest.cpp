@@ -18,14 +18,14 @@ QString printedForm(const StandInRecord& record)
 
 namespace {
 
-Payload<StandInRecord> record(const QString& description)
+Payload<const StandInRecord> record(const QString& description)
 {
-    return Payload<StandInRecord>(std::make_shared<StandInRecord>(StandInRecord { description }));
+    return Payload<const StandInRecord>(std::make_shared<StandInRecord>(StandInRecord { description }));
 }
 
 // Shaped like the cases that carry one unlabelled object.
 struct UnlabelledCase {
-    Payload<StandInRecord> folder;
+    Payload<const StandInRecord> folder;
     static constexpr std::string_view name = "updateBackupFolder";
     static constexpr std::array<std::string_view, 1> labels { "" };
 };
@@ -143,19 +143,19 @@ TEST(PrintedForm, TextsAreQuotedAndEscapedOntoOneLine)
 
 TEST(PrintedForm, CarriedObjectsPrintTheirOwnDescription)
 {
-    const Payload<StandInRecord> first = record("<FolderItem: Scans>");
-    const Payload<StandInRecord> second = record("<FolderItem: Prints>");
+    const Payload<const StandInRecord> first = record("<FolderItem: Scans>");
+    const Payload<const StandInRecord> second = record("<FolderItem: Prints>");
     EXPECT_EQ(printedValue(first, PrintDetail::everything), "<FolderItem: Scans>");
     EXPECT_EQ(printedValue(std::optional(first), PrintDetail::everything), "Optional(<FolderItem: Scans>)");
-    EXPECT_EQ(printedValue(std::optional<Payload<StandInRecord>>(), PrintDetail::everything), "nil");
+    EXPECT_EQ(printedValue(std::optional<Payload<const StandInRecord>>(), PrintDetail::everything), "nil");
     EXPECT_EQ(printedValue(std::vector { first, second }, PrintDetail::everything),
         "[<FolderItem: Scans>, <FolderItem: Prints>]");
-    EXPECT_EQ(printedValue(SetOf<Payload<StandInRecord>> { { second, first } }, PrintDetail::everything),
+    EXPECT_EQ(printedValue(SetOf<Payload<const StandInRecord>> { { second, first } }, PrintDetail::everything),
         "Set([<FolderItem: Prints>, <FolderItem: Scans>])");
-    EXPECT_EQ(printedValue(SetOf<Payload<StandInRecord>> {}, PrintDetail::everything), "Set([])");
+    EXPECT_EQ(printedValue(SetOf<Payload<const StandInRecord>> {}, PrintDetail::everything), "Set([])");
     EXPECT_EQ(printedCase(UnlabelledCase { first }, PrintDetail::everything), "updateBackupFolder(<FolderItem: Scans>)");
     EXPECT_EQ(printedCase(UnlabelledCase { first }, PrintDetail::caseNamesOnly), "updateBackupFolder");
-    EXPECT_EQ(Payload<StandInRecord>(std::shared_ptr<StandInRecord>()).printed(), "nil");
+    EXPECT_EQ(Payload<const StandInRecord>(std::shared_ptr<StandInRecord>()).printed(), "nil");
 }
 
 // Whatever may leave the log keeps the names of cases and drops every carried value.
