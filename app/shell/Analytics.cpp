@@ -14,10 +14,10 @@ std::optional<QString>& activeIdentifier()
 AnalyticsTracker::Sink& analyticsSink()
 {
     static AnalyticsTracker::Sink sink = [](const AnalyticsEvent& event, const QString& trackingIdentifier) {
-        printLine(QStringLiteral("Analytics event for ") + quotedText(trackingIdentifier) + QStringLiteral(": category ")
-            + quotedText(event.category) + QStringLiteral(", action ") + quotedText(event.action)
-            + QStringLiteral(", label ") + quotedText(event.label) + QStringLiteral(", value ")
-            + QString::number(event.value));
+        printLine(QStringLiteral("Analytics event for ") + quotedText(trackingIdentifier)
+            + QStringLiteral(": category ") + quotedText(event.category) + QStringLiteral(", action ")
+            + quotedText(event.action) + QStringLiteral(", label ") + quotedText(event.label)
+            + QStringLiteral(", value ") + QString::number(event.value));
     };
     return sink;
 }

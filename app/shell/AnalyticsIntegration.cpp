@@ -8,7 +8,8 @@ void GoogleAnalyticsIntegration::start()
 {
     const std::optional<QString> identifier = trackingIdentifier(ServiceKeys::read());
     if (!identifier) {
-        printLine(QStringLiteral("Failed to read Google Analytics identifier from the info.plist file (Google->GA-TrackingID)"));
+        printLine(QStringLiteral(
+            "Failed to read Google Analytics identifier from the info.plist file (Google->GA-TrackingID)"));
         return;
     }
     AnalyticsTracker::activate(*identifier);

@@ -35,8 +35,8 @@ struct ClosePreview {
 
 }
 
-struct AppAction : std::variant<AppActions::ShowInFinder, AppActions::OpenUrl, AppActions::OpenPreview,
-                       AppActions::ClosePreview> {
+struct AppAction
+    : std::variant<AppActions::ShowInFinder, AppActions::OpenUrl, AppActions::OpenPreview, AppActions::ClosePreview> {
     using variant::variant;
     static constexpr std::string_view typeName = "AppAction";
 };
@@ -91,9 +91,9 @@ struct ToggleSidebar {
 
 }
 
-struct InterfaceAction : std::variant<InterfaceActions::UpdateScreen, InterfaceActions::Gallery, InterfaceActions::App,
-                             InterfaceActions::DisplaySplashScreen, InterfaceActions::DisplayMainScreen,
-                             InterfaceActions::ToggleSidebar> {
+struct InterfaceAction
+    : std::variant<InterfaceActions::UpdateScreen, InterfaceActions::Gallery, InterfaceActions::App,
+          InterfaceActions::DisplaySplashScreen, InterfaceActions::DisplayMainScreen, InterfaceActions::ToggleSidebar> {
     using variant::variant;
     static constexpr std::string_view typeName = "InterfaceAction";
 };

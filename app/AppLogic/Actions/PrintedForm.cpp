@@ -37,8 +37,8 @@ QString quotedText(const QString& text)
             break;
         default:
             if (isControl(unit)) {
-                quoted += QStringLiteral("\\u{") + QString::number(unit, 16).toUpper().rightJustified(2, QLatin1Char('0'))
-                    + QLatin1Char('}');
+                quoted += QStringLiteral("\\u{")
+                    + QString::number(unit, 16).toUpper().rightJustified(2, QLatin1Char('0')) + QLatin1Char('}');
             } else {
                 quoted += character;
             }

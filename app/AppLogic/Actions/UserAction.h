@@ -90,7 +90,10 @@ struct OpenPreview {
 
 }
 
-struct GallerUserAction : std::variant<GallerUserActions::Activate, GallerUserActions::Deactivate, GallerUserActions::DidChangeGridSlider, GallerUserActions::ShowItemInFinder, GallerUserActions::OpenItemInDefaultApp, GallerUserActions::DidClickHideTaggedButton, GallerUserActions::OpenPreview> {
+struct GallerUserAction
+    : std::variant<GallerUserActions::Activate, GallerUserActions::Deactivate, GallerUserActions::DidChangeGridSlider,
+          GallerUserActions::ShowItemInFinder, GallerUserActions::OpenItemInDefaultApp,
+          GallerUserActions::DidClickHideTaggedButton, GallerUserActions::OpenPreview> {
     using variant::variant;
     static constexpr std::string_view typeName = "GallerUserAction";
 };
@@ -122,7 +125,8 @@ struct FoldAll {
 
 }
 
-struct FolderUserAction : std::variant<FolderUserActions::Activate, FolderUserActions::DeleteRoot, FolderUserActions::AppendRoot, FolderUserActions::FoldAll> {
+struct FolderUserAction : std::variant<FolderUserActions::Activate, FolderUserActions::DeleteRoot,
+                              FolderUserActions::AppendRoot, FolderUserActions::FoldAll> {
     using variant::variant;
     static constexpr std::string_view typeName = "FolderUserAction";
 };
@@ -150,7 +154,8 @@ struct Error {
 
 }
 
-struct InspectorUserAction : std::variant<InspectorUserActions::Update, InspectorUserActions::Reload, InspectorUserActions::Save, InspectorUserActions::Error> {
+struct InspectorUserAction : std::variant<InspectorUserActions::Update, InspectorUserActions::Reload,
+                                 InspectorUserActions::Save, InspectorUserActions::Error> {
     using variant::variant;
     static constexpr std::string_view typeName = "InspectorUserAction";
 };
@@ -194,7 +199,10 @@ struct DidApplyActivePlaceToMetadata {
 
 }
 
-struct PlacesUserAction : std::variant<PlacesUserActions::UpdatePlaces, PlacesUserActions::DidEnterLocationSearch, PlacesUserActions::DidActivateUserPlace, PlacesUserActions::Reload, PlacesUserActions::Save, PlacesUserActions::DidApplyActivePlaceToPlaces, PlacesUserActions::DidApplyActivePlaceToMetadata> {
+struct PlacesUserAction
+    : std::variant<PlacesUserActions::UpdatePlaces, PlacesUserActions::DidEnterLocationSearch,
+          PlacesUserActions::DidActivateUserPlace, PlacesUserActions::Reload, PlacesUserActions::Save,
+          PlacesUserActions::DidApplyActivePlaceToPlaces, PlacesUserActions::DidApplyActivePlaceToMetadata> {
     using variant::variant;
     static constexpr std::string_view typeName = "PlacesUserAction";
 };
@@ -248,7 +256,11 @@ struct SaveRelationships {
 
 }
 
-struct PeopleUserAction : std::variant<PeopleUserActions::UpdatePeople, PeopleUserActions::UpdateGedcomPeople, PeopleUserActions::UpdateRelationships, PeopleUserActions::MakeContactsLookup, PeopleUserActions::ReloadPeople, PeopleUserActions::SavePeople, PeopleUserActions::SaveGedcomPeople, PeopleUserActions::ReloadRelationships, PeopleUserActions::SaveRelationships> {
+struct PeopleUserAction
+    : std::variant<PeopleUserActions::UpdatePeople, PeopleUserActions::UpdateGedcomPeople,
+          PeopleUserActions::UpdateRelationships, PeopleUserActions::MakeContactsLookup,
+          PeopleUserActions::ReloadPeople, PeopleUserActions::SavePeople, PeopleUserActions::SaveGedcomPeople,
+          PeopleUserActions::ReloadRelationships, PeopleUserActions::SaveRelationships> {
     using variant::variant;
     static constexpr std::string_view typeName = "PeopleUserAction";
 };
@@ -276,7 +288,9 @@ struct ApplyDescription {
 
 }
 
-struct TaggingUserAction : std::variant<TaggingUserActions::ParseDescription, TaggingUserActions::SelectReusedDataForDescription, TaggingUserActions::ApplyDescription> {
+struct TaggingUserAction
+    : std::variant<TaggingUserActions::ParseDescription, TaggingUserActions::SelectReusedDataForDescription,
+          TaggingUserActions::ApplyDescription> {
     using variant::variant;
     static constexpr std::string_view typeName = "TaggingUserAction";
 };
@@ -324,7 +338,10 @@ struct ShowBackupsFolderInFinder {
 
 }
 
-struct SettingsUserAction : std::variant<SettingsUserActions::UpdateImageTypes, SettingsUserActions::UpdateMakeCopy, SettingsUserActions::UpdateRenameUsingDateFormat, SettingsUserActions::UpdateBackupFolder, SettingsUserActions::UpdateSaveImageLocation, SettingsUserActions::FinishEditing, SettingsUserActions::ShowBackupsFolderInFinder> {
+struct SettingsUserAction : std::variant<SettingsUserActions::UpdateImageTypes, SettingsUserActions::UpdateMakeCopy,
+                                SettingsUserActions::UpdateRenameUsingDateFormat,
+                                SettingsUserActions::UpdateBackupFolder, SettingsUserActions::UpdateSaveImageLocation,
+                                SettingsUserActions::FinishEditing, SettingsUserActions::ShowBackupsFolderInFinder> {
     using variant::variant;
     static constexpr std::string_view typeName = "SettingsUserAction";
 };
@@ -370,7 +387,8 @@ struct DeselectPhotos {
 
 }
 
-struct FlipPhotosAction : std::variant<FlipPhotosActions::SelectPrimaryPhoto, FlipPhotosActions::SelectSecondaryPhoto, FlipPhotosActions::DeselectPhotos> {
+struct FlipPhotosAction : std::variant<FlipPhotosActions::SelectPrimaryPhoto, FlipPhotosActions::SelectSecondaryPhoto,
+                              FlipPhotosActions::DeselectPhotos> {
     using variant::variant;
     static constexpr std::string_view typeName = "FlipPhotosAction";
 };
@@ -468,7 +486,12 @@ struct OpenWhatsNew {
 
 }
 
-struct UserAction : std::variant<UserActions::Toolbar, UserActions::Gallery, UserActions::Folder, UserActions::Inspector, UserActions::Places, UserActions::People, UserActions::Tagging, UserActions::Settings, UserActions::Preview, UserActions::FlipPhotos, UserActions::OpenUserManual, UserActions::OpenTutorial, UserActions::ShowFeedbackDialog, UserActions::CheckForUpdates, UserActions::OpenProductSupportAndFeedback, UserActions::OpenLogsFolder, UserActions::OpenWhatsNew> {
+struct UserAction
+    : std::variant<UserActions::Toolbar, UserActions::Gallery, UserActions::Folder, UserActions::Inspector,
+          UserActions::Places, UserActions::People, UserActions::Tagging, UserActions::Settings, UserActions::Preview,
+          UserActions::FlipPhotos, UserActions::OpenUserManual, UserActions::OpenTutorial,
+          UserActions::ShowFeedbackDialog, UserActions::CheckForUpdates, UserActions::OpenProductSupportAndFeedback,
+          UserActions::OpenLogsFolder, UserActions::OpenWhatsNew> {
     using variant::variant;
     static constexpr std::string_view typeName = "UserAction";
 };

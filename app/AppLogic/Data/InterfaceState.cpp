@@ -128,9 +128,13 @@ QString WindowController::className() const
     return QStringLiteral("WindowController");
 }
 
-void WindowController::present() { }
+void WindowController::present()
+{
+}
 
-void WindowController::dismiss() { }
+void WindowController::dismiss()
+{
+}
 
 QString WindowController::description() const
 {

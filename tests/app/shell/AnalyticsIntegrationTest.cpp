@@ -50,7 +50,8 @@ TEST(GoogleAnalyticsIntegration, StartActivatesTheClientFromTheServiceKeysFile)
     writeServiceKeys(R"({"Google": {"GA-TrackingID": 7}})");
     testing::internal::CaptureStdout();
     GoogleAnalyticsIntegration().start();
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Failed to read Google Analytics identifier"), std::string::npos);
+    EXPECT_NE(
+        testing::internal::GetCapturedStdout().find("Failed to read Google Analytics identifier"), std::string::npos);
     EXPECT_FALSE(AnalyticsTracker::trackingIdentifier());
 
     writeServiceKeys(R"({"Google": {"GA-TrackingID": "UA-FROM-FILE"}})");

@@ -88,11 +88,13 @@ TEST_F(ActionEventsTest, EachFamilyMapsItsComponentsOntoTheEvent)
     Event::trackAction(UserAction { UserActions::Toolbar { ToolbarUserActions::Clicked { ToolbarButton::people } } });
     Event::trackAction(UserAction { UserActions::Inspector { InspectorUserActions::Save {} } });
     Event::trackAction(UserAction { UserActions::OpenWhatsNew {} });
-    Event::trackAction(UserAction { UserActions::Settings { SettingsUserActions::UpdateSaveImageLocation { SaveLocation::documents } } });
+    Event::trackAction(UserAction {
+        UserActions::Settings { SettingsUserActions::UpdateSaveImageLocation { SaveLocation::documents } } });
     Event::trackAction(DataAction { DataActions::DeactivateFolder {} });
     Event::trackAction(DataAction { DataActions::HideTaggedItems { false } });
     Event::trackAction(InterfaceAction { InterfaceActions::UpdateScreen { UIScene::places } });
-    Event::trackAction(InterfaceAction { InterfaceActions::Gallery { GalleryInterfaceActions::ChangeGridItem { 150 } } });
+    Event::trackAction(
+        InterfaceAction { InterfaceActions::Gallery { GalleryInterfaceActions::ChangeGridItem { 150 } } });
     Event::trackAction(InterfaceAction { InterfaceActions::DisplayMainScreen {} });
 
     const std::vector<AnalyticsEvent> expected = {
@@ -114,13 +116,16 @@ TEST_F(ActionEventsTest, EachFamilyMapsItsComponentsOntoTheEvent)
 TEST_F(ActionEventsTest, NoCarriedTextReachesAnEvent)
 {
     testing::internal::CaptureStdout();
-    Event::trackAction(UserAction { UserActions::Places { PlacesUserActions::DidEnterLocationSearch { "Anna Berg (Elm St. 12.Springfield)" } } });
-    Event::trackAction(UserAction { UserActions::Tagging { TaggingUserActions::ParseDescription { "Anna.Berg and Jo in Rome" } } });
+    Event::trackAction(UserAction {
+        UserActions::Places { PlacesUserActions::DidEnterLocationSearch { "Anna Berg (Elm St. 12.Springfield)" } } });
+    Event::trackAction(
+        UserAction { UserActions::Tagging { TaggingUserActions::ParseDescription { "Anna.Berg and Jo in Rome" } } });
     Event::trackAction(UserAction { UserActions::People { PeopleUserActions::UpdatePeople { "Anna\nBerg" } } });
     Event::trackAction(DataAction { DataActions::InitiateLocationSearch { "(Anna.Berg" } });
     Event::trackAction(DataAction { DataActions::UpdatePeople { { "Anna.Berg" } } });
     Event::trackAction(DataAction { DataActions::SelectPrimaryPhoto { QUrl::fromLocalFile("/home/anna/Berg.tif") } });
-    Event::trackAction(InterfaceAction { InterfaceActions::App { AppActions::ShowInFinder { QUrl::fromLocalFile("/home/anna/Berg.tif") } } });
+    Event::trackAction(InterfaceAction {
+        InterfaceActions::App { AppActions::ShowInFinder { QUrl::fromLocalFile("/home/anna/Berg.tif") } } });
     const QString printed = QString::fromStdString(testing::internal::GetCapturedStdout());
 
     const std::vector<AnalyticsEvent> expected = {
@@ -140,8 +145,8 @@ TEST_F(ActionEventsTest, NoCarriedTextReachesAnEvent)
 TEST(AnalyticsTracker, AnUnconfiguredClientDropsEvents)
 {
     std::vector<AnalyticsEvent> events;
-    const AnalyticsTracker::Sink previous = AnalyticsTracker::replaceSink(
-        [&](const AnalyticsEvent& event, const QString&) { events.push_back(event); });
+    const AnalyticsTracker::Sink previous
+        = AnalyticsTracker::replaceSink([&](const AnalyticsEvent& event, const QString&) { events.push_back(event); });
     AnalyticsTracker::deactivate();
     Event::trackAction(UserAction { UserActions::OpenTutorial {} });
     AnalyticsTracker::activate("UA-TEST-2");

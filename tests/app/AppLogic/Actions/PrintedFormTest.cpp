@@ -47,7 +47,11 @@ void expectAll(const std::vector<Expected>& table)
 TEST(PrintedForm, DataActions)
 {
     using namespace DataActions;
-    const auto print = [](DataAction action) { return [action] { return printedForm(action); }; };
+    const auto print = [](DataAction action) {
+        return [action] {
+            return printedForm(action);
+        };
+    };
     expectAll({
         { print(DeactivateFolder {}), "deactivateFolder" },
         { print(SaveMetedataToSelectedGalleryItems {}), "saveMetedataToSelectedGalleryItems" },
@@ -76,7 +80,11 @@ TEST(PrintedForm, DataActions)
 TEST(PrintedForm, InterfaceActions)
 {
     using namespace InterfaceActions;
-    const auto print = [](InterfaceAction action) { return [action] { return printedForm(action); }; };
+    const auto print = [](InterfaceAction action) {
+        return [action] {
+            return printedForm(action);
+        };
+    };
     expectAll({
         { print(DisplaySplashScreen {}), "displaySplashScreen" },
         { print(ToggleSidebar {}), "toggleSidebar" },
@@ -91,7 +99,11 @@ TEST(PrintedForm, InterfaceActions)
 
 TEST(PrintedForm, UserActions)
 {
-    const auto print = [](UserAction action) { return [action] { return printedForm(action); }; };
+    const auto print = [](UserAction action) {
+        return [action] {
+            return printedForm(action);
+        };
+    };
     expectAll({
         { print(UserActions::OpenLogsFolder {}), "openLogsFolder" },
         { print(UserActions::Inspector { InspectorUserActions::Save {} }),
@@ -110,7 +122,8 @@ TEST(PrintedForm, UserActions)
             "places(action: Pelmora.PlacesUserAction.updatePlaces(placesText: Optional(\"Rome\\nParis\")))" },
         { print(UserActions::Settings { SettingsUserActions::UpdateSaveImageLocation { SaveLocation::desktop } }),
             "settings(action: Pelmora.SettingsUserAction.updateSaveImageLocation(location: Pelmora.SaveLocation))" },
-        { print(UserActions::Tagging { TaggingUserActions::SelectReusedDataForDescription { std::nullopt, 1, std::nullopt } }),
+        { print(UserActions::Tagging {
+              TaggingUserActions::SelectReusedDataForDescription { std::nullopt, 1, std::nullopt } }),
             "tagging(action: Pelmora.TaggingUserAction.selectReusedDataForDescription(names: nil, date: Optional(1), "
             "place: nil))" },
         { print(UserActions::Folder { FolderUserActions::AppendRoot { QUrl::fromLocalFile("/media/scans") } }),
@@ -153,7 +166,8 @@ TEST(PrintedForm, CarriedObjectsPrintTheirOwnDescription)
     EXPECT_EQ(printedValue(SetOf<Payload<const StandInRecord>> { { second, first } }, PrintDetail::everything),
         "Set([<FolderItem: Prints>, <FolderItem: Scans>])");
     EXPECT_EQ(printedValue(SetOf<Payload<const StandInRecord>> {}, PrintDetail::everything), "Set([])");
-    EXPECT_EQ(printedCase(UnlabelledCase { first }, PrintDetail::everything), "updateBackupFolder(<FolderItem: Scans>)");
+    EXPECT_EQ(
+        printedCase(UnlabelledCase { first }, PrintDetail::everything), "updateBackupFolder(<FolderItem: Scans>)");
     EXPECT_EQ(printedCase(UnlabelledCase { first }, PrintDetail::caseNamesOnly), "updateBackupFolder");
     EXPECT_EQ(Payload<const StandInRecord>(std::shared_ptr<StandInRecord>()).printed(), "nil");
 }
@@ -161,11 +175,24 @@ TEST(PrintedForm, CarriedObjectsPrintTheirOwnDescription)
 // Whatever may leave the log keeps the names of cases and drops every carried value.
 TEST(PrintedForm, CaseNamesFormDropsCarriedValues)
 {
-    const auto data = [](DataAction action) { return [action] { return caseNamesForm(action); }; };
-    const auto interface = [](InterfaceAction action) { return [action] { return caseNamesForm(action); }; };
-    const auto user = [](UserAction action) { return [action] { return caseNamesForm(action); }; };
+    const auto data = [](DataAction action) {
+        return [action] {
+            return caseNamesForm(action);
+        };
+    };
+    const auto interface = [](InterfaceAction action) {
+        return [action] {
+            return caseNamesForm(action);
+        };
+    };
+    const auto user = [](UserAction action) {
+        return [action] {
+            return caseNamesForm(action);
+        };
+    };
     expectAll({
-        { data(DataActions::InitiateLocationSearch { "Anna Berg, 12 Elm St., Springfield" }), "initiateLocationSearch" },
+        { data(DataActions::InitiateLocationSearch { "Anna Berg, 12 Elm St., Springfield" }),
+            "initiateLocationSearch" },
         { data(DataActions::UpdatePeople { { "Anna Berg" } }), "updatePeople" },
         { data(DataActions::SelectPrimaryPhoto { QUrl::fromLocalFile("/home/anna/front.tif") }), "selectPrimaryPhoto" },
         { data(DataActions::HideTaggedItems { true }), "hideTaggedItems" },
@@ -174,7 +201,8 @@ TEST(PrintedForm, CaseNamesFormDropsCarriedValues)
         { data(DataActions::UpdateSaveImageLocation { SaveLocation::desktop }),
             "updateSaveImageLocation(location: Pelmora.SaveLocation)" },
         { data(DataActions::SavePeople {}), "savePeople" },
-        { interface(InterfaceActions::UpdateScreen { UIScene::places }), "updateScreen(forScene: Pelmora.UIScene.places)" },
+        { interface(InterfaceActions::UpdateScreen { UIScene::places }),
+            "updateScreen(forScene: Pelmora.UIScene.places)" },
         { interface(InterfaceActions::App { AppActions::ShowInFinder { QUrl::fromLocalFile("/home/anna/a.tif") } }),
             "app(action: Pelmora.AppAction.showInFinder)" },
         { interface(InterfaceActions::Gallery { GalleryInterfaceActions::ChangeGridItem { 150 } }),

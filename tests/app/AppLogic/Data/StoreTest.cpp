@@ -24,7 +24,8 @@ protected:
     // Subscribes a recorder of the scenes it is given.
     Disposable recordScenes(std::vector<UIScene>& scenes)
     {
-        return store.subscribe([&scenes](const InterfaceState& state) { scenes.push_back(state.mainWindow->activeScene()); });
+        return store.subscribe(
+            [&scenes](const InterfaceState& state) { scenes.push_back(state.mainWindow->activeScene()); });
     }
 
     void showScene(UIScene scene) { store.dispatch(InterfaceActions::UpdateScreen { scene }); }
@@ -112,7 +113,8 @@ TEST_F(InterfaceStoreTest, ReducerDispatchWaitsForTheRunningOne)
         initialInterfaceState());
     self = &chained;
     std::vector<UIScene> seen;
-    const Disposable recorder = chained.subscribe([&](const InterfaceState& state) { seen.push_back(state.mainWindow->activeScene()); });
+    const Disposable recorder
+        = chained.subscribe([&](const InterfaceState& state) { seen.push_back(state.mainWindow->activeScene()); });
 
     chained.dispatch(InterfaceActions::UpdateScreen { UIScene::people });
 
@@ -190,7 +192,8 @@ TEST(StatelessActions, StartsInitialAndPublishesEveryValueSet)
 {
     EXPECT_EQ(&statelessActions(), &statelessActions());
     std::vector<InterfaceStatelessAction> received;
-    const Disposable subscription = statelessActions().subscribe([&](InterfaceStatelessAction action) { received.push_back(action); });
+    const Disposable subscription
+        = statelessActions().subscribe([&](InterfaceStatelessAction action) { received.push_back(action); });
     statelessActions().set(InterfaceStatelessAction::clearLoacationsSearchField);
     statelessActions().set(InterfaceStatelessAction::clearLoacationsSearchField);
     EXPECT_EQ(received,
@@ -198,6 +201,7 @@ TEST(StatelessActions, StartsInitialAndPublishesEveryValueSet)
             InterfaceStatelessAction::clearLoacationsSearchField }));
 
     std::vector<InterfaceStatelessAction> late;
-    const Disposable lateSubscription = statelessActions().subscribe([&](InterfaceStatelessAction action) { late.push_back(action); });
+    const Disposable lateSubscription
+        = statelessActions().subscribe([&](InterfaceStatelessAction action) { late.push_back(action); });
     EXPECT_EQ(late, std::vector { InterfaceStatelessAction::clearLoacationsSearchField });
 }
