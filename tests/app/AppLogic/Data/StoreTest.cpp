@@ -1,3 +1,4 @@
+#include "AppLogic/Data/ChangeByIdentity.h"
 #include "AppLogic/Data/Stores.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,37 @@ TEST_F(InterfaceStoreTest, SubscribersChangedDuringPublishing)
 
     EXPECT_EQ(victim, std::vector { UIScene::flipImage });
     EXPECT_EQ(newcomer, (std::vector { UIScene::people, UIScene::places }));
+}
+
+// What a panel redraws on: only a part that is another object, and always the first one.
+TEST_F(InterfaceStoreTest, ChangedPartsAreTheOnesReplaced)
+{
+    ChangeByIdentity<const WindowInterface> mainWindow;
+    ChangeByIdentity<const GalleryInterface> gallery;
+    std::vector<std::pair<bool, bool>> changes;
+    const Disposable subscription = store.subscribe([&](const InterfaceState& state) {
+        changes.emplace_back(mainWindow.changed(state.mainWindow), gallery.changed(state.gallery));
+    });
+    showScene(UIScene::people);
+    store.dispatch(InterfaceActions::DisplayMainScreen {});
+    showScene(UIScene::people);
+    const std::vector<std::pair<bool, bool>> expected {
+        { true, true }, // the first state
+        { true, false }, // a new scene
+        { false, false }, // nothing changed, still published
+        { true, false }, // the same scene again, as a new object
+    };
+    EXPECT_EQ(changes, expected);
+}
+
+TEST(ChangeByIdentity, ANewPartNeverPassesForTheOldOne)
+{
+    ChangeByIdentity<const GalleryInterface> watch;
+    EXPECT_TRUE(watch.changed(nullptr));
+    EXPECT_FALSE(watch.changed(nullptr));
+    for (int round = 0; round < 100; ++round) {
+        EXPECT_TRUE(watch.changed(std::make_shared<const GalleryInterface>(150)));
+    }
 }
 
 TEST(ObservableVariable, ValueSetFromASubscriberWaitsForTheRunningOne)
