@@ -368,9 +368,8 @@ bool isDateWord(const QString& foldedWord)
         "october", "november", "december", "jan", "feb", "mar", "apr", "jun", "jul", "aug", "sep",
         "sept", "oct", "nov", "dec", "monday", "tuesday", "wednesday", "thursday", "friday",
         "saturday", "sunday", "spring", "summer", "fall", "autumn", "winter", "christmas", "xmas",
-        "easter", "thanksgiving", "halloween", "valentine", "eve", "new", "year", "years",
-        "independence", "labor", "labour", "memorial", "veterans", "armistice", "boxing", "circa",
-        "ca", "abt", "about", "early", "mid", "late", "today", "yesterday"};
+        "easter", "thanksgiving", "halloween", "valentine", "circa", "ca", "abt", "early", "mid",
+        "late", "today", "yesterday"};
     return words.contains(foldedWord);
 }
 

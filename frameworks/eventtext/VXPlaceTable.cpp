@@ -41,6 +41,7 @@ struct PlaceData {
     std::vector<City> cities;
     QHash<QString, std::vector<std::size_t>> cityByName;
     QHash<QString, std::vector<std::size_t>> cityByOtherName;
+    QHash<QString, std::vector<std::size_t>> cityByFormerName;
     std::vector<Landmark> landmarks;
     QHash<QString, std::vector<std::size_t>> landmarkByName;
     QHash<QString, std::vector<Region>> regionByName;
@@ -109,6 +110,16 @@ const PlaceData& placeData()
             }
             addRegion(loaded, row[1], {row[2], row[1]});
             addRegion(loaded, stateShown(row[1]), {row[2], row[1]});
+        }
+        for (const QStringList& row : readTable(QStringLiteral(":/eventtext/othernames.tsv"))) {
+            if (row.size() < 3) {
+                continue;
+            }
+            for (std::size_t index : loaded.cityByName.value(foldKey(row[1]))) {
+                if (loaded.cities[index].countryCode == row[2]) {
+                    loaded.cityByFormerName[foldKey(row[0])].push_back(index);
+                }
+            }
         }
         for (const QStringList& row : readTable(QStringLiteral(":/eventtext/regions.tsv"))) {
             if (row.size() < 3) {
@@ -307,6 +318,8 @@ std::optional<VXResolvedPlace> VXPlaceTable::resolveName(const QString& name, co
         return countryPlace(*country);
     }
     auto cities = data_.cityByName.value(key);
+    const auto former = data_.cityByFormerName.value(key);
+    cities.insert(cities.end(), former.begin(), former.end());
     if (cities.empty()) {
         cities = data_.cityByOtherName.value(key);
     }
