@@ -115,6 +115,29 @@ QString wordBefore(const QString& folded, int position)
     return folded.mid(start, end - start);
 }
 
+// Whether a street word ("1950 Elm St.") follows within three words, without punctuation.
+bool streetFollows(const QString& folded, int position)
+{
+    static const QSet<QString> streets = {"st", "street", "ave", "avenue", "rd", "road", "blvd", "boulevard", "ln", "lane",
+                                          "dr", "drive", "ct", "court", "pl", "way", "terrace", "hwy", "highway"};
+    for (int word = 0; word < 3; ++word) {
+        while (position < folded.size() && folded[position] == QChar(' ')) {
+            ++position;
+        }
+        const int start = position;
+        while (position < folded.size() && folded[position].isLetter()) {
+            ++position;
+        }
+        if (position == start) {
+            return false;
+        }
+        if (streets.contains(folded.mid(start, position - start))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 QString wordAfter(const QString& folded, int position)
 {
     int start = position;
@@ -301,7 +324,8 @@ private:
              [this](const QRegularExpressionMatch& m) {
                  const int yearStart = m.capturedStart(u"y");
                  if (numberBeforeWords().contains(wordBefore(folded_, yearStart))
-                     || numberAfterWords().contains(wordAfter(folded_, m.capturedEnd(u"y")))) {
+                     || numberAfterWords().contains(wordAfter(folded_, m.capturedEnd(u"y")))
+                    || streetFollows(folded_, m.capturedEnd(u"y"))) {
                      return;
                  }
                  add(QDate(m.captured(u"y").toInt(), 1, 1), VXDateGranularity::Year, m);

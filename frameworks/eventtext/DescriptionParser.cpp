@@ -212,7 +212,7 @@ private:
 
     bool followedByPlaceNoun(std::size_t next) const
     {
-        return isWordAt(next) && placeNouns().contains(tokens_[next].folded);
+        return isWordAt(next) && !tokens_[next - 1].possessive && placeNouns().contains(tokens_[next].folded);
     }
 
     // Consecutive words from i, none used, the last the only one allowed a possessive.
@@ -364,6 +364,9 @@ private:
         if (placePrepositions().contains(wordBefore(i)) && namesPlace(i, i + 1)) {
             return 0;
         }
+        if (casing_ == Casing::Mixed && isWordAt(i + 1) && tokens_[i + 1].capitalized && !tokens_[i].possessive && namesPlace(i, i + 2)) {
+            return 0;
+        }
         if (!tokens_[i].possessive && casing_ == Casing::Mixed && plainNameWord(i + 1) && tokens_[i + 1].capitalized
             && !parser_.byFirstName_.contains(tokens_[i + 1].folded) && !parser_.singleNames_.contains(tokens_[i + 1].folded)
             && !followedByPlaceNoun(i + 2) && !namesPlace(i + 1, i + 2)) {
@@ -470,6 +473,9 @@ private:
                 }
             }
             if (words > 0 && words <= 3) {
+                if (last < tokens_.size() && part_[last] == part && tokens_[last].isMark(QChar('.'))) {
+                    ++last;
+                }
                 hints.append(textOf(first, last));
             }
         }

@@ -313,7 +313,14 @@ std::optional<VXResolvedPlace> VXPlaceTable::resolveName(const QString& name, co
         const QString country = countryName(code);
         return VXResolvedPlace{country, {}, {}, country, code, std::nullopt, std::nullopt};
     };
-    const auto country = countryCodeNamed(key);
+    auto country = countryCodeNamed(key);
+    if (!country && eventtext::writtenAsAbbreviation(name, key)) {
+        for (const Region& region : data_.regionByName.value(key)) {
+            if (region.state.isEmpty()) {
+                country = region.countryCode;
+            }
+        }
+    }
     if (country && filters.empty()) {
         return countryPlace(*country);
     }
