@@ -14,7 +14,7 @@ namespace {
 
 const QString qualifier = QStringLiteral(
     "(?:\\b(?:circa|ca|c|abt|about|around|approx|approximately|early|mid|late|spring|summer|fall|"
-    "autumn|winter)\\.?(?:\\s+of)?[\\s-]+)*");
+    "autumn|winter)(?:\\.\\s*|(?:\\s+of)?[\\s-]+))*");
 const QString ordinal = QStringLiteral("(?:st|nd|rd|th)?");
 const QString dayRange = QStringLiteral("(?:\\s*(?:-|to|&|and)\\s*\\d{1,2}(?:st|nd|rd|th)?)?");
 
@@ -310,6 +310,9 @@ private:
         each(QStringLiteral("%1(?:the\\s+)?(?<![\\w'])'(?<dd>\\d)0'?s\\b").arg(qualifier), [this](const QRegularExpressionMatch& m) {
             add(QDate(twoDigitYear(m.captured(u"dd").toInt() * 10), 1, 1), VXDateGranularity::Decade, m);
         });
+        each(QStringLiteral("\\bthe\\s+(?:early\\s+|mid\\s+|late\\s+)?'?(?<dd>[1-9])0'?s\\b"), [this](const QRegularExpressionMatch& m) {
+            add(QDate(twoDigitYear(m.captured(u"dd").toInt() * 10), 1, 1), VXDateGranularity::Decade, m);
+        });
         static const QStringList names = {"twenties", "thirties", "forties", "fifties", "sixties", "seventies", "eighties", "nineties"};
         each(QStringLiteral("\\bthe\\s+(?:early\\s+|mid\\s+|late\\s+)?(?<word>%1)\\b").arg(names.join(QChar('|'))),
              [this](const QRegularExpressionMatch& m) {
@@ -320,7 +323,7 @@ private:
 
     void plainYears()
     {
-        each(QStringLiteral("%1(?<![\\w$#.,/'-])(?<y>\\d{4})(?!\\w)(?![.,:]\\d)(?!/\\d)").arg(qualifier),
+        each(QStringLiteral("%1(?<![\\w$#,/'-])(?<!\\d\\.)(?<y>\\d{4})(?!\\w)(?![.,:]\\d)(?!/\\d)").arg(qualifier),
              [this](const QRegularExpressionMatch& m) {
                  const int yearStart = m.capturedStart(u"y");
                  if (numberBeforeWords().contains(wordBefore(folded_, yearStart))

@@ -405,7 +405,7 @@ private:
                     continue;
                 }
                 const bool firstPart = i == 0 || part_[i] == part_[firstTokenOfSentence(i)];
-                if (!firstPart && namesPlace(i, i + length)) {
+                if (!firstPart && (namesPlace(i, i + length) || namesPlaceAlone(i, i + length))) {
                     continue;
                 }
                 addMention(i, i + length, titleCased(textOf(i, i + length)));
@@ -500,6 +500,11 @@ private:
 
     bool namesPlace(std::size_t first, std::size_t last) const { return lookUp(first, last).has_value(); }
 
+    bool namesPlaceAlone(std::size_t first, std::size_t last) const
+    {
+        return parser_.places_ && parser_.places_->resolve(textOf(first, last)).has_value();
+    }
+
     bool runWord(std::size_t i) const
     {
         if (!freeWordAt(i) || isDateWord(tokens_[i].folded)) {
@@ -576,8 +581,21 @@ private:
             (firstPart ? leading : trailing).push_back(span);
             i = span.second > i ? span.second - 1 : i;
         }
-        std::optional<VXResolvedPlace> wide;
+        // Last: names of buildings and events with their nouns taken off ("Scranton High School").
+        std::vector<Span> stripped;
         for (const auto* spans : {&preferred, &trailing, &leading}) {
+            for (Span span : *spans) {
+                const std::size_t whole = span.second;
+                while (span.second > span.first + 1 && placeNouns().contains(tokens_[span.second - 1].folded)) {
+                    --span.second;
+                }
+                if (span.second < whole) {
+                    stripped.push_back(span);
+                }
+            }
+        }
+        std::optional<VXResolvedPlace> wide;
+        for (const auto* spans : {&preferred, &trailing, &leading, &stripped}) {
             for (const Span& span : *spans) {
                 if (!usablePlaceRun(span)) {
                     continue;

@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     SeasonsAndHolidays, DateForms,
     testing::Values(DateCase{"Summer 1965 at the cabin", "en-US", "1965"}, DateCase{"spring of '71", "en-US", "1971"},
-                    DateCase{"circa 1910, studio portrait", "en-US", "1910"}, DateCase{"ABT 1895", "en-US", "1895"},
+                    DateCase{"circa 1910, studio portrait", "en-US", "1910"}, DateCase{"ABT 1895", "en-US", "1895"}, DateCase{"the twins, ca.1925", "en-US", "1925"},
                     DateCase{"Christmas '72 at the farm", "en-US", "1972-12-25"}, DateCase{"Xmas 1950", "en-US", "1950-12-25"},
                     DateCase{"Christmas Eve 1950", "en-US", "1950-12-24"}, DateCase{"New Year's Day 1960", "en-US", "1960-01-01"},
                     DateCase{"New Year's Eve, 1969", "en-US", "1969-12-31"}, DateCase{"4th of July parade 1954", "en-US", "1954-07-04"},
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
     DecadesAndRanges, DateForms,
     testing::Values(DateCase{"the 1950s", "en-US", "1950"}, DateCase{"late '50s, the old Buick", "en-US", "1950"},
                     DateCase{"sometime in the sixties", "en-US", "1960"}, DateCase{"Belfast, 1890s", "en-US", "1890"},
-                    DateCase{"mid-1930's", "en-US", "1930"}, DateCase{"June-July 1957", "en-US", "1957-06"},
+                    DateCase{"mid-1930's", "en-US", "1930"}, DateCase{"dance hall, the 40s", "en-US", "1940"}, DateCase{"June-July 1957", "en-US", "1957-06"},
                     DateCase{"1942-1945, army years", "en-US", "1942"}, DateCase{"June 3-5, 1960 reunion", "en-US", "1960-06-03"},
                     DateCase{"Dec. 1941 to Jan. 1942", "en-US", "1941-12"}));
 
