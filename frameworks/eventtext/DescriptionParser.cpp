@@ -78,6 +78,13 @@ const QSet<QString>& titles()
     return words;
 }
 
+// Words before "in" that name a place of someone's life rather than of the photo.
+const QSet<QString>& elsewhere()
+{
+    static const QSet<QString> words = {"born", "raised", "died", "buried", "emigrated", "immigrated", "moved", "lived", "grew"};
+    return words;
+}
+
 const QSet<QString>& placePrepositions()
 {
     static const QSet<QString> words = {"in", "at", "near", "outside"};
@@ -364,7 +371,8 @@ private:
         if (placePrepositions().contains(wordBefore(i)) && namesPlace(i, i + 1)) {
             return 0;
         }
-        if (casing_ == Casing::Mixed && isWordAt(i + 1) && tokens_[i + 1].capitalized && !tokens_[i].possessive && namesPlace(i, i + 2)) {
+        if (casing_ == Casing::Mixed && isWordAt(i + 1) && tokens_[i + 1].capitalized && !tokens_[i].possessive
+            && (followedByPlaceNoun(i + 2) || namesPlace(i, i + 2))) {
             return 0;
         }
         if (!tokens_[i].possessive && casing_ == Casing::Mixed && plainNameWord(i + 1) && tokens_[i + 1].capitalized
@@ -560,6 +568,7 @@ private:
         std::vector<Span> preferred;
         std::vector<Span> trailing;
         std::vector<Span> leading;
+        std::vector<Span> stripped;
         for (std::size_t i = 0; i < tokens_.size(); ++i) {
             if (!isWordAt(i) || !placePrepositions().contains(tokens_[i].folded)) {
                 continue;
@@ -569,7 +578,7 @@ private:
                 ++start;
             }
             if (start < tokens_.size() && part_[start] == part_[i] && runWord(start)) {
-                preferred.push_back(placeRunFrom(start));
+                (elsewhere().contains(wordBefore(i)) ? stripped : preferred).push_back(placeRunFrom(start));
             }
         }
         for (std::size_t i = 0; i < tokens_.size(); ++i) {
@@ -581,8 +590,8 @@ private:
             (firstPart ? leading : trailing).push_back(span);
             i = span.second > i ? span.second - 1 : i;
         }
-        // Last: names of buildings and events with their nouns taken off ("Scranton High School").
-        std::vector<Span> stripped;
+        // Last: places where the photo was not taken ("born in Cork"), and names of buildings
+        // and events with their nouns taken off ("Scranton High School").
         for (const auto* spans : {&preferred, &trailing, &leading}) {
             for (Span span : *spans) {
                 const std::size_t whole = span.second;

@@ -48,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PeopleCase{"Mass at St. Rose's", ""}, PeopleCase{"the Rose Bowl parade, 1960", ""},
                     PeopleCase{"Joseph Novak Park opening", ""}, PeopleCase{"Mary at Lake Louise", "Mary"},
                     PeopleCase{"the Millers and the kids", ""}, PeopleCase{"me and Bob at Ann Arbor, Michigan", "Bob"},
-                    PeopleCase{"Walter at the Rose Garden", "Walter Kowalski"}));
+                    PeopleCase{"Walter at the Rose Garden", "Walter Kowalski"},
+                    PeopleCase{"class picture, Rose Keller School", ""}));
 
 INSTANTIATE_TEST_SUITE_P(
     NamesOutsideTheLists, PeopleNamed,

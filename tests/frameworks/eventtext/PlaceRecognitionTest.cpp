@@ -33,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PlaceCase{"grain elevator outside of Wichita", "Wichita, US"}, PlaceCase{"Dayton OH, 1961", "Dayton, US"},
                     PlaceCase{"zoo trip, san diego, calif. 1958", "San Diego, US"}, PlaceCase{"AUNT MAE, DUBLIN 1930", "Dublin, IE"},
                     PlaceCase{"Eugene in Eugene, Oregon", "Eugene, US"}, PlaceCase{"Elizabeth Novak near Tulsa", "Tulsa, US"},
-                    PlaceCase{"Eugene Becker, Scranton High School class of 1938", "Scranton, US"}));
+                    PlaceCase{"Eugene Becker, Scranton High School class of 1938", "Scranton, US"},
+                    PlaceCase{"Eugene Becker (born in Cork) in Boston, 1950", "Boston, US"}));
 
 INSTANTIATE_TEST_SUITE_P(
     OtherNames, PlacesNamed,
