@@ -559,8 +559,7 @@ private:
             }
         }
         const QString first = tokens_[span.first].folded;
-        return !streetWords().contains(tokens_[span.second - 1].folded) && !notPlaceStarts().contains(first)
-               && wordBefore(span.first) != u"the";
+        return !streetWords().contains(tokens_[span.second - 1].folded) && !notPlaceStarts().contains(first);
     }
 
     std::optional<VXResolvedPlace> place() const
@@ -610,6 +609,10 @@ private:
                     continue;
                 }
                 auto found = lookUp(span.first, span.second);
+                // After "the" only landmarks: "the Grand Canyon", but not "the Lincoln house".
+                if (found && wordBefore(span.first) == u"the" && !(found->isLocal() && found->city.isEmpty())) {
+                    continue;
+                }
                 if (found && found->isLocal()) {
                     return found;
                 }
