@@ -178,6 +178,7 @@ public:
             dayMonthYear();
             monthDayYear();
             monthYear();
+            monthShortYear();
         }
         holiday();
         decades();
@@ -285,6 +286,15 @@ private:
                  .arg(qualifier, month_, yearExpression({})),
              [this](const QRegularExpressionMatch& m) {
                  add(QDate(yearOf(m).value_or(0), monthNamed(m.captured(u"mon")), 1), VXDateGranularity::Month, m);
+             });
+    }
+
+    // "Aug 52": a month and a number that cannot be a day is a month and a two-digit year.
+    void monthShortYear()
+    {
+        each(QStringLiteral("\\b(?<mon>%1)\\.?,?\\s+(?<yy>3[2-9]|[4-9]\\d)(?![\\d'])(?!\\s*(?:st|nd|rd|th)\\b)").arg(month_),
+             [this](const QRegularExpressionMatch& m) {
+                 add(QDate(twoDigitYear(m.captured(u"yy").toInt()), monthNamed(m.captured(u"mon")), 1), VXDateGranularity::Month, m);
              });
     }
 

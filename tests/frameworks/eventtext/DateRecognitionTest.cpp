@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DateCase{"the pier, 3 April 1928.", "en-US", "1928-04-03"}, DateCase{"the pier, April 3rd, 1928", "en-US", "1928-04-03"},
                     DateCase{"the pier, the 3rd of April 1928", "en-US", "1928-04-03"}, DateCase{"ship leaving Apr. 3 1928", "en-US", "1928-04-03"},
                     DateCase{"first car Sept. 1956", "en-US", "1956-09"}, DateCase{"on leave Mar. '44", "en-US", "1944-03"},
-                    DateCase{"on leave Mar. \u201944", "en-US", "1944-03"}, DateCase{"early June 1966 at the lake", "en-US", "1966-06"},
+                    DateCase{"on leave Mar. \u201944", "en-US", "1944-03"}, DateCase{"state fair aug 52", "en-US", "1952-08"}, DateCase{"early June 1966 at the lake", "en-US", "1966-06"},
                     DateCase{"Saturday, October 7, 1950", "en-US", "1950-10-07"}, DateCase{"in den Ferien, März 1950", "de-DE", "1950-03"},
                     DateCase{"vacances, août 1944", "fr-FR", "1944-08"}, DateCase{"3. Mai 1951, Hochzeit", "de-DE", "1951-05-03"}));
 
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DateCase{"his 40th birthday", "en-US", ""}, DateCase{"drove 1200 miles", "en-US", ""},
                     DateCase{"Apt. 1960, third floor", "en-US", ""}, DateCase{"until 2 in the morning", "en-US", ""},
                     DateCase{"Christmas morning, the kids", "en-US", ""}, DateCase{"Easter Sunday in front of the church", "en-US", ""},
-                    DateCase{"May we never forget", "en-US", ""}, DateCase{"Grandma in her fifties", "en-US", ""},
+                    DateCase{"May we never forget", "en-US", ""}, DateCase{"party on Aug 12", "en-US", ""}, DateCase{"Grandma in her fifties", "en-US", ""},
                     DateCase{"1950 Elm St.", "en-US", ""}, DateCase{"the 1,950 votes", "en-US", ""}, DateCase{"9.5 inches", "en-US", ""},
                     DateCase{"yesterday at the beach", "en-US", ""}, DateCase{"the year 2950", "en-US", ""}));
 
