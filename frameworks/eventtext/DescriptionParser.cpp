@@ -2,7 +2,6 @@
 
 #include "eventtext/TextTokens.h"
 
-#include <QMap>
 
 #include <algorithm>
 
@@ -45,7 +44,8 @@ const QSet<QString>& placeNouns()
         "island", "falls", "valley", "heights", "bay", "club", "restaurant", "cafe", "tavern",
         "farm", "ranch", "cemetery", "building", "tower", "garden", "gardens", "zoo", "market",
         "fair", "festival", "parish", "high", "institute", "point", "creek", "mountain", "hill",
-        "hills", "springs", "city", "town", "village", "township", "ward", "day", "bowl", "cup"};
+        "hills", "springs", "city", "town", "village", "township", "ward", "day", "bowl", "cup",
+        "common", "green", "bar", "diner", "pier", "fort", "base", "camp"};
     return words;
 }
 

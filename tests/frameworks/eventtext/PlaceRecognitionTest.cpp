@@ -47,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PlaceCase{"Mom with cousins, Poland, before the war", "Poland"}, PlaceCase{"the old country: ireland, 1902", "Ireland"},
                     PlaceCase{"Aunt Ida at Niagara Falls, 1949", "Niagara Falls, US"}, PlaceCase{"mule ride, Grand Canyon", "Grand Canyon, US"},
                     PlaceCase{"Mom at the Statue of Liberty", "Statue of Liberty, US"}, PlaceCase{"the Lincoln house, 1950", ""},
-                    PlaceCase{"on the ferry, Holland, 1946", "Netherlands"}));
+                    PlaceCase{"on the ferry, Holland, 1946", "Netherlands"}, PlaceCase{"basic training, Fort Benning, Georgia", "Georgia"},
+                    PlaceCase{"reunion, Boston Common, July 1971", "Boston, US"}));
 
 INSTANTIATE_TEST_SUITE_P(
     NotPlaces, PlacesNamed,
