@@ -27,7 +27,10 @@ const QSet<QString>& notNameWords()
         "dr", "st", "saint", "mt", "ft", "no", "yes", "not", "all", "both", "two", "three",
         "first", "last", "new", "old", "little", "big", "gift", "scene", "street", "town", "city",
         "hall", "state", "fair", "county", "north", "south", "east", "west", "up", "down", "off",
-        "after", "before", "during", "about", "around", "then", "when", "who", "what", "where"};
+        "after", "before", "during", "about", "around", "then", "when", "who", "what", "where",
+        "bride", "groom", "husband", "wife", "son", "daughter", "friend", "friends", "neighbor",
+        "neighbors", "teacher", "class", "team", "band", "choir", "students", "staff", "dog", "cat",
+        "horse", "car", "truck", "boat", "ship", "army", "navy", "church", "mass", "christmas"};
     return words;
 }
 
@@ -398,6 +401,7 @@ private:
         if (casing_ != Casing::Mixed) {
             return;
         }
+        pairAtSentenceStart();
         bool added = true;
         while (added) {
             added = false;
@@ -419,6 +423,21 @@ private:
                 addMention(i, i + length, titleCased(textOf(i, i + length)));
                 added = true;
             }
+        }
+    }
+
+    // "Dot and Ruthie, Easter 1950": two words written as names, joined, opening a sentence.
+    void pairAtSentenceStart()
+    {
+        for (std::size_t i = 0; i + 2 < tokens_.size(); ++i) {
+            if (firstTokenOfSentence(i) != i || !plainNameWord(i) || !tokens_[i].capitalized || tokens_[i].possessive
+                || !(tokens_[i + 1].isMark(QChar('&')) || tokens_[i + 1].folded == u"and") || !plainNameWord(i + 2)
+                || !tokens_[i + 2].capitalized || isWordAt(i + 3) || startsPlaceName(i) || namesPlaceAlone(i, i + 1)
+                || namesPlaceAlone(i + 2, i + 3)) {
+                continue;
+            }
+            addMention(i, i + 1, titleCased(tokens_[i].text));
+            addMention(i + 2, i + 3, titleCased(tokens_[i + 2].text));
         }
     }
 

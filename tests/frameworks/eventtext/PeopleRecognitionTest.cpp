@@ -55,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
     NamesOutsideTheLists, PeopleNamed,
     testing::Values(PeopleCase{"Joe, Tom and Ann Kowalski", "Joe | Tom | Ann Kowalski"}, PeopleCase{"Mrs. Novak and Bob", "Mrs. Novak | Bob"},
                     PeopleCase{"Eddie and Bob in Akron", "Eddie | Bob"}, PeopleCase{"Bob and Rose, Kalamazoo, Mich.", "Bob | Rose"},
-                    PeopleCase{"Bob, Cleveland, 1950", "Bob"}, PeopleCase{"Bob and I", "Bob"}));
+                    PeopleCase{"Bob, Cleveland, 1950", "Bob"}, PeopleCase{"Bob and I", "Bob"}, PeopleCase{"Dot and Ruthie, Easter 1950", "Dot | Ruthie"},
+                    PeopleCase{"Bride and Groom, June 1950", ""}, PeopleCase{"Paris and Rome, 1950", ""}));
 
 TEST(People, NoneWithoutAnyoneNamed)
 {
