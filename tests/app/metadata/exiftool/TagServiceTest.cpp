@@ -118,6 +118,24 @@ TEST_F(TagService, writesTagsIntoAJpegAndATiffAndReadsThemBack)
     }
 }
 
+TEST_F(TagService, passesOnWhatExiftoolCannotDo)
+{
+    TestExif service;
+    const QString missing = folder.filePath(QStringLiteral("missing.jpg"));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(service.writeTags({ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Bonn"))}, missing));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Exiftool: failed to write metadata: Error: File not found"), std::string::npos) << log;
+
+    const auto read = service.readTagsForKeys(TestExif::imageMetadataKeys(), missing);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->empty());
+
+    const QByteArray before = fileBytes(jpeg);
+    EXPECT_TRUE(service.writeTags({}, jpeg));
+    EXPECT_EQ(fileBytes(jpeg), before);
+}
+
 TEST_F(TagService, keepsTheLastListedOfATagInSeveralGroups)
 {
     ASSERT_EQ(QProcess::execute(QStringLiteral("exiftool"),
