@@ -1,0 +1,570 @@
+#include "geocoder/VXGazetteer.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <optional>
+
+namespace {
+
+// Bounding boxes of the US states and the District of Columbia: south, north, west, east.
+struct UsState {
+    const char* code;
+    const char* name;
+    double south, north, west, east;
+};
+
+constexpr UsState usStates[] = {
+    {"AL", "Alabama", 30.14, 35.01, -88.47, -84.89},
+    {"AK", "Alaska", 51.20, 71.44, -179.15, -129.98},
+    {"AZ", "Arizona", 31.33, 37.00, -114.82, -109.04},
+    {"AR", "Arkansas", 33.00, 36.50, -94.62, -89.64},
+    {"CA", "California", 32.53, 42.01, -124.41, -114.13},
+    {"CO", "Colorado", 36.99, 41.00, -109.06, -102.04},
+    {"CT", "Connecticut", 40.98, 42.05, -73.73, -71.78},
+    {"DE", "Delaware", 38.45, 39.84, -75.79, -75.05},
+    {"DC", "District of Columbia", 38.79, 39.00, -77.12, -76.91},
+    {"FL", "Florida", 24.40, 31.00, -87.63, -80.03},
+    {"GA", "Georgia", 30.36, 35.00, -85.61, -80.84},
+    {"HI", "Hawaii", 18.91, 22.24, -160.25, -154.81},
+    {"ID", "Idaho", 41.99, 49.00, -117.24, -111.04},
+    {"IL", "Illinois", 36.97, 42.51, -91.51, -87.49},
+    {"IN", "Indiana", 37.77, 41.76, -88.10, -84.78},
+    {"IA", "Iowa", 40.37, 43.50, -96.64, -90.14},
+    {"KS", "Kansas", 36.99, 40.00, -102.05, -94.59},
+    {"KY", "Kentucky", 36.50, 39.15, -89.57, -81.96},
+    {"LA", "Louisiana", 28.93, 33.02, -94.04, -88.82},
+    {"ME", "Maine", 43.06, 47.46, -71.08, -66.95},
+    {"MD", "Maryland", 37.91, 39.72, -79.49, -75.05},
+    {"MA", "Massachusetts", 41.24, 42.89, -73.51, -69.93},
+    {"MI", "Michigan", 41.70, 48.31, -90.42, -82.41},
+    {"MN", "Minnesota", 43.50, 49.38, -97.24, -89.49},
+    {"MS", "Mississippi", 30.17, 35.01, -91.66, -88.10},
+    {"MO", "Missouri", 35.99, 40.61, -95.77, -89.10},
+    {"MT", "Montana", 44.36, 49.00, -116.05, -104.04},
+    {"NE", "Nebraska", 40.00, 43.00, -104.05, -95.31},
+    {"NV", "Nevada", 35.00, 42.00, -120.01, -114.04},
+    {"NH", "New Hampshire", 42.70, 45.31, -72.56, -70.61},
+    {"NJ", "New Jersey", 38.93, 41.36, -75.56, -73.89},
+    {"NM", "New Mexico", 31.33, 37.00, -109.05, -103.00},
+    {"NY", "New York", 40.50, 45.02, -79.76, -71.86},
+    {"NC", "North Carolina", 33.84, 36.59, -84.32, -75.46},
+    {"ND", "North Dakota", 45.94, 49.00, -104.05, -96.55},
+    {"OH", "Ohio", 38.40, 41.98, -84.82, -80.52},
+    {"OK", "Oklahoma", 33.62, 37.00, -103.00, -94.43},
+    {"OR", "Oregon", 41.99, 46.29, -124.57, -116.46},
+    {"PA", "Pennsylvania", 39.72, 42.27, -80.52, -74.69},
+    {"RI", "Rhode Island", 41.15, 42.02, -71.86, -71.12},
+    {"SC", "South Carolina", 32.03, 35.22, -83.35, -78.54},
+    {"SD", "South Dakota", 42.48, 45.95, -104.06, -96.44},
+    {"TN", "Tennessee", 34.98, 36.68, -90.31, -81.65},
+    {"TX", "Texas", 25.84, 36.50, -106.65, -93.51},
+    {"UT", "Utah", 37.00, 42.00, -114.05, -109.04},
+    {"VT", "Vermont", 42.73, 45.02, -73.44, -71.46},
+    {"VA", "Virginia", 36.54, 39.47, -83.68, -75.24},
+    {"WA", "Washington", 45.54, 49.00, -124.85, -116.92},
+    {"WV", "West Virginia", 37.20, 40.64, -82.64, -77.72},
+    {"WI", "Wisconsin", 42.49, 47.08, -92.89, -86.25},
+    {"WY", "Wyoming", 40.99, 45.01, -111.06, -104.05},
+};
+
+// The state whose box holds the point; where boxes overlap, the one whose centre is nearest
+// relative to its size. Empty when no box holds it.
+QString usStateAt(double latitude, double longitude)
+{
+    const UsState* best = nullptr;
+    double bestDistance = 0;
+    for (const UsState& state : usStates) {
+        if (latitude < state.south || latitude > state.north || longitude < state.west
+            || longitude > state.east) {
+            continue;
+        }
+        const double halfHeight = (state.north - state.south) / 2;
+        const double halfWidth = (state.east - state.west) / 2;
+        const double dLatitude = (latitude - (state.south + halfHeight)) / halfHeight;
+        const double dLongitude = (longitude - (state.west + halfWidth)) / halfWidth;
+        const double distance = dLatitude * dLatitude + dLongitude * dLongitude;
+        if (!best || distance < bestDistance) {
+            best = &state;
+            bestDistance = distance;
+        }
+    }
+    return best ? QString::fromLatin1(best->code) : QString();
+}
+
+// Other names by which people write countries.
+constexpr std::pair<const char*, const char*> countryAliases[] = {
+    {"USA", "US"}, {"U.S.A.", "US"}, {"U.S.", "US"}, {"United States of America", "US"},
+    {"America", "US"}, {"UK", "GB"}, {"U.K.", "GB"}, {"Great Britain", "GB"}, {"Britain", "GB"},
+    {"England", "GB"}, {"Scotland", "GB"}, {"Wales", "GB"}, {"Northern Ireland", "GB"},
+    {"Holland", "NL"}, {"The Netherlands", "NL"}, {"Czechia", "CZ"}, {"Myanmar", "MM"},
+    {"South Korea", "KR"}, {"North Korea", "KP"}, {"Ivory Coast", "CI"}, {"Vatican", "VA"},
+    {"Vatican City", "VA"}, {"Eswatini", "SZ"}, {"North Macedonia", "MK"},
+    {"Falkland Islands", "FK"}, {"Deutschland", "DE"}, {"Österreich", "AT"}, {"Schweiz", "CH"},
+    {"España", "ES"}, {"Italia", "IT"},
+};
+
+// Reads the big-endian stream of a placemark cache.
+class CacheReader {
+public:
+    explicit CacheReader(const QByteArray& data)
+        : next_(reinterpret_cast<const uchar*>(data.constData())), end_(next_ + data.size())
+    {
+    }
+
+    bool atEnd() const { return next_ == end_; }
+    bool ok() const { return ok_; }
+
+    quint32 uint32()
+    {
+        if (!take(4)) {
+            return 0;
+        }
+        return qFromBigEndian<quint32>(next_ - 4);
+    }
+    qint64 int64()
+    {
+        if (!take(8)) {
+            return 0;
+        }
+        return qFromBigEndian<qint64>(next_ - 8);
+    }
+    double float64()
+    {
+        const quint64 bits = static_cast<quint64>(int64());
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    void skip(std::size_t count) { take(count); }
+
+    // A length-prefixed UTF-16 text; the length 0xFFFFFFFF marks an absent one.
+    QString text()
+    {
+        const quint32 length = uint32();
+        if (!ok_ || length == 0xFFFFFFFFu) {
+            return {};
+        }
+        if (length % 2 != 0 || !take(length)) {
+            ok_ = false;
+            return {};
+        }
+        const uchar* start = next_ - length;
+        QString result(static_cast<int>(length / 2), Qt::Uninitialized);
+        QChar* out = result.data();
+        for (quint32 i = 0; i < length / 2; ++i) {
+            out[i] = QChar(qFromBigEndian<quint16>(start + 2 * i));
+        }
+        return result;
+    }
+
+private:
+    bool take(std::size_t count)
+    {
+        if (!ok_ || static_cast<std::size_t>(end_ - next_) < count) {
+            ok_ = false;
+            return false;
+        }
+        next_ += count;
+        return true;
+    }
+
+    const uchar* next_;
+    const uchar* end_;
+    bool ok_ = true;
+};
+
+constexpr quint32 cacheMagic = 0x31415926;
+constexpr quint32 cacheVersion = 13;
+
+std::optional<VXGazetteerKind> kindOfRole(const QString& role)
+{
+    if (role == QLatin1String("PPLC")) {
+        return VXGazetteerKind::capital;
+    }
+    if (role.startsWith(QLatin1String("PPL"))) {
+        return VXGazetteerKind::city;
+    }
+    if (role == QLatin1String("S")) {
+        return VXGazetteerKind::country;
+    }
+    if (role == QLatin1String("K")) {
+        return VXGazetteerKind::continent;
+    }
+    if (role == QLatin1String("O")) {
+        return VXGazetteerKind::ocean;
+    }
+    if (role == QLatin1String("H") || role == QLatin1String("V")) {
+        return VXGazetteerKind::summit;
+    }
+    if (role == QLatin1String("P") || role == QLatin1String("M") || role == QLatin1String("A")
+        || role == QLatin1String("W")) {
+        return VXGazetteerKind::landmark;
+    }
+    return std::nullopt;
+}
+
+// Countries before continents and oceans, those before everything else.
+int kindRank(VXGazetteerKind kind)
+{
+    switch (kind) {
+    case VXGazetteerKind::country:
+        return 0;
+    case VXGazetteerKind::continent:
+        return 1;
+    case VXGazetteerKind::ocean:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
+bool isBetter(const VXGazetteerPlace& a, const VXGazetteerPlace& b)
+{
+    if (kindRank(a.kind) != kindRank(b.kind)) {
+        return kindRank(a.kind) < kindRank(b.kind);
+    }
+    if (a.population != b.population) {
+        return a.population > b.population;
+    }
+    if ((a.kind == VXGazetteerKind::capital) != (b.kind == VXGazetteerKind::capital)) {
+        return a.kind == VXGazetteerKind::capital;
+    }
+    return a.countryCode < b.countryCode;
+}
+
+// Drops the words of a region hint that carry digits (postal codes).
+QString withoutPostalCodes(const QString& hint)
+{
+    QStringList kept;
+    const QStringList words = hint.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString& word : words) {
+        if (std::none_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); })) {
+            kept << word;
+        }
+    }
+    return kept.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+QString VXGazetteer::defaultPlacemarkFolder()
+{
+    return QStringLiteral("/usr/share/marble/data/placemarks");
+}
+
+VXGazetteer::VXGazetteer(const QString& placemarkFolder)
+{
+    for (const char* file : {"boundaryplacemarks.cache", "cityplacemarks.cache",
+             "elevplacemarks.cache", "otherplacemarks.cache", "baseplacemarks.cache"}) {
+        readCache(placemarkFolder + QLatin1Char('/') + QLatin1String(file));
+    }
+    buildIndex();
+}
+
+const VXGazetteer& VXGazetteer::shared()
+{
+    static const VXGazetteer gazetteer;
+    return gazetteer;
+}
+
+void VXGazetteer::readCache(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    const QByteArray data = file.readAll();
+    CacheReader reader(data);
+    if (reader.uint32() != cacheMagic || reader.uint32() != cacheVersion) {
+        return;
+    }
+    constexpr double degreesPerRadian = 180.0 / std::numbers::pi;
+    std::vector<VXGazetteerPlace> read;
+    while (!reader.atEnd()) {
+        VXGazetteerPlace place;
+        place.name = reader.text().simplified();
+        place.longitude = reader.float64() * degreesPerRadian;
+        place.latitude = reader.float64() * degreesPerRadian;
+        reader.skip(8); // altitude
+        const QString role = reader.text();
+        reader.text(); // description
+        place.countryCode = reader.text().toUpper();
+        reader.text(); // state, not filled in by the data
+        reader.skip(8); // area
+        place.population = reader.int64();
+        reader.skip(3);
+        if (!reader.ok()) {
+            return; // a damaged file adds nothing
+        }
+        const auto kind = kindOfRole(role);
+        if (!kind || place.name.isEmpty() || !std::isfinite(place.latitude)
+            || !std::isfinite(place.longitude)) {
+            continue;
+        }
+        place.kind = *kind;
+        if (place.population <= 0) {
+            place.population = -1;
+        }
+        read.push_back(std::move(place));
+    }
+    places_.insert(places_.end(), std::make_move_iterator(read.begin()),
+        std::make_move_iterator(read.end()));
+}
+
+void VXGazetteer::buildIndex()
+{
+    for (const VXGazetteerPlace& place : places_) {
+        if (place.kind == VXGazetteerKind::country && place.countryCode.size() == 2
+            && !countryNameByCode_.contains(place.countryCode)) {
+            countryNameByCode_.insert(place.countryCode, place.name);
+        }
+    }
+    for (VXGazetteerPlace& place : places_) {
+        place.country = countryNameByCode_.value(place.countryCode);
+    }
+
+    for (std::uint32_t index = 0; index < places_.size(); ++index) {
+        const QString key = normalizedName(places_[index].name);
+        if (key.isEmpty()) {
+            continue;
+        }
+        byName_[key].push_back(index);
+        if (places_[index].kind == VXGazetteerKind::country) {
+            countryCodeByName_.insert(key, places_[index].countryCode);
+        }
+    }
+    for (const auto& [alias, code] : countryAliases) {
+        const QString key = normalizedName(QString::fromUtf8(alias));
+        const QString countryCode = QString::fromLatin1(code);
+        countryCodeByName_.insert(key, countryCode);
+        if (byName_.contains(key)) {
+            continue;
+        }
+        for (std::uint32_t index = 0; index < places_.size(); ++index) {
+            if (places_[index].kind == VXGazetteerKind::country
+                && places_[index].countryCode == countryCode) {
+                byName_[key].push_back(index);
+                break;
+            }
+        }
+    }
+
+    sortedNames_.reserve(places_.size());
+    for (auto entry = byName_.begin(); entry != byName_.end(); ++entry) {
+        std::sort(entry->begin(), entry->end(),
+            [this](std::uint32_t a, std::uint32_t b) { return isBetter(places_[a], places_[b]); });
+        for (std::uint32_t index : *entry) {
+            sortedNames_.emplace_back(entry.key(), index);
+        }
+    }
+    std::sort(sortedNames_.begin(), sortedNames_.end());
+}
+
+QString VXGazetteer::normalizedName(const QString& name)
+{
+    const bool isAscii = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const QString decomposed = isAscii ? name : name.normalized(QString::NormalizationForm_KD);
+    QString folded;
+    folded.reserve(decomposed.size());
+    bool pendingSpace = false;
+    for (const QChar c : decomposed) {
+        if (c.category() == QChar::Mark_NonSpacing) {
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QChar(0x2019)) {
+            continue; // "Cote d'Ivoire" and "Cote dIvoire" alike
+        }
+        if (!c.isLetterOrNumber()) {
+            pendingSpace = true;
+            continue;
+        }
+        if (pendingSpace && !folded.isEmpty()) {
+            folded += QLatin1Char(' ');
+        }
+        pendingSpace = false;
+        folded += c.toCaseFolded();
+    }
+
+    // Initials run together: "D.C." and "DC" alike.
+    QStringList words;
+    bool lastIsInitials = false;
+    for (const QString& word : folded.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const bool isInitial = word.size() == 1 && word[0].isLetter();
+        if (isInitial && lastIsInitials) {
+            words.last() += word;
+        } else {
+            words << word;
+        }
+        lastIsInitials = isInitial;
+    }
+    for (QString& word : words) {
+        if (word == QLatin1String("st")) {
+            word = QStringLiteral("saint");
+        } else if (word == QLatin1String("mt")) {
+            word = QStringLiteral("mount");
+        } else if (word == QLatin1String("ft")) {
+            word = QStringLiteral("fort");
+        }
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+std::vector<VXGazetteer::Region> VXGazetteer::regionsNamed(const QString& hint) const
+{
+    std::vector<Region> regions;
+    const QString key = normalizedName(withoutPostalCodes(hint));
+    if (key.isEmpty()) {
+        return regions;
+    }
+    if (const auto code = countryCodeByName_.constFind(key); code != countryCodeByName_.cend()) {
+        regions.push_back({*code, {}});
+    }
+    if (key.size() == 2 && countryNameByCode_.contains(key.toUpper())) {
+        regions.push_back({key.toUpper(), {}});
+    }
+    for (const UsState& state : usStates) {
+        if (key == normalizedName(QLatin1String(state.name))
+            || key.compare(QLatin1String(state.code), Qt::CaseInsensitive) == 0) {
+            regions.push_back({QStringLiteral("US"), QString::fromLatin1(state.code)});
+        }
+    }
+    return regions;
+}
+
+bool VXGazetteer::isInside(const VXGazetteerPlace& place, const Region& region) const
+{
+    if (place.countryCode != region.countryCode) {
+        return false;
+    }
+    if (region.usStateCode.isEmpty()) {
+        return true;
+    }
+    const auto state = std::find_if(std::begin(usStates), std::end(usStates),
+        [&](const UsState& s) { return region.usStateCode == QLatin1String(s.code); });
+    return place.latitude >= state->south && place.latitude <= state->north
+        && place.longitude >= state->west && place.longitude <= state->east;
+}
+
+std::vector<VXGazetteerPlace> VXGazetteer::matches(
+    const QString& name, const QStringList& hints, bool byWordPrefix) const
+{
+    const QString key = normalizedName(name);
+    if (key.isEmpty()) {
+        return {};
+    }
+    std::vector<std::uint32_t> candidates;
+    if (const auto exact = byName_.constFind(key); exact != byName_.cend()) {
+        candidates = *exact;
+    } else if (byWordPrefix && regionsNamed(name).empty()) {
+        // "Texas" is a region, not the start of "Texas City".
+        const QString prefix = key + QLatin1Char(' ');
+        for (auto entry = std::lower_bound(sortedNames_.begin(), sortedNames_.end(),
+                 std::pair<QString, std::uint32_t>(prefix, 0));
+             entry != sortedNames_.end() && entry->first.startsWith(prefix); ++entry) {
+            candidates.push_back(entry->second);
+        }
+        std::sort(candidates.begin(), candidates.end(),
+            [this](std::uint32_t a, std::uint32_t b) { return isBetter(places_[a], places_[b]); });
+    }
+
+    std::vector<std::vector<Region>> regionHints;
+    for (const QString& hint : hints) {
+        std::vector<Region> regions = regionsNamed(hint);
+        if (!regions.empty()) {
+            regionHints.push_back(std::move(regions));
+        }
+    }
+
+    // A state's box also covers bits of its neighbours: places whose nearest state is the one
+    // named come before the others inside its box.
+    std::vector<VXGazetteerPlace> nearest;
+    std::vector<VXGazetteerPlace> others;
+    for (std::uint32_t index : candidates) {
+        VXGazetteerPlace place = places_[index];
+        bool insideAll = true;
+        bool inNamedState = true;
+        for (const std::vector<Region>& regions : regionHints) {
+            const auto region = std::find_if(regions.begin(), regions.end(),
+                [&](const Region& r) { return isInside(place, r); });
+            if (region == regions.end()) {
+                insideAll = false;
+                break;
+            }
+            if (region->usStateCode.isEmpty()) {
+                continue;
+            }
+            if (usStateAt(place.latitude, place.longitude) == region->usStateCode) {
+                place.state = region->usStateCode;
+            } else {
+                inNamedState = false;
+            }
+        }
+        if (insideAll) {
+            (inNamedState ? nearest : others).push_back(std::move(place));
+        }
+    }
+    nearest.insert(nearest.end(), std::make_move_iterator(others.begin()),
+        std::make_move_iterator(others.end()));
+    return nearest;
+}
+
+std::vector<VXGazetteerPlace> VXGazetteer::lookup(const QString& name, const QString& regionHint) const
+{
+    return matches(name, regionHint.split(QLatin1Char(','), Qt::SkipEmptyParts), true);
+}
+
+std::vector<VXGazetteerPlace> VXGazetteer::search(const QString& address) const
+{
+    QStringList parts;
+    for (const QString& part : address.split(QLatin1Char(','))) {
+        if (!part.trimmed().isEmpty()) {
+            parts << part.trimmed();
+        }
+    }
+    // From the first part on; at each, names that themselves hold commas
+    // ("Washington, D.C.") before the part alone.
+    for (int first = 0; first < parts.size(); ++first) {
+        for (int end = parts.size(); end > first; --end) {
+            const bool single = end == first + 1;
+            std::vector<VXGazetteerPlace> found = matches(
+                parts.mid(first, end - first).join(QLatin1String(", ")), parts.mid(end), single);
+            if (!found.empty()) {
+                return found;
+            }
+        }
+    }
+    return {};
+}
+
+VXPlacemark VXGazetteer::placemark(const VXGazetteerPlace& place)
+{
+    VXPlacemark placemark;
+    placemark.location = VXLocation::locationUsingLatitude(place.latitude, place.longitude);
+    placemark.name = place.name;
+    placemark.isoCountryCode = place.countryCode;
+    placemark.country = place.country;
+    switch (place.kind) {
+    case VXGazetteerKind::city:
+    case VXGazetteerKind::capital:
+        placemark.locality = place.name;
+        placemark.administrativeArea = place.state;
+        break;
+    case VXGazetteerKind::country:
+        placemark.country = place.name;
+        break;
+    case VXGazetteerKind::ocean:
+        placemark.ocean = place.name;
+        break;
+    case VXGazetteerKind::continent:
+    case VXGazetteerKind::summit:
+    case VXGazetteerKind::landmark:
+        placemark.areasOfInterest = QStringList{place.name};
+        break;
+    }
+    return placemark;
+}
