@@ -142,6 +142,14 @@ public:
     }
     void skip(std::size_t count) { take(count); }
 
+    void skipText()
+    {
+        const quint32 length = uint32();
+        if (ok_ && length != 0xFFFFFFFFu) {
+            take(length);
+        }
+    }
+
     // A length-prefixed UTF-16 text; the length 0xFFFFFFFF marks an absent one.
     QString text()
     {
@@ -284,7 +292,8 @@ void VXGazetteer::readCache(const QString& path)
         return;
     }
     constexpr double degreesPerRadian = 180.0 / std::numbers::pi;
-    std::vector<VXGazetteerPlace> read;
+    const std::size_t firstOfFile = places_.size();
+    places_.reserve(firstOfFile + static_cast<std::size_t>(data.size()) / 80);
     while (!reader.atEnd()) {
         VXGazetteerPlace place;
         place.name = reader.text().simplified();
@@ -292,14 +301,15 @@ void VXGazetteer::readCache(const QString& path)
         place.latitude = reader.float64() * degreesPerRadian;
         reader.skip(8); // altitude
         const QString role = reader.text();
-        reader.text(); // description
+        reader.skipText(); // description
         place.countryCode = reader.text().toUpper();
-        reader.text(); // state, not filled in by the data
+        reader.skipText(); // state, not filled in by the data
         reader.skip(8); // area
         place.population = reader.int64();
         reader.skip(3);
         if (!reader.ok()) {
-            return; // a damaged file adds nothing
+            places_.resize(firstOfFile); // a damaged file adds nothing
+            return;
         }
         const auto kind = kindOfRole(role);
         if (!kind || place.name.isEmpty() || !std::isfinite(place.latitude)
@@ -310,10 +320,8 @@ void VXGazetteer::readCache(const QString& path)
         if (place.population <= 0) {
             place.population = -1;
         }
-        read.push_back(std::move(place));
+        places_.push_back(std::move(place));
     }
-    places_.insert(places_.end(), std::make_move_iterator(read.begin()),
-        std::make_move_iterator(read.end()));
 }
 
 void VXGazetteer::buildIndex()

@@ -36,7 +36,6 @@ public:
 class VXGeocoder final : public VXGeocoderInterface {
 public:
     static constexpr std::uint64_t webService = 1;
-    static constexpr std::uint64_t gazetteerService = 2;
 
     // The single instance, made on first use.
     static VXGeocoder& shared();

@@ -98,22 +98,10 @@ void VXWebGeocoder::setBaseUrl(const QString& baseUrl)
     baseUrl_ = baseUrl;
 }
 
-QString VXWebGeocoder::baseUrl() const
-{
-    std::lock_guard lock(settingsMutex_);
-    return baseUrl_;
-}
-
 void VXWebGeocoder::setUserAgent(const QString& userAgent)
 {
     std::lock_guard lock(settingsMutex_);
     userAgent_ = userAgent.isEmpty() ? defaultUserAgent() : userAgent;
-}
-
-QString VXWebGeocoder::userAgent() const
-{
-    std::lock_guard lock(settingsMutex_);
-    return userAgent_;
 }
 
 void VXWebGeocoder::setTimeout(std::chrono::milliseconds timeout)

@@ -35,9 +35,7 @@ public:
 
     // The service's search URL; empty for the public service of the format in use.
     void setBaseUrl(const QString& baseUrl);
-    QString baseUrl() const;
     void setUserAgent(const QString& userAgent);
-    QString userAgent() const;
     // The longest a request may take, connecting included.
     void setTimeout(std::chrono::milliseconds timeout);
 
