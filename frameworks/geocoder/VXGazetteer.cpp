@@ -276,8 +276,9 @@ VXGazetteer::VXGazetteer(const QString& placemarkFolder)
 
 const VXGazetteer& VXGazetteer::shared()
 {
-    static const VXGazetteer gazetteer;
-    return gazetteer;
+    // Never destroyed: geocoder threads may still read it while the process ends.
+    static const VXGazetteer* const gazetteer = new VXGazetteer;
+    return *gazetteer;
 }
 
 void VXGazetteer::readCache(const QString& path)
