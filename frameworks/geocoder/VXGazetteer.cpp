@@ -9,91 +9,119 @@
 #include <numbers>
 #include <optional>
 
-namespace {
-
-// Bounding boxes of the US states and the District of Columbia: south, north, west, east.
-struct UsState {
+struct VXGazetteerSubdivision {
+    const char* countryCode;
     const char* code;
     const char* name;
     double south, north, west, east;
 };
 
-constexpr UsState usStates[] = {
-    {"AL", "Alabama", 30.14, 35.01, -88.47, -84.89},
-    {"AK", "Alaska", 51.20, 71.44, -179.15, -129.98},
-    {"AZ", "Arizona", 31.33, 37.00, -114.82, -109.04},
-    {"AR", "Arkansas", 33.00, 36.50, -94.62, -89.64},
-    {"CA", "California", 32.53, 42.01, -124.41, -114.13},
-    {"CO", "Colorado", 36.99, 41.00, -109.06, -102.04},
-    {"CT", "Connecticut", 40.98, 42.05, -73.73, -71.78},
-    {"DE", "Delaware", 38.45, 39.84, -75.79, -75.05},
-    {"DC", "District of Columbia", 38.79, 39.00, -77.12, -76.91},
-    {"FL", "Florida", 24.40, 31.00, -87.63, -80.03},
-    {"GA", "Georgia", 30.36, 35.00, -85.61, -80.84},
-    {"HI", "Hawaii", 18.91, 22.24, -160.25, -154.81},
-    {"ID", "Idaho", 41.99, 49.00, -117.24, -111.04},
-    {"IL", "Illinois", 36.97, 42.51, -91.51, -87.49},
-    {"IN", "Indiana", 37.77, 41.76, -88.10, -84.78},
-    {"IA", "Iowa", 40.37, 43.50, -96.64, -90.14},
-    {"KS", "Kansas", 36.99, 40.00, -102.05, -94.59},
-    {"KY", "Kentucky", 36.50, 39.15, -89.57, -81.96},
-    {"LA", "Louisiana", 28.93, 33.02, -94.04, -88.82},
-    {"ME", "Maine", 43.06, 47.46, -71.08, -66.95},
-    {"MD", "Maryland", 37.91, 39.72, -79.49, -75.05},
-    {"MA", "Massachusetts", 41.24, 42.89, -73.51, -69.93},
-    {"MI", "Michigan", 41.70, 48.31, -90.42, -82.41},
-    {"MN", "Minnesota", 43.50, 49.38, -97.24, -89.49},
-    {"MS", "Mississippi", 30.17, 35.01, -91.66, -88.10},
-    {"MO", "Missouri", 35.99, 40.61, -95.77, -89.10},
-    {"MT", "Montana", 44.36, 49.00, -116.05, -104.04},
-    {"NE", "Nebraska", 40.00, 43.00, -104.05, -95.31},
-    {"NV", "Nevada", 35.00, 42.00, -120.01, -114.04},
-    {"NH", "New Hampshire", 42.70, 45.31, -72.56, -70.61},
-    {"NJ", "New Jersey", 38.93, 41.36, -75.56, -73.89},
-    {"NM", "New Mexico", 31.33, 37.00, -109.05, -103.00},
-    {"NY", "New York", 40.50, 45.02, -79.76, -71.86},
-    {"NC", "North Carolina", 33.84, 36.59, -84.32, -75.46},
-    {"ND", "North Dakota", 45.94, 49.00, -104.05, -96.55},
-    {"OH", "Ohio", 38.40, 41.98, -84.82, -80.52},
-    {"OK", "Oklahoma", 33.62, 37.00, -103.00, -94.43},
-    {"OR", "Oregon", 41.99, 46.29, -124.57, -116.46},
-    {"PA", "Pennsylvania", 39.72, 42.27, -80.52, -74.69},
-    {"RI", "Rhode Island", 41.15, 42.02, -71.86, -71.12},
-    {"SC", "South Carolina", 32.03, 35.22, -83.35, -78.54},
-    {"SD", "South Dakota", 42.48, 45.95, -104.06, -96.44},
-    {"TN", "Tennessee", 34.98, 36.68, -90.31, -81.65},
-    {"TX", "Texas", 25.84, 36.50, -106.65, -93.51},
-    {"UT", "Utah", 37.00, 42.00, -114.05, -109.04},
-    {"VT", "Vermont", 42.73, 45.02, -73.44, -71.46},
-    {"VA", "Virginia", 36.54, 39.47, -83.68, -75.24},
-    {"WA", "Washington", 45.54, 49.00, -124.85, -116.92},
-    {"WV", "West Virginia", 37.20, 40.64, -82.64, -77.72},
-    {"WI", "Wisconsin", 42.49, 47.08, -92.89, -86.25},
-    {"WY", "Wyoming", 40.99, 45.01, -111.06, -104.05},
+namespace {
+
+// Bounding boxes of the states and territories of the United States, Canada and Australia:
+// south, north, west, east. The data gives no state; a box is how a place is put in one.
+constexpr VXGazetteerSubdivision subdivisions[] = {
+    {"US", "AL", "Alabama", 30.14, 35.01, -88.47, -84.89},
+    {"US", "AK", "Alaska", 51.20, 71.44, -179.15, -129.98},
+    {"US", "AZ", "Arizona", 31.33, 37.00, -114.82, -109.04},
+    {"US", "AR", "Arkansas", 33.00, 36.50, -94.62, -89.64},
+    {"US", "CA", "California", 32.53, 42.01, -124.41, -114.13},
+    {"US", "CO", "Colorado", 36.99, 41.00, -109.06, -102.04},
+    {"US", "CT", "Connecticut", 40.98, 42.05, -73.73, -71.78},
+    {"US", "DE", "Delaware", 38.45, 39.84, -75.79, -75.05},
+    {"US", "DC", "District Of Columbia", 38.79, 39.00, -77.12, -76.91},
+    {"US", "FL", "Florida", 24.40, 31.00, -87.63, -80.03},
+    {"US", "GA", "Georgia", 30.36, 35.00, -85.61, -80.84},
+    {"US", "HI", "Hawaii", 18.91, 22.24, -160.25, -154.81},
+    {"US", "ID", "Idaho", 41.99, 49.00, -117.24, -111.04},
+    {"US", "IL", "Illinois", 36.97, 42.51, -91.51, -87.49},
+    {"US", "IN", "Indiana", 37.77, 41.76, -88.10, -84.78},
+    {"US", "IA", "Iowa", 40.37, 43.50, -96.64, -90.14},
+    {"US", "KS", "Kansas", 36.99, 40.00, -102.05, -94.59},
+    {"US", "KY", "Kentucky", 36.50, 39.15, -89.57, -81.96},
+    {"US", "LA", "Louisiana", 28.93, 33.02, -94.04, -88.82},
+    {"US", "ME", "Maine", 43.06, 47.46, -71.08, -66.95},
+    {"US", "MD", "Maryland", 37.91, 39.72, -79.49, -75.05},
+    {"US", "MA", "Massachusetts", 41.24, 42.89, -73.51, -69.93},
+    {"US", "MI", "Michigan", 41.70, 48.31, -90.42, -82.41},
+    {"US", "MN", "Minnesota", 43.50, 49.38, -97.24, -89.49},
+    {"US", "MS", "Mississippi", 30.17, 35.01, -91.66, -88.10},
+    {"US", "MO", "Missouri", 35.99, 40.61, -95.77, -89.10},
+    {"US", "MT", "Montana", 44.36, 49.00, -116.05, -104.04},
+    {"US", "NE", "Nebraska", 40.00, 43.00, -104.05, -95.31},
+    {"US", "NV", "Nevada", 35.00, 42.00, -120.01, -114.04},
+    {"US", "NH", "New Hampshire", 42.70, 45.31, -72.56, -70.61},
+    {"US", "NJ", "New Jersey", 38.93, 41.36, -75.56, -73.89},
+    {"US", "NM", "New Mexico", 31.33, 37.00, -109.05, -103.00},
+    {"US", "NY", "New York", 40.50, 45.02, -79.76, -71.86},
+    {"US", "NC", "North Carolina", 33.84, 36.59, -84.32, -75.46},
+    {"US", "ND", "North Dakota", 45.94, 49.00, -104.05, -96.55},
+    {"US", "OH", "Ohio", 38.40, 41.98, -84.82, -80.52},
+    {"US", "OK", "Oklahoma", 33.62, 37.00, -103.00, -94.43},
+    {"US", "OR", "Oregon", 41.99, 46.29, -124.57, -116.46},
+    {"US", "PA", "Pennsylvania", 39.72, 42.27, -80.52, -74.69},
+    {"US", "RI", "Rhode Island", 41.15, 42.02, -71.86, -71.12},
+    {"US", "SC", "South Carolina", 32.03, 35.22, -83.35, -78.54},
+    {"US", "SD", "South Dakota", 42.48, 45.95, -104.06, -96.44},
+    {"US", "TN", "Tennessee", 34.98, 36.68, -90.31, -81.65},
+    {"US", "TX", "Texas", 25.84, 36.50, -106.65, -93.51},
+    {"US", "UT", "Utah", 37.00, 42.00, -114.05, -109.04},
+    {"US", "VT", "Vermont", 42.73, 45.02, -73.44, -71.46},
+    {"US", "VA", "Virginia", 36.54, 39.47, -83.68, -75.24},
+    {"US", "WA", "Washington", 45.54, 49.00, -124.85, -116.92},
+    {"US", "WV", "West Virginia", 37.20, 40.64, -82.64, -77.72},
+    {"US", "WI", "Wisconsin", 42.49, 47.08, -92.89, -86.25},
+    {"US", "WY", "Wyoming", 40.99, 45.01, -111.06, -104.05},
+    {"CA", "ON", "Ontario", 41.68, 56.86, -95.16, -74.34},
+    {"CA", "QC", "Quebec", 44.99, 62.59, -79.76, -57.10},
+    {"CA", "BC", "British Columbia", 48.30, 60.00, -139.06, -114.03},
+    {"CA", "AB", "Alberta", 48.99, 60.00, -120.00, -110.00},
+    {"CA", "SK", "Saskatchewan", 49.00, 60.00, -110.00, -101.36},
+    {"CA", "MB", "Manitoba", 48.99, 60.00, -102.03, -88.94},
+    {"CA", "NB", "New Brunswick", 44.60, 48.07, -69.06, -63.77},
+    {"CA", "NS", "Nova Scotia", 43.36, 47.04, -66.42, -59.68},
+    {"CA", "PE", "Prince Edward Island", 45.95, 47.07, -64.42, -61.97},
+    {"CA", "NL", "Newfoundland and Labrador", 46.61, 60.37, -67.80, -52.62},
+    {"CA", "YT", "Yukon", 60.00, 69.65, -141.00, -123.82},
+    {"CA", "NT", "Northwest Territories", 60.00, 78.76, -136.45, -101.98},
+    {"CA", "NU", "Nunavut", 51.64, 83.11, -120.68, -61.19},
+    {"AU", "NSW", "New South Wales", -37.51, -28.16, 140.99, 153.64},
+    {"AU", "VIC", "Victoria", -39.16, -33.98, 140.96, 149.98},
+    {"AU", "QLD", "Queensland", -29.18, -9.14, 137.99, 153.55},
+    {"AU", "SA", "South Australia", -38.06, -25.99, 129.00, 141.00},
+    {"AU", "WA", "Western Australia", -35.13, -13.69, 112.92, 129.00},
+    {"AU", "TAS", "Tasmania", -43.64, -39.57, 143.82, 148.50},
+    {"AU", "NT", "Northern Territory", -26.00, -10.97, 129.00, 138.00},
+    {"AU", "ACT", "Australian Capital Territory", -35.92, -35.12, 148.76, 149.40},
 };
 
-// The state whose box holds the point; where boxes overlap, the one whose centre is nearest
-// relative to its size. Empty when no box holds it.
-QString usStateAt(double latitude, double longitude)
+bool boxHolds(const VXGazetteerSubdivision& subdivision, double latitude, double longitude)
 {
-    const UsState* best = nullptr;
+    return latitude >= subdivision.south && latitude <= subdivision.north && longitude >= subdivision.west
+        && longitude <= subdivision.east;
+}
+
+// The subdivision of the country whose box holds the point; where boxes overlap, the one whose
+// centre is nearest relative to its size. None when no box holds it.
+const VXGazetteerSubdivision* subdivisionAt(const QString& countryCode, double latitude, double longitude)
+{
+    const VXGazetteerSubdivision* best = nullptr;
     double bestDistance = 0;
-    for (const UsState& state : usStates) {
-        if (latitude < state.south || latitude > state.north || longitude < state.west
-            || longitude > state.east) {
+    for (const VXGazetteerSubdivision& subdivision : subdivisions) {
+        if (countryCode != QLatin1String(subdivision.countryCode) || !boxHolds(subdivision, latitude, longitude)) {
             continue;
         }
-        const double halfHeight = (state.north - state.south) / 2;
-        const double halfWidth = (state.east - state.west) / 2;
-        const double dLatitude = (latitude - (state.south + halfHeight)) / halfHeight;
-        const double dLongitude = (longitude - (state.west + halfWidth)) / halfWidth;
+        const double halfHeight = (subdivision.north - subdivision.south) / 2;
+        const double halfWidth = (subdivision.east - subdivision.west) / 2;
+        const double dLatitude = (latitude - (subdivision.south + halfHeight)) / halfHeight;
+        const double dLongitude = (longitude - (subdivision.west + halfWidth)) / halfWidth;
         const double distance = dLatitude * dLatitude + dLongitude * dLongitude;
         if (!best || distance < bestDistance) {
-            best = &state;
+            best = &subdivision;
             bestDistance = distance;
         }
     }
-    return best ? QString::fromLatin1(best->code) : QString();
+    return best;
 }
 
 // Other names by which people write countries.
@@ -436,10 +464,10 @@ std::vector<VXGazetteer::Region> VXGazetteer::regionsNamed(const QString& hint) 
     if (key.size() == 2 && countryNameByCode_.contains(key.toUpper())) {
         regions.push_back({key.toUpper(), {}});
     }
-    for (const UsState& state : usStates) {
-        if (key == normalizedName(QLatin1String(state.name))
-            || key.compare(QLatin1String(state.code), Qt::CaseInsensitive) == 0) {
-            regions.push_back({QStringLiteral("US"), QString::fromLatin1(state.code)});
+    for (const VXGazetteerSubdivision& subdivision : subdivisions) {
+        if (key == normalizedName(QLatin1String(subdivision.name))
+            || key.compare(QLatin1String(subdivision.code), Qt::CaseInsensitive) == 0) {
+            regions.push_back({QString::fromLatin1(subdivision.countryCode), &subdivision});
         }
     }
     return regions;
@@ -450,13 +478,7 @@ bool VXGazetteer::isInside(const VXGazetteerPlace& place, const Region& region) 
     if (place.countryCode != region.countryCode) {
         return false;
     }
-    if (region.usStateCode.isEmpty()) {
-        return true;
-    }
-    const auto state = std::find_if(std::begin(usStates), std::end(usStates),
-        [&](const UsState& s) { return region.usStateCode == QLatin1String(s.code); });
-    return place.latitude >= state->south && place.latitude <= state->north
-        && place.longitude >= state->west && place.longitude <= state->east;
+    return !region.subdivision || boxHolds(*region.subdivision, place.latitude, place.longitude);
 }
 
 std::vector<VXGazetteerPlace> VXGazetteer::matches(
@@ -489,7 +511,7 @@ std::vector<VXGazetteerPlace> VXGazetteer::matches(
         }
     }
 
-    // A state's box also covers bits of its neighbours: places whose nearest state is the one
+    // A state's box also covers bits of its neighbours: places nearest to the centre of the one
     // named come before the others inside its box.
     std::vector<VXGazetteerPlace> nearest;
     std::vector<VXGazetteerPlace> others;
@@ -504,11 +526,11 @@ std::vector<VXGazetteerPlace> VXGazetteer::matches(
                 insideAll = false;
                 break;
             }
-            if (region->usStateCode.isEmpty()) {
+            if (!region->subdivision) {
                 continue;
             }
-            if (usStateAt(place.latitude, place.longitude) == region->usStateCode) {
-                place.state = region->usStateCode;
+            if (subdivisionAt(place.countryCode, place.latitude, place.longitude) == region->subdivision) {
+                place.state = QString::fromLatin1(region->subdivision->name);
             } else {
                 inNamedState = false;
             }

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+struct VXGazetteerSubdivision;
+
 enum class VXGazetteerKind { city, capital, country, continent, ocean, summit, landmark };
 
 // One place of the offline gazetteer.
@@ -20,7 +22,7 @@ struct VXGazetteerPlace {
     double longitude = 0;
     QString countryCode; // ISO 3166-1 alpha-2, empty when the place lies in no country
     QString country;     // the country's name, empty when unknown
-    QString state;       // US state code, set only when a region hint named the state
+    QString state;       // state or province, set only when a region hint named it
     qint64 population = -1; // -1 when unknown
 };
 
@@ -37,8 +39,9 @@ public:
     static const VXGazetteer& shared();
 
     // Places named so (case, accents and punctuation ignored), best first: the most populous
-    // first. A region hint ("Illinois", "IL", "France", "FR", "USA", or several joined by ",")
-    // keeps only places inside every region it names; parts naming no known region are ignored.
+    // first. A region hint ("Illinois", "IL", "Ontario", "France", "FR", "USA", or several joined
+    // by ",") keeps only places inside every region it names; parts naming no known region are
+    // ignored. Regions are countries and the states of the US, Canada and Australia.
     // When no name matches exactly, names that begin with the given words are tried
     // ("Frankfurt" finds "Frankfurt am Main").
     std::vector<VXGazetteerPlace> lookup(const QString& name, const QString& regionHint = {}) const;
@@ -61,7 +64,7 @@ public:
 private:
     struct Region {
         QString countryCode;
-        QString usStateCode;
+        const VXGazetteerSubdivision* subdivision; // a state or province of the country, or none
     };
 
     void readCache(const QString& path);

@@ -54,6 +54,7 @@ protected:
         writeFile(folder_.filePath("boundaryplacemarks.cache"),
             cacheBytes({{"United States", 38, -97, "S", "US", 301139947},
                 {"United Kingdom", 54, -2, "S", "GB", 60776238},
+                {"Canada", 60, -96, "S", "CA", 33390141},
                 {"Switzerland", 47, 8, "S", "CH", 7554661},
                 {"Atlantic Ocean", 30, -45, "O", "", -1}}));
         writeFile(folder_.filePath("cityplacemarks.cache"),
@@ -63,7 +64,9 @@ protected:
                 {"Zürich", 47.36667, 8.55, "PPLA", "CH", 341730},
                 {"St. Gallen", 47.42391, 9.37477, "PPLA", "CH", 70572},
                 {"Kansas City", 39.09973, -94.57857, "PPL", "US", 459787},
-                {"Kansas City", 39.11417, -94.62746, "PPLA2", "US", 145786}}));
+                {"Kansas City", 39.11417, -94.62746, "PPLA2", "US", 145786},
+                {"London", 51.50853, -0.12574, "PPLC", "GB", 7556900},
+                {"London", 42.98339, -81.23304, "PPL", "CA", 346765}}));
         QByteArray broken = cacheBytes({{"Atlantis", 10, 10, "PPL", "GR", 1000}, {"Lyonesse", 50, -6, "PPL", "GB", 10}});
         broken.chop(5);
         writeFile(folder_.filePath("otherplacemarks.cache"), broken);
@@ -76,7 +79,7 @@ protected:
 TEST_F(GazetteerFixture, ReadsTheCachesAndLeavesDamagedOnesOut)
 {
     const VXGazetteer gazetteer(folder_.path());
-    EXPECT_EQ(gazetteer.size(), 11u);
+    EXPECT_EQ(gazetteer.size(), 14u);
     EXPECT_TRUE(gazetteer.lookup(QStringLiteral("Atlantis")).empty());
     EXPECT_EQ(VXGazetteer(folder_.filePath("missing")).size(), 0u);
 }
@@ -92,13 +95,16 @@ TEST_F(GazetteerFixture, LookupPrefersTheMostPopulousPlaceInTheRegionsNamed)
     };
     const Case cases[] = {
         {"Springfield", "", {37.21533, 39.80172, 51.6}, ""},
-        {"springfield", "Illinois", {39.80172}, "IL"},
-        {"Springfield", "MO 65801", {37.21533, 39.80172}, "MO"}, // both lie in Missouri's box, one nearer
+        {"springfield", "Illinois", {39.80172}, "Illinois"},
+        {"Springfield", "MO 65801", {37.21533, 39.80172}, "Missouri"}, // both lie in Missouri's box, one nearer
         {"Springfield", "United Kingdom", {51.6}, ""},
         {"Springfield", "UK", {51.6}, ""},
         {"Springfield", "Narnia", {37.21533, 39.80172, 51.6}, ""}, // an unknown region is no filter
         {"Springfield", "Switzerland", {}, ""},
-        {"Springfield", "Illinois, USA", {39.80172}, "IL"},
+        {"Springfield", "Illinois, USA", {39.80172}, "Illinois"},
+        {"London", "", {51.50853, 42.98339}, ""},
+        {"London", "ON", {42.98339}, "Ontario"},
+        {"London", "Ontario, Canada", {42.98339}, "Ontario"},
         {"ZURICH", "", {47.36667}, ""},
         {"Saint-Gallen", "CH", {47.42391}, ""},
         {"Kansas City", "Kansas", {39.11417}, ""}, // in Kansas's box, but nearer Missouri's centre
@@ -129,7 +135,7 @@ TEST_F(GazetteerFixture, SearchSkipsStreetPartsAndUsesTheRestAsRegions)
     ASSERT_EQ(places.size(), 1u);
     EXPECT_EQ(places[0].name, "Springfield");
     EXPECT_EQ(places[0].country, "United States");
-    EXPECT_EQ(places[0].state, "IL");
+    EXPECT_EQ(places[0].state, "Illinois");
     EXPECT_TRUE(gazetteer.search(QStringLiteral("Main Street, Nowhere")).empty());
     EXPECT_TRUE(gazetteer.search(QStringLiteral(" , ,")).empty());
 }
@@ -181,6 +187,8 @@ TEST(VXGazetteerMarbleData, FindsCitiesCountriesAndLandmarks)
         {"Springfield, Massachusetts", "Springfield", "US", 42.10},
         {"Boston, MA 02215, USA", "Boston", "US", 42.36},
         {"Cambridge, UK", "Cambridge", "GB", 52.20},
+        {"London, Ontario", "London", "CA", 42.98},
+        {"Perth, WA", "Perth", "AU", -31.95},
         {"Koln", "Köln", "DE", 50.93},
         {"Frankfurt", "Frankfurt am Main", "DE", 50.12},
         {"Washington, DC", "Washington, D.C.", "US", 38.90},
