@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 
@@ -151,13 +152,21 @@ void VXWebGeocoder::run(const Request& request, const VXGeocodingAnswer& answer)
         answer({}, cancelled);
         return;
     }
-    if (request.format == VXWebGeocoderFormat::nominatim && !waitForPacing(request)) {
-        answer({}, cancelled);
-        return;
-    }
-
     const QByteArray url =
         VXGeocodingFormats::requestUrl(request.format, request.baseUrl, request.address, request.apiKey);
+    const bool isNominatim = request.format == VXWebGeocoderFormat::nominatim;
+    if (isNominatim) {
+        const auto kept = std::find_if(nominatimAnswers_.begin(), nominatimAnswers_.end(),
+            [&url](const auto& entry) { return entry.first == url; });
+        if (kept != nominatimAnswers_.end()) {
+            answer(kept->second, std::nullopt);
+            return;
+        }
+        if (!waitForPacing(request)) {
+            answer({}, cancelled);
+            return;
+        }
+    }
     const QByteArray userAgent = request.userAgent.toUtf8();
     CURL* curl = curl_easy_init();
     if (!curl) {
@@ -216,6 +225,11 @@ void VXWebGeocoder::run(const Request& request, const VXGeocodingAnswer& answer)
                                                                            : VXGeocodingFormats::parseNominatim(body);
     if (reply.error) {
         reply.error->message = scrubbed(reply.error->message, url, request.apiKey);
+    } else if (isNominatim) {
+        if (nominatimAnswers_.size() == keptNominatimAnswers) {
+            nominatimAnswers_.pop_front();
+        }
+        nominatimAnswers_.emplace_back(url, reply.results);
     }
     answer(std::move(reply.results), std::move(reply.error));
 }

@@ -10,17 +10,21 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // An HTTP JSON geocoder. Requests run one after another on a thread of their own and each is
 // answered exactly once, on that thread. With an API key it speaks the Google format, without
-// one the Nominatim format, keeping at least one second between two Nominatim requests as that
-// service's usage policy asks.
+// one the Nominatim format, keeping at least one second between two Nominatim requests and
+// answering a repeated Nominatim search from the answers kept, as that service's usage policy asks.
 class VXWebGeocoder {
 public:
     static constexpr std::chrono::milliseconds nominatimInterval{1000};
     static constexpr std::chrono::milliseconds defaultTimeout{20000};
+    static constexpr std::size_t keptNominatimAnswers = 64;
 
     VXWebGeocoder();
     // Cancels what is waiting, answers it as cancelled and ends the thread.
@@ -71,6 +75,8 @@ private:
     std::mutex pacingMutex_;
     std::condition_variable pacingWake_;
     std::optional<std::chrono::steady_clock::time_point> lastNominatimRequest_;
+    // Answers to Nominatim searches by request URL, the most recent last; used on the queue only.
+    std::deque<std::pair<QByteArray, std::vector<VXGeocodingResult>>> nominatimAnswers_;
 
     VXSerialQueue queue_; // last, so that its thread ends before the rest goes
 };

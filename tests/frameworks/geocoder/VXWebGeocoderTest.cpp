@@ -70,6 +70,34 @@ TEST(VXWebGeocoder, NominatimFormatIdentifiesItself)
     EXPECT_EQ(received[1].userAgent, "PelmoraTest/2 (archive@example.org)");
 }
 
+TEST(VXWebGeocoder, RepeatedNominatimSearchesAreAnsweredFromTheAnswersKept)
+{
+    LoopbackGeocodingServer server;
+    server.answer([](const httplib::Request& request, httplib::Response& response) {
+        if (request.get_param_value("q") == "refused") {
+            response.status = 429;
+            return;
+        }
+        response.set_content(fixture("nominatim_muenchen.json"), "application/json");
+    });
+    VXWebGeocoder geocoder;
+    geocoder.setBaseUrl(server.nominatimUrl());
+    AnswerBox<WebAnswer> box;
+    for (const char* address : {"München", "refused", "München", "refused", "Kolbermoor", "münchen"}) {
+        geocoder.geocode(QString::fromUtf8(address), into(box));
+    }
+    const auto answers = box.waitFor(6);
+    ASSERT_EQ(answers.size(), 6u);
+    EXPECT_EQ(answers[2].results.size(), 2u);
+    EXPECT_EQ(answers[2].results[0].route, answers[0].results[0].route);
+    EXPECT_TRUE(answers[3].error); // failures are asked again
+    std::vector<std::string> asked;
+    for (const auto& received : server.received()) {
+        asked.push_back(received.parameter("q"));
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"München", "refused", "refused", "Kolbermoor", "münchen"}));
+}
+
 TEST(VXWebGeocoder, FailuresAreAnsweredOnceWithTheirKind)
 {
     LoopbackGeocodingServer server;
