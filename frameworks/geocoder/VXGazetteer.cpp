@@ -454,19 +454,26 @@ QString VXGazetteer::normalizedName(const QString& name)
 std::vector<VXGazetteer::Region> VXGazetteer::regionsNamed(const QString& hint) const
 {
     std::vector<Region> regions;
-    const QString key = normalizedName(withoutPostalCodes(hint));
+    const QString withoutCodes = withoutPostalCodes(hint);
+    const QString key = normalizedName(withoutCodes);
     if (key.isEmpty()) {
         return regions;
     }
-    if (const auto code = countryCodeByName_.constFind(key); code != countryCodeByName_.cend()) {
-        regions.push_back({*code, {}});
+    // Codes compare by their letters alone: "MT" is Montana, though "Mt" spells out "Mount".
+    QString code;
+    for (const QChar c : withoutCodes) {
+        if (c.isLetter()) {
+            code += c.toUpper();
+        }
     }
-    if (key.size() == 2 && countryNameByCode_.contains(key.toUpper())) {
-        regions.push_back({key.toUpper(), {}});
+    if (const auto country = countryCodeByName_.constFind(key); country != countryCodeByName_.cend()) {
+        regions.push_back({*country, {}});
+    }
+    if (code.size() == 2 && countryNameByCode_.contains(code)) {
+        regions.push_back({code, {}});
     }
     for (const VXGazetteerSubdivision& subdivision : subdivisions) {
-        if (key == normalizedName(QLatin1String(subdivision.name))
-            || key.compare(QLatin1String(subdivision.code), Qt::CaseInsensitive) == 0) {
+        if (key == normalizedName(QLatin1String(subdivision.name)) || code == QLatin1String(subdivision.code)) {
             regions.push_back({QString::fromLatin1(subdivision.countryCode), &subdivision});
         }
     }
@@ -484,7 +491,10 @@ bool VXGazetteer::isInside(const VXGazetteerPlace& place, const Region& region) 
 std::vector<VXGazetteerPlace> VXGazetteer::matches(
     const QString& name, const QStringList& hints, bool byWordPrefix) const
 {
-    const QString key = normalizedName(name);
+    QString key = normalizedName(name);
+    if (!byName_.contains(key)) {
+        key = normalizedName(withoutPostalCodes(name)); // "80331 München"
+    }
     if (key.isEmpty()) {
         return {};
     }

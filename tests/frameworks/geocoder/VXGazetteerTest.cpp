@@ -66,7 +66,9 @@ protected:
                 {"Kansas City", 39.09973, -94.57857, "PPL", "US", 459787},
                 {"Kansas City", 39.11417, -94.62746, "PPLA2", "US", 145786},
                 {"London", 51.50853, -0.12574, "PPLC", "GB", 7556900},
-                {"London", 42.98339, -81.23304, "PPL", "CA", 346765}}));
+                {"London", 42.98339, -81.23304, "PPL", "CA", 346765},
+                {"Billings", 45.78329, -108.50069, "PPL", "US", 104170},
+                {"Billings", 36.52755, -97.44116, "PPL", "US", 600}}));
         QByteArray broken = cacheBytes({{"Atlantis", 10, 10, "PPL", "GR", 1000}, {"Lyonesse", 50, -6, "PPL", "GB", 10}});
         broken.chop(5);
         writeFile(folder_.filePath("otherplacemarks.cache"), broken);
@@ -79,7 +81,7 @@ protected:
 TEST_F(GazetteerFixture, ReadsTheCachesAndLeavesDamagedOnesOut)
 {
     const VXGazetteer gazetteer(folder_.path());
-    EXPECT_EQ(gazetteer.size(), 14u);
+    EXPECT_EQ(gazetteer.size(), 16u);
     EXPECT_TRUE(gazetteer.lookup(QStringLiteral("Atlantis")).empty());
     EXPECT_EQ(VXGazetteer(folder_.filePath("missing")).size(), 0u);
 }
@@ -104,6 +106,8 @@ TEST_F(GazetteerFixture, LookupPrefersTheMostPopulousPlaceInTheRegionsNamed)
         {"Springfield", "Illinois, USA", {39.80172}, "Illinois"},
         {"London", "", {51.50853, 42.98339}, ""},
         {"London", "ON", {42.98339}, "Ontario"},
+        {"Billings", "MT", {45.78329}, "Montana"}, // not "Mount"
+        {"Billings", "ok 74630", {36.52755}, "Oklahoma"},
         {"London", "Ontario, Canada", {42.98339}, "Ontario"},
         {"ZURICH", "", {47.36667}, ""},
         {"Saint-Gallen", "CH", {47.42391}, ""},
@@ -136,6 +140,9 @@ TEST_F(GazetteerFixture, SearchSkipsStreetPartsAndUsesTheRestAsRegions)
     EXPECT_EQ(places[0].name, "Springfield");
     EXPECT_EQ(places[0].country, "United States");
     EXPECT_EQ(places[0].state, "Illinois");
+    const auto zurich = gazetteer.search(QString::fromUtf8("Bahnhofstrasse 1, 8001 Zürich, Switzerland"));
+    ASSERT_EQ(zurich.size(), 1u);
+    EXPECT_EQ(zurich[0].countryCode, "CH");
     EXPECT_TRUE(gazetteer.search(QStringLiteral("Main Street, Nowhere")).empty());
     EXPECT_TRUE(gazetteer.search(QStringLiteral(" , ,")).empty());
 }
