@@ -105,18 +105,18 @@ std::optional<QImage> ThumbnailCache::find(const QString& path, int minimumShort
     }
     const QString uri = QString::fromLatin1(uriOfFile(path));
     for (const CacheSize& size : cacheSizes) {
+        // The texts are read with the pixels: the reader can't give keys holding "::" before.
         QImageReader reader(entryPath(path, size.edge), "png");
-        const QSize stored = reader.size();
-        if (!stored.isValid() || reader.text(uriKey) != uri || reader.text(modificationTimeKey) != QString::number(*modified)) {
+        if (!reader.size().isValid()) {
             continue;
         }
-        const bool wholeImage = reader.text(widthKey) == QString::number(stored.width())
-            && reader.text(heightKey) == QString::number(stored.height());
-        if (std::min(stored.width(), stored.height()) < minimumShortSide && !wholeImage) {
+        const QImage image = reader.read();
+        if (image.isNull() || image.text(uriKey) != uri || image.text(modificationTimeKey) != QString::number(*modified)) {
             continue;
         }
-        QImage image = reader.read();
-        if (!image.isNull()) {
+        const bool wholeImage = image.text(widthKey) == QString::number(image.width())
+            && image.text(heightKey) == QString::number(image.height());
+        if (std::min(image.width(), image.height()) >= minimumShortSide || wholeImage) {
             return image;
         }
     }

@@ -1,6 +1,7 @@
 #include "shell/NaturalOrder.h"
 
 #include <QCollator>
+#include <QLocale>
 
 namespace {
 
@@ -8,7 +9,9 @@ namespace {
 const QCollator& naturalCollator()
 {
     thread_local const QCollator collator = [] {
-        QCollator made;
+        // Qt's collator ignores numeric mode under the C locale; English sorts as ICU's root does.
+        const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale();
+        QCollator made(locale);
         made.setNumericMode(true);
         made.setCaseSensitivity(Qt::CaseInsensitive);
         made.setIgnorePunctuation(false);
