@@ -100,7 +100,7 @@ TiffFile openTiff(const QString& path)
     TIFFOpenOptionsSetErrorHandlerExtR(options, quietTiffHandler, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, quietTiffHandler, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, tiffAllocationLimit);
-    TiffFile tiff(TIFFOpenExt(QFile::encodeName(path).constData(), "r", options));
+    TiffFile tiff(TIFFOpenExt(QFile::encodeName(path).constData(), "rm", options));
     TIFFOpenOptionsFree(options);
     return tiff;
 }
