@@ -1,11 +1,11 @@
 #include "Model/ThumbnailCache.h"
 
+#include "Model/ThumbnailPng.h"
 #include "shell/Paths.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QUrl>
@@ -105,18 +105,18 @@ std::optional<QImage> ThumbnailCache::find(const QString& path, int minimumShort
     }
     const QString uri = QString::fromLatin1(uriOfFile(path));
     for (const CacheSize& size : cacheSizes) {
-        // The texts are read with the pixels: the reader can't give keys holding "::" before.
-        QImageReader reader(entryPath(path, size.edge), "png");
-        if (!reader.size().isValid()) {
+        const std::optional<ThumbnailPng> entry = ThumbnailPng::read(entryPath(path, size.edge));
+        if (!entry || entry->text(uriKey) != uri || entry->text(modificationTimeKey) != QString::number(*modified)) {
             continue;
         }
-        const QImage image = reader.read();
-        if (image.isNull() || image.text(uriKey) != uri || image.text(modificationTimeKey) != QString::number(*modified)) {
+        const QSize stored = entry->size();
+        const bool wholeImage = entry->text(widthKey) == QString::number(stored.width())
+            && entry->text(heightKey) == QString::number(stored.height());
+        if (std::min(stored.width(), stored.height()) < minimumShortSide && !wholeImage) {
             continue;
         }
-        const bool wholeImage = image.text(widthKey) == QString::number(image.width())
-            && image.text(heightKey) == QString::number(image.height());
-        if (std::min(image.width(), image.height()) >= minimumShortSide || wholeImage) {
+        QImage image = entry->decode();
+        if (!image.isNull()) {
             return image;
         }
     }

@@ -1,5 +1,6 @@
 #include "TestImages.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QPainter>
 
@@ -25,6 +26,41 @@ QImage bandedPortrait()
     painter.fillRect(0, 100, 100, 100, Qt::green);
     painter.fillRect(0, 200, 100, 100, Qt::blue);
     return image;
+}
+
+QImage markedLandscape()
+{
+    QImage image = bandedLandscape();
+    QPainter painter(&image);
+    painter.fillRect(500, 0, 300, 300, Qt::black);
+    return image;
+}
+
+QImage storedForOrientation(const QImage& upright, int orientation)
+{
+    switch (orientation) {
+    case 3:
+        return upright.transformed(QTransform().rotate(180));
+    case 6:
+        return upright.transformed(QTransform().rotate(270));
+    case 8:
+        return upright.transformed(QTransform().rotate(90));
+    default:
+        return upright;
+    }
+}
+
+QByteArray jpegWithOrientation(const QImage& stored, int orientation)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    stored.save(&buffer, "jpeg", 95);
+    // APP1 "Exif": a big-endian TIFF header and one IFD entry, Orientation (0x0112), SHORT.
+    const char exif[] = { '\xFF', '\xE1', 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
+        0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, char(orientation), 0, 0, 0, 0, 0, 0 };
+    jpeg.insert(2, exif, int(sizeof(exif)));
+    return jpeg;
 }
 
 bool writeTiff16(const QString& path, const std::vector<TiffPage>& pages)

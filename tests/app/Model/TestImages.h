@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 // Images made by the tests.
 
@@ -13,6 +14,13 @@
 QImage bandedLandscape();
 // A 100 x 300 image: red, green and blue rows of 100 each; the centre square is green.
 QImage bandedPortrait();
+
+// The landscape with a black 300 x 300 mark in the top left corner of its centre square.
+QImage markedLandscape();
+// How a file stores an image that its orientation value (3, 6 or 8) turns upright.
+QImage storedForOrientation(const QImage& upright, int orientation);
+// A JPEG of the image with an EXIF orientation value.
+QByteArray jpegWithOrientation(const QImage& stored, int orientation);
 
 // A 16-bit RGB TIFF of the pixel function, with optional pages after the first.
 struct TiffPage {

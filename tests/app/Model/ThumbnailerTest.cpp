@@ -119,19 +119,49 @@ TEST_F(ThumbnailerTest, EveryFormatGivesTheCentredSquare)
              return file("tiles.tiff");
          },
             200 },
-        { "16-bit TIFF stored on its side (orientation 6)", [&] {
-             // Stored 2000 x 3000 with the bands running down; shown upright it is the landscape.
-             const auto turned = [](int x, int y) { return bandColour(y, x, 3000); };
-             EXPECT_TRUE(writeTiff16(file("turned.tif"), { { 2000, 3000, turned, false, false, 6 } }));
-             return file("turned.tif");
-         },
-            200 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::optional<QImage> thumbnail = thumbnailer().squareThumbnail(c.make(), c.dimension);
         ASSERT_TRUE(thumbnail.has_value());
         expectCentreBandOnly(*thumbnail, c.dimension);
+    }
+}
+
+TEST_F(ThumbnailerTest, FilesStoredTurnedAreShownUpright)
+{
+    struct Case {
+        const char* name;
+        const char* fileName;
+        int orientation;
+    };
+    const std::vector<Case> cases {
+        { "JPEG, EXIF orientation 6", "turned6.jpg", 6 },
+        { "JPEG, EXIF orientation 8", "turned8.jpg", 8 },
+        { "JPEG, EXIF orientation 3", "turned3.jpg", 3 },
+        { "TIFF, orientation 6", "turned6.tif", 6 },
+        { "TIFF, orientation 3", "turned3.tif", 3 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage stored = storedForOrientation(markedLandscape(), c.orientation);
+        const QString path = file(QLatin1String(c.fileName));
+        if (path.endsWith(QLatin1String(".jpg"))) {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(jpegWithOrientation(stored, c.orientation));
+        } else {
+            const auto colour = [&](int x, int y) { return QColor(stored.pixel(x, y)); };
+            ASSERT_TRUE(writeTiff16(path, { { stored.width(), stored.height(), colour, false, false, c.orientation } }));
+        }
+        const std::optional<QImage> thumbnail = thumbnailer().squareThumbnail(path, 200);
+        ASSERT_TRUE(thumbnail.has_value());
+        ASSERT_EQ(thumbnail->size(), QSize(200, 200));
+        // The mark is at the top left of the upright picture's centre square only.
+        EXPECT_TRUE(isMostly(colourNear(*thumbnail, 10, 10), Qt::black));
+        EXPECT_TRUE(isMostly(colourNear(*thumbnail, 190, 10), Qt::green));
+        EXPECT_TRUE(isMostly(colourNear(*thumbnail, 10, 190), Qt::green));
+        EXPECT_TRUE(isMostly(colourNear(*thumbnail, 190, 190), Qt::green));
     }
 }
 

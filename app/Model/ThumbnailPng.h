@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+// A thumbnail cache entry read quickly: its texts without its pixels, and its pixels through a
+// fast inflater. Only what thumbnail caches hold is read (8-bit grey, RGB or RGBA, not interlaced,
+// at most 1024 pixels a side); other PNG files give nothing here.
+class ThumbnailPng {
+public:
+    static std::optional<ThumbnailPng> read(const QString& path);
+
+    QSize size() const { return size_; }
+    // A tEXt, zTXt or iTXt value; empty when the file has none under that key.
+    QString text(const QString& key) const { return texts_.value(key); }
+    // The pixels, as RGB32 or ARGB32; a null image when the data is damaged.
+    QImage decode() const;
+
+private:
+    QSize size_;
+    int colourType_ = 0;
+    QHash<QString, QString> texts_;
+    QByteArray compressedPixels_;
+};
