@@ -33,6 +33,10 @@ struct TiffPage {
 };
 bool writeTiff16(const QString& path, const std::vector<TiffPage>& pages);
 
+// A DNG whose raw data is a flat grey 600 x 400 mosaic, with the preview as a JPEG-compressed
+// first page when given one, and an orientation value.
+bool writeDng(const QString& path, const QImage& preview, int orientation = 1);
+
 // The image's colour around a point, averaged over a 3 x 3 square.
 QColor colourNear(const QImage& image, int x, int y);
 bool isMostly(const QColor& colour, Qt::GlobalColor expected);

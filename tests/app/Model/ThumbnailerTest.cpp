@@ -165,6 +165,35 @@ TEST_F(ThumbnailerTest, FilesStoredTurnedAreShownUpright)
     }
 }
 
+TEST_F(ThumbnailerTest, DngIsDrawnFromItsEmbeddedPreview)
+{
+    // The raw data is flat grey; only the preview holds the marked picture.
+    const QImage preview = markedLandscape().scaled(600, 400);
+    struct Case {
+        const char* name;
+        int orientation;
+    };
+    for (const Case& c : std::vector<Case> { { "upright", 1 }, { "turned (orientation 6)", 6 } }) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(QStringLiteral("raw%1.dng").arg(c.orientation));
+        ASSERT_TRUE(writeDng(path, storedForOrientation(preview, c.orientation), c.orientation));
+        const std::optional<QImage> thumbnail = thumbnailer().squareThumbnail(path, 200);
+        ASSERT_TRUE(thumbnail.has_value());
+        ASSERT_EQ(thumbnail->size(), QSize(200, 200));
+        EXPECT_TRUE(isMostly(colourNear(*thumbnail, 10, 10), Qt::black));
+        EXPECT_TRUE(isMostly(colourNear(*thumbnail, 190, 190), Qt::green));
+    }
+}
+
+TEST_F(ThumbnailerTest, DngWithoutUsablePreviewIsDevelopedFromItsRawData)
+{
+    const QString path = file("plain.dng");
+    ASSERT_TRUE(writeDng(path, QImage()));
+    const std::optional<QImage> thumbnail = thumbnailer().squareThumbnail(path, 200);
+    ASSERT_TRUE(thumbnail.has_value());
+    EXPECT_EQ(thumbnail->size(), QSize(200, 200));
+}
+
 TEST_F(ThumbnailerTest, SmallImageIsScaledUpFromItsCentreSquare)
 {
     const std::optional<QImage> thumbnail = thumbnailer().squareThumbnail(writeImage("small.png", bandedPortrait(), "png"), 400);
