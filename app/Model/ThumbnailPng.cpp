@@ -105,14 +105,12 @@ void readText(const QByteArray& type, const char* data, size_t size, QHash<QStri
 
 int paeth(int left, int up, int upLeft)
 {
-    const int estimate = left + up - upLeft;
-    const int toLeft = std::abs(estimate - left);
-    const int toUp = std::abs(estimate - up);
-    const int toUpLeft = std::abs(estimate - upLeft);
-    if (toLeft <= toUp && toLeft <= toUpLeft) {
-        return left;
-    }
-    return toUp <= toUpLeft ? up : upLeft;
+    // Distances of left + up - upLeft to each of the three, without forming it.
+    const int toLeft = std::abs(up - upLeft);
+    const int toUp = std::abs(left - upLeft);
+    const int toUpLeft = std::abs(left + up - 2 * upLeft);
+    const int nearer = toUp <= toUpLeft ? up : upLeft;
+    return toLeft <= toUp && toLeft <= toUpLeft ? left : nearer;
 }
 
 // Undoes a row's filter in place; `previous` is the row above, already unfiltered (zeros at the top).
@@ -149,6 +147,96 @@ bool unfilter(int filter, uchar* row, const uchar* previous, size_t length, size
     }
 }
 
+void appendBigEndian32(QByteArray& out, uint32_t value)
+{
+    const char bytes[4] = { char(value >> 24), char(value >> 16), char(value >> 8), char(value) };
+    out.append(bytes, 4);
+}
+
+void appendChunk(QByteArray& out, const char* type, const QByteArray& data)
+{
+    appendBigEndian32(out, uint32_t(data.size()));
+    const int typeAt = out.size();
+    out.append(type, 4);
+    out.append(data);
+    const uint32_t crc = libdeflate_crc32(0, out.constData() + typeAt, size_t(data.size()) + 4);
+    appendBigEndian32(out, crc);
+}
+
+struct CompressorDeleter {
+    void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+};
+
+// Fast and still compact: level 2 of libdeflate compresses better than zlib's level 1.
+libdeflate_compressor* compressor()
+{
+    thread_local const std::unique_ptr<libdeflate_compressor, CompressorDeleter> made(libdeflate_alloc_compressor(2));
+    return made.get();
+}
+
+}
+
+QByteArray ThumbnailPng::encode(const QImage& image, const QHash<QString, QString>& texts)
+{
+    if (image.isNull() || compressor() == nullptr) {
+        return {};
+    }
+    const bool alpha = image.hasAlphaChannel();
+    const QImage source = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const size_t channels = alpha ? 4 : 3;
+    const size_t width = size_t(source.width());
+    const size_t rowBytes = width * channels;
+
+    // Every row Paeth-filtered: the usual best for photographs.
+    std::vector<uchar> filtered(size_t(source.height()) * (rowBytes + 1));
+    std::vector<uchar> previous(rowBytes, 0);
+    std::vector<uchar> current(rowBytes);
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* pixels = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        for (size_t x = 0; x < width; ++x) {
+            uchar* out = current.data() + x * channels;
+            out[0] = uchar(qRed(pixels[x]));
+            out[1] = uchar(qGreen(pixels[x]));
+            out[2] = uchar(qBlue(pixels[x]));
+            if (alpha) {
+                out[3] = uchar(qAlpha(pixels[x]));
+            }
+        }
+        uchar* row = filtered.data() + size_t(y) * (rowBytes + 1);
+        row[0] = 4;
+        for (size_t i = 0; i < rowBytes; ++i) {
+            const int left = i >= channels ? current[i - channels] : 0;
+            const int upLeft = i >= channels ? previous[i - channels] : 0;
+            row[i + 1] = uchar(current[i] - paeth(left, previous[i], upLeft));
+        }
+        std::swap(previous, current);
+    }
+    QByteArray compressed(int(libdeflate_zlib_compress_bound(compressor(), filtered.size())), Qt::Uninitialized);
+    const size_t compressedSize = libdeflate_zlib_compress(compressor(), filtered.data(), filtered.size(), compressed.data(),
+        size_t(compressed.size()));
+    if (compressedSize == 0) {
+        return {};
+    }
+    compressed.truncate(int(compressedSize));
+
+    QByteArray png("\x89PNG\r\n\x1A\n", 8);
+    QByteArray header;
+    appendBigEndian32(header, uint32_t(source.width()));
+    appendBigEndian32(header, uint32_t(source.height()));
+    header.append(char(8)).append(char(alpha ? 6 : 2)).append(char(0)).append(char(0)).append(char(0));
+    appendChunk(png, "IHDR", header);
+    for (auto text = texts.cbegin(); text != texts.cend(); ++text) {
+        const QByteArray key = text.key().toLatin1().left(79);
+        const QByteArray latin1 = text.value().toLatin1();
+        if (QString::fromLatin1(latin1) == text.value()) {
+            appendChunk(png, "tEXt", key + '\0' + latin1);
+        } else {
+            appendChunk(png, "iTXt", key + QByteArray("\0\0\0\0\0", 5) + text.value().toUtf8());
+        }
+    }
+    appendChunk(png, "IDAT", compressed);
+    appendChunk(png, "IEND", {});
+    return png;
 }
 
 std::optional<ThumbnailPng> ThumbnailPng::read(const QString& path)
@@ -213,13 +301,14 @@ QImage ThumbnailPng::decode() const
     const size_t width = size_t(size_.width());
     const size_t height = size_t(size_.height());
     const size_t rowBytes = width * channels;
-    std::vector<uchar> raw(height * (rowBytes + 1));
+    const size_t rawSize = height * (rowBytes + 1);
+    const std::unique_ptr<uchar[]> raw(new uchar[rawSize]);
     size_t produced = 0;
     if (decompressor() == nullptr
-        || libdeflate_zlib_decompress(decompressor(), compressedPixels_.constData(), size_t(compressedPixels_.size()), raw.data(),
-               raw.size(), &produced)
+        || libdeflate_zlib_decompress(decompressor(), compressedPixels_.constData(), size_t(compressedPixels_.size()), raw.get(),
+               rawSize, &produced)
             != LIBDEFLATE_SUCCESS
-        || produced != raw.size()) {
+        || produced != rawSize) {
         return {};
     }
     const bool alpha = colourType_ == 4 || colourType_ == 6;
@@ -230,7 +319,7 @@ QImage ThumbnailPng::decode() const
     const std::vector<uchar> zeros(rowBytes, 0);
     const uchar* previous = zeros.data();
     for (size_t y = 0; y < height; ++y) {
-        uchar* row = raw.data() + y * (rowBytes + 1) + 1;
+        uchar* row = raw.get() + y * (rowBytes + 1) + 1;
         if (!unfilter(row[-1], row, previous, rowBytes, channels)) {
             return {};
         }

@@ -8,12 +8,14 @@
 
 #include <optional>
 
-// A thumbnail cache entry read quickly: its texts without its pixels, and its pixels through a
-// fast inflater. Only what thumbnail caches hold is read (8-bit grey, RGB or RGBA, not interlaced,
-// at most 1024 pixels a side); other PNG files give nothing here.
+// Thumbnail cache entries as PNG files, read and written quickly through libdeflate. Reading gives
+// the texts without decoding the pixels. Only what thumbnail caches hold is read (8-bit grey, RGB
+// or RGBA, not interlaced, at most 1024 pixels a side); other PNG files give nothing here.
 class ThumbnailPng {
 public:
     static std::optional<ThumbnailPng> read(const QString& path);
+    // An 8-bit RGB (or RGBA, when the image has alpha) PNG of the image with the texts.
+    static QByteArray encode(const QImage& image, const QHash<QString, QString>& texts);
 
     QSize size() const { return size_; }
     // A tEXt, zTXt or iTXt value; empty when the file has none under that key.

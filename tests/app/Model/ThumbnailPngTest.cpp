@@ -100,3 +100,37 @@ TEST(ThumbnailPng, RejectsWhatNoCacheEntryIs)
     overlong[8] = '\x7F';
     EXPECT_FALSE(ThumbnailPng::read(write("overlong.png", overlong)).has_value());
 }
+
+TEST(ThumbnailPng, EncodedEntriesAreValidPngsThatReadBackExactly)
+{
+    QTemporaryDir folder;
+    const QHash<QString, QString> texts {
+        { "Thumb::URI", "file:///home/someone/Pictures/a%20rather%20long%20folder%20name/IMG_0001.jpg" },
+        { "Thumb::MTime", "1600000000" },
+        { "Comment", QString::fromUtf8("Schnee \xE2\x98\x83 im M\xC3\xA4rz") },
+    };
+    for (const QImage::Format format : { QImage::Format_RGB32, QImage::Format_ARGB32 }) {
+        SCOPED_TRACE(format == QImage::Format_RGB32 ? "RGB" : "RGBA");
+        const QImage image = picture(format);
+        const QByteArray encoded = ThumbnailPng::encode(image, texts);
+        ASSERT_FALSE(encoded.isEmpty());
+
+        // libpng, behind Qt's reader, checks every chunk's CRC: other programs read the entry.
+        const QImage byQt = QImage::fromData(encoded, "png");
+        ASSERT_FALSE(byQt.isNull());
+        EXPECT_EQ(byQt.convertToFormat(QImage::Format_ARGB32), image.convertToFormat(QImage::Format_ARGB32));
+        EXPECT_EQ(byQt.text("Thumb::URI"), texts["Thumb::URI"]);
+        EXPECT_EQ(byQt.text("Comment"), texts["Comment"]);
+
+        QFile file(folder.filePath("entry.png"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(encoded);
+        file.close();
+        const std::optional<ThumbnailPng> png = ThumbnailPng::read(file.fileName());
+        ASSERT_TRUE(png.has_value());
+        for (auto text = texts.cbegin(); text != texts.cend(); ++text) {
+            EXPECT_EQ(png->text(text.key()), text.value());
+        }
+        EXPECT_EQ(png->decode().convertToFormat(QImage::Format_ARGB32), image.convertToFormat(QImage::Format_ARGB32));
+    }
+}
