@@ -1,6 +1,8 @@
 #include "TestImages.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 
 #include <tiffio.h>
@@ -214,4 +216,41 @@ std::optional<QString> runExiftool(const QStringList& arguments)
         return std::nullopt;
     }
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+bool writeTagsWithExiftool(const std::vector<TagText>& tags, const QString& path)
+{
+    QStringList arguments { "-q", "-m", "-overwrite_original", "-sep", ", " };
+    for (const TagText& tag : tags) {
+        arguments << QLatin1Char('-') + tag.name + QLatin1Char('=') + tag.value;
+    }
+    arguments << path;
+    return runExiftool(arguments).has_value();
+}
+
+QJsonObject readTagsWithExiftool(const QString& path)
+{
+    const std::optional<QString> output = runExiftool({ "-j", "-n", "-s", "-iptc:all", "-exif:all", "-xmp:all", path });
+    if (!output) {
+        return {};
+    }
+    return QJsonDocument::fromJson(output->toUtf8()).array().at(0).toObject();
+}
+
+QHash<QString, QString> tagTextsWithExiftool(const QString& path)
+{
+    QHash<QString, QString> texts;
+    const QJsonObject tags = readTagsWithExiftool(path);
+    for (auto tag = tags.begin(); tag != tags.end(); ++tag) {
+        if (tag.value().isArray()) {
+            QStringList items;
+            for (const QJsonValue& item : tag.value().toArray()) {
+                items << item.toVariant().toString();
+            }
+            texts.insert(tag.key(), items.join(QStringLiteral(", ")));
+        } else {
+            texts.insert(tag.key(), tag.value().toVariant().toString());
+        }
+    }
+    return texts;
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "metadata/Metadata.h"
+
 #include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -53,3 +57,13 @@ QByteArray fileBytes(const QString& path);
 
 // Runs the exiftool program with the arguments; its standard output, or none when it failed.
 std::optional<QString> runExiftool(const QStringList& arguments);
+
+// Writes the tags the way the tag service does (list items separated by ", ", minor errors
+// ignored, in place), with the exiftool program.
+bool writeTagsWithExiftool(const std::vector<TagText>& tags, const QString& path);
+
+// The IPTC, EXIF and XMP tags of the file as exiftool reports them in JSON (numbers unconverted).
+QJsonObject readTagsWithExiftool(const QString& path);
+
+// The same tags as texts, list items joined by ", " as the tag service reads them.
+QHash<QString, QString> tagTextsWithExiftool(const QString& path);
