@@ -2,9 +2,11 @@
 
 #include <QStringList>
 
+#include <cctype>
 #include <charconv>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace {
 
