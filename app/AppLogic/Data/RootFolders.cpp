@@ -1,0 +1,51 @@
+#include "AppLogic/Data/RootFolders.h"
+
+#include "shell/NaturalOrder.h"
+#include "shell/Paths.h"
+
+#include <algorithm>
+
+std::vector<FolderItemRef> RootFolders::loadRootFolders()
+{
+    std::vector<FolderItemRef> items;
+    const QUrl home = QUrl::fromLocalFile(Paths::home());
+    auto homeItem = std::make_shared<FolderItem>();
+    homeItem->setPath(home.toLocalFile());
+    homeItem->setBookmark(createBookmark(home));
+    items.push_back(std::move(homeItem));
+    for (FolderItemRef& stored : Database::defaultDatabase().objects<FolderItem>()) {
+        items.push_back(std::move(stored));
+    }
+    sortRootFolders(items);
+    return items;
+}
+
+void RootFolders::sortRootFolders(std::vector<FolderItemRef>& items)
+{
+    std::stable_sort(items.begin(), items.end(), [](const FolderItemRef& left, const FolderItemRef& right) {
+        return naturalCompare(lastPathComponent(left->path()), lastPathComponent(right->path())) < 0;
+    });
+}
+
+bool RootFolders::storeRootFolder(FolderItem& item)
+{
+    Database& database = Database::defaultDatabase();
+    const bool wasRealmBacked = item.realmBacked();
+    const bool stored = database.write([&] {
+        item.setRealmBacked(true);
+        database.add(item);
+    });
+    if (!stored) {
+        item.setRealmBacked(wasRealmBacked);
+    }
+    return stored;
+}
+
+bool RootFolders::deleteStoredRootFolder(FolderItem& item)
+{
+    if (!item.realmBacked()) {
+        return true;
+    }
+    Database& database = Database::defaultDatabase();
+    return database.write([&] { database.remove(item); });
+}

@@ -1,0 +1,219 @@
+#include "AppLogic/Reducers/ListFiles.h"
+
+#include "Model/Printing.h"
+#include "shell/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextBoundaryFinder>
+#include <QTextCodec>
+
+namespace {
+
+int graphemeCount(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() != -1) {
+        ++count;
+    }
+    return count;
+}
+
+bool isSkippedToken(const QString& line)
+{
+    return graphemeCount(line) < 2;
+}
+
+bool isSkippedLine(const QString& line, ListFormat format)
+{
+    return format == ListFormat::tokens ? isSkippedToken(line) : isSkippedPlaceListLine(line);
+}
+
+QString printedFileUrl(const QString& path)
+{
+    return QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded());
+}
+
+}
+
+QString ListFiles::filePath(const QString& fileName)
+{
+    return QDir(Settings::program().settingsFolder.toLocalFile()).filePath(fileName);
+}
+
+ListFiles::FileText ListFiles::readFile(const QString& fileName)
+{
+    const QString path = filePath(fileName);
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
+        return {};
+    }
+    QFile file(path);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+        return { FileText::Status::unreadable, {}, info.isDir() ? QStringLiteral("it is a folder") : file.errorString() };
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        return { FileText::Status::unreadable, {}, file.errorString() };
+    }
+    QTextCodec* codec = QTextCodec::codecForUtfText(bytes, QTextCodec::codecForName("UTF-8"));
+    QTextCodec::ConverterState state;
+    QString text = codec->toUnicode(bytes.constData(), static_cast<int>(bytes.size()), &state);
+    if (state.invalidChars > 0) {
+        return { FileText::Status::unreadable, {}, QStringLiteral("it is not UTF-8 text") };
+    }
+    if (text.startsWith(QChar(0xFEFF))) {
+        text.remove(0, 1);
+    }
+    return { FileText::Status::read, text, {} };
+}
+
+QStringList ListFiles::splitLines(const QString& text)
+{
+    QStringList lines;
+    const QStringList pieces = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString line : pieces) {
+        if (line.endsWith(QLatin1Char('\r'))) {
+            line.chop(1);
+        }
+        if (!line.isEmpty()) {
+            lines << line;
+        }
+    }
+    return lines;
+}
+
+QStringList ListFiles::parseTokenList(const std::optional<QString>& text)
+{
+    if (!text) {
+        return {};
+    }
+    QStringList tokens;
+    const QStringList lines = splitLines(*text);
+    for (const QString& line : lines) {
+        if (isSkippedToken(line)) {
+            printLine(QStringLiteral("skiping token \"%1\" - not enought characters").arg(line));
+        } else {
+            tokens << line;
+        }
+    }
+    printLine(QStringLiteral("Tokens total: %1").arg(tokens.size()));
+    return tokens;
+}
+
+std::vector<PlaceRef> ListFiles::parsePlacesList(const std::optional<QString>& text)
+{
+    if (!text) {
+        return {};
+    }
+    const QStringList lines = splitLines(*text);
+    printLine(QStringLiteral("Start parcing places string"));
+    std::vector<PlaceRef> places;
+    for (const QString& line : lines) {
+        if (PlaceRef place = placeFromListLine(line)) {
+            places.push_back(std::move(place));
+        }
+    }
+    printLine(QStringLiteral("Places total: %1").arg(places.size()));
+    printLine(QStringLiteral("End parcing places string"));
+    return places;
+}
+
+QStringList ListFiles::loadTextList(const QString& fileName, const QString& startMessage, const QString& endMessage)
+{
+    if (fileName.isEmpty()) {
+        return {};
+    }
+    const FileText file = readFile(fileName);
+    if (file.status == FileText::Status::unreadable) {
+        printLine(QStringLiteral("Cannot read list file %1 (%2); it is left as it is and not saved over")
+                      .arg(filePath(fileName), file.error));
+    }
+    if (file.status != FileText::Status::read) {
+        return {};
+    }
+    printLine(startMessage);
+    QStringList list = parseTokenList(file.text);
+    printLine(endMessage);
+    return list;
+}
+
+std::vector<PlaceRef> ListFiles::loadPlaces(const QString& fileName)
+{
+    if (fileName.isEmpty()) {
+        return {};
+    }
+    const FileText file = readFile(fileName);
+    if (file.status == FileText::Status::unreadable) {
+        printLine(QStringLiteral("Cannot read list file %1 (%2); it is left as it is and not saved over")
+                      .arg(filePath(fileName), file.error));
+    }
+    if (file.status != FileText::Status::read) {
+        return {};
+    }
+    return parsePlacesList(file.text);
+}
+
+PeopleLists ListFiles::loadPeopleLists()
+{
+    const PeopleSettings& names = Settings::people();
+    const QString peopleStart = QStringLiteral("Start parcing people string");
+    const QString peopleEnd = QStringLiteral("End parcing people string");
+    PeopleLists lists;
+    lists.people = loadTextList(names.peopleFileName, peopleStart, peopleEnd);
+    lists.peopleGedcom = loadTextList(names.gedcomFileName, peopleStart, peopleEnd);
+    lists.relationships = loadTextList(names.relationshipsFileName, QStringLiteral("Start parcing relationships string"),
+        QStringLiteral("End parcing relationships string"));
+    return lists;
+}
+
+bool ListFiles::saveTextFile(const QString& text, const QString& fileName, ListFormat format)
+{
+    if (fileName.isEmpty()) {
+        return false;
+    }
+    const QString path = filePath(fileName);
+    const auto fail = [&](const QString& error) {
+        printLine(QStringLiteral("Failed to save text to file %1 error: %2").arg(printedFileUrl(path), error));
+        return false;
+    };
+    const FileText old = readFile(fileName);
+    if (old.status == FileText::Status::unreadable) {
+        return fail(QStringLiteral("the file exists but cannot be read (%1); it is left as it is").arg(old.error));
+    }
+    QString content = text;
+    if (old.status == FileText::Status::read) {
+        const QStringList newLines = splitLines(text);
+        QStringList kept;
+        const QStringList oldLines = splitLines(old.text);
+        for (const QString& line : oldLines) {
+            if (isSkippedLine(line, format) && !line.trimmed().isEmpty() && !newLines.contains(line)) {
+                kept << line;
+            }
+        }
+        if (!kept.isEmpty()) {
+            printLine(QStringLiteral("Keeping %1 lines of %2 that the list leaves out").arg(kept.size()).arg(fileName));
+            if (!content.isEmpty() && !content.endsWith(QLatin1Char('\n'))) {
+                content += QLatin1Char('\n');
+            }
+            content += kept.join(QLatin1Char('\n')) + QLatin1Char('\n');
+        }
+    }
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        return fail(QStringLiteral("the settings folder cannot be created"));
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return fail(file.errorString());
+    }
+    const QByteArray bytes = content.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return fail(error);
+    }
+    return true;
+}

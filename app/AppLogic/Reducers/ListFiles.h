@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Model/Place.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// How the lines of a list file are read.
+enum class ListFormat {
+    tokens, // one entry of at least two characters per line
+    places, // one stored place per line
+};
+
+// The people lists read when the data store is created.
+struct PeopleLists {
+    QStringList people;
+    QStringList peopleGedcom;
+    QStringList relationships;
+};
+
+// The user's list files in the settings folder ("Locations.txt", "Names.txt",
+// "Relationships.txt", "GEDCOM.txt"): UTF-8 text, one entry per line.
+class ListFiles {
+public:
+    ListFiles() = delete;
+
+    // A list file's text: missing (the normal first start), read, or present but unreadable.
+    struct FileText {
+        enum class Status { missing, read, unreadable };
+        Status status = Status::missing;
+        QString text;
+        QString error;
+    };
+
+    static QString filePath(const QString& fileName);
+    // Reads UTF-8 (or UTF-16 with a byte order mark); bytes that are no such text make the
+    // file unreadable.
+    static FileText readFile(const QString& fileName);
+
+    // The lines of a text: cut at line feeds, a carriage return ending a line dropped, empty
+    // lines left out; nothing else is trimmed.
+    static QStringList splitLines(const QString& text);
+    // Lines of at least two characters; the others are printed and left out.
+    static QStringList parseTokenList(const std::optional<QString>& text);
+    static std::vector<PlaceRef> parsePlacesList(const std::optional<QString>& text);
+
+    // The entries of a token list file; empty when the file is missing or unreadable (which is
+    // printed).
+    static QStringList loadTextList(const QString& fileName, const QString& startMessage, const QString& endMessage);
+    static std::vector<PlaceRef> loadPlaces(const QString& fileName);
+    // "Names.txt", "GEDCOM.txt" and "Relationships.txt", in this order.
+    static PeopleLists loadPeopleLists();
+
+    // Replaces the file as a whole with the text, creating the settings folder when needed.
+    // Lines of the old file that the format's parser leaves out are kept, after the text. A
+    // file that exists but cannot be read is left as it is and the save fails. Failures are
+    // printed; true when the file was written.
+    static bool saveTextFile(const QString& text, const QString& fileName, ListFormat format);
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "AppLogic/Data/ImageType.h"
+#include "Model/Database.h"
+#include "Model/FolderItem.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class SettingsData;
+
+// The one stored record of the user's settings. The enabled image types are kept as the JSON
+// array of their raw values ("[1,2,3]").
+class SettingsStorage : public DatabaseObject {
+public:
+    SettingsStorage() = default;
+
+    static const DatabaseTable& recordTable();
+
+    // Overwrites every field from the settings. Call inside a database write.
+    void updateFromSettings(const SettingsData& settings);
+    // The image types of typesData; the default types when it is not a list of numbers.
+    static std::vector<ImageType> decodeAvailableTypes(const QByteArray& typesData);
+    static QByteArray encodeAvailableTypes(const std::vector<ImageType>& types);
+
+    const QByteArray& typesData() const { return typesData_; }
+    void setTypesData(const QByteArray& typesData) { typesData_ = typesData; }
+    bool shouldMakeCopy() const { return shouldMakeCopy_; }
+    void setShouldMakeCopy(bool value) { shouldMakeCopy_ = value; }
+    bool shouldUseDateFormat() const { return shouldUseDateFormat_; }
+    void setShouldUseDateFormat(bool value) { shouldUseDateFormat_ = value; }
+    bool contactsLookupEnabled() const { return contactsLookupEnabled_; }
+    void setContactsLookupEnabled(bool value) { contactsLookupEnabled_ = value; }
+    const std::shared_ptr<BackupFolderItem>& backupFolder() const { return backupFolder_; }
+    void setBackupFolder(const std::shared_ptr<BackupFolderItem>& folder) { backupFolder_ = folder; }
+    std::int64_t saveImageLocation() const { return saveImageLocation_; }
+    void setSaveImageLocation(std::int64_t value) { saveImageLocation_ = value; }
+    const std::optional<QString>& recentTagsEncoded() const { return recentTagsEncoded_; }
+    void setRecentTagsEncoded(const std::optional<QString>& text) { recentTagsEncoded_ = text; }
+
+protected:
+    const DatabaseTable& table() const override;
+    // Stores the linked backup folder first.
+    std::vector<DatabaseValue> values(Database& database) const override;
+    void setValues(const std::vector<DatabaseValue>& values, Database& database) override;
+
+private:
+    QByteArray typesData_ = encodeAvailableTypes({});
+    bool shouldMakeCopy_ = false;
+    bool shouldUseDateFormat_ = false;
+    bool contactsLookupEnabled_ = false;
+    std::shared_ptr<BackupFolderItem> backupFolder_;
+    std::int64_t saveImageLocation_ = 0;
+    std::optional<QString> recentTagsEncoded_;
+};
