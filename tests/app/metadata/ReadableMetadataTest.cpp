@@ -79,6 +79,15 @@ TEST_F(ReadableMetadataTest, TypedDatesTryTheStylesThenTheDetector)
     EXPECT_EQ(detectorCalls, 2);
 }
 
+TEST_F(ReadableMetadataTest, TheParsersDetectorReadsFreeDates)
+{
+    ReadableMetadata::useDateDetector(makeDescriptionDateDetector());
+    const ReadableMetadataRef detected = fromFile(nullptr)->withDateText(QStringLiteral("Sept. 1956"));
+    ASSERT_TRUE(detected);
+    EXPECT_EQ(detected->metadata()->date()->date().year(), 1956);
+    EXPECT_EQ(detected->metadata()->date()->date().month(), 9);
+}
+
 TEST_F(ReadableMetadataTest, AddressPartEditsKeepTheRestOfThePlace)
 {
     const ReadableMetadataRef empty = fromFile(nullptr);
