@@ -1,6 +1,7 @@
 #include "metadata/FileManager.h"
 #include "metadata/MetadataWriter.h"
 #include "metadata/MultiPageTiffWriter.h"
+#include "metadata/TestExif.h"
 
 #include "TestHome.h"
 #include "TestImages.h"
@@ -240,6 +241,27 @@ TEST_F(MultiPageTiffWriterTest, SavesTaggedPagesWithoutReplacingEarlierSaves)
     EXPECT_EQ(tags.value("DateTimeOriginal").toString(), QStringLiteral("2024:12:30 16:00:00"));
     EXPECT_EQ(fileBytes(home.path() + "/front.tif"), frontBytes);
     EXPECT_EQ(fileBytes(home.path() + "/back.tif"), backBytes);
+}
+
+TEST_F(MultiPageTiffWriterTest, TheTagServiceWritesWhatItReadsBack)
+{
+    auto writer = MultiPageTiffWriter::make(pair(), metadata(), std::nullopt, SaveLocation::desktop);
+    ASSERT_TRUE(writer->write());
+    const QString saved = writer->writtenUrl()->toLocalFile();
+    const std::optional<std::map<QString, ETag>> tags
+        = TestExif::shared().readTagsForKeys(TestExif::imageMetadataKeys(), saved);
+    ASSERT_TRUE(tags);
+    const MetadataRef read = Metadata::fromTags(*tags);
+    EXPECT_EQ(read->date(), metadata()->date());
+    EXPECT_EQ(read->describe(), metadata()->describe());
+    EXPECT_EQ(read->people(), QStringList({ "Alice", "Bob" }));
+    ASSERT_TRUE(read->place() && read->place()->location());
+    EXPECT_EQ(read->place()->city(), QStringLiteral("Oslo"));
+    EXPECT_EQ(read->place()->countryCode(), std::nullopt);
+    EXPECT_DOUBLE_EQ(read->place()->location()->latitude(), 59.91);
+    EXPECT_DOUBLE_EQ(read->place()->location()->longitude(), 10.75);
+    EXPECT_EQ(readTagsWithExiftool(saved).value("Subject").toArray(), QJsonArray({ "Alice", "Bob" }));
+    EXPECT_EQ(readTiffPages(saved).size(), 2u);
 }
 
 TEST_F(MultiPageTiffWriterTest, RenameByDateUsesTheCalendarYearInANewDocumentsFolder)
