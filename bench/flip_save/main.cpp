@@ -3,6 +3,7 @@
 
 #include "metadata/Metadata.h"
 #include "metadata/MultiPageTiffWriter.h"
+#include "metadata/TestExif.h"
 #include "metadata/TiffPages.h"
 
 #include <QColorSpace>
@@ -164,14 +165,14 @@ Measure baseline(const QString& front, const QString& back, const QString& outpu
 }
 
 // In a child of its own: the save as the application makes it, timed from the call to the end.
+// The tag service's exiftool runs in a process of its own, so the peak of the saving process is
+// reported apart from that of the whole tree.
 int saveInChild(const QString& front, const QString& back, const QString& output, const QString& timingFile)
 {
     const std::vector<TagText> tags = benchTags();
-    const TagWriter writeTags = [](const std::vector<TagText>& tags, const QString& path) {
-        QProcess exiftool;
-        exiftool.start(QStringLiteral("exiftool"), tagArguments(tags) << path);
-        return exiftool.waitForFinished(-1) && exiftool.exitCode() == 0;
-    };
+    // The application starts the tag service at launch, before any save.
+    TestExif::shared().createTool();
+    const TagWriter writeTags = tagServiceWriter();
     QElapsedTimer timer;
     timer.start();
     const std::optional<QString> saved
