@@ -72,7 +72,9 @@ TEST_F(TiffPagesTest, TiffSourcesKeepTheirPixelsAndDescriptionUnchanged)
             EXPECT_EQ(page.samples, expected.samples);
             EXPECT_EQ(page.photometric, expected.photometric);
             EXPECT_EQ(page.planar, expected.planar);
-            EXPECT_EQ(page.compression, expected.compression);
+            // Uncompressed pages are compressed, compressed ones keep their lossless coding.
+            EXPECT_EQ(page.compression,
+                expected.compression == COMPRESSION_NONE ? COMPRESSION_ADOBE_DEFLATE : expected.compression);
             EXPECT_EQ(page.resolutionUnit, expected.resolutionUnit);
             EXPECT_EQ(page.xResolution, expected.xResolution);
             EXPECT_EQ(page.yResolution, expected.yResolution);
