@@ -324,7 +324,8 @@ bool TiffPageFile::appendTiffPage(const QString& sourcePath, int pageNumber, int
     TIFFGetFieldDefaulted(source, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
     TIFFGetFieldDefaulted(source, TIFFTAG_FILLORDER, &fillOrder);
 
-    const bool copyCoded = isLosslessCodec(compression);
+    // Coded strips hold samples in the source's byte order; the new file has the host's.
+    const bool copyCoded = isLosslessCodec(compression) && (bitsPerSample <= 8 || !TIFFIsByteSwapped(source));
     // JPEG-coded YCbCr is decoded to RGB; other subsampled YCbCr is only kept when copied as coded.
     const bool toRgb = !copyCoded && photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG;
     if (!copyCoded && photometric == PHOTOMETRIC_YCBCR && !toRgb) {
