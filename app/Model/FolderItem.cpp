@@ -10,7 +10,7 @@
 
 namespace {
 
-const DatabaseTable folderColumns(const QString& tableName)
+DatabaseTable folderColumns(const QString& tableName)
 {
     return DatabaseTable { tableName,
         {
@@ -191,5 +191,6 @@ std::optional<QByteArray> createBookmark(const QUrl& url)
 
 QString lastPathComponent(const QString& path)
 {
-    return QFileInfo(QDir::cleanPath(path)).fileName();
+    const QString clean = QDir::cleanPath(path);
+    return clean == QLatin1String("/") ? clean : QFileInfo(clean).fileName();
 }

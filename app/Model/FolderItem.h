@@ -17,7 +17,8 @@ using FolderItemRef = std::shared_ptr<FolderItem>;
 // the user added are records of the database (realmBacked); sub-folders are not stored.
 //
 // A bookmark is the folder's path as UTF-8 bytes. It resolves while a folder exists at that
-// path; access to a folder means that the folder can be read.
+// path; access to a folder means that the folder can be read, so an access holds nothing that
+// must be released and destroying an item does nothing beyond freeing it.
 class FolderItem : public DatabaseObject {
 public:
     FolderItem() = default;

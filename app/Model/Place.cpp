@@ -55,6 +55,23 @@ QString escaped(const QString& text)
     return result;
 }
 
+// The character an escape stands for: the letter after the backslash, or none.
+std::optional<QChar> escapedCharacter(QChar letter)
+{
+    switch (letter.unicode()) {
+    case 'n':
+        return QChar(u'\n');
+    case 'r':
+        return QChar(u'\r');
+    case '\\':
+    case '=':
+    case ',':
+        return letter;
+    default:
+        return std::nullopt;
+    }
+}
+
 // Undoes escaped(); a backslash before any other character stays as it is.
 QString unescaped(const QString& text)
 {
@@ -63,13 +80,8 @@ QString unescaped(const QString& text)
     for (int index = 0; index < text.size(); ++index) {
         const QChar character = text.at(index);
         if (character == QLatin1Char('\\') && index + 1 < text.size()) {
-            const QChar next = text.at(index + 1);
-            const char16_t replacement = next == QLatin1Char('n') ? u'\n'
-                : next == QLatin1Char('r')                         ? u'\r'
-                : next == QLatin1Char('\\') || next == QLatin1Char('=') || next == QLatin1Char(',') ? next.unicode()
-                                                                                                    : u'\0';
-            if (replacement != u'\0') {
-                result += QChar(replacement);
+            if (const std::optional<QChar> replacement = escapedCharacter(text.at(index + 1))) {
+                result += *replacement;
                 ++index;
                 continue;
             }
@@ -225,8 +237,8 @@ std::optional<QString> readSearchText(const QJsonObject& object)
     return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
 }
 
-const QString notAnObject = QStringLiteral("The data couldn't be read because it isn't a JSON object.");
-const QString noSearchText = QStringLiteral("The data couldn't be read because \"searchText\" is missing or not a text.");
+const QString notAnObject = QStringLiteral("a place is not a JSON object");
+const QString noSearchText = QStringLiteral("a place's \"searchText\" is missing or not a text");
 
 }
 
@@ -234,7 +246,7 @@ template <class Value>
 QString PlaceDecoding<Value>::errorDescription() const
 {
     if (locatedPlaceError) {
-        return QStringLiteral("The operation couldn't be completed. (LocatedPlaceDecodingError.common)");
+        return QStringLiteral("LocatedPlaceDecodingError.common");
     }
     return decoderError;
 }
@@ -379,7 +391,7 @@ QString NamedPlace::descriptionBody() const
 
 PlaceDecoding<NamedPlace> NamedPlace::decode(const QJsonValue&)
 {
-    return { nullptr, std::nullopt, QStringLiteral("A named place cannot be read from JSON.") };
+    return { nullptr, std::nullopt, QStringLiteral("a named place cannot be read from JSON") };
 }
 
 bool operator==(const Place& left, const Place& right)

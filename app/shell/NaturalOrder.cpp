@@ -4,11 +4,15 @@
 
 namespace {
 
+// The user's locale; English when it is the C locale, for which the collator has no numeric mode.
 QCollator makeCollator()
 {
-    QCollator collator;
+    const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale();
+    QCollator collator(locale);
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
+    // The collator sets itself up on its first comparison; do that here, before it is shared.
+    collator.compare(QStringLiteral("1"), QStringLiteral("2"));
     return collator;
 }
 

@@ -119,14 +119,13 @@ std::shared_ptr<RecentlyUsedNLTTags> RecentlyUsedNLTTags::decodeJson(const QByte
     QJsonParseError parseError {};
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        error = QStringLiteral("The data couldn't be read because it isn't in the correct format (%1).")
-                    .arg(parseError.errorString());
+        error = QStringLiteral("Recent values are not valid JSON: %1").arg(parseError.errorString());
         return nullptr;
     }
     const QJsonObject object = document.object();
     for (const char* key : { "people", "places", "dates" }) {
         if (!object.value(QLatin1String(key)).isArray()) {
-            error = QStringLiteral("The data couldn't be read because \"%1\" is missing or not a list.").arg(QLatin1String(key));
+            error = QStringLiteral("Recent values have no \"%1\" list").arg(QLatin1String(key));
             return nullptr;
         }
     }

@@ -206,7 +206,8 @@ bool ListFiles::saveTextFile(const QString& text, const QString& fileName, ListF
         return fail(QStringLiteral("the settings folder cannot be created"));
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that a short write is seen here and not lost in a flush.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         return fail(file.errorString());
     }
     const QByteArray bytes = content.toUtf8();
