@@ -1,0 +1,154 @@
+#pragma once
+
+#include "AppLogic/Actions/PrintedForm.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+// The scenes of the main window.
+enum class UIScene {
+    gallery,
+    people,
+    gedcom,
+    relationships,
+    places,
+    settings,
+    flipImage,
+};
+
+// What a split pane can hold.
+enum class Panel {
+    none,
+    locationSearch,
+    imageInspector,
+    folders,
+    map,
+    settings,
+    languageTagging,
+    gallery,
+    flipImage,
+    textEditor,
+    placesEditor,
+    peopleEditor,
+    relationshipsEditor,
+    gedcomEditor,
+};
+
+std::string_view caseName(UIScene scene);
+std::string_view caseName(Panel panel);
+
+template <>
+struct EnumerationTraits<UIScene> {
+    static constexpr std::string_view typeName = "UIScene";
+    static std::string_view caseName(UIScene scene) { return ::caseName(scene); }
+};
+
+template <>
+struct EnumerationTraits<Panel> {
+    static constexpr std::string_view typeName = "Panel";
+    static std::string_view caseName(Panel panel) { return ::caseName(panel); }
+};
+
+// The sizes of the split panes: below 1 a fraction of the split view's extent, from 1 on a size in
+// points, absent for the split controller's default.
+class Thickness {
+public:
+    Thickness(std::optional<float> center, std::optional<float> centerTop, std::optional<float> centerBottom,
+        std::optional<float> right);
+
+    std::optional<float> center() const { return center_; }
+    std::optional<float> centerTop() const { return centerTop_; }
+    std::optional<float> centerBottom() const { return centerBottom_; }
+    std::optional<float> right() const { return right_; }
+
+private:
+    std::optional<float> center_;
+    std::optional<float> centerTop_;
+    std::optional<float> centerBottom_;
+    std::optional<float> right_;
+};
+
+// The panels of a scene's three split panes and their sizes.
+class PanelsState {
+public:
+    PanelsState(Panel centerTop, Panel centerBottom, Panel right, std::shared_ptr<const Thickness> thickness);
+
+    Panel centerTop() const { return centerTop_; }
+    Panel centerBottom() const { return centerBottom_; }
+    Panel right() const { return right_; }
+    const std::shared_ptr<const Thickness>& thickness() const { return thickness_; }
+
+    // "<PanelsState: centerTop: flipImage, centerBottom: languageTagging, right: imageInspector>"
+    QString description() const;
+
+private:
+    Panel centerTop_;
+    Panel centerBottom_;
+    Panel right_;
+    std::shared_ptr<const Thickness> thickness_;
+};
+
+// A new layout, with a new thickness, on every call.
+std::shared_ptr<const PanelsState> panelsStateForScene(UIScene scene);
+
+// The main window's scene and whether its sidebar is hidden.
+class WindowInterface {
+public:
+    WindowInterface(UIScene activeScene, bool sidebarHidden);
+
+    UIScene activeScene() const { return activeScene_; }
+    bool sidebarHidden() const { return sidebarHidden_; }
+
+private:
+    UIScene activeScene_;
+    bool sidebarHidden_;
+};
+
+// The gallery's grid item size in points.
+class GalleryInterface {
+public:
+    explicit GalleryInterface(int gridItemSize);
+
+    int gridItemSize() const { return gridItemSize_; }
+
+private:
+    int gridItemSize_;
+};
+
+// The controller of the window on screen. This plain one has no window: it shows nothing and has
+// nothing to dismiss; the user interface's windows derive from it.
+class WindowController {
+public:
+    WindowController() = default;
+    WindowController(const WindowController&) = delete;
+    WindowController& operator=(const WindowController&) = delete;
+    virtual ~WindowController();
+
+    virtual QString className() const;
+    // Shows the window, brings it to the front and activates the application.
+    virtual void present();
+    // Takes the window off the screen and lets the controller go.
+    virtual void dismiss();
+
+    // The default object text: "<" class name ": " address ">".
+    QString description() const;
+};
+
+// The state of the interface store. Copies share the three objects; a reduction that leaves a
+// part alone carries the same object over.
+struct InterfaceState {
+    std::shared_ptr<WindowController> currentController;
+    std::shared_ptr<const WindowInterface> mainWindow;
+    std::shared_ptr<const GalleryInterface> gallery;
+};
+
+// A plain controller without a window, the flip-photo scene with the sidebar shown, and the
+// gallery's default grid item size.
+InterfaceState initialInterfaceState();
+
+// "InterfaceState(currentController: <...>, mainWindow: Pelmora.WindowInterface,
+// gallery: Pelmora.GalleryInterface)"
+QString printedForm(const InterfaceState& state);

@@ -1,0 +1,32 @@
+#include "shell/AnalyticsIntegration.h"
+
+#include "shell/Analytics.h"
+#include "shell/Console.h"
+#include "shell/ServiceKeys.h"
+
+void GoogleAnalyticsIntegration::start()
+{
+    const std::optional<QString> identifier = trackingIdentifier(ServiceKeys::read());
+    if (!identifier) {
+        printLine(QStringLiteral(
+            "Failed to read Google Analytics identifier from the info.plist file (Google->GA-TrackingID)"));
+        return;
+    }
+    AnalyticsTracker::activate(*identifier);
+}
+
+std::optional<QString> GoogleAnalyticsIntegration::trackingIdentifier(const std::optional<QJsonObject>& serviceKeys)
+{
+    if (!serviceKeys) {
+        return std::nullopt;
+    }
+    const QJsonValue google = serviceKeys->value(QStringLiteral("Google"));
+    if (!google.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonValue identifier = google.toObject().value(QStringLiteral("GA-TrackingID"));
+    if (!identifier.isString()) {
+        return std::nullopt;
+    }
+    return identifier.toString();
+}
