@@ -1,0 +1,6 @@
+#include "metadata/MultiPageTiffWriter.h"
+
+TagWriter tagServiceWriter()
+{
+    return {};
+}

@@ -1,0 +1,30 @@
+#include "eventtext/VXParserResult.h"
+
+const char* printedGranularity(VXDateGranularity granularity)
+{
+    switch (granularity) {
+    case VXDateGranularity::Decade: return "decade";
+    case VXDateGranularity::Year: return "year";
+    case VXDateGranularity::Month: return "month";
+    case VXDateGranularity::Day: return "day";
+    }
+    return "year";
+}
+
+VXParserResult::VXParserResult(std::uint64_t sequence, QString text, std::optional<VXParsedLocation> location,
+                               std::optional<QDateTime> date, VXDateGranularity granularity, std::optional<QStringList> persons)
+    : sequence_(sequence), text_(std::move(text)), location_(std::move(location)), date_(std::move(date)), granularity_(granularity),
+      persons_(std::move(persons))
+{
+}
+
+QString VXParserResult::description() const
+{
+    QString printed = QStringLiteral("<VXParserResult location: %1, date: %2, persons: %3>")
+                          .arg(location_ ? location_->address : QStringLiteral("nil"))
+                          .arg(date_ ? date_->date().toString(Qt::ISODate) + QStringLiteral(" (")
+                                           + QString::fromLatin1(printedGranularity(granularity_)) + QChar(')')
+                                     : QStringLiteral("nil"))
+                          .arg(persons_ ? QChar('[') + persons_->join(QStringLiteral(", ")) + QChar(']') : QStringLiteral("nil"));
+    return printed;
+}
