@@ -110,6 +110,17 @@ Metadata::Metadata(std::optional<QDateTime> date, std::optional<QString> describ
 {
 }
 
+MetadataRef Metadata::fromTags(const std::map<QString, ETag>& tags)
+{
+    QHash<QString, QString> values;
+    for (const auto& [name, tag] : tags) {
+        if (const std::optional<QString> value = tag.stringValue()) {
+            values.insert(name, *value);
+        }
+    }
+    return fromTagValues(values);
+}
+
 MetadataRef Metadata::fromTagValues(const QHash<QString, QString>& values)
 {
     const OptionalText dateText = values.contains(QStringLiteral("DateTimeOriginal"))
@@ -182,6 +193,11 @@ std::vector<TagText> Metadata::tagTextsForWriting() const
     return tags;
 }
 
+QList<ETag> Metadata::tagsForWriting() const
+{
+    return etagsOf(tagTextsForWriting());
+}
+
 QString Metadata::description() const
 {
     const QString dateText = date_ ? date_->toString(Qt::ISODate) : QStringLiteral("nil");
@@ -246,6 +262,15 @@ std::optional<QStringList> Metadata::peopleFromKeywords(const OptionalText& keyw
         }
     }
     return people;
+}
+
+QList<ETag> etagsOf(const std::vector<TagText>& tags)
+{
+    QList<ETag> records;
+    for (const TagText& tag : tags) {
+        records.append(ETag::tagUsingName(tag.name, std::optional<QString>(tag.value)));
+    }
+    return records;
 }
 
 QString Metadata::tagDateText(const QDateTime& date)

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "metadata/ETag.h"
 #include "tarnvel/VXTarnvel.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -91,6 +94,8 @@ public:
         VXTarnvelRef place, GpsFix gpsFix = {});
     virtual ~Metadata() = default;
 
+    // From the tags the tag service read from a file, by tag name.
+    static MetadataRef fromTags(const std::map<QString, ETag>& tags);
     // From the text values of the tags read from a file, by tag name.
     static MetadataRef fromTagValues(const QHash<QString, QString>& values);
 
@@ -101,6 +106,8 @@ public:
     const GpsFix& gpsFix() const { return gpsFix_; }
 
     virtual std::vector<TagText> tagTextsForWriting() const;
+    // The same as records for the tag service, each with a name and a text value only.
+    QList<ETag> tagsForWriting() const;
     QString description() const;
 
     static VXTarnvelRef makeTarnvel(const OptionalText& sublocation, const OptionalText& city, const OptionalText& state,
@@ -120,3 +127,6 @@ private:
     VXTarnvelRef place_;
     GpsFix gpsFix_;
 };
+
+// Tag service records with the names and text values of the tags.
+QList<ETag> etagsOf(const std::vector<TagText>& tags);

@@ -97,6 +97,8 @@ bool usesPredictor(uint16_t compression)
 void setDeflate(TIFF* out, uint16_t bitsPerSample, uint16_t sampleFormat)
 {
     TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    // The fastest level: a few per cent larger than the default and several times quicker.
+    TIFFSetField(out, TIFFTAG_ZIPQUALITY, 1);
     if (sampleFormat == SAMPLEFORMAT_IEEEFP && (bitsPerSample == 16 || bitsPerSample == 32 || bitsPerSample == 64)) {
         TIFFSetField(out, TIFFTAG_PREDICTOR, PREDICTOR_FLOATINGPOINT);
     } else if (bitsPerSample == 8 || bitsPerSample == 16 || bitsPerSample == 32) {
@@ -273,7 +275,9 @@ bool TiffPageFile::appendTiffPage(const QString& sourcePath, int pageNumber, int
 {
     QString readErrors;
     QuietOptions options(&readErrors);
-    TiffHandle in(TIFFOpenExt(QFile::encodeName(sourcePath).constData(), "r", options.options));
+    // Read without mapping the file: its pages would count as ours, and a file cut short meanwhile
+    // gives a read error instead of a fault.
+    TiffHandle in(TIFFOpenExt(QFile::encodeName(sourcePath).constData(), "rm", options.options));
     if (!in) {
         return fail(QStringLiteral("cannot read ") + sourcePath + QLatin1String(": ") + readErrors);
     }
@@ -454,6 +458,12 @@ QtPageLayout layoutFor(const QImage& image)
     }
 }
 
+// Opaque 32-bit pixels are packed to 8-bit RGB directly.
+bool packsRgb32(QImage::Format from, QImage::Format to)
+{
+    return to == QImage::Format_RGB888 && (from == QImage::Format_RGB32 || from == QImage::Format_ARGB32);
+}
+
 // Dots per inch from Qt's dots per metre, as the whole number the file most likely held.
 double dotsPerInch(int dotsPerMeter)
 {
@@ -504,13 +514,23 @@ bool TiffPageFile::appendQtPage(const QString& sourcePath, int pageNumber, int p
     uint32_t stripIndex = 0;
     for (int top = 0; top < image.height(); top += rowsPerStrip, ++stripIndex) {
         const int rows = std::min(rowsPerStrip, image.height() - top);
-        const QImage band = image.copy(0, top, image.width(), rows).convertToFormat(layout.format);
+        // A view of the rows, converted without copying them first.
+        const QImage rowsView(image.constScanLine(top), image.width(), rows, image.bytesPerLine(), image.format());
+        const bool direct = rowsView.format() == layout.format || packsRgb32(rowsView.format(), layout.format);
+        const QImage band = direct ? rowsView : rowsView.convertToFormat(layout.format);
         if (band.isNull()) {
             return fail(QStringLiteral("out of memory converting ") + sourcePath);
         }
         for (int row = 0; row < rows; ++row) {
             unsigned char* target = strip.data() + row * rowBytes;
-            if (layout.dropsFourthSample) {
+            if (band.format() != layout.format) {
+                const auto* pixel = reinterpret_cast<const QRgb*>(band.constScanLine(row));
+                for (int x = 0; x < image.width(); ++x) {
+                    target[x * 3] = static_cast<unsigned char>(qRed(pixel[x]));
+                    target[x * 3 + 1] = static_cast<unsigned char>(qGreen(pixel[x]));
+                    target[x * 3 + 2] = static_cast<unsigned char>(qBlue(pixel[x]));
+                }
+            } else if (layout.dropsFourthSample) {
                 const auto* pixel = reinterpret_cast<const uint16_t*>(band.constScanLine(row));
                 auto* sample = reinterpret_cast<uint16_t*>(target);
                 for (int x = 0; x < image.width(); ++x, pixel += 4, sample += 3) {
