@@ -1,12 +1,11 @@
 #include "Model/ThumbnailCache.h"
 
+#include "Model/ThumbnailPng.h"
 #include "shell/Paths.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QImageWriter>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -39,21 +38,20 @@ const char* folderOfEdge(int edge)
     return nullptr;
 }
 
-// The file's modification time in whole seconds, as the cache records it.
-std::optional<qint64> modificationTime(const QString& path)
+const QString uriKey = QStringLiteral("Thumb::URI");
+const QString modificationTimeKey = QStringLiteral("Thumb::MTime");
+const QString widthKey = QStringLiteral("Thumb::Image::Width");
+const QString heightKey = QStringLiteral("Thumb::Image::Height");
+
+}
+
+std::optional<qint64> ThumbnailCache::modificationTime(const QString& path)
 {
     struct stat status {};
     if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
         return std::nullopt;
     }
     return qint64(status.st_mtime);
-}
-
-const QString uriKey = QStringLiteral("Thumb::URI");
-const QString modificationTimeKey = QStringLiteral("Thumb::MTime");
-const QString widthKey = QStringLiteral("Thumb::Image::Width");
-const QString heightKey = QStringLiteral("Thumb::Image::Height");
-
 }
 
 ThumbnailCache::ThumbnailCache()
@@ -105,30 +103,29 @@ std::optional<QImage> ThumbnailCache::find(const QString& path, int minimumShort
     }
     const QString uri = QString::fromLatin1(uriOfFile(path));
     for (const CacheSize& size : cacheSizes) {
-        // The texts are read with the pixels: the reader can't give keys holding "::" before.
-        QImageReader reader(entryPath(path, size.edge), "png");
-        if (!reader.size().isValid()) {
+        const std::optional<ThumbnailPng> entry = ThumbnailPng::read(entryPath(path, size.edge));
+        if (!entry || entry->text(uriKey) != uri || entry->text(modificationTimeKey) != QString::number(*modified)) {
             continue;
         }
-        const QImage image = reader.read();
-        if (image.isNull() || image.text(uriKey) != uri || image.text(modificationTimeKey) != QString::number(*modified)) {
+        const QSize stored = entry->size();
+        const bool wholeImage = entry->text(widthKey) == QString::number(stored.width())
+            && entry->text(heightKey) == QString::number(stored.height());
+        if (std::min(stored.width(), stored.height()) < minimumShortSide && !wholeImage) {
             continue;
         }
-        const bool wholeImage = image.text(widthKey) == QString::number(image.width())
-            && image.text(heightKey) == QString::number(image.height());
-        if (std::min(image.width(), image.height()) >= minimumShortSide || wholeImage) {
+        QImage image = entry->decode();
+        if (!image.isNull()) {
             return image;
         }
     }
     return std::nullopt;
 }
 
-bool ThumbnailCache::store(const QString& path, QSize fullSize, const QImage& thumbnail) const
+bool ThumbnailCache::store(const QString& path, qint64 modified, QSize fullSize, const QImage& thumbnail) const
 {
-    const std::optional<qint64> modified = modificationTime(path);
     const int longSide = std::max(thumbnail.width(), thumbnail.height());
     const auto size = std::find_if(cacheSizes.begin(), cacheSizes.end(), [&](const CacheSize& size) { return size.edge >= longSide; });
-    if (!modified || size == cacheSizes.end() || thumbnail.isNull()) {
+    if (size == cacheSizes.end() || thumbnail.isNull()) {
         return false;
     }
     const QString entry = entryPath(path, size->edge);
@@ -141,22 +138,20 @@ bool ThumbnailCache::store(const QString& path, QSize fullSize, const QImage& th
     QFile::setPermissions(root_, ownerOnly);
     QFile::setPermissions(folder, ownerOnly);
 
-    QImage tagged = thumbnail;
-    tagged.setText(uriKey, QString::fromLatin1(uriOfFile(path)));
-    tagged.setText(modificationTimeKey, QString::number(*modified));
-    tagged.setText(widthKey, QString::number(fullSize.width()));
-    tagged.setText(heightKey, QString::number(fullSize.height()));
-    tagged.setText(QStringLiteral("Software"), QStringLiteral("Pelmora"));
-
+    const QByteArray png = ThumbnailPng::encode(thumbnail,
+        {
+            { uriKey, QString::fromLatin1(uriOfFile(path)) },
+            { modificationTimeKey, QString::number(modified) },
+            { widthKey, QString::number(fullSize.width()) },
+            { heightKey, QString::number(fullSize.height()) },
+            { QStringLiteral("Software"), QStringLiteral("Pelmora") },
+        });
     QSaveFile file(entry);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (png.isEmpty() || !file.open(QIODevice::WriteOnly)) {
         return false;
     }
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    QImageWriter writer(&file, "png");
-    // Fast deflate: entries are small and written while the user waits.
-    writer.setQuality(85);
-    if (!writer.write(tagged)) {
+    if (file.write(png) != png.size()) {
         file.cancelWriting();
         return false;
     }

@@ -31,8 +31,12 @@ public:
     // A fresh entry of the file whose shorter side is at least `minimumShortSide` or which shows
     // the image at its own size; nothing when there is none, or the file changed since.
     std::optional<QImage> find(const QString& path, int minimumShortSide) const;
-    // Stores the thumbnail of the file (its size fixes the folder). Gives whether it was stored.
-    bool store(const QString& path, QSize fullSize, const QImage& thumbnail) const;
+    // Stores the thumbnail of the file (its size fixes the folder), made from the file as it was at
+    // `modified` (taken before it was read). Gives whether it was stored.
+    bool store(const QString& path, qint64 modified, QSize fullSize, const QImage& thumbnail) const;
+
+    // The file's modification time in whole seconds, as entries record it.
+    static std::optional<qint64> modificationTime(const QString& path);
 
 private:
     QString root_;

@@ -51,12 +51,14 @@ std::optional<QImage> Thumbnailer::squareThumbnail(const QString& path, int dime
     if (std::optional<QImage> cached = cache_.find(path, dimension)) {
         return centreSquare(*cached, dimension);
     }
+    // Taken before reading, so that a file changed meanwhile leaves a stale entry, not a wrong one.
+    const std::optional<qint64> modified = ThumbnailCache::modificationTime(path);
     QSize cacheSize;
     const std::optional<ScaledImage> decoded = decodeScaledImage(path, [&](QSize fullSize) {
         cacheSize = ThumbnailCache::thumbnailSize(fullSize, ThumbnailCache::edgeFor(fullSize, dimension));
         return cacheSize.expandedTo(withShortSide(fullSize, dimension));
     });
-    if (!decoded || decoded->image.isNull() || decoded->fullSize.isEmpty()) {
+    if (!modified || !decoded || decoded->image.isNull() || decoded->fullSize.isEmpty()) {
         return std::nullopt;
     }
     // Decoders that know no size in advance give the whole image.
@@ -67,7 +69,7 @@ std::optional<QImage> Thumbnailer::squareThumbnail(const QString& path, int dime
     const QImage cacheImage = image.size() == cacheSize
         ? image
         : image.scaled(cacheSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    cache_.store(path, decoded->fullSize, cacheImage);
+    cache_.store(path, *modified, decoded->fullSize, cacheImage);
     const bool cacheImageSuffices = cacheSize == decoded->fullSize || shortSide(cacheSize) >= dimension;
     return centreSquare(cacheImageSuffices ? cacheImage : image, dimension);
 }

@@ -2,10 +2,12 @@
 // gallery items with a cold and then a warm shared thumbnail cache, against vipsthumbnail on the
 // same files with the same number of threads, in the same run.
 //
-//   bench_thumbnails [--threads N] [--jpegs N] [--tiffs N] [--items N] [--folder PATH]
+//   bench_thumbnails [--threads N] [--jpegs N] [--tiffs N] [--items N] [--rounds N] [--folder PATH]
 //
 // The images are generated once into the folder (default: a folder below the temporary folder)
-// and reused by later runs with the same counts.
+// and reused by later runs with the same counts. The contestants take turns for a few rounds, each
+// round with an empty cache of its own, and each keeps its best round, so that a busy machine
+// hurts both alike.
 
 #include "Model/GalleryItem.h"
 #include "Model/GalleryItemDelegate.h"
@@ -46,6 +48,7 @@ struct Options {
     int jpegs = 300;
     int tiffs = 20;
     int items = 10000;
+    int rounds = 3;
     QString folder = QDir::tempPath() + QStringLiteral("/pelmora-bench-thumbnails");
 };
 
@@ -63,6 +66,8 @@ Options parseOptions(const QStringList& arguments)
             options.tiffs = std::max(0, value.toInt());
         } else if (name == QLatin1String("--items")) {
             options.items = std::max(0, value.toInt());
+        } else if (name == QLatin1String("--rounds")) {
+            options.rounds = std::max(1, value.toInt());
         } else if (name == QLatin1String("--folder")) {
             options.folder = value;
         }
@@ -345,9 +350,8 @@ void printGoal(const char* name, double measured, const char* operation, double 
 
 int main(int argc, char* argv[])
 {
-    // The shared thumbnail cache of this run lives in a folder of its own.
+    // The shared thumbnail caches of this run live in a folder of their own.
     QTemporaryDir cacheHome;
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome.path()));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     const Options options = parseOptions(application.arguments());
@@ -367,8 +371,29 @@ int main(int argc, char* argv[])
     struct Kind {
         const char* name;
         QStringList files;
+        Run vips;
+        Run cold;
+        Run warm;
     };
-    const std::vector<Kind> kinds { { "JPEG 12 MP", folder->jpegs }, { "TIFF 16-bit scan", folder->tiffs } };
+    std::vector<Kind> kinds { { "JPEG 12 MP", folder->jpegs, {}, {}, {} }, { "TIFF 16-bit scan", folder->tiffs, {}, {}, {} } };
+    const auto keepBest = [](Run& best, const Run& run) {
+        if (best.images == 0 || (run.failures <= best.failures && run.seconds < best.seconds)) {
+            best = run;
+        }
+    };
+    for (int round = 0; round < options.rounds; ++round) {
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome.filePath(QStringLiteral("round-%1").arg(round))));
+        for (Kind& kind : kinds) {
+            if (kind.files.isEmpty()) {
+                continue;
+            }
+            QDir(vipsOut.path()).removeRecursively();
+            QDir().mkpath(vipsOut.path());
+            keepBest(kind.vips, runVips(kind.files, options.threads, vipsOut.path()));
+            keepBest(kind.cold, runItems(kind.files, int(kind.files.size())));
+            keepBest(kind.warm, runItems(kind.files, int(kind.files.size())));
+        }
+    }
     Run vipsTotal;
     Run coldTotal;
     Run warmTotal;
@@ -376,16 +401,11 @@ int main(int argc, char* argv[])
         if (kind.files.isEmpty()) {
             continue;
         }
-        QDir(vipsOut.path()).removeRecursively();
-        QDir().mkpath(vipsOut.path());
-        const Run vips = runVips(kind.files, options.threads, vipsOut.path());
-        const Run cold = runItems(kind.files, int(kind.files.size()));
-        const Run warm = runItems(kind.files, int(kind.files.size()));
-        std::printf("\n%s (%d files)\n", kind.name, int(kind.files.size()));
-        printRun("  vipsthumbnail", vips);
-        printRun("  gallery items, cold cache", cold);
-        printRun("  gallery items, warm cache", warm);
-        for (auto [total, run] : { std::pair { &vipsTotal, vips }, { &coldTotal, cold }, { &warmTotal, warm } }) {
+        std::printf("\n%s (%d files), best of %d rounds\n", kind.name, int(kind.files.size()), options.rounds);
+        printRun("  vipsthumbnail", kind.vips);
+        printRun("  gallery items, cold cache", kind.cold);
+        printRun("  gallery items, warm cache", kind.warm);
+        for (auto [total, run] : { std::pair { &vipsTotal, kind.vips }, { &coldTotal, kind.cold }, { &warmTotal, kind.warm } }) {
             total->seconds += run.seconds;
             total->images += run.images;
             total->failures += run.failures;

@@ -1,5 +1,6 @@
 #include "TestImages.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QPainter>
 
@@ -25,6 +26,41 @@ QImage bandedPortrait()
     painter.fillRect(0, 100, 100, 100, Qt::green);
     painter.fillRect(0, 200, 100, 100, Qt::blue);
     return image;
+}
+
+QImage markedLandscape()
+{
+    QImage image = bandedLandscape();
+    QPainter painter(&image);
+    painter.fillRect(500, 0, 300, 300, Qt::black);
+    return image;
+}
+
+QImage storedForOrientation(const QImage& upright, int orientation)
+{
+    switch (orientation) {
+    case 3:
+        return upright.transformed(QTransform().rotate(180));
+    case 6:
+        return upright.transformed(QTransform().rotate(270));
+    case 8:
+        return upright.transformed(QTransform().rotate(90));
+    default:
+        return upright;
+    }
+}
+
+QByteArray jpegWithOrientation(const QImage& stored, int orientation)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    stored.save(&buffer, "jpeg", 95);
+    // APP1 "Exif": a big-endian TIFF header and one IFD entry, Orientation (0x0112), SHORT.
+    const char exif[] = { '\xFF', '\xE1', 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
+        0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, char(orientation), 0, 0, 0, 0, 0, 0 };
+    jpeg.insert(2, exif, int(sizeof(exif)));
+    return jpeg;
 }
 
 bool writeTiff16(const QString& path, const std::vector<TiffPage>& pages)
@@ -79,6 +115,69 @@ bool writeTiff16(const QString& path, const std::vector<TiffPage>& pages)
         }
         written = written && TIFFWriteDirectory(tiff) == 1;
     }
+    TIFFClose(tiff);
+    return written;
+}
+
+bool writeDng(const QString& path, const QImage& preview, int orientation)
+{
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (tiff == nullptr) {
+        return false;
+    }
+    bool written = true;
+    const uint8_t version[4] = { 1, 4, 0, 0 };
+    toff_t rawPage[1] = { 0 };
+    TIFFSetField(tiff, TIFFTAG_DNGVERSION, version);
+    TIFFSetField(tiff, TIFFTAG_MAKE, "Pelmora");
+    TIFFSetField(tiff, TIFFTAG_MODEL, "Test");
+    TIFFSetField(tiff, TIFFTAG_UNIQUECAMERAMODEL, "Pelmora Test");
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, uint16_t(orientation));
+    TIFFSetField(tiff, TIFFTAG_SUBIFD, 1, rawPage);
+    const QImage rgb = preview.isNull() ? QImage(16, 16, QImage::Format_RGB888) : preview.convertToFormat(QImage::Format_RGB888);
+    TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(rgb.width()));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(rgb.height()));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    if (preview.isNull()) {
+        // An uncompressed preview, which the raw library does not offer as one.
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    } else {
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+        TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        // Each strip a whole JPEG stream with its tables, as cameras write previews.
+        TIFFSetField(tiff, TIFFTAG_JPEGTABLESMODE, 0);
+    }
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(rgb.height()));
+    for (int y = 0; y < rgb.height(); ++y) {
+        written = written && TIFFWriteScanline(tiff, const_cast<uchar*>(rgb.constScanLine(y)), uint32_t(y), 0) == 1;
+    }
+    written = written && TIFFWriteDirectory(tiff) == 1;
+
+    const uint32_t width = 600;
+    const uint32_t height = 400;
+    const uint16_t patternSize[2] = { 2, 2 };
+    const uint8_t pattern[4] = { 0, 1, 1, 2 };
+    TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, 0);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(16));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, uint16_t(32803));
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(16));
+    TIFFSetField(tiff, TIFFTAG_CFAREPEATPATTERNDIM, patternSize);
+    TIFFSetField(tiff, TIFFTAG_CFAPATTERN, 4, pattern);
+    std::vector<uint16_t> row(width, 1000);
+    for (uint32_t y = 0; y < height; ++y) {
+        written = written && TIFFWriteScanline(tiff, row.data(), y, 0) == 1;
+    }
+    written = written && TIFFWriteDirectory(tiff) == 1;
     TIFFClose(tiff);
     return written;
 }

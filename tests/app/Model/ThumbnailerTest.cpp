@@ -119,13 +119,6 @@ TEST_F(ThumbnailerTest, EveryFormatGivesTheCentredSquare)
              return file("tiles.tiff");
          },
             200 },
-        { "16-bit TIFF stored on its side (orientation 6)", [&] {
-             // Stored 2000 x 3000 with the bands running down; shown upright it is the landscape.
-             const auto turned = [](int x, int y) { return bandColour(y, x, 3000); };
-             EXPECT_TRUE(writeTiff16(file("turned.tif"), { { 2000, 3000, turned, false, false, 6 } }));
-             return file("turned.tif");
-         },
-            200 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,6 +126,72 @@ TEST_F(ThumbnailerTest, EveryFormatGivesTheCentredSquare)
         ASSERT_TRUE(thumbnail.has_value());
         expectCentreBandOnly(*thumbnail, c.dimension);
     }
+}
+
+TEST_F(ThumbnailerTest, FilesStoredTurnedAreShownUpright)
+{
+    struct Case {
+        const char* name;
+        const char* fileName;
+        int orientation;
+    };
+    const std::vector<Case> cases {
+        { "JPEG, EXIF orientation 6", "turned6.jpg", 6 },
+        { "JPEG, EXIF orientation 8", "turned8.jpg", 8 },
+        { "JPEG, EXIF orientation 3", "turned3.jpg", 3 },
+        { "TIFF, orientation 6", "turned6.tif", 6 },
+        { "TIFF, orientation 3", "turned3.tif", 3 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage stored = storedForOrientation(markedLandscape(), c.orientation);
+        const QString path = file(QLatin1String(c.fileName));
+        if (path.endsWith(QLatin1String(".jpg"))) {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(jpegWithOrientation(stored, c.orientation));
+        } else {
+            const auto colour = [&](int x, int y) { return QColor(stored.pixel(x, y)); };
+            ASSERT_TRUE(writeTiff16(path, { { stored.width(), stored.height(), colour, false, false, c.orientation } }));
+        }
+        const std::optional<QImage> thumbnail = thumbnailer().squareThumbnail(path, 200);
+        ASSERT_TRUE(thumbnail.has_value());
+        ASSERT_EQ(thumbnail->size(), QSize(200, 200));
+        // The mark is at the top left of the upright picture's centre square only.
+        EXPECT_TRUE(isMostly(colourNear(*thumbnail, 10, 10), Qt::black));
+        EXPECT_TRUE(isMostly(colourNear(*thumbnail, 190, 10), Qt::green));
+        EXPECT_TRUE(isMostly(colourNear(*thumbnail, 10, 190), Qt::green));
+        EXPECT_TRUE(isMostly(colourNear(*thumbnail, 190, 190), Qt::green));
+    }
+}
+
+TEST_F(ThumbnailerTest, DngIsDrawnFromItsEmbeddedPreview)
+{
+    // The raw data is flat grey; only the preview holds the marked picture.
+    const QImage preview = markedLandscape().scaled(600, 400);
+    struct Case {
+        const char* name;
+        int orientation;
+    };
+    for (const Case& c : std::vector<Case> { { "upright", 1 }, { "turned (orientation 6)", 6 } }) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(QStringLiteral("raw%1.dng").arg(c.orientation));
+        ASSERT_TRUE(writeDng(path, storedForOrientation(preview, c.orientation), c.orientation));
+        const std::optional<QImage> thumbnail = thumbnailer().squareThumbnail(path, 200);
+        ASSERT_TRUE(thumbnail.has_value());
+        ASSERT_EQ(thumbnail->size(), QSize(200, 200));
+        EXPECT_TRUE(isMostly(colourNear(*thumbnail, 10, 10), Qt::black));
+        EXPECT_TRUE(isMostly(colourNear(*thumbnail, 190, 190), Qt::green));
+    }
+}
+
+TEST_F(ThumbnailerTest, DngWithoutUsablePreviewIsDevelopedFromItsRawData)
+{
+    const QString path = file("plain.dng");
+    ASSERT_TRUE(writeDng(path, QImage()));
+    const std::optional<QImage> thumbnail = thumbnailer().squareThumbnail(path, 200);
+    ASSERT_TRUE(thumbnail.has_value());
+    EXPECT_EQ(thumbnail->size(), QSize(200, 200));
 }
 
 TEST_F(ThumbnailerTest, SmallImageIsScaledUpFromItsCentreSquare)
