@@ -2,6 +2,7 @@
 
 #include "AppLogic/Data/RootFolders.h"
 #include "Model/Printing.h"
+#include "metadata/TestExif.h"
 
 #include <algorithm>
 #include <utility>
@@ -27,12 +28,6 @@ template <class Object>
 QString printedOptionalObject(const std::shared_ptr<Object>& object)
 {
     return object ? QStringLiteral("Optional(") + object->description() + QLatin1Char(')') : QStringLiteral("nil");
-}
-
-ImageTagReader& imageTagReader()
-{
-    static ImageTagReader reader;
-    return reader;
 }
 
 }
@@ -76,20 +71,15 @@ QString GlobalImagesData::description() const
 
 ReadableMetadataRef readImageMetadata(const QUrl& url)
 {
-    const ImageTagReader& reader = imageTagReader();
-    const std::optional<QHash<QString, QString>> values = reader ? reader(url.toLocalFile()) : std::nullopt;
-    if (!values) {
+    const std::optional<std::map<QString, ETag>> tags
+        = TestExif::shared().readTagsForKeys(TestExif::imageMetadataKeys(), url.toLocalFile());
+    if (!tags) {
         return nullptr;
     }
-    const MetadataRef metadata = Metadata::fromTagValues(*values);
+    const MetadataRef metadata = Metadata::fromTags(*tags);
     printLine(QStringLiteral("*** exif metadata:"));
     printLine(QStringLiteral("Optional(") + metadata->description() + QLatin1Char(')'));
     return ReadableMetadata::fromFile(metadata);
-}
-
-void useImageTagReader(ImageTagReader reader)
-{
-    imageTagReader() = std::move(reader);
 }
 
 ImageEditingData::ImageEditingData(std::optional<QUrl> primaryPhoto, std::optional<QUrl> secondaryPhoto)
