@@ -49,6 +49,7 @@ QString FoldersData::description() const
 
 GalleryData::GalleryData(GalleryItemSet items)
     : items_(std::move(items))
+    , sortedItems_(sortedGalleryItems(items_))
 {
 }
 
@@ -247,12 +248,11 @@ void DataState::derive()
     displayed.reserve(gallery_->items().size());
     const bool hideTagged = globalImages_->taggedHidden();
     const GalleryItemSet& tagged = globalImages_->taggedItems();
-    for (const GalleryItemRef& item : gallery_->items()) {
+    for (const GalleryItemRef& item : gallery_->sortedItems()) {
         if (!hideTagged || !tagged.contains(item)) {
             displayed.push_back(item);
         }
     }
-    std::sort(displayed.begin(), displayed.end(), GalleryItem::Less {});
     displayedGalleryItems_ = std::make_shared<const GalleryItemList>(std::move(displayed));
     previewGalleryItemsBlock_ = [active = active_, displayed = displayedGalleryItems_] {
         return previewGalleryItems(active->galleryItems(), *displayed);

@@ -47,12 +47,15 @@ public:
     explicit GalleryData(GalleryItemSet items);
 
     const GalleryItemSet& items() const { return items_; }
+    // The items in natural order, sorted once when the part is built.
+    const GalleryItemList& sortedItems() const { return sortedItems_; }
 
     // "<GalleryData 12 items>"
     QString description() const;
 
 private:
     GalleryItemSet items_;
+    GalleryItemList sortedItems_;
 };
 
 // The images counted as tagged, and whether the gallery hides them.
