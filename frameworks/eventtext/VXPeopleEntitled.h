@@ -9,7 +9,7 @@
 #include <vector>
 
 // One line of the user's relationships list: a relationship word ("Mom", "Uncle", "Great Aunt"),
-// optionally naming the one person it stands for ("Mom = Rose Miller"). See docs/relationships.md.
+// optionally naming the one person it stands for ("Mom = Rose Miller"). See "The relationships list" in README.md.
 class VXRelationship {
 public:
     VXRelationship(QString word, QString person);
