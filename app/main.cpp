@@ -1,4 +1,6 @@
-#include "ui/MainWindow.h"
+#include "shell/AppDelegate.h"
+#include "shell/MainQueue.h"
+#include "ui/WindowControllers.h"
 
 #include <QApplication>
 
@@ -8,8 +10,11 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Pelmora"));
     QApplication::setApplicationVersion(QStringLiteral(PELMORA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("pelmora"));
+    prepareInterface();
 
-    MainWindow window;
-    window.show();
-    return QApplication::exec();
+    AppDelegate delegate;
+    delegate.applicationWillFinishLaunching();
+    MainQueue::async([&delegate] { delegate.applicationDidFinishLaunching(); });
+    QApplication::exec();
+    return 0;
 }
