@@ -1,0 +1,403 @@
+#include "metadata/TestExif.h"
+
+#include "metadata/ExifTool.h"
+#include "metadata/TagInfo.h"
+#include "shell/MainQueue.h"
+
+#include <QSet>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+constexpr std::string_view readOptions = "-s\n-n\n-e\n-iptc:all\n-exif:all\n-xmp:all";
+constexpr std::string_view writeOptions = "-m\n-overwrite_original";
+constexpr size_t maximumNameLength = 100;
+
+void logLine(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+// A path as one log line: line breaks shown as "\n" and "\r".
+QString oneLine(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+}
+
+QString secondsText(double seconds)
+{
+    return QString::number(seconds, 'g', 6);
+}
+
+bool isValidUtf8(std::string_view bytes)
+{
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        size_t extra = 0;
+        uint32_t codePoint = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            extra = 1;
+            codePoint = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            extra = 2;
+            codePoint = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            extra = 3;
+            codePoint = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= bytes.size()) {
+            return false;
+        }
+        for (size_t k = 1; k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            codePoint = (codePoint << 6) | (next & 0x3F);
+        }
+        const bool overlong = (extra == 2 && codePoint < 0x800) || (extra == 3 && codePoint < 0x10000);
+        if (overlong || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+            return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::optional<QString> decodeUtf8(const std::optional<std::string>& bytes)
+{
+    if (!bytes || !isValidUtf8(*bytes)) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(bytes->data(), static_cast<int>(bytes->size()));
+}
+
+bool isWritableTagName(const QByteArray& name)
+{
+    if (name.isEmpty() || static_cast<size_t>(name.size()) > maximumNameLength) {
+        return false;
+    }
+    for (const char c : name) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string_view view(const QByteArray& bytes)
+{
+    return std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+}
+
+struct TestExif::Session {
+    explicit Session(const std::optional<std::string>& path)
+        : tool(path)
+    {
+    }
+    std::mutex use;
+    ExifTool tool;
+};
+
+TestExif::TestExif()
+    : TestExif(Options())
+{
+}
+
+TestExif::TestExif(Options options)
+    : m_options(std::move(options))
+{
+}
+
+TestExif::~TestExif()
+{
+    if (m_starter.joinable()) {
+        m_starter.join();
+    }
+    std::shared_ptr<Session> session1;
+    std::shared_ptr<Session> session2;
+    {
+        std::lock_guard lock(m_mutex);
+        session1 = std::move(m_session1);
+        session2 = std::move(m_session2);
+        m_state = State::stopped;
+    }
+    session1.reset();
+    session2.reset();
+}
+
+TestExif& TestExif::shared()
+{
+    static TestExif instance;
+    return instance;
+}
+
+std::optional<std::string> TestExif::bundledExecutable()
+{
+    return ExifTool::locateExecutable(PELMORA_DATA_DIR "/ExifTool/exiftool");
+}
+
+const QStringList& TestExif::imageMetadataKeys()
+{
+    static const QStringList keys{
+        QStringLiteral("OriginatingProgram"),
+        QStringLiteral("ProgramVersion"),
+        QStringLiteral("Sub-location"),
+        QStringLiteral("City"),
+        QStringLiteral("Province-State"),
+        QStringLiteral("Country-PrimaryLocationName"),
+        QStringLiteral("Country-PrimaryLocationCode"),
+        QStringLiteral("Keywords"),
+        QStringLiteral("DateTimeOriginal"),
+        QStringLiteral("CreateDate"),
+        QStringLiteral("GPSLatitude"),
+        QStringLiteral("GPSLatitudeRef"),
+        QStringLiteral("GPSLongitude"),
+        QStringLiteral("GPSLongitudeRef"),
+        QStringLiteral("GPSTimeStamp"),
+        QStringLiteral("ImageDescription"),
+        QStringLiteral("UserComment"),
+    };
+    return keys;
+}
+
+void TestExif::createTool()
+{
+    guardTool();
+}
+
+bool TestExif::guardTool()
+{
+    const std::shared_ptr<Session> session = acquire(1);
+    if (!session) {
+        return false;
+    }
+    std::lock_guard use(session->use);
+    return ensureRunning(session, 1);
+}
+
+void TestExif::restartDaemon()
+{
+    std::unique_lock lock(m_mutex);
+    if (m_state == State::starting || m_state == State::unavailable) {
+        return;
+    }
+    restartLocked(lock);
+}
+
+// Waits while a start is under way; a session that is still missing after it is none.
+std::shared_ptr<TestExif::Session> TestExif::acquire(int index)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_state == State::stopped) {
+        restartLocked(lock);
+    }
+    while (true) {
+        const std::shared_ptr<Session>& session = index == 1 ? m_session1 : m_session2;
+        if (session) {
+            return session;
+        }
+        if (m_state != State::starting) {
+            return nullptr;
+        }
+        logLine(QStringLiteral("Exiftool: Waiting for daemon to start\n"));
+        m_changed.wait_for(lock, std::chrono::seconds(1));
+    }
+}
+
+// The caller holds the session's use lock.
+bool TestExif::ensureRunning(const std::shared_ptr<Session>& session, int index)
+{
+    if (session->tool.isChildAlive()) {
+        return true;
+    }
+    logLine(QStringLiteral("Exiftool: Daemon presents but not running! applying restart!\n"));
+    restartIfCurrent(session, index);
+    return false;
+}
+
+// Restarts only when `session` is still the published one, so that callers that found the same
+// dead session start one new pair between them.
+void TestExif::restartIfCurrent(const std::shared_ptr<Session>& session, int index)
+{
+    std::unique_lock lock(m_mutex);
+    const std::shared_ptr<Session>& current = index == 1 ? m_session1 : m_session2;
+    if (current != session || m_state != State::running) {
+        return;
+    }
+    restartLocked(lock);
+}
+
+// The old sessions end when their last user lets go of them (here, unless one is in use).
+void TestExif::restartLocked(std::unique_lock<std::mutex>& lock)
+{
+    std::shared_ptr<Session> old1 = std::move(m_session1);
+    std::shared_ptr<Session> old2 = std::move(m_session2);
+    m_state = State::starting;
+    if (m_starter.joinable()) {
+        m_starter.join();
+    }
+    lock.unlock();
+    old2.reset();
+    old1.reset();
+    const std::optional<std::string> path = m_options.executable ? m_options.executable : bundledExecutable();
+    logLine(QStringLiteral("Exiftool: Prepare daemon exec using path: %1\n").arg(path ? QString::fromStdString(*path) : QStringLiteral("(null)")));
+    lock.lock();
+    m_starter = std::thread([this, path] { startDaemonUsing(path); });
+}
+
+void TestExif::startDaemonUsing(std::optional<std::string> path)
+{
+    logLine(QStringLiteral("Exiftool: Initiate daemon\n"));
+    ExifTool::setWatchdogEnabled(true);
+    if (!ExifTool::locateExecutable(path.value_or("exiftool"))) {
+        logLine(QStringLiteral("Exiftool: exiftool not found (%1); tags can be neither read nor written\n")
+                    .arg(path ? QString::fromStdString(*path) : QStringLiteral("not on the search path")));
+        std::lock_guard lock(m_mutex);
+        m_state = State::unavailable;
+        m_changed.notify_all();
+        return;
+    }
+    auto session1 = std::make_shared<Session>(path);
+    {
+        std::lock_guard lock(m_mutex);
+        m_session1 = std::move(session1);
+        m_changed.notify_all();
+    }
+    auto session2 = std::make_shared<Session>(path);
+    std::lock_guard lock(m_mutex);
+    m_session2 = std::move(session2);
+    m_state = State::running;
+    m_changed.notify_all();
+}
+
+std::optional<ETag> TestExif::tagForKey(const QString& key, const TagInfo& info)
+{
+    const std::optional<double> numeric = info.num ? numberFromText(*info.num) : std::nullopt;
+    return ETag::tagUsingName(key, decodeUtf8(info.desc), decodeUtf8(info.id), decodeUtf8(info.value), numeric);
+}
+
+std::optional<std::map<QString, ETag>> TestExif::readTagsForKeys(const QStringList& keys, const QString& imagePath)
+{
+    const int index = MainQueue::isMainThread() ? 1 : 2;
+    const std::shared_ptr<Session> session = acquire(index);
+    if (!session) {
+        return std::nullopt;
+    }
+    std::lock_guard use(session->use);
+    if (!ensureRunning(session, index)) {
+        return std::nullopt;
+    }
+    ExifTool& tool = session->tool;
+    const QByteArray file = imagePath.toUtf8();
+    const int number = tool.sendInfoRequest(view(file), readOptions);
+    if (number == ExifTool::unsafePath) {
+        logLine(QStringLiteral("Exiftool: refused to read a file path holding a line break or zero byte: %1\n").arg(oneLine(imagePath)));
+        return std::nullopt;
+    }
+    std::map<QString, ETag> tags;
+    if (number <= 0) {
+        std::fputs("Error executing exiftool!\n", stderr);
+        restartIfCurrent(session, index);
+        return tags;
+    }
+    const std::unique_ptr<TagInfo> list = tool.readImageInfo(number, m_options.readTimeoutSeconds);
+    if (!list) {
+        if (tool.lastResult() <= 0) {
+            std::fputs("Error executing exiftool!\n", stderr);
+            if (tool.lastResult() == 0) {
+                logLine(QStringLiteral("Exiftool: no answer within %1 seconds; ending exiftool and restarting\n").arg(secondsText(m_options.readTimeoutSeconds)));
+                tool.killChild();
+            }
+            restartIfCurrent(session, index);
+        }
+        return tags;
+    }
+    const QSet<QString> wanted(keys.begin(), keys.end());
+    for (const TagInfo* record = list.get(); record != nullptr; record = record->next.get()) {
+        const QString name = QString::fromUtf8(record->name.data(), static_cast<int>(record->name.size()));
+        if (!wanted.contains(name)) {
+            continue;
+        }
+        if (std::optional<ETag> tag = tagForKey(name, *record)) {
+            tags.insert_or_assign(name, std::move(*tag));
+        }
+    }
+    return tags;
+}
+
+bool TestExif::writeTags(const QList<ETag>& tags, const QString& imagePath)
+{
+    const std::shared_ptr<Session> session = acquire(1);
+    if (!session) {
+        return false;
+    }
+    std::lock_guard use(session->use);
+    if (!ensureRunning(session, 1)) {
+        return false;
+    }
+    ExifTool& tool = session->tool;
+    const QString failed = QStringLiteral("Exiftool: failed to write metadata: ");
+    const QByteArray file = imagePath.toUtf8();
+    tool.clearNewValues();
+    int count = 0;
+    for (const ETag& tag : tags) {
+        if (!tag.name()) {
+            count = tool.queueNewValue(std::nullopt, std::nullopt);
+            continue;
+        }
+        const QByteArray name = tag.name()->toUtf8();
+        if (!isWritableTagName(name)) {
+            logLine(failed + QStringLiteral("not a tag name: \"%1\"\n").arg(*tag.name()));
+            tool.clearNewValues();
+            return false;
+        }
+        const std::optional<QString> text = tag.stringValue();
+        const QByteArray value = text ? text->toUtf8() : QByteArray();
+        count = tool.queueNewValue(view(name), text ? std::optional<std::string_view>(view(value)) : std::nullopt);
+        if (count < 0) {
+            break;
+        }
+    }
+    if (count != tags.size()) {
+        logLine(failed + QStringLiteral("created tags count differs from count of values\n"));
+        tool.clearNewValues();
+        return false;
+    }
+    const int number = tool.writeQueuedValues(view(file), writeOptions);
+    if (number == ExifTool::unsafePath) {
+        tool.clearNewValues();
+        logLine(failed + QStringLiteral("refused a file path holding a line break or zero byte: %1\n").arg(oneLine(imagePath)));
+        return false;
+    }
+    const int result = number > 0 ? tool.waitForCommand(number, m_options.writeTimeoutSeconds) : number;
+    tool.clearNewValues();
+    if (result <= 0) {
+        if (result == 0) {
+            logLine(QStringLiteral("Exiftool: no answer within %1 seconds; ending exiftool and restarting\n").arg(secondsText(m_options.writeTimeoutSeconds)));
+            tool.killChild();
+        }
+        logLine(failed + QStringLiteral("exiftool did not complete the write (%1)\n").arg(result));
+        restartIfCurrent(session, 1);
+        return false;
+    }
+    const std::optional<std::string_view> errors = tool.errorResponse();
+    if (errors && !errors->empty()) {
+        logLine(failed + QString::fromUtf8(errors->data(), static_cast<int>(errors->size())) + QStringLiteral("\n"));
+        return false;
+    }
+    return true;
+}

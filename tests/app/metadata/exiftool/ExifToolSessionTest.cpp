@@ -1,0 +1,198 @@
+#include "ExifTestSupport.h"
+
+#include "metadata/ExifTool.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+constexpr std::string_view readOptions = "-s\n-n\n-e\n-iptc:all\n-exif:all\n-xmp:all";
+constexpr double patience = 60.0;
+
+std::map<std::string, std::string> valuesByName(const TagInfo* list)
+{
+    std::map<std::string, std::string> values;
+    for (const TagInfo* record = list; record != nullptr; record = record->next.get()) {
+        values[record->name] = record->value.value_or("<absent>");
+    }
+    return values;
+}
+
+class ExifToolSession : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
+    std::string path(const QString& name) const { return folder.filePath(name).toStdString(); }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(ExifToolSession, writesTagsIntoAJpegAndATiffAndReadsThemBack)
+{
+    ExifTool tool;
+    ASSERT_TRUE(tool.isChildAlive());
+    for (const char* format : {"JPG", "TIFF"}) {
+        SCOPED_TRACE(format);
+        const std::string file = path(QStringLiteral("photo.") + QString::fromLatin1(format).toLower());
+        ASSERT_TRUE(makeImage(QString::fromStdString(file), format));
+
+        tool.clearNewValues();
+        EXPECT_EQ(tool.queueNewValue("ImageDescription", "line one\nline two & three\r"), 1);
+        EXPECT_EQ(tool.queueNewValue("Keywords", "Anna, Ben"), 2);
+        EXPECT_EQ(tool.queueNewValue("GPSLatitude", "51.5"), 3);
+        EXPECT_EQ(tool.queueNewValue("DateTimeOriginal", "2001:02:03 04:05:06"), 4);
+        const int write = tool.writeQueuedValues(file, "-m\n-overwrite_original");
+        ASSERT_GT(write, 0);
+        EXPECT_EQ(tool.waitForCommand(write, patience), write);
+        EXPECT_EQ(tool.errorResponse().value_or("<none>"), "");
+        EXPECT_NE(tool.outputResponse().value_or("").find("1 image files updated"), std::string_view::npos);
+
+        auto list = tool.requestImageInfo(file, readOptions, patience);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->name, "SourceFile");
+        EXPECT_EQ(list->value, file);
+        auto values = valuesByName(list.get());
+        EXPECT_EQ(values["ImageDescription"], "line one\nline two & three\r");
+        EXPECT_EQ(values["Keywords"], "Anna, Ben");
+        EXPECT_EQ(values["GPSLatitude"], "51.5");
+        EXPECT_EQ(values["DateTimeOriginal"], "2001:02:03 04:05:06");
+
+        tool.clearNewValues();
+        tool.queueNewValue("ImageDescription", "");
+        const int deletion = tool.writeQueuedValues(file, "-m\n-overwrite_original");
+        EXPECT_EQ(tool.waitForCommand(deletion, patience), deletion);
+        list = tool.requestImageInfo(file, readOptions, patience);
+        values = valuesByName(list.get());
+        EXPECT_EQ(values.count("ImageDescription"), 0u);
+        EXPECT_EQ(values["Keywords"], "Anna, Ben");
+    }
+}
+
+TEST_F(ExifToolSession, queueCountsValuesAndNoNameEmptiesIt)
+{
+    ExifTool tool;
+    EXPECT_EQ(tool.queueNewValue("Make", "a"), 1);
+    EXPECT_EQ(tool.queueNewValue(std::string(101, 'L'), "b"), 2);
+    EXPECT_EQ(tool.queueNewValue(std::nullopt, std::nullopt), 0);
+    EXPECT_EQ(tool.queueNewValue("Model", "c"), 1);
+}
+
+TEST_F(ExifToolSession, refusesAPathWithALineBreakAndSendsNothing)
+{
+    ExifTool tool;
+    const std::string file = path(QStringLiteral("a.jpg"));
+    ASSERT_TRUE(makeImage(QString::fromStdString(file), "JPG"));
+    const QByteArray before = fileBytes(QString::fromStdString(file));
+    tool.queueNewValue("ImageDescription", "injected");
+    EXPECT_EQ(tool.writeQueuedValues(file + "\n-o\n" + path(QStringLiteral("copy.jpg")), std::nullopt), ExifTool::unsafePath);
+    EXPECT_EQ(tool.sendInfoRequest(file + "\n-FileName=" + path(QStringLiteral("moved.jpg")), std::nullopt), ExifTool::unsafePath);
+    EXPECT_EQ(tool.writeQueuedValues(std::nullopt, std::nullopt), ExifTool::noFile);
+    EXPECT_EQ(tool.lastCommandNumber(), 0);
+    EXPECT_EQ(fileBytes(QString::fromStdString(file)), before);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.jpg")});
+}
+
+TEST_F(ExifToolSession, noticesAKilledCoProcess)
+{
+    ExifTool tool;
+    const pid_t child = tool.childProcessId();
+    tool.killChild();
+    ASSERT_TRUE(waitUntilDead(child));
+    EXPECT_FALSE(tool.isChildAlive());
+    EXPECT_EQ(tool.sendCommand("-ver"), ExifTool::notRunning);
+    EXPECT_FALSE(tool.requestImageInfo(path(QStringLiteral("a.jpg")), readOptions, patience));
+}
+
+TEST_F(ExifToolSession, watchdogLivesAsLongAsTheSession)
+{
+    ExifTool::setWatchdogEnabled(true);
+    {
+        ExifTool tool;
+        EXPECT_GT(tool.watchdogProcessId(), 0);
+        EXPECT_EQ(childProcesses().size(), 2u);
+    }
+    ExifTool::setWatchdogEnabled(false);
+    expectNoChildProcesses();
+}
+
+TEST_F(ExifToolSession, commandNumbersRunTo99999AndStartAgainAt1)
+{
+    ExifTool tool(writeScript(folder.path(), QStringLiteral("silent"), "exec cat >/dev/null\n").toStdString());
+    int number = 0;
+    for (int i = 0; i < 99999; ++i) {
+        number = tool.sendCommand("-ver");
+        ASSERT_GT(number, 0);
+    }
+    EXPECT_EQ(number, 99999);
+    EXPECT_EQ(tool.sendCommand("-ver"), 1);
+}
+
+TEST_F(ExifToolSession, keepsOutputThePipeDoesNotTakeYet)
+{
+    ExifTool tool(writeScript(folder.path(), QStringLiteral("deaf"), "exec sleep 100\n").toStdString());
+    const int number = tool.sendCommand(std::string(300000, 'x'));
+    EXPECT_EQ(number, 1);
+    EXPECT_EQ(tool.sendCommand(std::nullopt), 1);
+    EXPECT_EQ(tool.sendCommand("-ver"), 2);
+}
+
+struct MisbehaviourCase {
+    const char* what;
+    QByteArray script;
+    double timeout;
+    int result;
+    double atMostSeconds;
+};
+
+TEST_F(ExifToolSession, boundsEveryWaitOnAMisbehavingCoProcess)
+{
+    const MisbehaviourCase cases[] = {
+        {"exits at once", "exit 3\n", 30, ExifTool::notRunning, 5},
+        {"never answers", "exec sleep 100\n", 0.3, 0, 3},
+        {"answers with marker numbers it was not given",
+         "while IFS= read -r line; do case \"$line\" in -execute*) printf '{ready00000}\\n{ready0000x}\\n{ready1}\\n'; esac; done\n",
+         0.3, 0, 3},
+        {"answers on standard output only",
+         "while IFS= read -r line; do case \"$line\" in -execute*) printf '{ready%s}\\n' \"${line#-execute}\"; esac; done\n",
+         30, ExifTool::errorMarkerMissing, 5},
+        {"closes its output and lingers", "exec >&- 2>&-; exec sleep 100\n", 0.5, 0, 3},
+    };
+    for (const MisbehaviourCase& test : cases) {
+        SCOPED_TRACE(test.what);
+        QElapsedTimer timer;
+        timer.start();
+        {
+            ExifTool tool(writeScript(folder.path(), QStringLiteral("misbehaving"), test.script).toStdString());
+            const int number = tool.sendCommand("-ver");
+            if (test.result != ExifTool::notRunning) {
+                EXPECT_EQ(number, 1);
+            }
+            EXPECT_EQ(tool.waitForCommand(number > 0 ? number : 0, test.timeout), test.result);
+            EXPECT_FALSE(tool.readImageInfo(-1, 0));
+        }
+        EXPECT_LT(timer.elapsed(), test.atMostSeconds * 1000 + 2500);
+        expectNoChildProcesses();
+    }
+}
+
+TEST_F(ExifToolSession, parsesWhatItCanOfAGarbledListing)
+{
+    ExifTool tool(writeScript(folder.path(), QStringLiteral("garbled"),
+                              "while IFS= read -r line; do case \"$line\" in -execute*) n=\"${line#-execute}\";"
+                              " printf 'Array(\\n  \"EXIF:IFD0:Image::Make\" => Array(\\n    \"val\" => \"Cam\"\\n  ),\\n  \"broken\\n"
+                              "  \"EXIF:IFD0:Image::Model\" => Array(\\n{ready%s}\\n' \"$n\"; printf '{ready%s}\\n' \"$n\" >&2;;"
+                              " esac; done\n")
+                      .toStdString());
+    const auto list = tool.requestImageInfo("/any.jpg", readOptions, patience);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->name, "Make");
+    EXPECT_EQ(list->value, "Cam");
+    EXPECT_FALSE(list->next);
+}
+
+}

@@ -1,0 +1,292 @@
+#include "ExifTestSupport.h"
+
+#include "metadata/TestExif.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+
+namespace {
+
+std::vector<ChildProcessInfo> coProcesses()
+{
+    std::vector<ChildProcessInfo> found;
+    for (const ChildProcessInfo& child : childProcesses()) {
+        if (child.command.contains(QStringLiteral("-stay_open"))) {
+            found.push_back(child);
+        }
+    }
+    return found;
+}
+
+void killCoProcesses()
+{
+    for (const ChildProcessInfo& child : coProcesses()) {
+        kill(child.pid, SIGKILL);
+        ASSERT_TRUE(waitUntilDead(child.pid));
+    }
+}
+
+// Four live children: two co-processes and their two watchdogs, no zombies. Session 2 may
+// still be starting when session 1 has answered, so this gives it a few seconds.
+void expectTwoSessions()
+{
+    std::vector<ChildProcessInfo> children = childProcesses();
+    for (int waited = 0; children.size() < 4 && waited < 5000; waited += 10) {
+        QThread::msleep(10);
+        children = childProcesses();
+    }
+    EXPECT_EQ(children.size(), 4u);
+    EXPECT_EQ(coProcesses().size(), 2u);
+    for (const ChildProcessInfo& child : children) {
+        EXPECT_NE(child.state, 'Z') << child.command.toStdString();
+    }
+}
+
+std::map<QString, QByteArray> folderContents(const QString& path)
+{
+    std::map<QString, QByteArray> contents;
+    for (const QString& name : QDir(path).entryList(QDir::Files | QDir::Hidden)) {
+        contents[name] = fileBytes(QDir(path).filePath(name));
+    }
+    return contents;
+}
+
+class TagService : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        jpeg = folder.filePath(QStringLiteral("front.jpg"));
+        ASSERT_TRUE(makeImage(jpeg, "JPG"));
+    }
+    void TearDown() override { expectNoChildProcesses(); }
+
+    QTemporaryDir folder;
+    QString jpeg;
+};
+
+TEST_F(TagService, writesTagsIntoAJpegAndATiffAndReadsThemBack)
+{
+    TestExif service;
+    const QString tiff = folder.filePath(QStringLiteral("pair.tif"));
+    ASSERT_TRUE(makeImage(tiff, "TIFF"));
+    for (const QString& file : {jpeg, tiff}) {
+        SCOPED_TRACE(file.toStdString());
+        const QList<ETag> tags{
+            ETag::tagUsingName(QStringLiteral("ImageDescription"), QStringLiteral("Grandma's 80th\nbirthday & party")),
+            ETag::tagUsingName(QStringLiteral("Keywords"), QStringLiteral("Anna, Ben")),
+            ETag::tagUsingName(QStringLiteral("DateTimeOriginal"), QStringLiteral("2001:02:03 04:05:06")),
+            ETag::tagUsingName(QStringLiteral("GPSLatitude"), 51.25),
+            ETag::tagUsingName(QStringLiteral("GPSLatitudeRef"), QStringLiteral("N")),
+            ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Köln")),
+        };
+        ASSERT_TRUE(service.writeTags(tags, file));
+
+        auto read = service.readTagsForKeys(TestExif::imageMetadataKeys(), file);
+        ASSERT_TRUE(read);
+        for (const auto& [name, tag] : *read) {
+            EXPECT_TRUE(TestExif::imageMetadataKeys().contains(name)) << name.toStdString();
+            EXPECT_EQ(tag.name(), name);
+        }
+        EXPECT_EQ(read->at(QStringLiteral("ImageDescription")).stringValue(), QStringLiteral("Grandma's 80th\nbirthday & party"));
+        EXPECT_EQ(read->at(QStringLiteral("Keywords")).stringValue(), QStringLiteral("Anna, Ben"));
+        EXPECT_EQ(read->at(QStringLiteral("DateTimeOriginal")).stringValue(), QStringLiteral("2001:02:03 04:05:06"));
+        EXPECT_EQ(read->at(QStringLiteral("GPSLatitude")).numericValue(), 51.25);
+        EXPECT_EQ(read->at(QStringLiteral("GPSLatitudeRef")).stringValue(), QStringLiteral("N"));
+        EXPECT_EQ(read->at(QStringLiteral("City")).stringValue(), QStringLiteral("Köln"));
+        EXPECT_EQ(read->count(QStringLiteral("UserComment")), 0u);
+
+        const QList<ETag> deletions{
+            ETag::tagUsingName(QStringLiteral("ImageDescription"), std::optional<QString>()),
+            ETag::tagUsingName(QStringLiteral("City"), QString()),
+        };
+        ASSERT_TRUE(service.writeTags(deletions, file));
+        read = service.readTagsForKeys(TestExif::imageMetadataKeys(), file);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->count(QStringLiteral("ImageDescription")), 0u);
+        EXPECT_EQ(read->count(QStringLiteral("City")), 0u);
+        EXPECT_EQ(read->count(QStringLiteral("Keywords")), 1u);
+    }
+}
+
+TEST_F(TagService, passesOnWhatExiftoolCannotDo)
+{
+    TestExif service;
+    const QString missing = folder.filePath(QStringLiteral("missing.jpg"));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(service.writeTags({ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Bonn"))}, missing));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Exiftool: failed to write metadata: Error: File not found"), std::string::npos) << log;
+
+    const auto read = service.readTagsForKeys(TestExif::imageMetadataKeys(), missing);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->empty());
+
+    const QByteArray before = fileBytes(jpeg);
+    EXPECT_TRUE(service.writeTags({}, jpeg));
+    EXPECT_EQ(fileBytes(jpeg), before);
+}
+
+TEST_F(TagService, keepsTheLastListedOfATagInSeveralGroups)
+{
+    ASSERT_EQ(QProcess::execute(QStringLiteral("exiftool"),
+                                {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                 QStringLiteral("-EXIF:DateTimeOriginal=2001:01:01 00:00:00"),
+                                 QStringLiteral("-XMP-exif:DateTimeOriginal=2002:02:02 00:00:00"), jpeg}),
+              0);
+    TestExif service;
+    const auto read = service.readTagsForKeys({QStringLiteral("DateTimeOriginal")}, jpeg);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), 1u);
+    EXPECT_EQ(read->at(QStringLiteral("DateTimeOriginal")).stringValue(), QStringLiteral("2002:02:02 00:00:00"));
+}
+
+TEST_F(TagService, restartsAfterAKilledCoProcessWithoutLeavingProcessesBehind)
+{
+    TestExif service;
+    service.createTool();
+    ASSERT_TRUE(service.readTagsForKeys(TestExif::imageMetadataKeys(), jpeg));
+    expectTwoSessions();
+
+    killCoProcesses();
+    EXPECT_FALSE(service.readTagsForKeys(TestExif::imageMetadataKeys(), jpeg));
+    EXPECT_TRUE(service.writeTags({ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Bonn"))}, jpeg));
+    const auto read = service.readTagsForKeys(TestExif::imageMetadataKeys(), jpeg);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->at(QStringLiteral("City")).stringValue(), QStringLiteral("Bonn"));
+    expectTwoSessions();
+}
+
+TEST_F(TagService, callsDuringARestartShareOneNewPairOfSessions)
+{
+    TestExif service;
+    ASSERT_TRUE(service.readTagsForKeys(TestExif::imageMetadataKeys(), jpeg));
+    ASSERT_TRUE(service.writeTags({ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Bonn"))}, jpeg));
+    killCoProcesses();
+
+    std::atomic<int> succeeded = 0;
+    auto readUntilItWorks = [&] {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const auto read = service.readTagsForKeys(TestExif::imageMetadataKeys(), jpeg);
+            if (read && read->count(QStringLiteral("City")) == 1) {
+                ++succeeded;
+                return;
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 6; ++i) {
+        threads.emplace_back(readUntilItWorks);
+    }
+    readUntilItWorks();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(succeeded.load(), 7);
+    expectTwoSessions();
+}
+
+TEST_F(TagService, refusesPathsWithLineBreaksAndChangesNoFile)
+{
+    const QString oddName = folder.filePath(QStringLiteral("odd\nname.jpg"));
+    ASSERT_TRUE(makeImage(oddName, "JPG"));
+    const auto before = folderContents(folder.path());
+    TestExif service;
+    const QList<ETag> tags{ETag::tagUsingName(QStringLiteral("ImageDescription"), QStringLiteral("x"))};
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(service.writeTags(tags, jpeg + QStringLiteral("\n-o\n") + folder.filePath(QStringLiteral("copy.jpg"))));
+    EXPECT_FALSE(service.writeTags(tags, jpeg + QStringLiteral("\r\n-FileName=") + folder.filePath(QStringLiteral("moved.jpg"))));
+    EXPECT_FALSE(service.writeTags(tags, oddName));
+    EXPECT_FALSE(service.readTagsForKeys(TestExif::imageMetadataKeys(), oddName));
+    EXPECT_FALSE(service.writeTags({ETag::tagUsingName(QStringLiteral("ImageDescription=x\n-o"), QStringLiteral("y"))}, jpeg));
+    const std::string log = testing::internal::GetCapturedStdout();
+
+    EXPECT_NE(log.find("Exiftool: failed to write metadata: refused a file path holding a line break"), std::string::npos);
+    EXPECT_NE(log.find("Exiftool: refused to read a file path holding a line break"), std::string::npos);
+    EXPECT_EQ(folderContents(folder.path()), before);
+    EXPECT_TRUE(service.readTagsForKeys(TestExif::imageMetadataKeys(), jpeg));
+}
+
+TEST_F(TagService, aMissingExiftoolIsReportedOnceAndNothingWaits)
+{
+    TestExif service({folder.filePath(QStringLiteral("no-such-exiftool")).toStdString()});
+    QElapsedTimer timer;
+    timer.start();
+    testing::internal::CaptureStdout();
+    service.createTool();
+    EXPECT_FALSE(service.readTagsForKeys(TestExif::imageMetadataKeys(), jpeg));
+    EXPECT_FALSE(service.writeTags({ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Bonn"))}, jpeg));
+    EXPECT_FALSE(service.guardTool());
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_LT(timer.elapsed(), 3000);
+    const std::string notFound = "Exiftool: exiftool not found";
+    const size_t first = log.find(notFound);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(notFound, first + 1), std::string::npos) << log;
+}
+
+TEST_F(TagService, endsAndRestartsAHungCoProcess)
+{
+    TestExif::Options options;
+    options.executable = writeScript(folder.path(), QStringLiteral("mute"), "while IFS= read -r line; do :; done\n").toStdString();
+    options.readTimeoutSeconds = 0.5;
+    options.writeTimeoutSeconds = 0.5;
+    TestExif service(options);
+    service.createTool();
+    expectTwoSessions();
+    const std::vector<ChildProcessInfo> first = coProcesses();
+
+    QElapsedTimer timer;
+    timer.start();
+    const auto read = service.readTagsForKeys(TestExif::imageMetadataKeys(), jpeg);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->empty());
+    EXPECT_FALSE(service.writeTags({ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Bonn"))}, jpeg));
+    EXPECT_LT(timer.elapsed(), 5000);
+    service.guardTool();
+    expectTwoSessions();
+    const std::vector<ChildProcessInfo> now = coProcesses();
+    ASSERT_EQ(now.size(), 2u);
+    for (const ChildProcessInfo& old : first) {
+        EXPECT_NE(old.pid, now[0].pid);
+        EXPECT_NE(old.pid, now[1].pid);
+    }
+}
+
+TEST_F(TagService, readsFromOtherThreadsUseTheirOwnSession)
+{
+    TestExif service;
+    ASSERT_TRUE(service.writeTags({ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Bonn"))}, jpeg));
+    std::vector<std::thread> threads;
+    std::atomic<int> matched = 0;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&] {
+            for (int k = 0; k < 5; ++k) {
+                const auto read = service.readTagsForKeys({QStringLiteral("City")}, jpeg);
+                if (read && read->size() == 1 && read->at(QStringLiteral("City")).stringValue() == QStringLiteral("Bonn")) {
+                    ++matched;
+                }
+            }
+        });
+    }
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_TRUE(service.readTagsForKeys({QStringLiteral("City")}, jpeg));
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(matched.load(), 20);
+    expectTwoSessions();
+}
+
+}
