@@ -1,5 +1,6 @@
 #include "shell/AppDelegate.h"
 #include "shell/MainQueue.h"
+#include "shell/StartupTrace.h"
 #include "ui/WindowControllers.h"
 
 #include <QApplication>
@@ -15,6 +16,9 @@ int main(int argc, char* argv[])
     AppDelegate delegate;
     delegate.applicationWillFinishLaunching();
     MainQueue::async([&delegate] { delegate.applicationDidFinishLaunching(); });
+    if (StartupTrace::isEnabled()) {
+        StartupTrace::markWhenTagToolAnswers();
+    }
     QApplication::exec();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "shell/AppDelegate.h"
 
 #include "AppLogic/Data/Stores.h"
+#include "metadata/TestExif.h"
 #include "shell/FileLogger.h"
 #include "shell/Integration.h"
 #include "shell/LogDestinations.h"
@@ -19,6 +20,7 @@ AppDelegate::AppDelegate(FileLogger& logger)
 
 void AppDelegate::applicationWillFinishLaunching()
 {
+    TestExif::shared().createTool();
 }
 
 void AppDelegate::applicationDidFinishLaunching()

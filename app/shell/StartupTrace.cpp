@@ -1,6 +1,11 @@
 #include "shell/StartupTrace.h"
 
+#include "metadata/TestExif.h"
+#include "shell/MainQueue.h"
+
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <ctime>
@@ -33,6 +38,18 @@ void mark(const char* name)
         std::perror("startup trace");
     }
     close(descriptor);
+}
+
+void markWhenTagToolAnswers()
+{
+    const QString file = QCoreApplication::applicationFilePath();
+    QThreadPool::globalInstance()->start([file] {
+        TestExif::shared().readTagsForKeys(TestExif::imageMetadataKeys(), file);
+        MainQueue::async([file] {
+            TestExif::shared().readTagsForKeys(TestExif::imageMetadataKeys(), file);
+            mark("exiftool sessions ready");
+        });
+    });
 }
 
 }

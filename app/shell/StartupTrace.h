@@ -7,5 +7,8 @@ namespace StartupTrace {
 
 bool isEnabled();
 void mark(const char* name);
+// Marks "exiftool sessions ready" once both tag tool sessions have answered a read: the second
+// from a worker thread, then the first from the main queue.
+void markWhenTagToolAnswers();
 
 }
