@@ -41,8 +41,8 @@ std::vector<std::string> environmentWith(const std::vector<std::pair<std::string
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text(*entry);
         const std::string name = text.substr(0, text.find('='));
-        const bool replaced = std::any_of(settings.begin(), settings.end(),
-            [&](const auto& setting) { return setting.first == name; });
+        const bool replaced
+            = std::any_of(settings.begin(), settings.end(), [&](const auto& setting) { return setting.first == name; });
         if (!replaced) {
             entries.push_back(text);
         }
@@ -188,8 +188,8 @@ int main(int argc, char* argv[])
         splash.push_back(program->splashMilliseconds);
         sessions.push_back(program->sessionsMilliseconds);
         exiftool.push_back(*version);
-        std::printf("%-5d %12.1f %16.1f %16.1f\n", run, program->splashMilliseconds, program->sessionsMilliseconds,
-            *version);
+        std::printf(
+            "%-5d %12.1f %16.1f %16.1f\n", run, program->splashMilliseconds, program->sessionsMilliseconds, *version);
         // Let the ended program's co-processes go before the next run.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
