@@ -1,18 +1,22 @@
 #include "shell/NaturalOrder.h"
 
 #include <QCollator>
+#include <QLocale>
 
 namespace {
 
-// The user's locale; English when it is the C locale, for which the collator has no numeric mode.
-QCollator makeCollator()
+// A collator is not safe to share between threads; each thread gets its own.
+const QCollator& naturalCollator()
 {
-    const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale();
-    QCollator collator(locale);
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    // The collator sets itself up on its first comparison; do that here, before it is shared.
-    collator.compare(QStringLiteral("1"), QStringLiteral("2"));
+    thread_local const QCollator collator = [] {
+        // Qt's collator ignores numeric mode under the C locale; English sorts as ICU's root does.
+        const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale();
+        QCollator made(locale);
+        made.setNumericMode(true);
+        made.setCaseSensitivity(Qt::CaseInsensitive);
+        made.setIgnorePunctuation(false);
+        return made;
+    }();
     return collator;
 }
 
@@ -20,10 +24,10 @@ QCollator makeCollator()
 
 int naturalCompare(const QString& left, const QString& right)
 {
-    static const QCollator collator = makeCollator();
-    const int order = collator.compare(left, right);
-    if (order != 0) {
-        return order;
+    const int collated = naturalCollator().compare(left, right);
+    if (collated != 0) {
+        return collated < 0 ? -1 : 1;
     }
-    return QString::compare(left, right, Qt::CaseSensitive);
+    const int exact = QString::compare(left, right, Qt::CaseSensitive);
+    return exact < 0 ? -1 : (exact > 0 ? 1 : 0);
 }

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// The order in which a file manager sorts names: case-insensitive, digit runs compared by
-// value ("Pic2" before "Pic10"). Texts that collate equal are ordered by their exact text, so
-// only identical texts compare as 0. Negative, zero or positive like strcmp.
+// The one order in which names are sorted: case-insensitive, numbers by value ("IMG_2" before
+// "IMG_10"), under the user's locale. Texts that the collation finds alike are ordered by their
+// exact text, so the result is 0 only for identical texts. Negative, 0 or positive. Callable from
+// any thread.
 int naturalCompare(const QString& left, const QString& right);

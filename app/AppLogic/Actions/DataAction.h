@@ -48,13 +48,13 @@ struct SelectSecondaryPhoto {
 };
 
 struct SelectGalleryItems {
-    GalleryItemSet items;
+    GalleryItemPayloadSet items;
     static constexpr std::string_view name = "selectGalleryItems";
     static constexpr std::array<std::string_view, 1> labels { "items" };
 };
 
 struct DeselectGalleryItems {
-    GalleryItemSet items;
+    GalleryItemPayloadSet items;
     static constexpr std::string_view name = "deselectGalleryItems";
     static constexpr std::array<std::string_view, 1> labels { "items" };
 };

@@ -56,4 +56,4 @@ private:
     QString (*print_)(const T&);
 };
 
-using GalleryItemSet = SetOf<Payload<GalleryItem>>;
+using GalleryItemPayloadSet = SetOf<Payload<GalleryItem>>;

@@ -51,13 +51,13 @@ struct ToolbarUserAction : std::variant<ToolbarUserActions::Clicked> {
 namespace GallerUserActions {
 
 struct Activate {
-    GalleryItemSet galleryItems;
+    GalleryItemPayloadSet galleryItems;
     static constexpr std::string_view name = "activate";
     static constexpr std::array<std::string_view, 1> labels { "galleryItems" };
 };
 
 struct Deactivate {
-    GalleryItemSet galleryItems;
+    GalleryItemPayloadSet galleryItems;
     static constexpr std::string_view name = "deactivate";
     static constexpr std::array<std::string_view, 1> labels { "galleryItems" };
 };

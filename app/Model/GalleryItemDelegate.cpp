@@ -1,0 +1,25 @@
+#include "Model/GalleryItemDelegate.h"
+
+namespace {
+
+// The lifetime token owns nothing: it only tells weak references whether the delegate exists.
+void keepAlive(GalleryItemDelegate*) { }
+
+}
+
+GalleryItemDelegate::GalleryItemDelegate()
+    : lifetime_(this, keepAlive)
+{
+}
+
+GalleryItemDelegate::GalleryItemDelegate(const GalleryItemDelegate&)
+    : lifetime_(this, keepAlive)
+{
+}
+
+GalleryItemDelegate& GalleryItemDelegate::operator=(const GalleryItemDelegate&)
+{
+    return *this;
+}
+
+GalleryItemDelegate::~GalleryItemDelegate() = default;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+// Thumbnail cache entries as PNG files, read and written quickly through libdeflate. Reading gives
+// the texts without decoding the pixels. Only what thumbnail caches hold is read (8-bit grey, RGB
+// or RGBA, not interlaced, at most 1024 pixels a side); other PNG files give nothing here.
+class ThumbnailPng {
+public:
+    static std::optional<ThumbnailPng> read(const QString& path);
+    // An 8-bit RGB (or RGBA, when the image has alpha) PNG of the image with the texts.
+    static QByteArray encode(const QImage& image, const QHash<QString, QString>& texts);
+
+    QSize size() const { return size_; }
+    // A tEXt, zTXt or iTXt value; empty when the file has none under that key.
+    QString text(const QString& key) const { return texts_.value(key); }
+    // The pixels, as RGB32 or ARGB32; a null image when the data is damaged.
+    QImage decode() const;
+
+private:
+    QSize size_;
+    int colourType_ = 0;
+    QHash<QString, QString> texts_;
+    QByteArray compressedPixels_;
+};

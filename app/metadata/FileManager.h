@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+// File helpers shared by the writers, the list files and the logger.
+class FileManager {
+public:
+    FileManager() = delete;
+
+    // Copies the image into the folder under a free name; never replaces a file. False without a
+    // folder, without a free name or when the copy fails (a partial copy is removed).
+    static bool makeImageCopy(const QUrl& image, const std::optional<QUrl>& folder);
+
+    // The file's name in the folder, or "<name>-N.<extension>" for the first N from 2 at which
+    // no regular file exists; none when every candidate up to 1000000 is taken.
+    static std::optional<QUrl> uniqueUrl(const QUrl& file, const QUrl& folder);
+
+    // "<folder of file>/<name, or the file's base name><suffix>.<extension of file>".
+    static QUrl renamedUrl(const QUrl& file, const std::optional<QString>& name, const QString& suffix);
+
+    static bool regularFileExists(const std::optional<QUrl>& location);
+    static bool directoryExists(const std::optional<QUrl>& location);
+
+    // Makes the folder with every missing level; false when it is still missing afterwards.
+    static bool createDirectoryIfNeeded(const std::optional<QUrl>& location);
+
+    // Moves a file without ever replacing one at the destination; false (errno set) when the
+    // destination exists or the move fails.
+    static bool renameWithoutReplacing(const QString& from, const QString& to);
+};

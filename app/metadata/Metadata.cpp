@@ -1,0 +1,305 @@
+#include "metadata/Metadata.h"
+
+#include "shell/Settings.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace {
+
+const QString kTagDateFormat = QStringLiteral("yyyy:MM:dd HH:mm:ss");
+const QString kPeopleSeparator = QStringLiteral(", ");
+
+OptionalText valueOf(const QHash<QString, QString>& values, const QString& name)
+{
+    const auto found = values.constFind(name);
+    return found == values.constEnd() ? std::nullopt : OptionalText(*found);
+}
+
+OptionalText firstOf(const QHash<QString, QString>& values, std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        if (OptionalText value = valueOf(values, QString::fromLatin1(name))) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<double> wholeDouble(const QString& text)
+{
+    const std::string bytes = text.toStdString();
+    double value = 0;
+    const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
+    if (error != std::errc() || end != bytes.data() + bytes.size() || bytes.empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The shortest decimal text that reads back as the same value, never in exponent form; a whole
+// number keeps one zero after the point.
+QString coordinateText(double value)
+{
+    char buffer[400];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    QString text = QString::fromLatin1(buffer, error == std::errc() ? static_cast<int>(end - buffer) : 0);
+    if (!text.contains(QLatin1Char('.'))) {
+        text += QLatin1String(".0");
+    }
+    return text;
+}
+
+QString printed(const OptionalText& text)
+{
+    return text.value_or(QStringLiteral("nil"));
+}
+
+}
+
+PlaceSource::PlaceSource(DataSource sublocation, DataSource city, DataSource state, DataSource country, DataSource location)
+    : sublocation_(sublocation)
+    , city_(city)
+    , state_(state)
+    , country_(country)
+    , location_(location)
+{
+}
+
+PlaceSourceRef PlaceSource::placeSourceReplacing(const PlaceSourceRef& earlier, std::optional<DataSource> sublocation,
+    std::optional<DataSource> city, std::optional<DataSource> state, std::optional<DataSource> country,
+    std::optional<DataSource> location)
+{
+    const auto part = [&earlier](std::optional<DataSource> replacement, DataSource (PlaceSource::*earlierPart)() const) {
+        if (replacement) {
+            return *replacement;
+        }
+        return earlier ? ((*earlier).*earlierPart)() : DataSource::file;
+    };
+    return std::make_shared<const PlaceSource>(part(sublocation, &PlaceSource::sublocation), part(city, &PlaceSource::city),
+        part(state, &PlaceSource::state), part(country, &PlaceSource::country), part(location, &PlaceSource::location));
+}
+
+MetadataSource::MetadataSource(DataSource date, DataSource describe, DataSource people, PlaceSourceRef place)
+    : date_(date)
+    , describe_(describe)
+    , people_(people)
+    , place_(std::move(place))
+{
+}
+
+std::shared_ptr<const MetadataSource> MetadataSource::allFromFile()
+{
+    return std::make_shared<const MetadataSource>(DataSource::file, DataSource::file, DataSource::file,
+        std::make_shared<const PlaceSource>(
+            DataSource::file, DataSource::file, DataSource::file, DataSource::file, DataSource::file));
+}
+
+Metadata::Metadata(std::optional<QDateTime> date, std::optional<QString> describe, std::optional<QStringList> people,
+    VXTarnvelRef place, GpsFix gpsFix)
+    : date_(std::move(date))
+    , describe_(std::move(describe))
+    , people_(std::move(people))
+    , place_(std::move(place))
+    , gpsFix_(std::move(gpsFix))
+{
+}
+
+MetadataRef Metadata::fromTags(const std::map<QString, ETag>& tags)
+{
+    QHash<QString, QString> values;
+    for (const auto& [name, tag] : tags) {
+        if (const std::optional<QString> value = tag.stringValue()) {
+            values.insert(name, *value);
+        }
+    }
+    return fromTagValues(values);
+}
+
+MetadataRef Metadata::fromTagValues(const QHash<QString, QString>& values)
+{
+    const OptionalText dateText = values.contains(QStringLiteral("DateTimeOriginal"))
+        ? valueOf(values, QStringLiteral("DateTimeOriginal"))
+        : valueOf(values, QStringLiteral("CreateDate"));
+    const std::optional<QDateTime> date = dateText ? dateFromTagText(*dateText) : std::nullopt;
+
+    const OptionalText timeStamp = valueOf(values, QStringLiteral("GPSTimeStamp"));
+    const VXLocationRef location = locationFromGPSTags(valueOf(values, QStringLiteral("GPSLatitude")),
+        valueOf(values, QStringLiteral("GPSLatitudeRef")), valueOf(values, QStringLiteral("GPSLongitude")),
+        valueOf(values, QStringLiteral("GPSLongitudeRef")), timeStamp);
+    GpsFix fix;
+    if (location && timeStamp) {
+        fix = GpsFix { location, *timeStamp };
+    }
+    const VXTarnvelRef place = makeTarnvel(firstOf(values, { "Sub-location", "Location" }),
+        valueOf(values, QStringLiteral("City")), firstOf(values, { "Province-State", "State" }),
+        firstOf(values, { "Country-PrimaryLocationName", "Country" }),
+        valueOf(values, QStringLiteral("Country-PrimaryLocationCode")), location);
+    const std::optional<QStringList> people = peopleFromKeywords(firstOf(values, { "Keywords", "Subject" }));
+    const OptionalText describe = firstOf(values, { "Caption-Abstract", "Description", "ImageDescription", "UserComment" });
+    return std::make_shared<const Metadata>(date, describe, people, place, fix);
+}
+
+std::vector<TagText> Metadata::tagTextsForWriting() const
+{
+    std::vector<TagText> tags;
+    const auto add = [&tags](const char* name, const QString& value) { tags.push_back({ QString::fromLatin1(name), value }); };
+    const QString dateText = date_ ? tagDateText(*date_) : QString();
+    add("DateTimeOriginal", dateText);
+    add("CreateDate", dateText);
+    const QString describeText = describe_.value_or(QString());
+    add("Caption-Abstract", describeText);
+    add("Description", describeText);
+    add("ImageDescription", describeText);
+    if (people_) {
+        // The tag tool splits list values at ", ", so each name becomes a keyword of its own.
+        const QString keywords = people_->join(kPeopleSeparator);
+        add("Keywords", keywords);
+        add("Subject", keywords);
+    }
+    if (place_) {
+        if (place_->sublocation()) {
+            add("Sub-location", *place_->sublocation());
+            add("Location", *place_->sublocation());
+        }
+        if (place_->city()) {
+            add("City", *place_->city());
+        }
+        if (place_->state()) {
+            add("Province-State", *place_->state());
+            add("State", *place_->state());
+        }
+        if (place_->country()) {
+            add("Country-PrimaryLocationName", *place_->country());
+            add("Country", *place_->country());
+        }
+        if (const VXLocationRef& location = place_->location()) {
+            add("GPSLatitude", coordinateText(std::abs(location->latitude())));
+            add("GPSLatitudeRef", location->latitude() >= 0 ? QStringLiteral("N") : QStringLiteral("S"));
+            add("GPSLongitude", coordinateText(std::abs(location->longitude())));
+            add("GPSLongitudeRef", location->longitude() >= 0 ? QStringLiteral("E") : QStringLiteral("W"));
+            if (gpsFix_.location == location) {
+                add("GPSTimeStamp", gpsFix_.timeText);
+            }
+        }
+    }
+    add("OriginatingProgram", Settings::bundleName());
+    add("ProgramVersion", Settings::bundleShortVersion());
+    return tags;
+}
+
+QList<ETag> Metadata::tagsForWriting() const
+{
+    return etagsOf(tagTextsForWriting());
+}
+
+QString Metadata::description() const
+{
+    const QString dateText = date_ ? date_->toString(Qt::ISODate) : QStringLiteral("nil");
+    QString peopleText = QStringLiteral("nil");
+    if (people_) {
+        QStringList quoted;
+        for (const QString& name : *people_) {
+            quoted << QLatin1Char('"') + name + QLatin1Char('"');
+        }
+        peopleText = QLatin1Char('[') + quoted.join(kPeopleSeparator) + QLatin1Char(']');
+    }
+    return QStringLiteral("<Metadata: date: ") + dateText + QStringLiteral("\ndescription: ") + printed(describe_)
+        + QStringLiteral("\npeople: ") + peopleText + QStringLiteral("\nplace: ")
+        + (place_ ? place_->description() : QStringLiteral("nil")) + QLatin1Char('>');
+}
+
+VXTarnvelRef Metadata::makeTarnvel(const OptionalText& sublocation, const OptionalText& city, const OptionalText& state,
+    const OptionalText& country, const OptionalText& countryCode, const VXLocationRef& location)
+{
+    return VXTarnvel::tarnvelUsingSublocation(sublocation, city, state, country, countryCode, location);
+}
+
+VXLocationRef Metadata::locationFromGPSTags(const OptionalText& latitude, const OptionalText& latitudeRef,
+    const OptionalText& longitude, const OptionalText& longitudeRef, const OptionalText& timeStamp)
+{
+    if (!latitude || !latitudeRef || !longitude || !longitudeRef) {
+        return nullptr;
+    }
+    const QString north = latitudeRef->toUpper();
+    const QString east = longitudeRef->toUpper();
+    if ((north != QLatin1String("N") && north != QLatin1String("S")) || (east != QLatin1String("E") && east != QLatin1String("W"))) {
+        return nullptr;
+    }
+    const std::optional<double> latitudeValue = wholeDouble(*latitude);
+    const std::optional<double> longitudeValue = wholeDouble(*longitude);
+    if (!latitudeValue || !longitudeValue) {
+        return nullptr;
+    }
+    const double signedLatitude = std::abs(*latitudeValue) * (north == QLatin1String("N") ? 1 : -1);
+    const double signedLongitude = std::abs(*longitudeValue) * (east == QLatin1String("E") ? 1 : -1);
+    std::optional<QDateTime> time;
+    if (timeStamp) {
+        // GPS times are UTC; only the time of day is kept.
+        const QTime parsed = QTime::fromString(*timeStamp, QStringLiteral("HH:mm:ss"));
+        if (parsed.isValid()) {
+            time = QDateTime(QDate(1970, 1, 1), parsed, Qt::UTC);
+        }
+    }
+    return VXLocation::locationUsingLatitude(signedLatitude, signedLongitude, time);
+}
+
+std::optional<QStringList> Metadata::peopleFromKeywords(const OptionalText& keywords)
+{
+    if (!keywords) {
+        return std::nullopt;
+    }
+    QStringList people;
+    for (const QString& piece : keywords->split(QLatin1Char(','))) {
+        const QString name = piece.trimmed();
+        if (!name.isEmpty()) {
+            people << name;
+        }
+    }
+    return people;
+}
+
+QList<ETag> etagsOf(const std::vector<TagText>& tags)
+{
+    QList<ETag> records;
+    for (const TagText& tag : tags) {
+        records.append(ETag::tagUsingName(tag.name, std::optional<QString>(tag.value)));
+    }
+    return records;
+}
+
+QString Metadata::tagDateText(const QDateTime& date)
+{
+    return QLocale::c().toString(date.toLocalTime(), kTagDateFormat);
+}
+
+std::optional<QDateTime> Metadata::dateFromTagText(const QString& text)
+{
+    const QDateTime plain = QLocale::c().toDateTime(text, kTagDateFormat);
+    if (plain.isValid()) {
+        return plain;
+    }
+    static const QRegularExpression withZone(QStringLiteral(
+        "^(\\d{4}):(\\d{2}):(\\d{2}) (\\d{2}):(\\d{2}):(\\d{2})\\.(\\d+)(Z|([+-])(\\d{2}):?(\\d{2}))$"));
+    const QRegularExpressionMatch match = withZone.match(text);
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    const QDate day(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    const int milliseconds = static_cast<int>(std::lround(QString(QStringLiteral("0.") + match.captured(7)).toDouble() * 1000));
+    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt());
+    if (!day.isValid() || !time.isValid()) {
+        return std::nullopt;
+    }
+    int offset = 0;
+    if (match.captured(8) != QLatin1String("Z")) {
+        offset = (match.captured(10).toInt() * 3600 + match.captured(11).toInt() * 60)
+            * (match.captured(9) == QLatin1String("-") ? -1 : 1);
+    }
+    return QDateTime(day, time.addMSecs(std::min(milliseconds, 999)), Qt::OffsetFromUTC, offset);
+}

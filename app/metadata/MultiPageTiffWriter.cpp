@@ -1,0 +1,111 @@
+#include "metadata/MultiPageTiffWriter.h"
+
+#include "metadata/FileManager.h"
+#include "metadata/TiffPages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <cstdio>
+
+QString fileNameDateText(const QDateTime& date)
+{
+    return QLocale::c().toString(date.toLocalTime(), QStringLiteral("(yyyy-MM-dd)"));
+}
+
+QString currentMillisecondsText()
+{
+    return QStringLiteral("%1").arg(QDateTime::currentMSecsSinceEpoch() % 1000, 3, 10, QLatin1Char('0'));
+}
+
+std::unique_ptr<MultiPageTiffWriter> MultiPageTiffWriter::make(std::vector<QUrl> images, const MetadataRef& metadata,
+    std::optional<QDateTime> renameDate, SaveLocation saveLocation, TagWriter writeTags)
+{
+    if (!metadata) {
+        return nullptr;
+    }
+    return std::make_unique<MultiPageTiffWriter>(
+        std::move(images), metadata->tagTextsForWriting(), std::move(renameDate), saveLocation, std::move(writeTags));
+}
+
+MultiPageTiffWriter::MultiPageTiffWriter(std::vector<QUrl> images, std::vector<TagText> tags,
+    std::optional<QDateTime> renameDate, SaveLocation saveLocation, TagWriter writeTags)
+    : images_(std::move(images))
+    , tags_(std::move(tags))
+    , renameDate_(std::move(renameDate))
+    , saveLocation_(saveLocation)
+    , writeTags_(std::move(writeTags))
+{
+}
+
+const std::optional<QString>& MultiPageTiffWriter::formattedDateString() const
+{
+    if (!formattedDateString_) {
+        formattedDateString_ = renameDate_ ? std::optional<QString>(fileNameDateText(*renameDate_)) : std::nullopt;
+    }
+    return *formattedDateString_;
+}
+
+std::optional<QUrl> MultiPageTiffWriter::destinationUrl() const
+{
+    if (images_.empty()) {
+        return std::nullopt;
+    }
+    const std::optional<QString> folder = folderPath(saveLocation_);
+    if (!folder) {
+        return std::nullopt;
+    }
+    const QString tail = QLatin1Char(' ') + kFileNameSuffix + QLatin1Char('.') + kDestinationFileExtention;
+    const QString name = formattedDateString()
+        ? *formattedDateString() + QLatin1Char(' ') + currentMillisecondsText() + tail
+        : QFileInfo(images_.front().toLocalFile()).completeBaseName() + tail;
+    return QUrl::fromLocalFile(QDir(*folder).filePath(name));
+}
+
+bool MultiPageTiffWriter::write()
+{
+    writtenUrl_.reset();
+    if (images_.empty()) {
+        return false;
+    }
+    const std::optional<QUrl> destination = destinationUrl();
+    if (!destination) {
+        return false;
+    }
+    const QString folder = QFileInfo(destination->toLocalFile()).absolutePath();
+    if (!QFileInfo::exists(folder) && !QDir().mkpath(folder)) {
+        std::printf("Couldn't create %s directory\n", qPrintable(folder));
+        return false;
+    }
+    const bool access = QFileInfo(folder).isReadable();
+    std::printf("request access %s to folder: \"%s\"\n", access ? "succeed" : "failed",
+        qPrintable(destination->toString()));
+
+    std::vector<QString> sources;
+    for (const QUrl& image : images_) {
+        if (!image.isLocalFile()) {
+            std::printf("Couldn't save the flip photo: %s is not a local file\n", qPrintable(image.toString()));
+            return false;
+        }
+        sources.push_back(image.toLocalFile());
+    }
+    QString error;
+    const std::optional<QString> saved = saveMultiPageTiff(sources, destination->toLocalFile(),
+        [this](const QString& path) {
+            if (writeTags_ && writeTags_(tags_, path)) {
+                return true;
+            }
+            // The tag tool writes beside the file under this name; a write cut short may leave it.
+            QFile::remove(path + QLatin1String("_exiftool_tmp"));
+            return false;
+        },
+        &error);
+    if (!saved) {
+        std::printf("Couldn't save the flip photo: %s\n", qPrintable(error));
+        return false;
+    }
+    writtenUrl_ = QUrl::fromLocalFile(*saved);
+    return true;
+}

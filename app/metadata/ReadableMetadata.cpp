@@ -1,0 +1,247 @@
+#include "metadata/ReadableMetadata.h"
+
+#include "metadata/DecimalDegreesConversion.h"
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+OptionalText nonEmpty(const OptionalText& text)
+{
+    return text && !text->isEmpty() ? text : std::nullopt;
+}
+
+std::mutex& detectorMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::optional<DateDetector>& installedDetector()
+{
+    static std::optional<DateDetector> detector;
+    return detector;
+}
+
+}
+
+ReadableMetadata::ReadableMetadata(MetadataRef metadata, MetadataSourceRef source)
+    : metadata_(std::move(metadata))
+    , source_(std::move(source))
+{
+}
+
+ReadableMetadataRef ReadableMetadata::fromFile(MetadataRef metadata)
+{
+    return std::make_shared<const ReadableMetadata>(std::move(metadata), MetadataSource::allFromFile());
+}
+
+const StyledDateFormatter& ReadableMetadata::mediumDateFormatter()
+{
+    static const StyledDateFormatter formatter(StyledDateFormatter::Style::mediumStyle);
+    return formatter;
+}
+
+const StyledDateFormatter& ReadableMetadata::shortDateFormatter()
+{
+    static const StyledDateFormatter formatter(StyledDateFormatter::Style::shortStyle);
+    return formatter;
+}
+
+const DateDetector& ReadableMetadata::dateDetector()
+{
+    const std::lock_guard lock(detectorMutex());
+    std::optional<DateDetector>& detector = installedDetector();
+    if (!detector) {
+        detector = makeDescriptionDateDetector();
+    }
+    return *detector;
+}
+
+void ReadableMetadata::useDateDetector(DateDetector detector)
+{
+    const std::lock_guard lock(detectorMutex());
+    installedDetector() = std::move(detector);
+}
+
+std::optional<QString> ReadableMetadata::latitudeText() const
+{
+    const VXTarnvelRef& place = metadata_->place();
+    if (!place || !place->location()) {
+        return std::nullopt;
+    }
+    return DecimalDegreesConversion::stringForLatitude(place->location()->latitude());
+}
+
+std::optional<QString> ReadableMetadata::longitudeText() const
+{
+    const VXTarnvelRef& place = metadata_->place();
+    if (!place || !place->location()) {
+        return std::nullopt;
+    }
+    return DecimalDegreesConversion::stringForLongitude(place->location()->longitude());
+}
+
+ReadableMetadataRef ReadableMetadata::withValues(std::optional<QDateTime> date, std::optional<QString> describe,
+    std::optional<QStringList> people, VXTarnvelRef place, MetadataSourceRef source) const
+{
+    return std::make_shared<const ReadableMetadata>(
+        std::make_shared<const Metadata>(std::move(date), std::move(describe), std::move(people), std::move(place),
+            metadata_->gpsFix()),
+        std::move(source));
+}
+
+ReadableMetadataRef ReadableMetadata::withPeople(const std::optional<QStringList>& people) const
+{
+    if (!people) {
+        return nullptr;
+    }
+    QStringList names;
+    for (const QString& name : *people) {
+        if (!name.isEmpty()) {
+            names << name;
+        }
+    }
+    return withValues(metadata_->date(), metadata_->describe(), names, metadata_->place(),
+        std::make_shared<const MetadataSource>(source_->date(), source_->describe(), DataSource::user, source_->place()));
+}
+
+ReadableMetadataRef ReadableMetadata::withDescription(const std::optional<QString>& text) const
+{
+    return withValues(metadata_->date(), nonEmpty(text), metadata_->people(), metadata_->place(),
+        std::make_shared<const MetadataSource>(source_->date(), DataSource::user, source_->people(), source_->place()));
+}
+
+ReadableMetadataRef ReadableMetadata::withDate(const std::optional<QDateTime>& date) const
+{
+    return withValues(date, metadata_->describe(), metadata_->people(), metadata_->place(),
+        std::make_shared<const MetadataSource>(DataSource::user, source_->describe(), source_->people(), source_->place()));
+}
+
+ReadableMetadataRef ReadableMetadata::withDateText(const QString& text) const
+{
+    if (text.isEmpty()) {
+        return withDate(std::nullopt);
+    }
+    std::optional<QDateTime> date = shortDateFormatter().parse(text);
+    if (!date) {
+        date = mediumDateFormatter().parse(text);
+    }
+    if (!date) {
+        if (const DateDetector& detector = dateDetector()) {
+            date = detector(text);
+        }
+    }
+    return date ? withDate(date) : nullptr;
+}
+
+ReadableMetadataRef ReadableMetadata::withAddressPart(AddressPart part, const OptionalText& text) const
+{
+    const OptionalText value = nonEmpty(text);
+    const VXTarnvelRef& place = metadata_->place();
+    const auto current = [&place](const OptionalText& (VXTarnvel::*field)() const) {
+        return place ? (place.get()->*field)() : OptionalText();
+    };
+    // The postal code belongs to the address as a whole and stays with it.
+    const VXTarnvelRef record = VXTarnvel::tarnvelUsingSublocation(
+        part == AddressPart::sublocation ? value : current(&VXTarnvel::sublocation),
+        part == AddressPart::city ? value : current(&VXTarnvel::city),
+        part == AddressPart::state ? value : current(&VXTarnvel::state), current(&VXTarnvel::postalCode),
+        part == AddressPart::country ? value : current(&VXTarnvel::country), current(&VXTarnvel::countryCode),
+        place ? place->location() : nullptr);
+    const auto mark = [part](AddressPart which) {
+        return part == which ? std::optional<DataSource>(DataSource::user) : std::nullopt;
+    };
+    return withTarnvel(record,
+        PlaceSource::placeSourceReplacing(source_->place(), mark(AddressPart::sublocation), mark(AddressPart::city),
+            mark(AddressPart::state), mark(AddressPart::country), std::nullopt));
+}
+
+ReadableMetadataRef ReadableMetadata::withSublocation(const OptionalText& text) const
+{
+    return withAddressPart(AddressPart::sublocation, text);
+}
+
+ReadableMetadataRef ReadableMetadata::withCity(const OptionalText& text) const
+{
+    return withAddressPart(AddressPart::city, text);
+}
+
+ReadableMetadataRef ReadableMetadata::withState(const OptionalText& text) const
+{
+    return withAddressPart(AddressPart::state, text);
+}
+
+ReadableMetadataRef ReadableMetadata::withCountry(const OptionalText& text) const
+{
+    return withAddressPart(AddressPart::country, text);
+}
+
+ReadableMetadataRef ReadableMetadata::withLocation(const VXLocationRef& location) const
+{
+    const VXTarnvelRef& place = metadata_->place();
+    const VXTarnvelRef record = place
+        ? VXTarnvel::tarnvelUsingSublocation(place->sublocation(), place->city(), place->state(), place->postalCode(),
+            place->country(), place->countryCode(), location)
+        : Metadata::makeTarnvel(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, location);
+    return withTarnvel(record,
+        PlaceSource::placeSourceReplacing(
+            source_->place(), std::nullopt, std::nullopt, std::nullopt, std::nullopt, DataSource::user));
+}
+
+ReadableMetadataRef ReadableMetadata::withLatitude(double latitude) const
+{
+    if (!(latitude >= -90 && latitude <= 90)) {
+        return nullptr;
+    }
+    const VXTarnvelRef& place = metadata_->place();
+    const VXLocationRef current = place ? place->location() : nullptr;
+    if (latitude == 0 && current && current->longitude() == 0) {
+        return withLocation(nullptr);
+    }
+    return withLocation(VXLocation::locationUsingLatitude(latitude, current ? current->longitude() : 0,
+        current ? std::optional<QDateTime>(current->timestamp()) : std::nullopt));
+}
+
+ReadableMetadataRef ReadableMetadata::withLongitude(double longitude) const
+{
+    if (!(longitude >= -180 && longitude <= 180)) {
+        return nullptr;
+    }
+    const VXTarnvelRef& place = metadata_->place();
+    const VXLocationRef current = place ? place->location() : nullptr;
+    if (longitude == 0 && current && current->latitude() == 0) {
+        return withLocation(nullptr);
+    }
+    return withLocation(VXLocation::locationUsingLatitude(current ? current->latitude() : 0, longitude,
+        current ? std::optional<QDateTime>(current->timestamp()) : std::nullopt));
+}
+
+ReadableMetadataRef ReadableMetadata::withPlace(const LocatedPlaceRef& place, const PlaceSourceRef& placeSource) const
+{
+    if (!place) {
+        return withTarnvel(nullptr, placeSource);
+    }
+    VXTarnvelRef record = place->location();
+    if (const auto* named = dynamic_cast<const NamedPlace*>(place.get())) {
+        record = VXTarnvel::tarnvelUsingSublocation(named->name(), record->city(), record->state(), record->postalCode(),
+            record->country(), record->countryCode(), record->location());
+    }
+    return withTarnvel(record, placeSource);
+}
+
+ReadableMetadataRef ReadableMetadata::withTarnvel(const VXTarnvelRef& tarnvel, const PlaceSourceRef& placeSource) const
+{
+    const PlaceSourceRef sources = placeSource
+        ? placeSource
+        : std::make_shared<const PlaceSource>(
+            DataSource::user, DataSource::user, DataSource::user, DataSource::user, DataSource::user);
+    return withValues(metadata_->date(), metadata_->describe(), metadata_->people(), tarnvel,
+        std::make_shared<const MetadataSource>(source_->date(), source_->describe(), source_->people(), sources));
+}
+
+QString ReadableMetadata::description() const
+{
+    return QStringLiteral("<ReadableMetadata ") + metadata_->description() + QLatin1Char('>');
+}

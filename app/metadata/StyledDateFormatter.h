@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include <unicode/uversion.h>
+
+U_NAMESPACE_BEGIN
+class DateFormat;
+U_NAMESPACE_END
+
+// A date formatter of one of the user's locale styles (no time), in the user's calendar and
+// time zone; for dates shown to and typed by the user, never for machine formats.
+class StyledDateFormatter {
+public:
+    enum class Style { shortStyle, mediumStyle };
+
+    explicit StyledDateFormatter(Style style);
+    ~StyledDateFormatter();
+    StyledDateFormatter(const StyledDateFormatter&) = delete;
+    StyledDateFormatter& operator=(const StyledDateFormatter&) = delete;
+
+    QString format(const QDateTime& date) const;
+    // The date the whole text names; none when the text is not a date of this style.
+    std::optional<QDateTime> parse(const QString& text) const;
+
+private:
+    std::unique_ptr<icu::DateFormat> format_;
+};

@@ -1,0 +1,739 @@
+#include "metadata/TiffPages.h"
+
+#include "metadata/FileManager.h"
+#include "metadata/StripDeflater.h"
+
+#include <QColorSpace>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+
+#include <libraw/libraw.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr tmsize_t kTargetStripBytes = 1 << 18;
+
+int collectMessage(TIFF*, void* userData, const char* module, const char* format, va_list arguments)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    auto* messages = static_cast<QString*>(userData);
+    if (!messages->isEmpty()) {
+        messages->append(QLatin1String("; "));
+    }
+    if (module != nullptr) {
+        messages->append(QString::fromLocal8Bit(module) + QLatin1String(": "));
+    }
+    messages->append(QString::fromLocal8Bit(text));
+    return 1;
+}
+
+int ignoreMessage(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+// Open options that send errors into `messages` and drop warnings (unknown private tags).
+struct QuietOptions {
+    explicit QuietOptions(QString* messages)
+        : options(TIFFOpenOptionsAlloc())
+    {
+        TIFFOpenOptionsSetErrorHandlerExtR(options, collectMessage, messages);
+        TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreMessage, nullptr);
+    }
+    ~QuietOptions() { TIFFOpenOptionsFree(options); }
+    QuietOptions(const QuietOptions&) = delete;
+    QuietOptions& operator=(const QuietOptions&) = delete;
+    TIFFOpenOptions* options;
+};
+
+struct TiffCloser {
+    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+bool isLosslessCodec(uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_LZW:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_PACKBITS:
+    case COMPRESSION_LZMA:
+    case COMPRESSION_ZSTD:
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+        return TIFFIsCODECConfigured(compression) != 0;
+    default:
+        return false;
+    }
+}
+
+bool usesPredictor(uint16_t compression)
+{
+    return compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE
+        || compression == COMPRESSION_DEFLATE || compression == COMPRESSION_LZMA
+        || compression == COMPRESSION_ZSTD;
+}
+
+// Deflate, with the horizontal predictor for whole-byte integer samples.
+void setDeflate(TIFF* out, uint16_t bitsPerSample, uint16_t sampleFormat)
+{
+    TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    if (sampleFormat != SAMPLEFORMAT_IEEEFP && (bitsPerSample == 8 || bitsPerSample == 16 || bitsPerSample == 32)) {
+        TIFFSetField(out, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    }
+}
+
+// How the strips of the directory being written are laid out, for the strip deflater.
+StripDeflater::Layout deflaterLayout(TIFF* out)
+{
+    uint16_t bitsPerSample = 1;
+    uint16_t samples = 1;
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    uint16_t predictor = PREDICTOR_NONE;
+    uint32_t rowsPerStrip = 1;
+    TIFFGetFieldDefaulted(out, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
+    TIFFGetFieldDefaulted(out, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(out, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(out, TIFFTAG_PREDICTOR, &predictor);
+    TIFFGetField(out, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    StripDeflater::Layout layout;
+    layout.bitsPerSample = bitsPerSample;
+    layout.sampleStride = planar == PLANARCONFIG_SEPARATE ? 1 : samples;
+    layout.rowBytes = TIFFScanlineSize(out);
+    layout.rowsPerStrip = rowsPerStrip;
+    layout.predictor = predictor == PREDICTOR_HORIZONTAL;
+    return layout;
+}
+
+void setPage(TIFF* out, int pageNumber, int pageCount)
+{
+    TIFFSetField(out, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(out, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(pageNumber), static_cast<uint16_t>(pageCount));
+}
+
+void setIccProfile(TIFF* out, const QByteArray& profile)
+{
+    if (!profile.isEmpty()) {
+        TIFFSetField(out, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(profile.size()), profile.constData());
+    }
+}
+
+template <typename T>
+void copyField(TIFF* in, TIFF* out, ttag_t tag)
+{
+    T value {};
+    if (TIFFGetField(in, tag, &value)) {
+        TIFFSetField(out, tag, value);
+    }
+}
+
+void copyCountedBytes(TIFF* in, TIFF* out, ttag_t tag)
+{
+    uint32_t count = 0;
+    void* data = nullptr;
+    if (TIFFGetField(in, tag, &count, &data) && count > 0 && data != nullptr) {
+        TIFFSetField(out, tag, count, data);
+    }
+}
+
+void copyFloatArray(TIFF* in, TIFF* out, ttag_t tag)
+{
+    float* values = nullptr;
+    if (TIFFGetField(in, tag, &values) && values != nullptr) {
+        TIFFSetField(out, tag, values);
+    }
+}
+
+// Descriptive tags, colour description and embedded metadata blocks of the source directory.
+void copyDescription(TIFF* in, TIFF* out, bool keepsYCbCr)
+{
+    for (ttag_t tag : { TIFFTAG_ARTIST, TIFFTAG_COPYRIGHT, TIFFTAG_DATETIME, TIFFTAG_DOCUMENTNAME,
+             TIFFTAG_HOSTCOMPUTER, TIFFTAG_IMAGEDESCRIPTION, TIFFTAG_MAKE, TIFFTAG_MODEL, TIFFTAG_PAGENAME,
+             TIFFTAG_SOFTWARE }) {
+        copyField<const char*>(in, out, tag);
+    }
+    copyField<uint16_t>(in, out, TIFFTAG_ORIENTATION);
+    copyField<uint16_t>(in, out, TIFFTAG_RESOLUTIONUNIT);
+    copyField<float>(in, out, TIFFTAG_XRESOLUTION);
+    copyField<float>(in, out, TIFFTAG_YRESOLUTION);
+    copyField<float>(in, out, TIFFTAG_XPOSITION);
+    copyField<float>(in, out, TIFFTAG_YPOSITION);
+    copyField<uint16_t>(in, out, TIFFTAG_MINSAMPLEVALUE);
+    copyField<uint16_t>(in, out, TIFFTAG_MAXSAMPLEVALUE);
+    copyField<uint16_t>(in, out, TIFFTAG_THRESHHOLDING);
+    copyField<uint16_t>(in, out, TIFFTAG_INKSET);
+    copyField<uint16_t>(in, out, TIFFTAG_NUMBEROFINKS);
+    copyFloatArray(in, out, TIFFTAG_WHITEPOINT);
+    copyFloatArray(in, out, TIFFTAG_PRIMARYCHROMATICITIES);
+    if (keepsYCbCr) {
+        copyFloatArray(in, out, TIFFTAG_REFERENCEBLACKWHITE);
+        copyFloatArray(in, out, TIFFTAG_YCBCRCOEFFICIENTS);
+        copyField<uint16_t>(in, out, TIFFTAG_YCBCRPOSITIONING);
+        uint16_t horizontal = 0;
+        uint16_t vertical = 0;
+        if (TIFFGetField(in, TIFFTAG_YCBCRSUBSAMPLING, &horizontal, &vertical)) {
+            TIFFSetField(out, TIFFTAG_YCBCRSUBSAMPLING, horizontal, vertical);
+        }
+    }
+    uint16_t inks = 0;
+    const char* inkNames = nullptr;
+    if (TIFFGetField(in, TIFFTAG_NUMBEROFINKS, &inks) && TIFFGetField(in, TIFFTAG_INKNAMES, &inkNames)
+        && inkNames != nullptr) {
+        int length = 0;
+        const char* name = inkNames;
+        for (uint16_t ink = 0; ink < inks; ++ink) {
+            const int size = static_cast<int>(std::strlen(name)) + 1;
+            length += size;
+            name += size;
+        }
+        TIFFSetField(out, TIFFTAG_INKNAMES, length, inkNames);
+    }
+    uint16_t* transfer[3] = {};
+    if (TIFFGetField(in, TIFFTAG_TRANSFERFUNCTION, &transfer[0], &transfer[1], &transfer[2])) {
+        TIFFSetField(out, TIFFTAG_TRANSFERFUNCTION, transfer[0], transfer[1], transfer[2]);
+    }
+    copyCountedBytes(in, out, TIFFTAG_ICCPROFILE);
+    copyCountedBytes(in, out, TIFFTAG_XMLPACKET);
+    copyCountedBytes(in, out, TIFFTAG_PHOTOSHOP);
+    copyCountedBytes(in, out, TIFFTAG_RICHTIFFIPTC);
+}
+
+bool isDng(TIFF* tiff)
+{
+    const uint8_t* version = nullptr;
+    return TIFFGetField(tiff, TIFFTAG_DNGVERSION, &version) != 0;
+}
+
+QByteArray startOf(const QString& path, qint64 size)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(size) : QByteArray();
+}
+
+}
+
+bool hasTiffSignature(const QString& path)
+{
+    const QByteArray start = startOf(path, 4);
+    return start == QByteArray("II*\0", 4) || start == QByteArray("MM\0*", 4) || start == QByteArray("II+\0", 4)
+        || start == QByteArray("MM\0+", 4);
+}
+
+std::unique_ptr<TiffPageFile> TiffPageFile::openDescriptor(int fd, const QString& name)
+{
+    std::unique_ptr<TiffPageFile> file(new TiffPageFile);
+    QuietOptions options(&file->error_);
+    file->out_ = TIFFFdOpenExt(fd, QFile::encodeName(name).constData(), "w", options.options);
+    // The handler keeps collecting messages about the output into error_ while the file is open.
+    if (file->out_ == nullptr) {
+        return nullptr;
+    }
+    return file;
+}
+
+TiffPageFile::~TiffPageFile()
+{
+    if (out_ != nullptr) {
+        TIFFClose(out_);
+    }
+}
+
+bool TiffPageFile::fail(const QString& message)
+{
+    error_ = error_.isEmpty() ? message : message + QLatin1String(" (") + error_ + QLatin1Char(')');
+    return false;
+}
+
+bool TiffPageFile::appendPage(const QString& sourcePath, int pageNumber, int pageCount)
+{
+    if (out_ == nullptr) {
+        return fail(QStringLiteral("the file is closed"));
+    }
+    const bool raw = QFileInfo(sourcePath).suffix().compare(QLatin1String("dng"), Qt::CaseInsensitive) == 0;
+    if (raw) {
+        return appendRawPage(sourcePath, pageNumber, pageCount);
+    }
+    if (hasTiffSignature(sourcePath)) {
+        return appendTiffPage(sourcePath, pageNumber, pageCount);
+    }
+    return appendQtPage(sourcePath, pageNumber, pageCount);
+}
+
+bool TiffPageFile::close()
+{
+    if (out_ == nullptr) {
+        return false;
+    }
+    const bool flushed = TIFFFlush(out_) != 0;
+    TIFFClose(out_);
+    out_ = nullptr;
+    return flushed && error_.isEmpty();
+}
+
+bool TiffPageFile::appendTiffPage(const QString& sourcePath, int pageNumber, int pageCount)
+{
+    QString readErrors;
+    QuietOptions options(&readErrors);
+    // Read without mapping the file: its pages would count as ours, and a file cut short meanwhile
+    // gives a read error instead of a fault.
+    TiffHandle in(TIFFOpenExt(QFile::encodeName(sourcePath).constData(), "rm", options.options));
+    if (!in) {
+        return fail(QStringLiteral("cannot read ") + sourcePath + QLatin1String(": ") + readErrors);
+    }
+    if (isDng(in.get())) {
+        in.reset();
+        return appendRawPage(sourcePath, pageNumber, pageCount);
+    }
+    TIFF* source = in.get();
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint16_t photometric = 0;
+    if (!TIFFGetField(source, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(source, TIFFTAG_IMAGELENGTH, &height)
+        || !TIFFGetField(source, TIFFTAG_PHOTOMETRIC, &photometric) || width == 0 || height == 0) {
+        return fail(QStringLiteral("cannot read the image size or colours of ") + sourcePath);
+    }
+    uint16_t bitsPerSample = 1;
+    uint16_t samplesPerPixel = 1;
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    uint16_t compression = COMPRESSION_NONE;
+    uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    uint16_t fillOrder = FILLORDER_MSB2LSB;
+    TIFFGetFieldDefaulted(source, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
+    TIFFGetFieldDefaulted(source, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
+    TIFFGetFieldDefaulted(source, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(source, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(source, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    TIFFGetFieldDefaulted(source, TIFFTAG_FILLORDER, &fillOrder);
+
+    // Coded strips hold samples in the source's byte order; the new file has the host's.
+    // Uncompressed subsampled YCbCr cannot be decoded here without loss, so it is copied as it is.
+    const bool copyCoded = (isLosslessCodec(compression) && (bitsPerSample <= 8 || !TIFFIsByteSwapped(source)))
+        || (compression == COMPRESSION_NONE && photometric == PHOTOMETRIC_YCBCR && bitsPerSample <= 8);
+    // JPEG-coded YCbCr is decoded to RGB; other subsampled YCbCr is only kept when copied as coded.
+    const bool toRgb = !copyCoded && photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG;
+    if (!copyCoded && photometric == PHOTOMETRIC_YCBCR && !toRgb) {
+        return fail(QStringLiteral("unsupported colour coding in ") + sourcePath);
+    }
+    if (toRgb) {
+        TIFFSetField(source, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    }
+
+    TIFF* out = out_;
+    setPage(out, pageNumber, pageCount);
+    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(out, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, bitsPerSample);
+    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, samplesPerPixel);
+    TIFFSetField(out, TIFFTAG_PLANARCONFIG, planar);
+    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, toRgb ? PHOTOMETRIC_RGB : photometric);
+    TIFFSetField(out, TIFFTAG_SAMPLEFORMAT, sampleFormat);
+    uint16_t extraCount = 0;
+    uint16_t* extraSamples = nullptr;
+    if (TIFFGetField(source, TIFFTAG_EXTRASAMPLES, &extraCount, &extraSamples)) {
+        TIFFSetField(out, TIFFTAG_EXTRASAMPLES, extraCount, extraSamples);
+    }
+    if (photometric == PHOTOMETRIC_PALETTE) {
+        uint16_t* red = nullptr;
+        uint16_t* green = nullptr;
+        uint16_t* blue = nullptr;
+        if (!TIFFGetField(source, TIFFTAG_COLORMAP, &red, &green, &blue)) {
+            return fail(QStringLiteral("a palette image without colour map: ") + sourcePath);
+        }
+        TIFFSetField(out, TIFFTAG_COLORMAP, red, green, blue);
+    }
+    if (copyCoded) {
+        TIFFSetField(out, TIFFTAG_COMPRESSION, compression);
+        TIFFSetField(out, TIFFTAG_FILLORDER, fillOrder);
+        uint16_t predictor = PREDICTOR_NONE;
+        if (usesPredictor(compression) && TIFFGetField(source, TIFFTAG_PREDICTOR, &predictor)) {
+            TIFFSetField(out, TIFFTAG_PREDICTOR, predictor);
+        }
+        for (ttag_t tag : { TIFFTAG_T4OPTIONS, TIFFTAG_T6OPTIONS }) {
+            uint32_t faxOptions = 0;
+            if ((compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4)
+                && TIFFGetField(source, tag, &faxOptions)) {
+                TIFFSetField(out, tag, faxOptions);
+            }
+        }
+    } else {
+        setDeflate(out, bitsPerSample, sampleFormat);
+    }
+    copyDescription(source, out, copyCoded && photometric == PHOTOMETRIC_YCBCR);
+
+    const bool tiled = TIFFIsTiled(source) != 0;
+    if (tiled) {
+        uint32_t tileWidth = 0;
+        uint32_t tileLength = 0;
+        TIFFGetField(source, TIFFTAG_TILEWIDTH, &tileWidth);
+        TIFFGetField(source, TIFFTAG_TILELENGTH, &tileLength);
+        TIFFSetField(out, TIFFTAG_TILEWIDTH, tileWidth);
+        TIFFSetField(out, TIFFTAG_TILELENGTH, tileLength);
+    } else if (copyCoded) {
+        uint32_t rowsPerStrip = height;
+        TIFFGetFieldDefaulted(source, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, std::min(rowsPerStrip, height));
+    } else {
+        const tmsize_t line = std::max<tmsize_t>(1, TIFFScanlineSize(out));
+        TIFFSetField(out, TIFFTAG_ROWSPERSTRIP,
+            std::min(height, static_cast<uint32_t>(std::max<tmsize_t>(1, kTargetStripBytes / line))));
+    }
+
+    const bool copied = copyCoded ? copyCodedPieces(source, sourcePath, readErrors)
+        : tiled                   ? recodeTiles(source, sourcePath, readErrors)
+                                  : recodeRows(source, sourcePath, readErrors);
+    if (!copied) {
+        return false;
+    }
+    if (!readErrors.isEmpty()) {
+        return fail(QStringLiteral("cannot read ") + sourcePath + QLatin1String(": ") + readErrors);
+    }
+    return TIFFWriteDirectory(out) != 0 || fail(QStringLiteral("cannot write the page of ") + sourcePath);
+}
+
+bool TiffPageFile::copyCodedPieces(TIFF* source, const QString& sourcePath, const QString& readErrors)
+{
+    const bool tiled = TIFFIsTiled(source) != 0;
+    const uint32_t pieces = tiled ? TIFFNumberOfTiles(source) : TIFFNumberOfStrips(source);
+    const uint64_t sourceSize = static_cast<uint64_t>(QFileInfo(sourcePath).size());
+    uint64_t* counts = nullptr;
+    if (!TIFFGetField(source, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) || counts == nullptr) {
+        return fail(QStringLiteral("no strip sizes in ") + sourcePath);
+    }
+    std::vector<unsigned char> buffer;
+    for (uint32_t piece = 0; piece < pieces; ++piece) {
+        if (counts[piece] > sourceSize) {
+            return fail(QStringLiteral("cannot read ") + sourcePath + QLatin1String(": pixels missing"));
+        }
+        buffer.resize(static_cast<size_t>(counts[piece]));
+        const tmsize_t capacity = static_cast<tmsize_t>(buffer.size());
+        const tmsize_t size = tiled ? TIFFReadRawTile(source, piece, buffer.data(), capacity)
+                                    : TIFFReadRawStrip(source, piece, buffer.data(), capacity);
+        if (size < 0 || size != capacity) {
+            return fail(QStringLiteral("cannot read ") + sourcePath + QLatin1String(": ") + readErrors);
+        }
+        const tmsize_t written = tiled ? TIFFWriteRawTile(out_, piece, buffer.data(), size)
+                                       : TIFFWriteRawStrip(out_, piece, buffer.data(), size);
+        if (written != size) {
+            return fail(QStringLiteral("cannot write the page of ") + sourcePath);
+        }
+    }
+    return true;
+}
+
+bool TiffPageFile::recodeTiles(TIFF* source, const QString& sourcePath, const QString& readErrors)
+{
+    const tmsize_t capacity = TIFFTileSize(source);
+    if (capacity <= 0) {
+        return fail(QStringLiteral("cannot read ") + sourcePath);
+    }
+    std::vector<unsigned char> buffer(static_cast<size_t>(capacity));
+    const uint32_t tiles = TIFFNumberOfTiles(source);
+    for (uint32_t tile = 0; tile < tiles; ++tile) {
+        const tmsize_t size = TIFFReadEncodedTile(source, tile, buffer.data(), capacity);
+        if (size < 0) {
+            return fail(QStringLiteral("cannot read ") + sourcePath + QLatin1String(": ") + readErrors);
+        }
+        if (TIFFWriteEncodedTile(out_, tile, buffer.data(), size) < 0) {
+            return fail(QStringLiteral("cannot write the page of ") + sourcePath);
+        }
+    }
+    return true;
+}
+
+// Decodes row by row and writes strips of the output's own size.
+bool TiffPageFile::recodeRows(TIFF* source, const QString& sourcePath, const QString& readErrors)
+{
+    uint32_t height = 0;
+    TIFFGetField(out_, TIFFTAG_IMAGELENGTH, &height);
+    const StripDeflater::Layout layout = deflaterLayout(out_);
+    if (layout.rowBytes <= 0 || TIFFScanlineSize(source) > layout.rowBytes) {
+        return fail(QStringLiteral("cannot read the rows of ") + sourcePath);
+    }
+    const uint32_t stripsPerPlane = (height + layout.rowsPerStrip - 1) / layout.rowsPerStrip;
+    const auto fill = [&](uint32_t strip, unsigned char* rows) -> int64_t {
+        const auto plane = static_cast<uint16_t>(strip / stripsPerPlane);
+        const uint32_t top = (strip % stripsPerPlane) * layout.rowsPerStrip;
+        const uint32_t count = std::min(layout.rowsPerStrip, height - top);
+        for (uint32_t row = 0; row < count; ++row) {
+            if (TIFFReadScanline(source, rows + static_cast<size_t>(row) * layout.rowBytes, top + row, plane) < 0) {
+                return -1;
+            }
+        }
+        return count;
+    };
+    if (!StripDeflater::write(out_, layout, TIFFNumberOfStrips(out_), fill)) {
+        return fail(QStringLiteral("cannot read or write the rows of ") + sourcePath + QLatin1String(": ") + readErrors);
+    }
+    return true;
+}
+
+namespace {
+
+struct QtPageLayout {
+    QImage::Format format;
+    uint16_t samples;
+    uint16_t bitsPerSample;
+    bool alpha;
+    // RGBX64 rows are written without their fourth sample.
+    bool dropsFourthSample;
+};
+
+QtPageLayout layoutFor(const QImage& image)
+{
+    switch (image.format()) {
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Alpha8:
+        return { QImage::Format_Grayscale8, 1, 8, false, false };
+    case QImage::Format_Grayscale16:
+        return { QImage::Format_Grayscale16, 1, 16, false, false };
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBA64_Premultiplied:
+        if (image.hasAlphaChannel()) {
+            return { QImage::Format_RGBA64, 4, 16, true, false };
+        }
+        return { QImage::Format_RGBX64, 3, 16, false, true };
+    default:
+        if (image.format() == QImage::Format_Indexed8 && !image.hasAlphaChannel() && image.isGrayscale()) {
+            return { QImage::Format_Grayscale8, 1, 8, false, false };
+        }
+        if (image.hasAlphaChannel()) {
+            return { QImage::Format_RGBA8888, 4, 8, true, false };
+        }
+        return { QImage::Format_RGB888, 3, 8, false, false };
+    }
+}
+
+// Opaque 32-bit pixels are packed to 8-bit RGB directly.
+bool packsRgb32(QImage::Format from, QImage::Format to)
+{
+    return to == QImage::Format_RGB888 && (from == QImage::Format_RGB32 || from == QImage::Format_ARGB32);
+}
+
+// Dots per inch from Qt's dots per metre, as the whole number the file most likely held.
+double dotsPerInch(int dotsPerMeter)
+{
+    const double inch = dotsPerMeter * 0.0254;
+    const double whole = std::round(inch);
+    return std::abs(inch - whole) < 0.01 ? whole : inch;
+}
+
+}
+
+bool TiffPageFile::appendQtPage(const QString& sourcePath, int pageNumber, int pageCount)
+{
+    QImageReader reader(sourcePath);
+    reader.setAutoTransform(false);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        return fail(QStringLiteral("cannot read ") + sourcePath + QLatin1String(": ") + reader.errorString());
+    }
+    const QtPageLayout layout = layoutFor(image);
+    TIFF* out = out_;
+    setPage(out, pageNumber, pageCount);
+    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(image.width()));
+    TIFFSetField(out, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(image.height()));
+    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, layout.bitsPerSample);
+    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, layout.samples);
+    TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, layout.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    if (layout.alpha) {
+        const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(out, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    setDeflate(out, layout.bitsPerSample, SAMPLEFORMAT_UINT);
+    // Qt gives every image a density; the default one means the file recorded none.
+    if (image.dotsPerMeterX() != QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX()
+        || image.dotsPerMeterY() != QImage(1, 1, QImage::Format_RGB32).dotsPerMeterY()) {
+        TIFFSetField(out, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        TIFFSetField(out, TIFFTAG_XRESOLUTION, dotsPerInch(image.dotsPerMeterX()));
+        TIFFSetField(out, TIFFTAG_YRESOLUTION, dotsPerInch(image.dotsPerMeterY()));
+    }
+    if (image.colorSpace().isValid()) {
+        setIccProfile(out, image.colorSpace().iccProfile());
+    }
+    const tmsize_t rowBytes = static_cast<tmsize_t>(image.width()) * layout.samples * (layout.bitsPerSample / 8);
+    const int rowsPerStrip = static_cast<int>(std::max<tmsize_t>(1, kTargetStripBytes / rowBytes));
+    TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(rowsPerStrip));
+
+    bool converted = true;
+    const auto fill = [&](uint32_t strip, unsigned char* target) -> int64_t {
+        const int top = static_cast<int>(strip) * rowsPerStrip;
+        const int rows = std::min(rowsPerStrip, image.height() - top);
+        // A view of the rows, converted without copying them first.
+        const QImage rowsView(image.constScanLine(top), image.width(), rows, image.bytesPerLine(), image.format());
+        const bool direct = rowsView.format() == layout.format || packsRgb32(rowsView.format(), layout.format);
+        const QImage band = direct ? rowsView : rowsView.convertToFormat(layout.format);
+        if (band.isNull()) {
+            converted = false;
+            return -1;
+        }
+        for (int row = 0; row < rows; ++row, target += rowBytes) {
+            if (band.format() != layout.format) {
+                const auto* pixel = reinterpret_cast<const QRgb*>(band.constScanLine(row));
+                for (int x = 0; x < image.width(); ++x) {
+                    target[x * 3] = static_cast<unsigned char>(qRed(pixel[x]));
+                    target[x * 3 + 1] = static_cast<unsigned char>(qGreen(pixel[x]));
+                    target[x * 3 + 2] = static_cast<unsigned char>(qBlue(pixel[x]));
+                }
+            } else if (layout.dropsFourthSample) {
+                const auto* pixel = reinterpret_cast<const uint16_t*>(band.constScanLine(row));
+                auto* sample = reinterpret_cast<uint16_t*>(target);
+                for (int x = 0; x < image.width(); ++x, pixel += 4, sample += 3) {
+                    std::memcpy(sample, pixel, 3 * sizeof(uint16_t));
+                }
+            } else {
+                std::memcpy(target, band.constScanLine(row), static_cast<size_t>(rowBytes));
+            }
+        }
+        return rows;
+    };
+    if (!StripDeflater::write(out, deflaterLayout(out), TIFFNumberOfStrips(out), fill)) {
+        return fail((converted ? QStringLiteral("cannot write the page of ") : QStringLiteral("out of memory converting "))
+            + sourcePath);
+    }
+    return TIFFWriteDirectory(out) != 0 || fail(QStringLiteral("cannot write the page of ") + sourcePath);
+}
+
+bool TiffPageFile::appendRawPage(const QString& sourcePath, int pageNumber, int pageCount)
+{
+    auto raw = std::make_unique<LibRaw>();
+    raw->imgdata.params.output_bps = 16;
+    raw->imgdata.params.use_camera_wb = 1;
+    raw->imgdata.params.output_color = 1;
+    raw->imgdata.params.no_auto_bright = 1;
+    int status = raw->open_file(QFile::encodeName(sourcePath).constData());
+    if (status == LIBRAW_SUCCESS) {
+        status = raw->unpack();
+    }
+    if (status == LIBRAW_SUCCESS) {
+        status = raw->dcraw_process();
+    }
+    if (status != LIBRAW_SUCCESS) {
+        return fail(QStringLiteral("cannot read ") + sourcePath + QLatin1String(": ")
+            + QString::fromLocal8Bit(libraw_strerror(status)));
+    }
+    int makeStatus = LIBRAW_SUCCESS;
+    libraw_processed_image_t* processed = raw->dcraw_make_mem_image(&makeStatus);
+    std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> image(
+        processed, [](libraw_processed_image_t* p) { LibRaw::dcraw_clear_mem(p); });
+    if (!image || makeStatus != LIBRAW_SUCCESS || image->type != LIBRAW_IMAGE_BITMAP
+        || (image->colors != 1 && image->colors != 3) || (image->bits != 8 && image->bits != 16)) {
+        return fail(QStringLiteral("cannot develop ") + sourcePath);
+    }
+    raw->recycle();
+
+    TIFF* out = out_;
+    setPage(out, pageNumber, pageCount);
+    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(image->width));
+    TIFFSetField(out, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(image->height));
+    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(image->bits));
+    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(image->colors));
+    TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, image->colors == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    setDeflate(out, image->bits, SAMPLEFORMAT_UINT);
+    if (image->colors == 3) {
+        setIccProfile(out, QColorSpace(QColorSpace::SRgb).iccProfile());
+    }
+    const tmsize_t rowBytes = static_cast<tmsize_t>(image->width) * image->colors * (image->bits / 8);
+    const uint32_t rowsPerStrip = static_cast<uint32_t>(std::max<tmsize_t>(1, kTargetStripBytes / rowBytes));
+    TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    const auto fill = [&](uint32_t strip, unsigned char* rows) -> int64_t {
+        const uint32_t top = strip * rowsPerStrip;
+        const uint32_t count = std::min<uint32_t>(rowsPerStrip, image->height - top);
+        std::memcpy(rows, image->data + static_cast<size_t>(top) * rowBytes, static_cast<size_t>(rowBytes) * count);
+        return count;
+    };
+    if (!StripDeflater::write(out, deflaterLayout(out), TIFFNumberOfStrips(out), fill)) {
+        return fail(QStringLiteral("cannot write the page of ") + sourcePath);
+    }
+    return TIFFWriteDirectory(out) != 0 || fail(QStringLiteral("cannot write the page of ") + sourcePath);
+}
+
+std::optional<QString> saveMultiPageTiff(const std::vector<QString>& sources, const QString& destination,
+    const std::function<bool(const QString& path)>& finish, QString* error)
+{
+    const auto failed = [error](const QString& message) -> std::optional<QString> {
+        if (error != nullptr) {
+            *error = message;
+        }
+        return std::nullopt;
+    };
+    if (sources.empty()) {
+        return failed(QStringLiteral("no images"));
+    }
+    const QFileInfo target(destination);
+    // Hidden, in the destination folder (so the final move stays on one file system), and ending
+    // in the destination's extension so that the tag tool knows the format.
+    QByteArray pattern = QFile::encodeName(target.absolutePath() + QLatin1String("/.") + target.completeBaseName()
+        + QLatin1String("-XXXXXX.") + target.suffix());
+    const int suffixLength = static_cast<int>(target.suffix().toUtf8().size()) + 1;
+    const int fd = ::mkstemps(pattern.data(), suffixLength);
+    if (fd < 0) {
+        return failed(QStringLiteral("cannot create a file in ") + target.absolutePath() + QLatin1String(": ")
+            + QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    const QString temporary = QFile::decodeName(pattern);
+    ::fchmod(fd, 0644);
+    const auto discard = [&](const QString& message) {
+        ::unlink(pattern.constData());
+        return failed(message);
+    };
+
+    std::unique_ptr<TiffPageFile> file = TiffPageFile::openDescriptor(fd, temporary);
+    if (!file) {
+        ::close(fd);
+        return discard(QStringLiteral("cannot start a TIFF file at ") + temporary);
+    }
+    const int pageCount = static_cast<int>(sources.size());
+    for (int page = 0; page < pageCount; ++page) {
+        if (!file->appendPage(sources[static_cast<size_t>(page)], page, pageCount)) {
+            const QString message = file->error();
+            file.reset();
+            return discard(message);
+        }
+    }
+    if (!file->close()) {
+        return discard(QStringLiteral("cannot finish ") + temporary + QLatin1String(": ") + file->error());
+    }
+    file.reset();
+    if (finish && !finish(temporary)) {
+        return discard(QStringLiteral("cannot write the tags into ") + temporary);
+    }
+    // A name taken between the look-up and the move is skipped by looking again.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::optional<QUrl> free
+            = FileManager::uniqueUrl(QUrl::fromLocalFile(destination), QUrl::fromLocalFile(target.absolutePath()));
+        if (!free) {
+            return discard(QStringLiteral("no free name for ") + destination);
+        }
+        const QString path = free->toLocalFile();
+        if (FileManager::renameWithoutReplacing(temporary, path)) {
+            return path;
+        }
+        if (errno != EEXIST) {
+            return discard(QStringLiteral("cannot move the file to ") + path + QLatin1String(": ")
+                + QString::fromLocal8Bit(std::strerror(errno)));
+        }
+    }
+    return discard(QStringLiteral("no free name for ") + destination);
+}

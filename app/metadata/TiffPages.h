@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+typedef struct tiff TIFF;
+
+// Appends source images as the pages of a new TIFF file, one page at a time, so that at most one
+// page is held decoded. TIFF pages keep their samples, bit depth, photometric interpretation,
+// resolution and ICC profile; losslessly compressed pixels are copied strip by strip without
+// decoding. Uncompressed or lossily compressed TIFF pages and JPEG, PNG and DNG pages are written
+// with Deflate.
+class TiffPageFile {
+public:
+    // Takes over the descriptor of a new, empty file; `name` is used in messages.
+    static std::unique_ptr<TiffPageFile> openDescriptor(int fd, const QString& name);
+    ~TiffPageFile();
+    TiffPageFile(const TiffPageFile&) = delete;
+    TiffPageFile& operator=(const TiffPageFile&) = delete;
+
+    // Adds the first image of the source as page `pageNumber` (from 0) of `pageCount`.
+    bool appendPage(const QString& sourcePath, int pageNumber, int pageCount);
+    // Writes the last directory and closes the file; false when anything failed on the way.
+    bool close();
+
+    // What went wrong, for the log; empty while nothing did.
+    const QString& error() const { return error_; }
+
+private:
+    TiffPageFile() = default;
+    bool appendTiffPage(const QString& sourcePath, int pageNumber, int pageCount);
+    bool appendQtPage(const QString& sourcePath, int pageNumber, int pageCount);
+    bool appendRawPage(const QString& sourcePath, int pageNumber, int pageCount);
+    bool copyCodedPieces(TIFF* source, const QString& sourcePath, const QString& readErrors);
+    bool recodeTiles(TIFF* source, const QString& sourcePath, const QString& readErrors);
+    bool recodeRows(TIFF* source, const QString& sourcePath, const QString& readErrors);
+    bool fail(const QString& message);
+
+    TIFF* out_ = nullptr;
+    QString error_;
+};
+
+// The first bytes of a TIFF file (either byte order, classic or big).
+bool hasTiffSignature(const QString& path);
+
+// Writes the sources as the pages of one TIFF under a temporary name in the destination's
+// folder, runs `finish` on that file (the tag write), and only then moves it to the destination,
+// or to the first free name beside it: no existing file is ever replaced. On any failure nothing
+// is left behind and the result is none; otherwise it is where the file went.
+std::optional<QString> saveMultiPageTiff(const std::vector<QString>& sources, const QString& destination,
+    const std::function<bool(const QString& path)>& finish, QString* error = nullptr);

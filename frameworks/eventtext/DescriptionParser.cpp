@@ -1,0 +1,698 @@
+#include "eventtext/DescriptionParser.h"
+
+#include "eventtext/TextTokens.h"
+
+
+#include <algorithm>
+
+namespace eventtext {
+
+namespace {
+
+const QSet<QString>& notNameWords()
+{
+    static const QSet<QString> words = {
+        "the", "a", "an", "and", "or", "but", "of", "in", "at", "on", "to", "with", "for", "from",
+        "by", "near", "outside", "inside", "our", "my", "his", "her", "their", "your", "its", "me",
+        "i", "us", "we", "you", "he", "she", "they", "him", "them", "it", "this", "that", "these",
+        "those", "here", "there", "family", "kids", "children", "boys", "girls", "baby", "babies",
+        "everyone", "everybody", "friends", "unknown", "unidentified", "photo", "photograph",
+        "picture", "snapshot", "view", "wedding", "portrait", "birthday", "party", "home", "house",
+        "church", "school", "farm", "lake", "beach", "trip", "vacation", "holiday", "visit", "room",
+        "route", "front", "back", "original", "copy", "print", "taken", "photographer", "studio",
+        "reunion", "picnic", "dinner", "graduation", "communion", "confirmation", "baptism",
+        "christening", "funeral", "anniversary", "day", "morning", "afternoon", "evening", "night",
+        "age", "aged", "was", "is", "are", "were", "left", "right", "center", "centre", "top",
+        "bottom", "row", "standing", "sitting", "seated", "l", "r", "mr", "mrs", "ms", "miss",
+        "dr", "st", "saint", "mt", "ft", "no", "yes", "not", "all", "both", "two", "three",
+        "first", "last", "new", "old", "little", "big", "gift", "scene", "street", "town", "city",
+        "hall", "state", "fair", "county", "north", "south", "east", "west", "up", "down", "off",
+        "after", "before", "during", "about", "around", "then", "when", "who", "what", "where",
+        "bride", "groom", "husband", "wife", "son", "daughter", "friend", "friends", "neighbor",
+        "neighbors", "teacher", "class", "team", "band", "choir", "students", "staff", "dog", "cat",
+        "horse", "car", "truck", "boat", "ship", "army", "navy", "church", "mass", "christmas"};
+    return words;
+}
+
+// Words after a name that make it part of a place, building, street or event.
+const QSet<QString>& placeNouns()
+{
+    static const QSet<QString> words = {
+        "street", "st", "avenue", "ave", "road", "rd", "boulevard", "blvd", "lane", "ln", "drive",
+        "park", "parade", "hospital", "hosptal", "church", "cathedral", "chapel", "school",
+        "college", "university", "academy", "hall", "hotel", "inn", "motel", "bridge", "river",
+        "lake", "county", "memorial", "stadium", "field", "center", "centre", "square", "plaza",
+        "store", "shop", "company", "co", "inc", "mine", "mill", "factory", "plant", "theater",
+        "theatre", "museum", "library", "station", "airport", "harbor", "harbour", "beach",
+        "island", "falls", "valley", "heights", "bay", "club", "restaurant", "cafe", "tavern",
+        "farm", "ranch", "cemetery", "building", "tower", "garden", "gardens", "zoo", "market",
+        "fair", "festival", "parish", "high", "institute", "point", "creek", "mountain", "hill",
+        "hills", "springs", "city", "town", "village", "township", "ward", "day", "bowl", "cup",
+        "common", "green", "bar", "diner", "pier", "fort", "base", "camp"};
+    return words;
+}
+
+// Words before a name that make it part of a place: St. Joseph's, Lake Louise, Fort Worth.
+const QSet<QString>& placePrefixes()
+{
+    static const QSet<QString> words = {"st", "saint", "san", "santa", "sao", "mount", "mt", "lake", "fort", "ft",
+                                        "port", "cape", "glen", "isle", "camp", "via", "rue"};
+    return words;
+}
+
+// Words that never start the name of a place.
+const QSet<QString>& notPlaceStarts()
+{
+    static const QSet<QString> words = {"the", "a", "an", "and", "or", "our", "my", "his", "her", "their", "your",
+                                        "its", "this", "that", "these", "those", "i", "we", "me", "us", "you",
+                                        "he", "she", "they", "home", "here", "there"};
+    return words;
+}
+
+const QSet<QString>& streetWords()
+{
+    static const QSet<QString> words = {"street", "st", "avenue", "ave", "road", "rd", "boulevard", "blvd", "lane", "ln", "drive", "terrace", "court", "ct", "way"};
+    return words;
+}
+
+const QSet<QString>& titles()
+{
+    static const QSet<QString> words = {"mr", "mrs", "ms", "miss", "dr", "rev", "prof", "sgt", "capt", "lt", "col", "gen", "cpl", "pvt", "judge", "father", "sister", "brother"};
+    return words;
+}
+
+// Words before "in" that name a place of someone's life rather than of the photo.
+const QSet<QString>& elsewhere()
+{
+    static const QSet<QString> words = {"born", "raised", "died", "buried", "emigrated", "immigrated", "moved", "lived", "grew"};
+    return words;
+}
+
+const QSet<QString>& placePrepositions()
+{
+    static const QSet<QString> words = {"in", "at", "near", "outside"};
+    return words;
+}
+
+const QSet<QString>& nameConnectors()
+{
+    static const QSet<QString> words = {"of", "de", "la", "del", "du", "di", "da", "do", "dos", "das", "upon", "on", "sur", "am", "an", "der", "den", "le", "les", "el", "y"};
+    return words;
+}
+
+}
+
+class DescriptionRun {
+public:
+    DescriptionRun(const DescriptionParser& parser, const QString& text)
+        : parser_(parser), text_(text), tokens_(tokenize(text)), casing_(casingOf(tokens_)), used_(tokens_.size(), false),
+          part_(tokens_.size(), 0), sentence_(tokens_.size(), 0)
+    {
+    }
+
+    ParsedDescription run()
+    {
+        ParsedDescription result;
+        result.date = findDate(text_, parser_.rules_);
+        if (result.date) {
+            for (std::size_t i = 0; i < tokens_.size(); ++i) {
+                if (tokens_[i].start < result.date->end && tokens_[i].end > result.date->start) {
+                    used_[i] = true;
+                }
+            }
+        }
+        segment();
+        listedPeople();
+        coordinatedPeople();
+        result.place = place();
+        std::sort(mentions_.begin(), mentions_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        QSet<QString> seen;
+        for (const auto& mention : mentions_) {
+            const QString key = foldKey(mention.second);
+            if (!seen.contains(key)) {
+                seen.insert(key);
+                result.persons.append(mention.second);
+            }
+        }
+        return result;
+    }
+
+private:
+    using Span = std::pair<std::size_t, std::size_t>;  // first token, one past the last
+
+    bool isWordAt(std::size_t i) const { return i < tokens_.size() && tokens_[i].isWord(); }
+    bool freeWordAt(std::size_t i) const { return isWordAt(i) && !used_[i]; }
+    QString foldedAt(std::size_t i) const { return i < tokens_.size() ? tokens_[i].folded : QString(); }
+
+    // Capitalised as a name is, where the text's casing can tell.
+    bool nameCased(std::size_t i) const { return casing_ != Casing::Mixed || tokens_[i].capitalized; }
+
+    QString textOf(std::size_t first, std::size_t last) const
+    {
+        return text_.mid(tokens_[first].start, tokens_[last - 1].end - tokens_[first].start);
+    }
+
+    // The word before i, stepping over one period ("St. Joseph").
+    QString wordBefore(std::size_t i) const
+    {
+        if (i == 0) {
+            return {};
+        }
+        std::size_t j = i - 1;
+        if (tokens_[j].isMark(QChar('.')) && j > 0) {
+            --j;
+        }
+        return tokens_[j].isWord() ? tokens_[j].folded : QString();
+    }
+
+    void segment()
+    {
+        int part = 0;
+        int sentence = 0;
+        for (std::size_t i = 0; i < tokens_.size(); ++i) {
+            const Token& token = tokens_[i];
+            part_[i] = part;
+            sentence_[i] = sentence;
+            if (token.kind != Token::Kind::Mark) {
+                continue;
+            }
+            const QChar mark = token.text[0];
+            if (mark == QChar('.') || mark == QChar('!') || mark == QChar('?')) {
+                if (mark != QChar('.') || endsSentence(i)) {
+                    ++sentence;
+                    ++part;
+                }
+            } else if (QStringLiteral(",;:()[]\"|").contains(mark) || mark == QChar(0x2013) || mark == QChar(0x2014)
+                       || (mark == QChar('-') && (i == 0 || tokens_[i - 1].end < token.start))) {
+                ++part;
+            }
+        }
+    }
+
+    bool endsSentence(std::size_t period) const
+    {
+        if (period == 0 || period + 1 >= tokens_.size()) {
+            return true;
+        }
+        const Token& before = tokens_[period - 1];
+        const Token& after = tokens_[period + 1];
+        if (!before.isWord()) {
+            return true;
+        }
+        if (before.text.size() == 1 || titles().contains(before.folded) || placePrefixes().contains(before.folded)) {
+            return false;
+        }
+        return before.text.size() > 5 || (after.isWord() && after.capitalized);
+    }
+
+    void addMention(std::size_t first, std::size_t last, const QString& name)
+    {
+        for (std::size_t i = first; i < last; ++i) {
+            used_[i] = true;
+        }
+        personToken_.insert(first);
+        personToken_.insert(last - 1);
+        mentions_.emplace_back(tokens_[first].start, name);
+    }
+
+    bool startsPlaceName(std::size_t i) const
+    {
+        return placePrefixes().contains(wordBefore(i));
+    }
+
+    bool followedByPlaceNoun(std::size_t next) const
+    {
+        return isWordAt(next) && !tokens_[next - 1].possessive && placeNouns().contains(tokens_[next].folded);
+    }
+
+    // Consecutive words from i, none used, the last the only one allowed a possessive.
+    std::size_t wordRunEnd(std::size_t i, std::size_t most) const
+    {
+        std::size_t end = i;
+        while (end < tokens_.size() && end - i < most && freeWordAt(end)) {
+            ++end;
+            if (tokens_[end - 1].possessive) {
+                break;
+            }
+        }
+        return end;
+    }
+
+    QString joinedFolded(std::size_t first, std::size_t last) const
+    {
+        QStringList words;
+        for (std::size_t i = first; i < last; ++i) {
+            words.append(tokens_[i].folded);
+        }
+        return foldKey(words.join(QChar(' ')));
+    }
+
+    // A listed full name at i: its length in words, or 0.
+    std::size_t fullNameAt(std::size_t i, QString* listed) const
+    {
+        const std::size_t end = wordRunEnd(i, std::size_t(parser_.longestName_));
+        for (std::size_t last = end; last >= i + 2; --last) {
+            const auto found = parser_.fullNames_.constFind(joinedFolded(i, last));
+            if (found != parser_.fullNames_.constEnd()) {
+                *listed = *found;
+                return last - i;
+            }
+        }
+        return 0;
+    }
+
+    bool plainNameWord(std::size_t i) const
+    {
+        return freeWordAt(i) && !notNameWords().contains(tokens_[i].folded) && !isDateWord(tokens_[i].folded)
+               && !parser_.relationships_.contains(tokens_[i].folded) && !placeNouns().contains(tokens_[i].folded);
+    }
+
+    // The name after a relationship word or a title: a listed name, a word of one, or a word
+    // written as a name; with a following surname.
+    std::size_t nameAfter(std::size_t i) const
+    {
+        QString listed;
+        if (const std::size_t length = fullNameAt(i, &listed)) {
+            return followedByPlaceNoun(i + length) ? 0 : length;
+        }
+        if (!plainNameWord(i) || !(parser_.nameWords_.contains(tokens_[i].folded) || (casing_ == Casing::Mixed && tokens_[i].capitalized))) {
+            return 0;
+        }
+        std::size_t length = 1;
+        if (!tokens_[i].possessive && plainNameWord(i + 1)
+            && (parser_.nameWords_.contains(tokens_[i + 1].folded) || (casing_ == Casing::Mixed && tokens_[i + 1].capitalized))) {
+            length = 2;
+        }
+        return followedByPlaceNoun(i + length) ? 0 : length;
+    }
+
+    void listedPeople()
+    {
+        for (std::size_t i = 0; i < tokens_.size(); ++i) {
+            if (!freeWordAt(i)) {
+                continue;
+            }
+            if (const std::size_t length = titledNameAt(i)) {
+                i += length - 1;
+            } else if (const std::size_t length = relationshipAt(i)) {
+                i += length - 1;
+            } else if (const std::size_t length = listedNameAt(i)) {
+                i += length - 1;
+            }
+        }
+    }
+
+    std::size_t titledNameAt(std::size_t i)
+    {
+        if (casing_ != Casing::Mixed || !tokens_[i].capitalized || !titles().contains(tokens_[i].folded)
+            || parser_.relationships_.contains(tokens_[i].folded)) {
+            return 0;
+        }
+        std::size_t next = i + 1;
+        if (next < tokens_.size() && tokens_[next].isMark(QChar('.'))) {
+            ++next;
+        }
+        if (!isWordAt(next) || !tokens_[next].capitalized) {
+            return 0;
+        }
+        const std::size_t length = nameAfter(next);
+        if (length == 0) {
+            return 0;
+        }
+        addMention(i, next + length, titleCased(textOf(i, next + length)));
+        return next + length - i;
+    }
+
+    std::size_t relationshipAt(std::size_t i)
+    {
+        if (startsPlaceName(i)) {
+            return 0;
+        }
+        const std::size_t end = wordRunEnd(i, std::size_t(parser_.longestRelationship_));
+        for (std::size_t last = end; last > i; --last) {
+            const auto found = parser_.relationships_.constFind(joinedFolded(i, last));
+            if (found == parser_.relationships_.constEnd()) {
+                continue;
+            }
+            const VXRelationshipList& relationships = *found;
+            const QString word = relationships.front()->word();
+            std::size_t nameLength = 0;
+            if (!tokens_[last - 1].possessive) {
+                nameLength = nameAfter(last);
+            }
+            if (nameLength > 0) {
+                const QString name = titleCased(textOf(last, last + nameLength));
+                addMention(i, last + nameLength, word + QChar(' ') + name);
+                return last + nameLength - i;
+            }
+            const bool onePerson = relationships.size() == 1 && !relationships.front()->person().isEmpty();
+            addMention(i, last, onePerson ? relationships.front()->person() : word);
+            return last - i;
+        }
+        return 0;
+    }
+
+    std::size_t listedNameAt(std::size_t i)
+    {
+        if (startsPlaceName(i)) {
+            return 0;
+        }
+        QString listed;
+        if (const std::size_t length = fullNameAt(i, &listed)) {
+            if (followedByPlaceNoun(i + length)) {
+                return 0;
+            }
+            addMention(i, i + length, listed);
+            return length;
+        }
+        const QString first = tokens_[i].folded;
+        const bool single = parser_.singleNames_.contains(first);
+        const auto withFirst = parser_.byFirstName_.value(first);
+        if ((!single && withFirst.isEmpty()) || !nameCased(i) || followedByPlaceNoun(i + 1)) {
+            return 0;
+        }
+        if (placePrepositions().contains(wordBefore(i)) && namesPlace(i, i + 1)) {
+            return 0;
+        }
+        if (casing_ == Casing::Mixed && isWordAt(i + 1) && tokens_[i + 1].capitalized && !tokens_[i].possessive
+            && (followedByPlaceNoun(i + 2) || namesPlace(i, i + 2))) {
+            return 0;
+        }
+        if (!tokens_[i].possessive && casing_ == Casing::Mixed && plainNameWord(i + 1) && tokens_[i + 1].capitalized
+            && !parser_.byFirstName_.contains(tokens_[i + 1].folded) && !parser_.singleNames_.contains(tokens_[i + 1].folded)
+            && !followedByPlaceNoun(i + 2) && !namesPlace(i + 1, i + 2)) {
+            addMention(i, i + 2, titleCased(textOf(i, i + 2)));
+            return 2;
+        }
+        if (single) {
+            addMention(i, i + 1, parser_.singleNames_.value(first));
+        } else if (withFirst.size() == 1) {
+            addMention(i, i + 1, withFirst.front());
+        } else {
+            addMention(i, i + 1, titleCased(tokens_[i].text));
+        }
+        return 1;
+    }
+
+    // Words coordinated with a person already found ("Joe and Ann Brennan", "Tom, Pat and
+    // Linda") are people too, when written as names.
+    void coordinatedPeople()
+    {
+        if (casing_ != Casing::Mixed) {
+            return;
+        }
+        pairAtSentenceStart();
+        bool added = true;
+        while (added) {
+            added = false;
+            for (std::size_t i = 0; i < tokens_.size(); ++i) {
+                if (!plainNameWord(i) || !tokens_[i].capitalized || startsPlaceName(i)) {
+                    continue;
+                }
+                std::size_t length = 1;
+                if (!tokens_[i].possessive && plainNameWord(i + 1) && tokens_[i + 1].capitalized) {
+                    length = 2;
+                }
+                if (followedByPlaceNoun(i + length) || !coordinatedWithPerson(i, i + length)) {
+                    continue;
+                }
+                const bool firstPart = i == 0 || part_[i] == part_[firstTokenOfSentence(i)];
+                if (!firstPart && (namesPlace(i, i + length) || namesPlaceAlone(i, i + length))) {
+                    continue;
+                }
+                addMention(i, i + length, titleCased(textOf(i, i + length)));
+                added = true;
+            }
+        }
+    }
+
+    // "Dot and Ruthie, Easter 1950": two words written as names, joined, opening a sentence.
+    void pairAtSentenceStart()
+    {
+        for (std::size_t i = 0; i + 2 < tokens_.size(); ++i) {
+            if (firstTokenOfSentence(i) != i || !plainNameWord(i) || !tokens_[i].capitalized || tokens_[i].possessive
+                || !(tokens_[i + 1].isMark(QChar('&')) || tokens_[i + 1].folded == u"and") || !plainNameWord(i + 2)
+                || !tokens_[i + 2].capitalized || isWordAt(i + 3) || startsPlaceName(i) || namesPlaceAlone(i, i + 1)
+                || namesPlaceAlone(i + 2, i + 3)) {
+                continue;
+            }
+            addMention(i, i + 1, titleCased(tokens_[i].text));
+            addMention(i + 2, i + 3, titleCased(tokens_[i + 2].text));
+        }
+    }
+
+    std::size_t firstTokenOfSentence(std::size_t i) const
+    {
+        while (i > 0 && sentence_[i - 1] == sentence_[i]) {
+            --i;
+        }
+        return i;
+    }
+
+    bool isCoordinator(std::size_t i) const
+    {
+        return i < tokens_.size() && (tokens_[i].isMark(QChar(',')) || tokens_[i].isMark(QChar('&')) || tokens_[i].folded == u"and");
+    }
+
+    bool coordinatedWithPerson(std::size_t first, std::size_t last) const
+    {
+        std::size_t before = first;
+        int steps = 0;
+        while (before > 0 && isCoordinator(before - 1) && steps < 2) {
+            --before;
+            ++steps;
+        }
+        if (steps > 0 && before > 0 && personToken_.contains(before - 1)) {
+            return true;
+        }
+        std::size_t after = last;
+        steps = 0;
+        while (isCoordinator(after) && steps < 2) {
+            ++after;
+            ++steps;
+        }
+        return steps > 0 && personToken_.contains(after);
+    }
+
+    // The comma-separated parts after the part of token i, in its sentence, as hints.
+    QStringList hintsAfter(std::size_t i) const
+    {
+        QStringList hints;
+        std::size_t j = i;
+        const int sentence = sentence_[i];
+        int part = part_[i];
+        while (hints.size() < 2) {
+            while (j < tokens_.size() && part_[j] == part) {
+                ++j;
+            }
+            if (j >= tokens_.size() || sentence_[j] != sentence) {
+                break;
+            }
+            part = part_[j];
+            std::size_t first = tokens_.size();
+            std::size_t last = 0;
+            int words = 0;
+            for (std::size_t k = j; k < tokens_.size() && part_[k] == part; ++k) {
+                if (freeWordAt(k)) {
+                    first = std::min(first, k);
+                    last = k + 1;
+                    ++words;
+                }
+            }
+            if (words > 0 && words <= 3) {
+                if (last < tokens_.size() && part_[last] == part && tokens_[last].isMark(QChar('.'))) {
+                    ++last;
+                }
+                hints.append(textOf(first, last));
+            }
+        }
+        return hints;
+    }
+
+    std::optional<VXResolvedPlace> lookUp(std::size_t first, std::size_t last) const
+    {
+        QString phrase = textOf(first, last);
+        const QStringList hints = hintsAfter(last - 1);
+        if (!hints.isEmpty()) {
+            phrase += QStringLiteral(", ") + hints.join(QStringLiteral(", "));
+        }
+        const auto cached = lookups_.constFind(phrase);
+        if (cached != lookups_.constEnd()) {
+            return *cached;
+        }
+        auto place = parser_.places_ ? parser_.places_->resolve(phrase) : std::nullopt;
+        lookups_.insert(phrase, place);
+        return place;
+    }
+
+    bool namesPlace(std::size_t first, std::size_t last) const { return lookUp(first, last).has_value(); }
+
+    bool namesPlaceAlone(std::size_t first, std::size_t last) const
+    {
+        return parser_.places_ && parser_.places_->resolve(textOf(first, last)).has_value();
+    }
+
+    bool runWord(std::size_t i) const
+    {
+        if (!freeWordAt(i) || isDateWord(tokens_[i].folded)) {
+            return false;
+        }
+        if (casing_ == Casing::Mixed) {
+            return tokens_[i].capitalized;
+        }
+        return !notNameWords().contains(tokens_[i].folded);
+    }
+
+    // A name of a place from token i: its words, with connectors and the period of "St."
+    // inside; ends after a possessive.
+    Span placeRunFrom(std::size_t i) const
+    {
+        std::size_t end = i;
+        std::size_t last = i;
+        while (end < tokens_.size() && part_[end] == part_[i]) {
+            if (runWord(end)) {
+                last = ++end;
+                if (tokens_[end - 1].possessive || last - i >= 5) {
+                    break;
+                }
+            } else if (end > i && tokens_[end].isMark(QChar('.')) && (placePrefixes().contains(tokens_[end - 1].folded) || tokens_[end - 1].text.size() == 1)) {
+                ++end;
+            } else if (end > i && casing_ == Casing::Mixed && isWordAt(end) && nameConnectors().contains(tokens_[end].folded)
+                       && runWord(end + 1)) {
+                ++end;
+            } else {
+                break;
+            }
+        }
+        return {i, last};
+    }
+
+    bool usablePlaceRun(const Span& span) const
+    {
+        if (span.second <= span.first) {
+            return false;
+        }
+        for (std::size_t i = span.first; i < span.second; ++i) {
+            if (tokens_[i].possessive) {
+                return false;
+            }
+        }
+        const QString first = tokens_[span.first].folded;
+        return !streetWords().contains(tokens_[span.second - 1].folded) && !notPlaceStarts().contains(first);
+    }
+
+    std::optional<VXResolvedPlace> place() const
+    {
+        std::vector<Span> preferred;
+        std::vector<Span> trailing;
+        std::vector<Span> leading;
+        std::vector<Span> stripped;
+        for (std::size_t i = 0; i < tokens_.size(); ++i) {
+            if (!isWordAt(i) || !placePrepositions().contains(tokens_[i].folded)) {
+                continue;
+            }
+            std::size_t start = i + 1;
+            if (tokens_[i].folded == u"outside" && foldedAt(start) == u"of") {
+                ++start;
+            }
+            if (start < tokens_.size() && part_[start] == part_[i] && runWord(start)) {
+                (elsewhere().contains(wordBefore(i)) ? stripped : preferred).push_back(placeRunFrom(start));
+            }
+        }
+        for (std::size_t i = 0; i < tokens_.size(); ++i) {
+            if (!runWord(i) || (i > 0 && part_[i - 1] == part_[i] && runWord(i - 1))) {
+                continue;
+            }
+            const Span span = placeRunFrom(i);
+            const bool firstPart = part_[i] == part_[firstTokenOfSentence(i)];
+            (firstPart ? leading : trailing).push_back(span);
+            i = span.second > i ? span.second - 1 : i;
+        }
+        // Last: places where the photo was not taken ("born in Cork"), and names of buildings
+        // and events with their nouns taken off ("Scranton High School").
+        for (const auto* spans : {&preferred, &trailing, &leading}) {
+            for (Span span : *spans) {
+                const std::size_t whole = span.second;
+                while (span.second > span.first + 1 && placeNouns().contains(tokens_[span.second - 1].folded)) {
+                    --span.second;
+                }
+                if (span.second < whole) {
+                    stripped.push_back(span);
+                }
+            }
+        }
+        std::optional<VXResolvedPlace> wide;
+        for (const auto* spans : {&preferred, &trailing, &leading, &stripped}) {
+            for (const Span& span : *spans) {
+                if (!usablePlaceRun(span)) {
+                    continue;
+                }
+                auto found = lookUp(span.first, span.second);
+                // After "the" only landmarks: "the Grand Canyon", but not "the Lincoln house".
+                if (found && wordBefore(span.first) == u"the" && !(found->isLocal() && found->city.isEmpty())) {
+                    continue;
+                }
+                if (found && found->isLocal()) {
+                    return found;
+                }
+                if (found && !wide) {
+                    wide = std::move(found);
+                }
+            }
+        }
+        return wide;
+    }
+
+    const DescriptionParser& parser_;
+    const QString& text_;
+    std::vector<Token> tokens_;
+    Casing casing_;
+    std::vector<bool> used_;
+    std::vector<int> part_;
+    std::vector<int> sentence_;
+    QSet<std::size_t> personToken_;
+    std::vector<std::pair<int, QString>> mentions_;
+    mutable QHash<QString, std::optional<VXResolvedPlace>> lookups_;
+};
+
+DescriptionParser::DescriptionParser(DateRules rules, const VXPeopleEntitled& entitled, std::shared_ptr<const VXPlaceLookup> places)
+    : rules_(std::move(rules)), places_(std::move(places))
+{
+    for (const QString& name : entitled.people()) {
+        const QString key = foldKey(name);
+        const QStringList words = key.split(QChar(' '), Qt::SkipEmptyParts);
+        for (const QString& word : words) {
+            nameWords_.insert(word);
+        }
+        if (words.size() == 1) {
+            singleNames_.insert(key, name);
+            continue;
+        }
+        fullNames_.insert(key, name);
+        longestName_ = std::max(longestName_, int(words.size()));
+        QStringList& withFirst = byFirstName_[words.front()];
+        if (!withFirst.contains(name)) {
+            withFirst.append(name);
+        }
+    }
+    for (const auto& [word, list] : entitled.relationships()) {
+        if (list.empty()) {
+            continue;
+        }
+        const QString key = foldKey(word);
+        relationships_.insert(key, list);
+        longestRelationship_ = std::max(longestRelationship_, int(key.split(QChar(' ')).size()));
+        for (const auto& relationship : list) {
+            for (const QString& part : foldKey(relationship->person()).split(QChar(' '), Qt::SkipEmptyParts)) {
+                nameWords_.insert(part);
+            }
+        }
+    }
+}
+
+ParsedDescription DescriptionParser::parse(const QString& text) const
+{
+    return DescriptionRun(*this, text).run();
+}
+
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "eventtext/DateRecognizer.h"
+#include "eventtext/VXPeopleEntitled.h"
+#include "eventtext/VXPlaceLookup.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace eventtext {
+
+struct ParsedDescription {
+    std::optional<FoundDate> date;
+    std::optional<VXResolvedPlace> place;
+    QStringList persons;
+};
+
+// The recognisers behind the parser: first the date, then the people the lists name, then the
+// place, then the people named only by their being listed with the others.
+class DescriptionParser {
+public:
+    DescriptionParser(DateRules rules, const VXPeopleEntitled& entitled, std::shared_ptr<const VXPlaceLookup> places);
+
+    ParsedDescription parse(const QString& text) const;
+
+private:
+    friend class DescriptionRun;
+
+    DateRules rules_;
+    std::shared_ptr<const VXPlaceLookup> places_;
+    QHash<QString, QString> fullNames_;        // folded name -> name as listed (several words)
+    int longestName_ = 1;
+    QHash<QString, QStringList> byFirstName_;  // folded first word -> listed names starting with it
+    QHash<QString, QString> singleNames_;      // folded one-word name -> name as listed
+    QSet<QString> nameWords_;                  // every folded word of every listed name
+    QHash<QString, VXRelationshipList> relationships_;
+    int longestRelationship_ = 1;
+};
+
+}

@@ -1,0 +1,343 @@
+#include "Model/ThumbnailCache.h"
+#include "Model/Thumbnailer.h"
+
+#include "TestImages.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace {
+
+class ThumbnailerTest : public testing::Test {
+protected:
+    QString file(const QString& name) const { return folder_.filePath(name); }
+    QString cacheRoot() const { return cacheFolder_.path(); }
+    Thumbnailer thumbnailer() const { return Thumbnailer(ThumbnailCache(cacheRoot())); }
+
+    QString writeImage(const QString& name, const QImage& image, const char* format, int quality = 95) const
+    {
+        QImageWriter writer(file(name), format);
+        writer.setQuality(quality);
+        EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+        return file(name);
+    }
+
+    static void setModificationTime(const QString& path, qint64 seconds)
+    {
+        utimbuf times {};
+        times.actime = seconds;
+        times.modtime = seconds;
+        ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
+    }
+
+    QTemporaryDir folder_;
+    QTemporaryDir cacheFolder_;
+};
+
+QColor bandColour(int x, int y, int width)
+{
+    Q_UNUSED(y);
+    if (x < width / 6) {
+        return Qt::red;
+    }
+    return x < width - width / 6 ? Qt::green : Qt::blue;
+}
+
+// The thumbnail of the banded landscape shows only the centre band, also at its edges.
+void expectCentreBandOnly(const QImage& thumbnail, int dimension)
+{
+    ASSERT_EQ(thumbnail.size(), QSize(dimension, dimension));
+    for (const int x : { 3, dimension / 2, dimension - 4 }) {
+        for (const int y : { 3, dimension / 2, dimension - 4 }) {
+            EXPECT_TRUE(isMostly(colourNear(thumbnail, x, y), Qt::green))
+                << "at " << x << "," << y << ": " << colourNear(thumbnail, x, y).name().toStdString();
+        }
+    }
+}
+
+}
+
+TEST_F(ThumbnailerTest, CentreSquareCutsTheCentredSquareAndScalesItToTheDimension)
+{
+    struct Case {
+        const char* name;
+        QImage image;
+        int dimension;
+    };
+    const QImage portraitOfLandscape = bandedLandscape().transformed(QTransform().rotate(90));
+    const std::vector<Case> cases {
+        { "3000 x 2000 down to 400: origin (500, 0)", bandedLandscape(), 400 },
+        { "100 x 300 up to 400: origin (0, 100)", bandedPortrait(), 400 },
+        { "2000 x 3000 down to 200: origin (0, 500)", portraitOfLandscape, 200 },
+        { "same size", bandedLandscape().copy(500, 0, 2000, 2000), 2000 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage square = Thumbnailer::centreSquare(c.image, c.dimension);
+        ASSERT_EQ(square.size(), QSize(c.dimension, c.dimension));
+        // Every pixel comes from the green square: no red or blue bleeds in at the edges.
+        for (int y = 0; y < square.height(); y += 7) {
+            for (int x = 0; x < square.width(); x += 7) {
+                ASSERT_EQ(QColor(square.pixel(x, y)), QColor(Qt::green)) << x << "," << y;
+            }
+        }
+        ASSERT_EQ(QColor(square.pixel(c.dimension - 1, c.dimension - 1)), QColor(Qt::green));
+    }
+}
+
+TEST_F(ThumbnailerTest, EveryFormatGivesTheCentredSquare)
+{
+    struct Case {
+        const char* name;
+        std::function<QString()> make;
+        int dimension;
+    };
+    const auto bands = [](int x, int y) { return bandColour(x, y, 3000); };
+    const std::vector<Case> cases {
+        { "PNG, D = 400", [&] { return writeImage("landscape.png", bandedLandscape(), "png"); }, 400 },
+        { "JPEG, D = 400", [&] { return writeImage("landscape.jpg", bandedLandscape(), "jpeg"); }, 400 },
+        { "JPEG, D = 200", [&] { return writeImage("landscape.jpeg", bandedLandscape(), "jpeg"); }, 200 },
+        { "16-bit TIFF in strips", [&] {
+             EXPECT_TRUE(writeTiff16(file("strips.tif"), { { 3000, 2000, bands } }));
+             return file("strips.tif");
+         },
+            400 },
+        { "16-bit TIFF in tiles", [&] {
+             EXPECT_TRUE(writeTiff16(file("tiles.tiff"), { { 3000, 2000, bands, false, true } }));
+             return file("tiles.tiff");
+         },
+            200 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QImage> thumbnail = thumbnailer().squareThumbnail(c.make(), c.dimension);
+        ASSERT_TRUE(thumbnail.has_value());
+        expectCentreBandOnly(*thumbnail, c.dimension);
+    }
+}
+
+TEST_F(ThumbnailerTest, FilesStoredTurnedAreShownUpright)
+{
+    struct Case {
+        const char* name;
+        const char* fileName;
+        int orientation;
+    };
+    const std::vector<Case> cases {
+        { "JPEG, EXIF orientation 6", "turned6.jpg", 6 },
+        { "JPEG, EXIF orientation 8", "turned8.jpg", 8 },
+        { "JPEG, EXIF orientation 3", "turned3.jpg", 3 },
+        { "TIFF, orientation 6", "turned6.tif", 6 },
+        { "TIFF, orientation 3", "turned3.tif", 3 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage stored = storedForOrientation(markedLandscape(), c.orientation);
+        const QString path = file(QLatin1String(c.fileName));
+        if (path.endsWith(QLatin1String(".jpg"))) {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(jpegWithOrientation(stored, c.orientation));
+        } else {
+            const auto colour = [&](int x, int y) { return QColor(stored.pixel(x, y)); };
+            ASSERT_TRUE(writeTiff16(path, { { stored.width(), stored.height(), colour, false, false, c.orientation } }));
+        }
+        const std::optional<QImage> thumbnail = thumbnailer().squareThumbnail(path, 200);
+        ASSERT_TRUE(thumbnail.has_value());
+        ASSERT_EQ(thumbnail->size(), QSize(200, 200));
+        // The mark is at the top left of the upright picture's centre square only.
+        EXPECT_TRUE(isMostly(colourNear(*thumbnail, 10, 10), Qt::black));
+        EXPECT_TRUE(isMostly(colourNear(*thumbnail, 190, 10), Qt::green));
+        EXPECT_TRUE(isMostly(colourNear(*thumbnail, 10, 190), Qt::green));
+        EXPECT_TRUE(isMostly(colourNear(*thumbnail, 190, 190), Qt::green));
+    }
+}
+
+TEST_F(ThumbnailerTest, DngIsDrawnFromItsEmbeddedPreview)
+{
+    // The raw data is flat grey; only the preview holds the marked picture.
+    const QImage preview = markedLandscape().scaled(600, 400);
+    struct Case {
+        const char* name;
+        int orientation;
+    };
+    for (const Case& c : std::vector<Case> { { "upright", 1 }, { "turned (orientation 6)", 6 } }) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(QStringLiteral("raw%1.dng").arg(c.orientation));
+        ASSERT_TRUE(writeDng(path, storedForOrientation(preview, c.orientation), c.orientation));
+        const std::optional<QImage> thumbnail = thumbnailer().squareThumbnail(path, 200);
+        ASSERT_TRUE(thumbnail.has_value());
+        ASSERT_EQ(thumbnail->size(), QSize(200, 200));
+        EXPECT_TRUE(isMostly(colourNear(*thumbnail, 10, 10), Qt::black));
+        EXPECT_TRUE(isMostly(colourNear(*thumbnail, 190, 190), Qt::green));
+    }
+}
+
+TEST_F(ThumbnailerTest, DngWithoutUsablePreviewIsDevelopedFromItsRawData)
+{
+    const QString path = file("plain.dng");
+    ASSERT_TRUE(writeDng(path, QImage()));
+    const std::optional<QImage> thumbnail = thumbnailer().squareThumbnail(path, 200);
+    ASSERT_TRUE(thumbnail.has_value());
+    EXPECT_EQ(thumbnail->size(), QSize(200, 200));
+}
+
+TEST_F(ThumbnailerTest, SmallImageIsScaledUpFromItsCentreSquare)
+{
+    const std::optional<QImage> thumbnail = thumbnailer().squareThumbnail(writeImage("small.png", bandedPortrait(), "png"), 400);
+    ASSERT_TRUE(thumbnail.has_value());
+    ASSERT_EQ(thumbnail->size(), QSize(400, 400));
+    EXPECT_EQ(QColor(thumbnail->pixel(0, 0)), QColor(Qt::green));
+    EXPECT_EQ(QColor(thumbnail->pixel(399, 399)), QColor(Qt::green));
+}
+
+TEST_F(ThumbnailerTest, TiffReducedResolutionPageIsReadWhenLargeEnough)
+{
+    // The reduced page is painted blue on purpose, so the thumbnail shows which page was read.
+    const auto green = [](int, int) { return QColor(Qt::green); };
+    const auto blue = [](int, int) { return QColor(Qt::blue); };
+    struct Case {
+        const char* name;
+        TiffPage reduced;
+        Qt::GlobalColor expected;
+    };
+    const std::vector<Case> cases {
+        { "reduced page large enough", { 600, 400, blue, true }, Qt::blue },
+        { "reduced page too small", { 150, 100, blue, true }, Qt::green },
+        { "reduced page of another aspect", { 400, 400, blue, true }, Qt::green },
+        { "second full page, not reduced", { 600, 400, blue, false }, Qt::green },
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(QStringLiteral("paged%1.tif").arg(index++));
+        ASSERT_TRUE(writeTiff16(path, { { 2400, 1600, green }, c.reduced }));
+        const std::optional<QImage> thumbnail = thumbnailer().squareThumbnail(path, 200);
+        ASSERT_TRUE(thumbnail.has_value());
+        EXPECT_TRUE(isMostly(colourNear(*thumbnail, 100, 100), c.expected));
+    }
+}
+
+TEST_F(ThumbnailerTest, UnreadableFilesGiveNothing)
+{
+    const QByteArray validTiffStart = [&] {
+        EXPECT_TRUE(writeTiff16(file("whole.tif"), { { 300, 200, [](int, int) { return QColor(Qt::green); } } }));
+        QFile whole(file("whole.tif"));
+        EXPECT_TRUE(whole.open(QIODevice::ReadOnly));
+        return whole.readAll();
+    }();
+    struct Case {
+        const char* name;
+        QByteArray contents;
+    };
+    const std::vector<Case> cases {
+        { "text.jpg", "this is no image\n" },
+        { "empty.png", "" },
+        { "garbage.jpg", QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(5000, '\x7F') },
+        { "garbage.tif", QByteArray("II*\0\x08\0\0\0", 8) + QByteArray(300, '\xFF') },
+        { "truncated.tif", validTiffStart.left(validTiffStart.size() / 3) },
+        { "garbage.dng", QByteArray("II*\0\x08\0\0\0", 8) + QByteArray(300, '\x01') },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile out(file(QLatin1String(c.name)));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.contents);
+        out.close();
+        EXPECT_FALSE(thumbnailer().squareThumbnail(out.fileName(), 200).has_value());
+    }
+    EXPECT_FALSE(thumbnailer().squareThumbnail(file("missing.jpg"), 200).has_value());
+    EXPECT_FALSE(QDir(cacheRoot()).exists(QStringLiteral("x-large")) && !QDir(cacheRoot() + "/x-large").isEmpty());
+}
+
+TEST(ThumbnailCacheSizes, TheSmallestSizeWhoseThumbnailIsLargeEnough)
+{
+    struct Case {
+        QSize fullSize;
+        int minimumShortSide;
+        int edge;
+    };
+    const std::vector<Case> cases {
+        { { 3000, 3000 }, 200, 256 },
+        { { 4000, 3000 }, 200, 512 },    // 256 x 192 would be too small
+        { { 3000, 2000 }, 400, 1024 },
+        { { 100, 300 }, 400, 512 },      // kept at its own size
+        { { 200, 100 }, 400, 256 },
+        { { 10000, 500 }, 200, 1024 },   // none is large enough
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ThumbnailCache::edgeFor(c.fullSize, c.minimumShortSide), c.edge)
+            << c.fullSize.width() << "x" << c.fullSize.height() << " for " << c.minimumShortSide;
+    }
+}
+
+TEST_F(ThumbnailerTest, WritesTheSharedCacheEntryAndReusesItUntilTheFileChanges)
+{
+    const QString path = writeImage("photo 1.jpg", bandedLandscape(), "jpeg");
+    setModificationTime(path, 1600000000);
+    ASSERT_TRUE(thumbnailer().squareThumbnail(path, 200).has_value());
+
+    // The entry: x-large (a 3:2 image's large thumbnail would be under 200 high), named by the MD5
+    // of the URI, with the URI and the modification time.
+    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+    EXPECT_TRUE(uri.contains("photo%201.jpg"));
+    const QString entry = cacheRoot() + "/x-large/" + QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex() + ".png";
+    ASSERT_EQ(ThumbnailCache(cacheRoot()).entryPath(path, 512), entry);
+    QImageReader reader(entry, "png");
+    QImage stored = reader.read();
+    EXPECT_EQ(stored.size(), QSize(512, 341));
+    EXPECT_EQ(stored.text("Thumb::URI"), QString::fromLatin1(uri));
+    EXPECT_EQ(stored.text("Thumb::MTime"), "1600000000");
+    EXPECT_EQ(QFileInfo(entry).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), QFile::Permissions());
+
+    // A later request reads the entry: paint it magenta (keeping its texts) and see that colour.
+    QImage painted = stored;
+    painted.fill(Qt::magenta);
+    painted.setText("Thumb::URI", QString::fromLatin1(uri));
+    painted.setText("Thumb::MTime", "1600000000");
+    ASSERT_TRUE(painted.save(entry, "png"));
+    std::optional<QImage> thumbnail = thumbnailer().squareThumbnail(path, 200);
+    ASSERT_TRUE(thumbnail.has_value());
+    EXPECT_TRUE(isMostly(colourNear(*thumbnail, 100, 100), Qt::magenta));
+
+    // Once the file is changed, the entry is stale: the file is decoded again and the entry renewed.
+    setModificationTime(path, 1600000100);
+    thumbnail = thumbnailer().squareThumbnail(path, 200);
+    ASSERT_TRUE(thumbnail.has_value());
+    expectCentreBandOnly(*thumbnail, 200);
+    EXPECT_EQ(QImage(entry, "png").text("Thumb::MTime"), "1600000100");
+}
+
+TEST_F(ThumbnailerTest, AnotherProgramsEntryIsUsedOnlyWhenLargeEnough)
+{
+    const QString path = writeImage("square.png", QImage(600, 600, QImage::Format_RGB32), "png");
+    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+    const QString entry = ThumbnailCache(cacheRoot()).entryPath(path, 256);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(entry).absolutePath()));
+    QImage theirs(256, 256, QImage::Format_RGB32);
+    theirs.fill(Qt::magenta);
+    theirs.setText("Thumb::URI", QString::fromLatin1(uri));
+    theirs.setText("Thumb::MTime", QString::number(QFileInfo(path).lastModified().toSecsSinceEpoch()));
+    ASSERT_TRUE(theirs.save(entry, "png"));
+
+    std::optional<QImage> thumbnail = thumbnailer().squareThumbnail(path, 200);
+    ASSERT_TRUE(thumbnail.has_value());
+    EXPECT_TRUE(isMostly(colourNear(*thumbnail, 100, 100), Qt::magenta));
+
+    // Too small for 300 pixels: the file itself is read (black), and its own entry written.
+    thumbnail = thumbnailer().squareThumbnail(path, 300);
+    ASSERT_TRUE(thumbnail.has_value());
+    EXPECT_TRUE(isMostly(colourNear(*thumbnail, 150, 150), Qt::black));
+}

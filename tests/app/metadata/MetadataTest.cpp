@@ -1,0 +1,247 @@
+#include "metadata/Metadata.h"
+#include "metadata/MultiPageTiffWriter.h"
+
+#include "shell/Settings.h"
+
+#include "TestImages.h"
+
+#include <QJsonArray>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList namesOf(const std::vector<TagText>& tags)
+{
+    QStringList names;
+    for (const TagText& tag : tags) {
+        names << tag.name;
+    }
+    return names;
+}
+
+QString valueOf(const std::vector<TagText>& tags, const QString& name)
+{
+    for (const TagText& tag : tags) {
+        if (tag.name == name) {
+            return tag.value;
+        }
+    }
+    return QStringLiteral("<absent>");
+}
+
+const QDateTime kDate(QDate(2019, 5, 6), QTime(14, 30, 5));
+
+TEST(MetadataTags, DateAndCityGiveTheFixedTagsInOrder)
+{
+    const Metadata metadata(kDate, std::nullopt, std::nullopt,
+        Metadata::makeTarnvel(std::nullopt, QStringLiteral("Boston"), std::nullopt, std::nullopt, std::nullopt, nullptr));
+    const std::vector<TagText> tags = metadata.tagTextsForWriting();
+    EXPECT_EQ(namesOf(tags),
+        QStringList({ "DateTimeOriginal", "CreateDate", "Caption-Abstract", "Description", "ImageDescription", "City",
+            "OriginatingProgram", "ProgramVersion" }));
+    EXPECT_EQ(valueOf(tags, "DateTimeOriginal"), QStringLiteral("2019:05:06 14:30:05"));
+    EXPECT_EQ(valueOf(tags, "CreateDate"), QStringLiteral("2019:05:06 14:30:05"));
+    EXPECT_EQ(valueOf(tags, "ImageDescription"), QString());
+    EXPECT_EQ(valueOf(tags, "City"), QStringLiteral("Boston"));
+    EXPECT_EQ(valueOf(tags, "OriginatingProgram"), Settings::bundleName());
+    EXPECT_EQ(valueOf(tags, "ProgramVersion"), Settings::bundleShortVersion());
+}
+
+TEST(MetadataTags, MachineTextsIgnoreTheUsersLocale)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+    const Metadata metadata(QDateTime(QDate(2024, 12, 30), QTime(9, 8, 7)), std::nullopt, std::nullopt,
+        Metadata::makeTarnvel(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+            VXLocation::locationUsingLatitude(-33.5, 151.25)));
+    const std::vector<TagText> tags = metadata.tagTextsForWriting();
+    const QString fileName = fileNameDateText(QDateTime(QDate(2024, 12, 30), QTime(12, 0)));
+    QLocale::setDefault(previous);
+    EXPECT_EQ(valueOf(tags, "DateTimeOriginal"), QStringLiteral("2024:12:30 09:08:07"));
+    EXPECT_EQ(valueOf(tags, "GPSLatitude"), QStringLiteral("33.5"));
+    EXPECT_EQ(valueOf(tags, "GPSLongitude"), QStringLiteral("151.25"));
+    // The calendar year, not the year of the week (2024-12-30 lies in week 1 of 2025).
+    EXPECT_EQ(fileName, QStringLiteral("(2024-12-30)"));
+}
+
+TEST(MetadataTags, CoordinatesAreWrittenAsAbsoluteValuesWithReferences)
+{
+    struct Case {
+        double latitude;
+        double longitude;
+        const char* latitudeText;
+        const char* latitudeRef;
+        const char* longitudeText;
+        const char* longitudeRef;
+    };
+    const Case cases[] = {
+        { -33.5, 0, "33.5", "S", "0.0", "E" },
+        { 12, -71.0589, "12.0", "N", "71.0589", "W" },
+        { 0.00001, 0.1, "0.00001", "N", "0.1", "E" },
+    };
+    for (const Case& c : cases) {
+        const Metadata metadata(std::nullopt, std::nullopt, std::nullopt,
+            Metadata::makeTarnvel(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                VXLocation::locationUsingLatitude(c.latitude, c.longitude, QDateTime::currentDateTimeUtc())));
+        const std::vector<TagText> tags = metadata.tagTextsForWriting();
+        EXPECT_EQ(valueOf(tags, "GPSLatitude"), QString::fromLatin1(c.latitudeText));
+        EXPECT_EQ(valueOf(tags, "GPSLatitudeRef"), QString::fromLatin1(c.latitudeRef));
+        EXPECT_EQ(valueOf(tags, "GPSLongitude"), QString::fromLatin1(c.longitudeText));
+        EXPECT_EQ(valueOf(tags, "GPSLongitudeRef"), QString::fromLatin1(c.longitudeRef));
+        // A time stamp that did not come with the file's GPS tags is never written.
+        EXPECT_FALSE(namesOf(tags).contains("GPSTimeStamp"));
+    }
+}
+
+TEST(MetadataTags, TheFilesGpsTimeIsKeptOnlyWithItsLocation)
+{
+    QHash<QString, QString> values { { "GPSLatitude", "47.5" }, { "GPSLatitudeRef", "N" }, { "GPSLongitude", "8.25" },
+        { "GPSLongitudeRef", "E" }, { "GPSTimeStamp", "12:34:56" }, { "City", "Zurich" } };
+    const MetadataRef read = Metadata::fromTagValues(values);
+    ASSERT_TRUE(read->place() && read->place()->location());
+    EXPECT_EQ(read->place()->location()->timestamp().time(), QTime(12, 34, 56));
+    EXPECT_EQ(valueOf(read->tagTextsForWriting(), "GPSTimeStamp"), QStringLiteral("12:34:56"));
+
+    const VXLocationRef moved = VXLocation::locationUsingLatitude(47.6, 8.25, read->place()->location()->timestamp());
+    const Metadata edited(read->date(), read->describe(), read->people(),
+        Metadata::makeTarnvel(std::nullopt, QStringLiteral("Zurich"), std::nullopt, std::nullopt, std::nullopt, moved),
+        read->gpsFix());
+    EXPECT_FALSE(namesOf(edited.tagTextsForWriting()).contains("GPSTimeStamp"));
+}
+
+TEST(MetadataTags, PeopleAreListItems)
+{
+    const auto tagsFor = [](std::optional<QStringList> people) {
+        return Metadata(std::nullopt, std::nullopt, std::move(people), nullptr).tagTextsForWriting();
+    };
+    EXPECT_EQ(valueOf(tagsFor(QStringList { "Alice", "Bob" }), "Keywords"), QStringLiteral("Alice, Bob"));
+    EXPECT_EQ(valueOf(tagsFor(QStringList { "Alice", "Bob" }), "Subject"), QStringLiteral("Alice, Bob"));
+    EXPECT_EQ(valueOf(tagsFor(QStringList {}), "Keywords"), QString());
+    EXPECT_FALSE(namesOf(tagsFor(std::nullopt)).contains("Keywords"));
+
+    EXPECT_EQ(Metadata::peopleFromKeywords(QStringLiteral("Alice, Bob,Carol ,")), QStringList({ "Alice", "Bob", "Carol" }));
+    EXPECT_EQ(Metadata::peopleFromKeywords(QStringLiteral(",,")), QStringList());
+    EXPECT_EQ(Metadata::peopleFromKeywords(std::nullopt), std::nullopt);
+}
+
+TEST(MetadataFromTags, DatesFallBackOnlyWhenTheOriginalDateIsAbsent)
+{
+    struct Case {
+        QHash<QString, QString> values;
+        std::optional<QDateTime> date;
+    };
+    const QDateTime created(QDate(2001, 2, 3), QTime(4, 5, 6));
+    const Case cases[] = {
+        { { { "DateTimeOriginal", "2019:05:06 14:30:05" }, { "CreateDate", "2001:02:03 04:05:06" } }, kDate },
+        { { { "CreateDate", "2001:02:03 04:05:06" } }, created },
+        { { { "DateTimeOriginal", "not a date" }, { "CreateDate", "2001:02:03 04:05:06" } }, std::nullopt },
+        { { { "DateTimeOriginal", "2019:05:06 14:30:05.5+0200" } },
+            QDateTime(QDate(2019, 5, 6), QTime(14, 30, 5, 500), Qt::OffsetFromUTC, 7200) },
+        { {}, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        const MetadataRef metadata = Metadata::fromTagValues(c.values);
+        EXPECT_EQ(metadata->date(), c.date) << c.values.value("DateTimeOriginal").toStdString();
+    }
+}
+
+TEST(MetadataFromTags, GpsTagsNeedValidReferencesAndCoordinates)
+{
+    struct Case {
+        const char* latitude;
+        const char* latitudeRef;
+        const char* longitude;
+        const char* longitudeRef;
+        std::optional<std::pair<double, double>> expected;
+    };
+    const Case cases[] = {
+        { "33.5", "s", "151.25", "e", std::pair(-33.5, 151.25) },
+        { "33.5", "X", "151.25", "E", std::nullopt },
+        { "0", "N", "0", "E", std::nullopt },
+        { "33.5abc", "N", "1", "E", std::nullopt },
+        { "-10", "S", "20", "W", std::pair(-10.0, -20.0) },
+    };
+    for (const Case& c : cases) {
+        const VXLocationRef location = Metadata::locationFromGPSTags(QString::fromLatin1(c.latitude),
+            QString::fromLatin1(c.latitudeRef), QString::fromLatin1(c.longitude), QString::fromLatin1(c.longitudeRef),
+            std::nullopt);
+        ASSERT_EQ(location != nullptr, c.expected.has_value()) << c.latitude << c.latitudeRef;
+        if (location) {
+            EXPECT_EQ(location->latitude(), c.expected->first);
+            EXPECT_EQ(location->longitude(), c.expected->second);
+        }
+    }
+    EXPECT_EQ(Metadata::locationFromGPSTags(QStringLiteral("1"), std::nullopt, QStringLiteral("2"), QStringLiteral("E"),
+                  std::nullopt),
+        nullptr);
+}
+
+TEST(MetadataFromTags, TextsFallBackInOrder)
+{
+    const MetadataRef comment = Metadata::fromTagValues({ { "UserComment", "from comment" }, { "State", "MA" },
+        { "Sub-location", "Porch" }, { "Location", "Yard" }, { "Subject", "Dan" } });
+    EXPECT_EQ(comment->describe(), QStringLiteral("from comment"));
+    ASSERT_TRUE(comment->place());
+    EXPECT_EQ(comment->place()->sublocation(), QStringLiteral("Porch"));
+    EXPECT_EQ(comment->place()->state(), QStringLiteral("MA"));
+    EXPECT_EQ(comment->people(), QStringList({ "Dan" }));
+
+    const MetadataRef described = Metadata::fromTagValues(
+        { { "UserComment", "from comment" }, { "ImageDescription", "from image" }, { "Keywords", "Ann" } });
+    EXPECT_EQ(described->describe(), QStringLiteral("from image"));
+    EXPECT_EQ(described->people(), QStringList({ "Ann" }));
+    EXPECT_EQ(described->place(), nullptr);
+}
+
+TEST(MetadataSources, ReplacingKeepsEarlierPartsElseFile)
+{
+    const PlaceSourceRef earlier = std::make_shared<const PlaceSource>(
+        DataSource::user, DataSource::user, DataSource::file, DataSource::user, DataSource::file);
+    const PlaceSourceRef replaced = PlaceSource::placeSourceReplacing(
+        earlier, std::nullopt, DataSource::file, std::nullopt, std::nullopt, DataSource::user);
+    EXPECT_EQ(*replaced, PlaceSource(DataSource::user, DataSource::file, DataSource::file, DataSource::user, DataSource::user));
+    const PlaceSourceRef fresh = PlaceSource::placeSourceReplacing(
+        nullptr, std::nullopt, DataSource::user, std::nullopt, std::nullopt, std::nullopt);
+    EXPECT_EQ(*fresh, PlaceSource(DataSource::file, DataSource::user, DataSource::file, DataSource::file, DataSource::file));
+}
+
+TEST(MetadataRoundTrip, ExiftoolWritesAndReadsTheMapping)
+{
+    QTemporaryDir folder;
+    const QString image = folder.filePath("photo.tif");
+    writeTestTiff(image, {});
+    const VXTarnvelRef place = Metadata::makeTarnvel(QStringLiteral("Grandma's porch"), QStringLiteral("Boston"),
+        QStringLiteral("MA"), QStringLiteral("United States"), QStringLiteral("US"),
+        VXLocation::locationUsingLatitude(42.3601, -71.0589));
+    const Metadata written(kDate, QStringLiteral("Summer & sun"), QStringList { "Alice", "Bob Smith" }, place);
+    ASSERT_TRUE(writeTagsWithExiftool(written.tagTextsForWriting(), image));
+
+    const QJsonObject tags = readTagsWithExiftool(image);
+    EXPECT_EQ(tags.value("Keywords").toArray(), QJsonArray({ "Alice", "Bob Smith" }));
+    EXPECT_EQ(tags.value("Subject").toArray(), QJsonArray({ "Alice", "Bob Smith" }));
+    EXPECT_FALSE(tags.contains("GPSTimeStamp"));
+
+    const MetadataRef read = Metadata::fromTagValues(tagTextsWithExiftool(image));
+    EXPECT_EQ(read->date(), kDate);
+    EXPECT_EQ(read->describe(), QStringLiteral("Summer & sun"));
+    EXPECT_EQ(read->people(), QStringList({ "Alice", "Bob Smith" }));
+    ASSERT_TRUE(read->place() && read->place()->location());
+    EXPECT_EQ(read->place()->sublocation(), QStringLiteral("Grandma's porch"));
+    EXPECT_EQ(read->place()->city(), QStringLiteral("Boston"));
+    EXPECT_EQ(read->place()->state(), QStringLiteral("MA"));
+    EXPECT_EQ(read->place()->country(), QStringLiteral("United States"));
+    EXPECT_DOUBLE_EQ(read->place()->location()->latitude(), 42.3601);
+    EXPECT_DOUBLE_EQ(read->place()->location()->longitude(), -71.0589);
+
+    // Clearing writes empty values, which delete the tags.
+    ASSERT_TRUE(writeTagsWithExiftool(Metadata(std::nullopt, std::nullopt, QStringList {}, nullptr).tagTextsForWriting(), image));
+    const QJsonObject cleared = readTagsWithExiftool(image);
+    for (const char* name : { "DateTimeOriginal", "CreateDate", "Caption-Abstract", "ImageDescription", "Keywords", "Subject" }) {
+        EXPECT_FALSE(cleared.contains(name)) << name;
+    }
+}
+
+}

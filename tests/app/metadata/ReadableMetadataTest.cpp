@@ -1,0 +1,183 @@
+#include "metadata/ReadableMetadata.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <unicode/locid.h>
+
+namespace {
+
+const DataSource F = DataSource::file;
+const DataSource U = DataSource::user;
+
+class ReadableMetadataTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale::getUS(), status);
+    }
+
+    void TearDown() override { ReadableMetadata::useDateDetector({}); }
+
+    static ReadableMetadataRef fromFile(VXTarnvelRef place, std::optional<QStringList> people = std::nullopt)
+    {
+        return ReadableMetadata::fromFile(std::make_shared<const Metadata>(
+            QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)), QStringLiteral("old"), people, std::move(place)));
+    }
+
+    static PlaceSource placeSourceOf(const ReadableMetadataRef& value) { return *value->source()->place(); }
+};
+
+TEST_F(ReadableMetadataTest, PeopleAndDescriptionEditsMarkOnlyTheirSource)
+{
+    const ReadableMetadataRef start = fromFile(nullptr, QStringList { "Ann" });
+    const ReadableMetadataRef people = start->withPeople(QStringList { "Alice", "", "Bob" });
+    ASSERT_TRUE(people);
+    EXPECT_EQ(people->metadata()->people(), QStringList({ "Alice", "Bob" }));
+    EXPECT_EQ(people->source()->people(), U);
+    EXPECT_EQ(people->source()->describe(), F);
+    EXPECT_EQ(people->source()->date(), F);
+    EXPECT_EQ(people->metadata()->describe(), QStringLiteral("old"));
+    EXPECT_EQ(start->withPeople(std::nullopt), nullptr);
+
+    const ReadableMetadataRef cleared = start->withDescription(QString());
+    EXPECT_EQ(cleared->metadata()->describe(), std::nullopt);
+    EXPECT_EQ(cleared->source()->describe(), U);
+    EXPECT_EQ(cleared->source()->people(), F);
+    EXPECT_EQ(start->metadata()->describe(), QStringLiteral("old"));
+}
+
+TEST_F(ReadableMetadataTest, TypedDatesTryTheStylesThenTheDetector)
+{
+    int detectorCalls = 0;
+    ReadableMetadata::useDateDetector([&detectorCalls](const QString& text) -> std::optional<QDateTime> {
+        ++detectorCalls;
+        if (text == QLatin1String("christmas 1999")) {
+            return QDateTime(QDate(1999, 12, 25), QTime(0, 0));
+        }
+        return std::nullopt;
+    });
+    const ReadableMetadataRef start = fromFile(nullptr);
+
+    const ReadableMetadataRef cleared = start->withDateText(QString());
+    ASSERT_TRUE(cleared);
+    EXPECT_EQ(cleared->metadata()->date(), std::nullopt);
+    EXPECT_EQ(cleared->source()->date(), U);
+
+    const ReadableMetadataRef shortStyle = start->withDateText(QStringLiteral("5/6/19"));
+    ASSERT_TRUE(shortStyle);
+    EXPECT_EQ(shortStyle->metadata()->date()->date(), QDate(2019, 5, 6));
+    const ReadableMetadataRef mediumStyle = start->withDateText(QStringLiteral("Jan 7, 2019"));
+    ASSERT_TRUE(mediumStyle);
+    EXPECT_EQ(mediumStyle->metadata()->date()->date(), QDate(2019, 1, 7));
+    EXPECT_EQ(detectorCalls, 0);
+
+    const ReadableMetadataRef detected = start->withDateText(QStringLiteral("christmas 1999"));
+    ASSERT_TRUE(detected);
+    EXPECT_EQ(detected->metadata()->date()->date(), QDate(1999, 12, 25));
+    EXPECT_EQ(start->withDateText(QStringLiteral("no date here")), nullptr);
+    EXPECT_EQ(detectorCalls, 2);
+}
+
+TEST_F(ReadableMetadataTest, TheParsersDetectorReadsFreeDates)
+{
+    ReadableMetadata::useDateDetector(makeDescriptionDateDetector());
+    const ReadableMetadataRef detected = fromFile(nullptr)->withDateText(QStringLiteral("Sept. 1956"));
+    ASSERT_TRUE(detected);
+    EXPECT_EQ(detected->metadata()->date()->date().year(), 1956);
+    EXPECT_EQ(detected->metadata()->date()->date().month(), 9);
+}
+
+TEST_F(ReadableMetadataTest, AddressPartEditsKeepTheRestOfThePlace)
+{
+    const ReadableMetadataRef empty = fromFile(nullptr);
+    const ReadableMetadataRef city = empty->withCity(QStringLiteral("Boston"));
+    ASSERT_TRUE(city->metadata()->place());
+    EXPECT_EQ(city->metadata()->place()->city(), QStringLiteral("Boston"));
+    EXPECT_EQ(city->metadata()->place()->sublocation(), std::nullopt);
+    EXPECT_EQ(placeSourceOf(city), PlaceSource(F, U, F, F, F));
+
+    const VXLocationRef location = VXLocation::locationUsingLatitude(42.36, -71.06);
+    const ReadableMetadataRef full = fromFile(VXTarnvel::tarnvelUsingSublocation(QStringLiteral("Porch"),
+        QStringLiteral("Boston"), QStringLiteral("MA"), QStringLiteral("02108"), QStringLiteral("United States"),
+        QStringLiteral("US"), location));
+    const ReadableMetadataRef state = full->withState(QStringLiteral("Massachusetts"));
+    const VXTarnvelRef& edited = state->metadata()->place();
+    EXPECT_EQ(edited->state(), QStringLiteral("Massachusetts"));
+    EXPECT_EQ(edited->postalCode(), QStringLiteral("02108"));
+    EXPECT_EQ(edited->countryCode(), QStringLiteral("US"));
+    EXPECT_EQ(edited->location(), location);
+    EXPECT_EQ(placeSourceOf(state), PlaceSource(F, F, U, F, F));
+    EXPECT_EQ(state->source()->date(), F);
+
+    const ReadableMetadataRef noSublocation = full->withSublocation(QString());
+    EXPECT_EQ(noSublocation->metadata()->place()->sublocation(), std::nullopt);
+    EXPECT_EQ(noSublocation->metadata()->place()->postalCode(), QStringLiteral("02108"));
+}
+
+TEST_F(ReadableMetadataTest, CoordinateEditsCheckTheRangeAndKeepTheTimeStamp)
+{
+    const QDateTime fixTime(QDate(2020, 1, 1), QTime(12, 0), Qt::UTC);
+    const ReadableMetadataRef start = fromFile(Metadata::makeTarnvel(std::nullopt, QStringLiteral("Null Island Bay"),
+        std::nullopt, std::nullopt, std::nullopt, VXLocation::locationUsingLatitude(0.5, 12, fixTime)));
+    EXPECT_EQ(start->withLatitude(91), nullptr);
+    EXPECT_EQ(start->withLatitude(std::nan("")), nullptr);
+    EXPECT_EQ(start->withLongitude(180.5), nullptr);
+    ASSERT_TRUE(start->withLongitude(-180));
+    EXPECT_EQ(start->withLongitude(-180)->metadata()->place()->location()->longitude(), -180);
+
+    const ReadableMetadataRef equator = start->withLatitude(0);
+    const VXLocationRef& moved = equator->metadata()->place()->location();
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->latitude(), 0);
+    EXPECT_EQ(moved->longitude(), 12);
+    EXPECT_EQ(moved->timestamp(), fixTime);
+    EXPECT_EQ(placeSourceOf(equator), PlaceSource(F, F, F, F, U));
+    EXPECT_EQ(equator->latitudeText(), QStringLiteral("0° 0' 0.000\" N"));
+
+    const ReadableMetadataRef gone = equator->withLongitude(0);
+    EXPECT_EQ(gone->metadata()->place()->location(), nullptr);
+    EXPECT_EQ(gone->metadata()->place()->city(), QStringLiteral("Null Island Bay"));
+    EXPECT_EQ(gone->latitudeText(), std::nullopt);
+}
+
+TEST_F(ReadableMetadataTest, TheFilesGpsTimeFollowsOnlyItsLocation)
+{
+    const ReadableMetadataRef read = ReadableMetadata::fromFile(Metadata::fromTagValues({ { "GPSLatitude", "47.5" },
+        { "GPSLatitudeRef", "N" }, { "GPSLongitude", "8.25" }, { "GPSLongitudeRef", "E" }, { "GPSTimeStamp", "12:34:56" } }));
+    const auto timeStampOf = [](const ReadableMetadataRef& value) {
+        for (const TagText& tag : value->metadata()->tagTextsForWriting()) {
+            if (tag.name == QLatin1String("GPSTimeStamp")) {
+                return std::optional<QString>(tag.value);
+            }
+        }
+        return std::optional<QString>();
+    };
+    EXPECT_EQ(timeStampOf(read->withCity(QStringLiteral("Zurich"))->withPeople(QStringList { "Ann" })),
+        QStringLiteral("12:34:56"));
+    EXPECT_EQ(timeStampOf(read->withLatitude(47.6)), std::nullopt);
+}
+
+TEST_F(ReadableMetadataTest, WholePlaceEdits)
+{
+    const ReadableMetadataRef start = fromFile(nullptr);
+    const VXTarnvelRef record = VXTarnvel::tarnvelUsingSublocation(QStringLiteral("Main St 1"), QStringLiteral("Boston"),
+        std::nullopt, QStringLiteral("02108"), QStringLiteral("United States"), QStringLiteral("US"),
+        VXLocation::locationUsingLatitude(42.36, -71.06));
+    const auto named = std::make_shared<const NamedPlace>(QStringLiteral("Grandma"), record, QStringLiteral("Grandma"));
+    const PlaceSourceRef searched = std::make_shared<const PlaceSource>(U, U, F, U, U);
+
+    const ReadableMetadataRef fromNamed = start->withPlace(named, searched);
+    const VXTarnvelRef& place = fromNamed->metadata()->place();
+    EXPECT_EQ(place->sublocation(), QStringLiteral("Grandma"));
+    EXPECT_EQ(place->postalCode(), QStringLiteral("02108"));
+    EXPECT_EQ(place->city(), QStringLiteral("Boston"));
+    EXPECT_EQ(fromNamed->source()->place(), searched);
+
+    const auto located = std::make_shared<const LocatedPlace>(QStringLiteral("Boston"), record);
+    EXPECT_EQ(start->withPlace(located, searched)->metadata()->place(), record);
+    EXPECT_EQ(start->withPlace(nullptr, searched)->metadata()->place(), nullptr);
+    EXPECT_EQ(placeSourceOf(start->withTarnvel(record, nullptr)), PlaceSource(U, U, U, U, U));
+}
+
+}

@@ -1,0 +1,261 @@
+#include "metadata/TiffPages.h"
+
+#include "TestImages.h"
+
+#include <QColorSpace>
+#include <QDir>
+#include <QImage>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <cstring>
+
+namespace {
+
+class TiffPagesTest : public ::testing::Test {
+protected:
+    QString pathOf(const QString& name) const { return folder.filePath(name); }
+
+    QStringList entries() const
+    {
+        return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    QTemporaryDir folder;
+};
+
+struct SourceCase {
+    const char* name;
+    TestTiff spec;
+    // Lossless coding is kept; uncompressed pages, and coded ones in the other byte order, are deflated.
+    uint16_t pageCompression;
+};
+
+TEST_F(TiffPagesTest, TiffSourcesKeepTheirPixelsAndDescriptionUnchanged)
+{
+    const QByteArray adobe = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+    const std::vector<SourceCase> cases {
+        { "rgb8", { 64, 48, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, PLANARCONFIG_CONTIG, 16, 0, 300.0f, adobe }, COMPRESSION_ADOBE_DEFLATE },
+        { "rgb16-lzw", { 70, 33, 16, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, PLANARCONFIG_CONTIG, 5, 0, 1200.0f, adobe }, COMPRESSION_LZW },
+        { "gray16-deflate", { 40, 40, 16, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE, PLANARCONFIG_CONTIG, 40, 0, 600.0f, {} }, COMPRESSION_ADOBE_DEFLATE },
+        { "rgba8-packbits", { 31, 17, 8, 4, PHOTOMETRIC_RGB, COMPRESSION_PACKBITS, PLANARCONFIG_CONTIG, 7, 0, {}, {} }, COMPRESSION_PACKBITS },
+        { "rgb16-planes", { 20, 30, 16, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, PLANARCONFIG_SEPARATE, 8, 0, 150.0f, {} }, COMPRESSION_ADOBE_DEFLATE },
+        { "rgb8-tiled", { 50, 40, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, PLANARCONFIG_CONTIG, 0, 16, 72.0f, adobe }, COMPRESSION_LZW },
+        { "rgb16-lzw-big-endian", { 33, 21, 16, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, PLANARCONFIG_CONTIG, 4, 0, 300.0f, {}, true }, COMPRESSION_ADOBE_DEFLATE },
+    };
+    TestTiff back;
+    back.dpi = 400.0f;
+    writeTestTiff(pathOf("back.tif"), back);
+    const QByteArray backBytes = fileBytes(pathOf("back.tif"));
+    for (const SourceCase& source : cases) {
+        SCOPED_TRACE(source.name);
+        const QString front = pathOf(QString::fromLatin1(source.name) + ".tif");
+        writeTestTiff(front, source.spec);
+        const QByteArray frontBytes = fileBytes(front);
+        const QString destination = pathOf(QString::fromLatin1(source.name) + " MultiPage.tif");
+
+        QString error;
+        const std::optional<QString> saved = saveMultiPageTiff({ front, pathOf("back.tif") }, destination, {}, &error);
+        ASSERT_TRUE(saved) << error.toStdString();
+        EXPECT_EQ(*saved, destination);
+
+        const std::vector<TiffPage> pages = readTiffPages(destination);
+        ASSERT_EQ(pages.size(), 2u);
+        const std::vector<TiffPage> sourcePages = readTiffPages(front);
+        const std::vector<TiffPage> backPages = readTiffPages(pathOf("back.tif"));
+        for (size_t index = 0; index < 2; ++index) {
+            const TiffPage& page = pages[index];
+            const TiffPage& expected = index == 0 ? sourcePages[0] : backPages[0];
+            EXPECT_EQ(page.width, expected.width);
+            EXPECT_EQ(page.height, expected.height);
+            EXPECT_EQ(page.bitsPerSample, expected.bitsPerSample);
+            EXPECT_EQ(page.samples, expected.samples);
+            EXPECT_EQ(page.photometric, expected.photometric);
+            EXPECT_EQ(page.planar, expected.planar);
+            EXPECT_EQ(page.compression, index == 0 ? source.pageCompression : uint16_t(COMPRESSION_ADOBE_DEFLATE));
+            EXPECT_EQ(page.resolutionUnit, expected.resolutionUnit);
+            EXPECT_EQ(page.xResolution, expected.xResolution);
+            EXPECT_EQ(page.yResolution, expected.yResolution);
+            EXPECT_EQ(page.iccProfile, expected.iccProfile);
+            ASSERT_FALSE(expected.pixels.empty());
+            EXPECT_TRUE(page.pixels == expected.pixels);
+        }
+        EXPECT_EQ(fileBytes(front), frontBytes);
+        EXPECT_EQ(fileBytes(pathOf("back.tif")), backBytes);
+    }
+}
+
+TEST_F(TiffPagesTest, JpegCodedTiffBecomesALosslessRgbPage)
+{
+    TestTiff coded;
+    coded.width = 64;
+    coded.height = 48;
+    coded.photometric = PHOTOMETRIC_YCBCR;
+    coded.compression = COMPRESSION_JPEG;
+    coded.rowsPerStrip = 16;
+    writeTestTiff(pathOf("coded.tif"), coded);
+    const std::vector<TiffPage> source = readTiffPages(pathOf("coded.tif"));
+    ASSERT_EQ(source.size(), 1u);
+    ASSERT_FALSE(source[0].pixels.empty());
+    QString error;
+    ASSERT_TRUE(saveMultiPageTiff({ pathOf("coded.tif"), pathOf("coded.tif") }, pathOf("out.tif"), {}, &error))
+        << error.toStdString();
+    const std::vector<TiffPage> pages = readTiffPages(pathOf("out.tif"));
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].photometric, PHOTOMETRIC_RGB);
+    EXPECT_EQ(pages[0].compression, COMPRESSION_ADOBE_DEFLATE);
+    EXPECT_TRUE(pages[0].pixels == source[0].pixels);
+}
+
+TEST_F(TiffPagesTest, JpegAndSixteenBitPngPagesAreLossless)
+{
+    QImage photo(120, 80, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        for (int x = 0; x < photo.width(); ++x) {
+            photo.setPixel(x, y, qRgb(x * 2, y * 3, (x * y) & 0xff));
+        }
+    }
+    photo.setDotsPerMeterX(11811);
+    photo.setDotsPerMeterY(11811);
+    ASSERT_TRUE(photo.save(pathOf("front.jpg"), "JPG", 90));
+    ASSERT_TRUE(runExiftool({ "-q", "-overwrite_original", "-DateTimeOriginal=2001:02:03 04:05:06", pathOf("front.jpg") }));
+
+    QImage deep(90, 60, QImage::Format_RGBX64);
+    for (int y = 0; y < deep.height(); ++y) {
+        auto* line = reinterpret_cast<quint16*>(deep.scanLine(y));
+        for (int x = 0; x < deep.width(); ++x) {
+            line[x * 4 + 0] = static_cast<quint16>(x * 701 + y);
+            line[x * 4 + 1] = static_cast<quint16>(y * 1013 + 3);
+            line[x * 4 + 2] = static_cast<quint16>((x * y * 37) ^ 0x5a5a);
+            line[x * 4 + 3] = 0xffff;
+        }
+    }
+    ASSERT_TRUE(deep.save(pathOf("back.png"), "PNG"));
+    const QByteArray jpegBytes = fileBytes(pathOf("front.jpg"));
+    const QByteArray pngBytes = fileBytes(pathOf("back.png"));
+
+    const QString destination = pathOf("pair.tif");
+    QString error;
+    ASSERT_TRUE(saveMultiPageTiff({ pathOf("front.jpg"), pathOf("back.png") }, destination, {}, &error))
+        << error.toStdString();
+    const std::vector<TiffPage> pages = readTiffPages(destination);
+    ASSERT_EQ(pages.size(), 2u);
+
+    const QImage decodedFront = QImageReader(pathOf("front.jpg")).read().convertToFormat(QImage::Format_RGB888);
+    const TiffPage& first = pages[0];
+    EXPECT_EQ(first.bitsPerSample, 8);
+    EXPECT_EQ(first.samples, 3);
+    EXPECT_EQ(first.compression, COMPRESSION_ADOBE_DEFLATE);
+    EXPECT_EQ(first.resolutionUnit, RESUNIT_INCH);
+    EXPECT_FLOAT_EQ(first.xResolution, 300.0f);
+    ASSERT_EQ(first.pixels.size(), size_t(120 * 80 * 3));
+    for (int y = 0; y < 80; ++y) {
+        ASSERT_EQ(std::memcmp(first.pixels.data() + y * 360, decodedFront.constScanLine(y), 360), 0) << "row " << y;
+    }
+
+    const QImage decodedBack = QImageReader(pathOf("back.png")).read();
+    ASSERT_EQ(decodedBack.depth(), 64);
+    const TiffPage& second = pages[1];
+    EXPECT_EQ(second.bitsPerSample, 16);
+    EXPECT_EQ(second.samples, 3);
+    EXPECT_EQ(second.compression, COMPRESSION_ADOBE_DEFLATE);
+    ASSERT_EQ(second.pixels.size(), size_t(90 * 60 * 3 * 2));
+    const auto* samples = reinterpret_cast<const quint16*>(second.pixels.data());
+    for (int y = 0; y < 60; ++y) {
+        const auto* line = reinterpret_cast<const quint16*>(decodedBack.constScanLine(y));
+        for (int x = 0; x < 90; ++x) {
+            for (int s = 0; s < 3; ++s) {
+                ASSERT_EQ(samples[(y * 90 + x) * 3 + s], line[x * 4 + s]) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(fileBytes(pathOf("front.jpg")), jpegBytes);
+    EXPECT_EQ(fileBytes(pathOf("back.png")), pngBytes);
+}
+
+TEST_F(TiffPagesTest, DngIsDevelopedIntoASixteenBitPage)
+{
+    if (!writeTestDng(pathOf("front.dng"), 64, 48)) {
+        GTEST_SKIP() << "no DNG can be made here";
+    }
+    writeTestTiff(pathOf("back.tif"), {});
+    QString error;
+    ASSERT_TRUE(saveMultiPageTiff({ pathOf("front.dng"), pathOf("back.tif") }, pathOf("out.tif"), {}, &error))
+        << error.toStdString();
+    const std::vector<TiffPage> pages = readTiffPages(pathOf("out.tif"));
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].bitsPerSample, 16);
+    EXPECT_EQ(pages[0].samples, 3);
+    EXPECT_GT(pages[0].width, 0u);
+    EXPECT_FALSE(pages[0].pixels.empty());
+}
+
+TEST_F(TiffPagesTest, AnExistingFileIsNeverReplaced)
+{
+    writeTestTiff(pathOf("front.tif"), {});
+    writeTestTiff(pathOf("back.tif"), {});
+    const QString destination = pathOf("front MultiPage.tif");
+    {
+        QFile taken(destination);
+        ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+        taken.write("earlier save");
+    }
+    const std::optional<QString> first = saveMultiPageTiff({ pathOf("front.tif"), pathOf("back.tif") }, destination, {});
+    const std::optional<QString> second = saveMultiPageTiff({ pathOf("front.tif"), pathOf("back.tif") }, destination, {});
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(*first, pathOf("front MultiPage-2.tif"));
+    EXPECT_EQ(*second, pathOf("front MultiPage-3.tif"));
+    EXPECT_EQ(fileBytes(destination), QByteArray("earlier save"));
+    EXPECT_EQ(readTiffPages(*second).size(), 2u);
+}
+
+TEST_F(TiffPagesTest, FailuresLeaveNothingBehind)
+{
+    writeTestTiff(pathOf("back.tif"), {});
+    {
+        QFile broken(pathOf("broken.tif"));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write(QByteArray("II*\0", 4) + QByteArray(100, '\x7f'));
+        QFile notAnImage(pathOf("notes.jpg"));
+        ASSERT_TRUE(notAnImage.open(QIODevice::WriteOnly));
+        notAnImage.write("plain text");
+    }
+    // Cut a valid TIFF short so that its pixels cannot all be read.
+    TestTiff large;
+    large.width = 300;
+    large.height = 300;
+    large.rowsPerStrip = 300;
+    large.compression = COMPRESSION_LZW;
+    writeTestTiff(pathOf("cut.tif"), large);
+    ASSERT_TRUE(claimMissingPixels(pathOf("cut.tif")));
+    const QStringList before = entries();
+    const std::vector<std::pair<std::vector<QString>, bool>> cases {
+        { { pathOf("broken.tif"), pathOf("back.tif") }, true },
+        { { pathOf("back.tif"), pathOf("notes.jpg") }, true },
+        { { pathOf("missing.png"), pathOf("back.tif") }, true },
+        { { pathOf("back.tif"), pathOf("cut.tif") }, true },
+        { { pathOf("back.tif"), pathOf("back.tif") }, false },
+    };
+    for (const auto& [sources, readFails] : cases) {
+        SCOPED_TRACE(sources.back().toStdString());
+        bool finished = false;
+        QString error;
+        const std::optional<QString> saved = saveMultiPageTiff(sources, pathOf("out.tif"),
+            [&](const QString& path) {
+                finished = true;
+                EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QLatin1String(".out-")));
+                EXPECT_FALSE(QFile::exists(pathOf("out.tif")));
+                return false;
+            },
+            &error);
+        EXPECT_FALSE(saved);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(finished, !readFails);
+        EXPECT_EQ(entries(), before);
+    }
+}
+
+}

@@ -1,0 +1,295 @@
+#include "metadata/FileManager.h"
+#include "metadata/MetadataWriter.h"
+#include "metadata/MultiPageTiffWriter.h"
+#include "metadata/TestExif.h"
+
+#include "TestHome.h"
+#include "TestImages.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QUrl urlOf(const QString& path)
+{
+    return QUrl::fromLocalFile(path);
+}
+
+class FileManagerTest : public ::testing::Test {
+protected:
+    QString pathOf(const QString& name) const { return folder.filePath(name); }
+    QTemporaryDir folder;
+};
+
+TEST_F(FileManagerTest, FreeNamesCountOnFromTwo)
+{
+    QDir(folder.path()).mkpath("backup/photo.jpg");
+    writeFile(pathOf("backup/scan.jpg"), "1");
+    writeFile(pathOf("backup/scan-2.jpg"), "2");
+    const QUrl backup = urlOf(pathOf("backup"));
+    EXPECT_EQ(FileManager::uniqueUrl(urlOf("/elsewhere/scan.jpg"), backup), urlOf(pathOf("backup/scan-3.jpg")));
+    EXPECT_EQ(FileManager::uniqueUrl(urlOf("/elsewhere/new.tif"), backup), urlOf(pathOf("backup/new.tif")));
+    // A folder of the same name counts as free.
+    EXPECT_EQ(FileManager::uniqueUrl(urlOf("/elsewhere/photo.jpg"), backup), urlOf(pathOf("backup/photo.jpg")));
+    EXPECT_EQ(FileManager::renamedUrl(urlOf(pathOf("photo.jpg")), QStringLiteral("(2019-05-06)"), QStringLiteral("123")),
+        urlOf(pathOf("(2019-05-06)123.jpg")));
+    EXPECT_EQ(FileManager::renamedUrl(urlOf(pathOf("photo.jpg")), std::nullopt, QStringLiteral(" copy")),
+        urlOf(pathOf("photo copy.jpg")));
+}
+
+TEST_F(FileManagerTest, CopiesNeverReplaceAndFailuresLeaveNothing)
+{
+    QDir(folder.path()).mkpath("backup");
+    writeFile(pathOf("scan.jpg"), "original scan");
+    writeFile(pathOf("backup/scan.jpg"), "older copy");
+    EXPECT_TRUE(FileManager::makeImageCopy(urlOf(pathOf("scan.jpg")), urlOf(pathOf("backup"))));
+    EXPECT_EQ(fileBytes(pathOf("backup/scan.jpg")), QByteArray("older copy"));
+    EXPECT_EQ(fileBytes(pathOf("backup/scan-2.jpg")), QByteArray("original scan"));
+
+    EXPECT_FALSE(FileManager::makeImageCopy(urlOf(pathOf("scan.jpg")), std::nullopt));
+    EXPECT_FALSE(FileManager::makeImageCopy(urlOf(pathOf("missing.jpg")), urlOf(pathOf("backup"))));
+    EXPECT_FALSE(FileManager::makeImageCopy(urlOf(pathOf("scan.jpg")), urlOf(pathOf("no/such/folder"))));
+    EXPECT_EQ(filesIn(pathOf("backup")), QStringList({ "scan-2.jpg", "scan.jpg" }));
+}
+
+TEST_F(FileManagerTest, RenamingNeverReplaces)
+{
+    writeFile(pathOf("a.jpg"), "a");
+    writeFile(pathOf("b.jpg"), "b");
+    EXPECT_FALSE(FileManager::renameWithoutReplacing(pathOf("a.jpg"), pathOf("b.jpg")));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(fileBytes(pathOf("a.jpg")), QByteArray("a"));
+    EXPECT_EQ(fileBytes(pathOf("b.jpg")), QByteArray("b"));
+    EXPECT_TRUE(FileManager::renameWithoutReplacing(pathOf("a.jpg"), pathOf("c.jpg")));
+    EXPECT_EQ(filesIn(folder.path()), QStringList({ "b.jpg", "c.jpg" }));
+}
+
+TEST_F(FileManagerTest, FoldersAreMadeWithEveryLevel)
+{
+    const QUrl nested = urlOf(pathOf("one/two/three"));
+    EXPECT_FALSE(FileManager::directoryExists(nested));
+    EXPECT_TRUE(FileManager::createDirectoryIfNeeded(nested));
+    EXPECT_TRUE(FileManager::directoryExists(nested));
+    EXPECT_TRUE(FileManager::createDirectoryIfNeeded(nested));
+    EXPECT_FALSE(FileManager::regularFileExists(nested));
+    EXPECT_FALSE(FileManager::directoryExists(std::nullopt));
+    EXPECT_FALSE(FileManager::regularFileExists(std::nullopt));
+    writeFile(pathOf("plain"), "x");
+    EXPECT_TRUE(FileManager::regularFileExists(urlOf(pathOf("plain"))));
+    EXPECT_FALSE(FileManager::createDirectoryIfNeeded(urlOf(pathOf("plain/below"))));
+}
+
+// Stands in for a gallery item: a file and the folder it was found in.
+struct TestItem {
+    TestItem(QUrl url, std::shared_ptr<FolderItem> parent)
+        : url_(std::move(url))
+        , folder_(std::move(parent))
+    {
+    }
+    const QUrl& imageUrl() const { return url_; }
+    const std::shared_ptr<FolderItem>& folder() const { return folder_; }
+    QUrl url_;
+    std::shared_ptr<FolderItem> folder_;
+};
+
+class MetadataWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir(folder.path()).mkpath("photos");
+        QDir(folder.path()).mkpath("backup");
+        writeTestTiff(pathOf("photos/photo.tif"), {});
+        original = fileBytes(pathOf("photos/photo.tif"));
+        backup = std::make_shared<FolderItem>();
+        backup->setPath(pathOf("backup"));
+        photos = std::make_shared<FolderItem>();
+        photos->setPath(pathOf("photos"));
+    }
+
+    QString pathOf(const QString& name) const { return folder.filePath(name); }
+
+    std::vector<TagText> tags() const
+    {
+        return Metadata(QDateTime(QDate(2019, 5, 6), QTime(8, 0)), QStringLiteral("Picnic"), QStringList { "Ann", "Bo" }, nullptr)
+            .tagTextsForWriting();
+    }
+
+    QTemporaryDir folder;
+    QByteArray original;
+    std::shared_ptr<FolderItem> backup;
+    std::shared_ptr<FolderItem> photos;
+};
+
+TEST_F(MetadataWriterTest, BacksUpTagsAndRenamesAfterTheDate)
+{
+    const MetadataWriter writer(tags(), backup, QDateTime(QDate(2019, 5, 6), QTime(8, 0)), writeTagsWithExiftool);
+    const auto item = std::make_shared<TestItem>(urlOf(pathOf("photos/photo.tif")), photos);
+    const std::shared_ptr<TestItem> written = writer.writeGalleryItem(item);
+    ASSERT_TRUE(written);
+    EXPECT_NE(written, item);
+    EXPECT_EQ(written->folder(), photos);
+    const QString name = QFileInfo(written->imageUrl().toLocalFile()).fileName();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\(2019-05-06\\)\\d{3}\\.tif$")).match(name).hasMatch()) << name.toStdString();
+    EXPECT_EQ(filesIn(pathOf("photos")), QStringList({ name }));
+    EXPECT_EQ(fileBytes(pathOf("backup/photo.tif")), original);
+    EXPECT_EQ(readTagsWithExiftool(written->imageUrl().toLocalFile()).value("Keywords").toArray(), QJsonArray({ "Ann", "Bo" }));
+    EXPECT_EQ(backup->accessCount(), 0);
+}
+
+TEST_F(MetadataWriterTest, NoOriginalIsChangedWithoutItsBackup)
+{
+    auto unusable = std::make_shared<FolderItem>();
+    unusable->setPath(pathOf("backup/missing/folder"));
+    bool tagged = false;
+    const MetadataWriter writer(tags(), unusable, std::nullopt, [&tagged](const std::vector<TagText>&, const QString&) {
+        tagged = true;
+        return true;
+    });
+    EXPECT_EQ(writer.writeImage(urlOf(pathOf("photos/photo.tif"))), std::nullopt);
+    EXPECT_FALSE(tagged);
+    EXPECT_EQ(fileBytes(pathOf("photos/photo.tif")), original);
+}
+
+TEST_F(MetadataWriterTest, ResultsLeaveOutItemsNotTagged)
+{
+    writeTestTiff(pathOf("photos/second.tif"), {});
+    const auto first = std::make_shared<TestItem>(urlOf(pathOf("photos/photo.tif")), photos);
+    const auto second = std::make_shared<TestItem>(urlOf(pathOf("photos/second.tif")), photos);
+    const MetadataWriter onlySecond(tags(), nullptr, std::nullopt,
+        [](const std::vector<TagText>&, const QString& path) { return path.endsWith(QLatin1String("second.tif")); });
+    const auto written = onlySecond.writeGalleryItems<TestItem>(std::vector { first, second });
+    ASSERT_TRUE(written);
+    ASSERT_EQ(written->size(), 1u);
+    EXPECT_EQ(written->front(), second);
+
+    const MetadataWriter failing(tags(), nullptr, std::nullopt, [](const std::vector<TagText>&, const QString&) { return false; });
+    EXPECT_EQ(failing.writeGalleryItems<TestItem>(std::vector { first, second }), std::nullopt);
+    EXPECT_EQ(onlySecond.writeGalleryItems<TestItem>(std::vector<std::shared_ptr<TestItem>> {}), std::nullopt);
+    EXPECT_EQ(onlySecond.writeGalleryItems<TestItem>(std::nullopt), std::nullopt);
+}
+
+class MultiPageTiffWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        writeTestTiff(home.path() + "/front.tif", {});
+        TestTiff back;
+        back.bitsPerSample = 16;
+        writeTestTiff(home.path() + "/back.tif", back);
+        frontBytes = fileBytes(home.path() + "/front.tif");
+        backBytes = fileBytes(home.path() + "/back.tif");
+    }
+
+    std::vector<QUrl> pair() const { return { urlOf(home.path() + "/front.tif"), urlOf(home.path() + "/back.tif") }; }
+
+    MetadataRef metadata() const
+    {
+        return std::make_shared<const Metadata>(QDateTime(QDate(2024, 12, 30), QTime(16, 0)), QStringLiteral("New year's eve eve"),
+            QStringList { "Alice", "Bob" },
+            Metadata::makeTarnvel(std::nullopt, QStringLiteral("Oslo"), std::nullopt, QStringLiteral("Norway"),
+                QStringLiteral("NO"), VXLocation::locationUsingLatitude(59.91, 10.75)));
+    }
+
+    TestHome home;
+    QByteArray frontBytes;
+    QByteArray backBytes;
+};
+
+TEST_F(MultiPageTiffWriterTest, SavesTaggedPagesWithoutReplacingEarlierSaves)
+{
+    const QString desktop = home.path() + "/Desktop";
+    auto writer = MultiPageTiffWriter::make(pair(), metadata(), std::nullopt, SaveLocation::desktop, writeTagsWithExiftool);
+    ASSERT_TRUE(writer);
+    EXPECT_EQ(writer->destinationUrl(), urlOf(desktop + "/front MultiPage.tif"));
+    ASSERT_TRUE(writer->write());
+    EXPECT_EQ(writer->writtenUrl(), urlOf(desktop + "/front MultiPage.tif"));
+    const QByteArray firstSave = fileBytes(desktop + "/front MultiPage.tif");
+
+    auto again = MultiPageTiffWriter::make(pair(), metadata(), std::nullopt, SaveLocation::desktop, writeTagsWithExiftool);
+    ASSERT_TRUE(again->write());
+    EXPECT_EQ(again->writtenUrl(), urlOf(desktop + "/front MultiPage-2.tif"));
+    EXPECT_EQ(fileBytes(desktop + "/front MultiPage.tif"), firstSave);
+    EXPECT_EQ(filesIn(desktop), QStringList({ "front MultiPage-2.tif", "front MultiPage.tif" }));
+
+    const std::vector<TiffPage> pages = readTiffPages(desktop + "/front MultiPage.tif");
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_TRUE(pages[0].pixels == readTiffPages(home.path() + "/front.tif")[0].pixels);
+    EXPECT_TRUE(pages[1].pixels == readTiffPages(home.path() + "/back.tif")[0].pixels);
+    EXPECT_EQ(pages[1].bitsPerSample, 16);
+    const QJsonObject tags = readTagsWithExiftool(desktop + "/front MultiPage.tif");
+    EXPECT_EQ(tags.value("Keywords").toArray(), QJsonArray({ "Alice", "Bob" }));
+    EXPECT_EQ(tags.value("City").toString(), QStringLiteral("Oslo"));
+    EXPECT_EQ(tags.value("DateTimeOriginal").toString(), QStringLiteral("2024:12:30 16:00:00"));
+    EXPECT_EQ(fileBytes(home.path() + "/front.tif"), frontBytes);
+    EXPECT_EQ(fileBytes(home.path() + "/back.tif"), backBytes);
+}
+
+TEST_F(MultiPageTiffWriterTest, TheTagServiceWritesWhatItReadsBack)
+{
+    auto writer = MultiPageTiffWriter::make(pair(), metadata(), std::nullopt, SaveLocation::desktop);
+    ASSERT_TRUE(writer->write());
+    const QString saved = writer->writtenUrl()->toLocalFile();
+    const std::optional<std::map<QString, ETag>> tags
+        = TestExif::shared().readTagsForKeys(TestExif::imageMetadataKeys(), saved);
+    ASSERT_TRUE(tags);
+    const MetadataRef read = Metadata::fromTags(*tags);
+    EXPECT_EQ(read->date(), metadata()->date());
+    EXPECT_EQ(read->describe(), metadata()->describe());
+    EXPECT_EQ(read->people(), QStringList({ "Alice", "Bob" }));
+    ASSERT_TRUE(read->place() && read->place()->location());
+    EXPECT_EQ(read->place()->city(), QStringLiteral("Oslo"));
+    EXPECT_EQ(read->place()->countryCode(), std::nullopt);
+    EXPECT_DOUBLE_EQ(read->place()->location()->latitude(), 59.91);
+    EXPECT_DOUBLE_EQ(read->place()->location()->longitude(), 10.75);
+    EXPECT_EQ(readTagsWithExiftool(saved).value("Subject").toArray(), QJsonArray({ "Alice", "Bob" }));
+    EXPECT_EQ(readTiffPages(saved).size(), 2u);
+}
+
+TEST_F(MultiPageTiffWriterTest, RenameByDateUsesTheCalendarYearInANewDocumentsFolder)
+{
+    const QString folder = home.path() + "/Documents/Pelmora";
+    ASSERT_FALSE(QFileInfo::exists(folder));
+    auto writer = MultiPageTiffWriter::make(pair(), metadata(), metadata()->date(), SaveLocation::documents, writeTagsWithExiftool);
+    EXPECT_EQ(writer->formattedDateString(), QStringLiteral("(2024-12-30)"));
+    ASSERT_TRUE(writer->write());
+    const QStringList files = filesIn(folder);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\(2024-12-30\\) \\d{3} MultiPage\\.tif$")).match(files[0]).hasMatch())
+        << files[0].toStdString();
+}
+
+TEST_F(MultiPageTiffWriterTest, AFailedTagWriteLeavesNothingBehind)
+{
+    const QString desktop = home.path() + "/Desktop";
+    auto writer = MultiPageTiffWriter::make(pair(), metadata(), std::nullopt, SaveLocation::desktop,
+        [](const std::vector<TagText>&, const QString&) { return false; });
+    EXPECT_FALSE(writer->write());
+    EXPECT_EQ(writer->writtenUrl(), std::nullopt);
+    EXPECT_TRUE(filesIn(desktop).isEmpty());
+
+    EXPECT_EQ(MultiPageTiffWriter::make(pair(), nullptr, std::nullopt, SaveLocation::desktop), nullptr);
+    auto empty = MultiPageTiffWriter::make({}, metadata(), std::nullopt, SaveLocation::desktop, writeTagsWithExiftool);
+    EXPECT_EQ(empty->destinationUrl(), std::nullopt);
+    EXPECT_FALSE(empty->write());
+}
+
+}
