@@ -135,19 +135,34 @@ TEST_F(FlipPhotoCasesTest, aBackAloneHasNoMetadataUntilAFrontIsPicked)
     EXPECT_TRUE(state.active()->imageEditing()->hasBothPhotos());
 }
 
-// A front whose tags cannot be read (no text, no tags, not an image) is tagged from scratch.
-TEST_F(FlipPhotoCasesTest, anUnreadableFrontStartsWithEmptyMetadata)
+// A front whose tags cannot be read (the tag service refuses a name with a line break) is
+// tagged from empty metadata and saved.
+TEST_F(FlipPhotoCasesTest, anUnreadableFrontIsTaggedFromEmptyMetadataAndSaved)
 {
-    const QString notAnImage = folder_.filePath("notes.jpg");
-    QFile file(notAnImage);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not a picture");
-    file.close();
-    const DataState next = reduced(SelectPrimaryPhoto { QUrl::fromLocalFile(notAnImage) }, reducerTestState({}, ActiveData::empty()));
-    const ReadableMetadataRef& metadata = next.active()->imageEditing()->metadata();
+    const QString front = folder_.filePath("front\nscan.jpg");
+    ASSERT_TRUE(QFile::copy(folder_.filePath("oslo.jpg"), front));
+    const auto renameByDate = std::make_shared<const SettingsData>(
+        std::make_shared<const ImageFileSettingsData>(std::vector<ImageType> { ImageType::jpeg }, false, true, SaveLocation::desktop),
+        false, nullptr, std::make_shared<RecentlyUsedNLTTags>());
+    DataState state = reducerTestState({}, ActiveData::empty(), renameByDate);
+
+    std::string output = capturedOutput([&] { state = reduced(SelectPrimaryPhoto { QUrl::fromLocalFile(front) }, state); });
+    EXPECT_NE(output.find("; its metadata starts empty"), std::string::npos) << output;
+    const ReadableMetadataRef metadata = state.active()->imageEditing()->metadata();
     ASSERT_TRUE(metadata);
-    EXPECT_FALSE(metadata->metadata()->date());
-    EXPECT_FALSE(metadata->metadata()->place());
+    EXPECT_FALSE(metadata->metadata()->date() || metadata->metadata()->place() || metadata->metadata()->people());
+
+    state = reduced(SelectSecondaryPhoto { url("back.png") }, state);
+    state = reduced(UpdateMetadata { metadata->withDate(QDateTime(QDate(2019, 1, 7), QTime(10, 15))) }, state);
+    output = capturedOutput([&] { reduced(SaveFlipPhotosWithMetadata {}, state); });
+    EXPECT_NE(output.find("Saved the flip photos to "), std::string::npos) << output;
+    const QStringList saved = QDir(Paths::desktop()).entryList({ "(2019-01-07) * MultiPage.tif" });
+    ASSERT_EQ(saved.size(), 1);
+    QProcess exiftool;
+    exiftool.start("exiftool", { "-s3", "-DateTimeOriginal", QDir(Paths::desktop()).filePath(saved.first()) });
+    ASSERT_TRUE(exiftool.waitForFinished(60000));
+    EXPECT_EQ(exiftool.readAllStandardOutput().trimmed(), "2019:01:07 10:15:00");
+    drainMainQueue();
 }
 
 TEST_F(FlipPhotoCasesTest, pickingAPhotoEndsTheSelectionTheDescriptionAndThePlaceSearch)
