@@ -62,6 +62,9 @@ std::optional<ScaledImage> readWithImageReader(QImageReader& reader, const Wante
         if (denominator > 1) {
             reader.setScaledSize(QSize(stored.width() / denominator, stored.height() / denominator));
         }
+        // Below 50 the decoder takes its fast IDCT and plain chroma upsampling: no visible
+        // difference once scaled down to a thumbnail.
+        reader.setQuality(25);
     }
     QImage image = reader.read();
     if (image.isNull()) {

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-// The shared thumbnail cache of the freedesktop.org thumbnail specification: PNG files named by
+// The thumbnail cache that freedesktop.org desktops share: PNG files named by
 // the MD5 of the file's URI, in one folder per size ("large" 256, "x-large" 512, "xx-large" 1024
 // pixels), each holding the file's URI and modification time. Other programs read and write the
 // same files. Thread-safe; entries are written by an atomic rename.

@@ -187,7 +187,8 @@ QByteArray ThumbnailPng::encode(const QImage& image, const QHash<QString, QStrin
     const size_t width = size_t(source.width());
     const size_t rowBytes = width * channels;
 
-    // Every row Paeth-filtered: the usual best for photographs.
+    // Every row filtered by the row above ("Up"): nearly as compact as Paeth for photographs and
+    // much quicker to undo, which every later visit does.
     std::vector<uchar> filtered(size_t(source.height()) * (rowBytes + 1));
     std::vector<uchar> previous(rowBytes, 0);
     std::vector<uchar> current(rowBytes);
@@ -203,11 +204,9 @@ QByteArray ThumbnailPng::encode(const QImage& image, const QHash<QString, QStrin
             }
         }
         uchar* row = filtered.data() + size_t(y) * (rowBytes + 1);
-        row[0] = 4;
+        row[0] = 2;
         for (size_t i = 0; i < rowBytes; ++i) {
-            const int left = i >= channels ? current[i - channels] : 0;
-            const int upLeft = i >= channels ? previous[i - channels] : 0;
-            row[i + 1] = uchar(current[i] - paeth(left, previous[i], upLeft));
+            row[i + 1] = uchar(current[i] - previous[i]);
         }
         std::swap(previous, current);
     }

@@ -10,9 +10,13 @@ template class Store<DataState, DataAction>;
 
 DataStore& dataStore()
 {
-    static DataStore store(dataReducer(), initialDataState([](const QStringList& names) {
-        dataStore().dispatch(DataActions::UpdateContacts { names });
-    }));
+    static DataStore store = [] {
+        DataStore::Reducer reducer = dataReducer();
+        DataState state = initialDataState([](const QStringList& names) {
+            dataStore().dispatch(DataActions::UpdateContacts { names });
+        });
+        return DataStore(std::move(reducer), std::move(state));
+    }();
     return store;
 }
 

@@ -9,7 +9,6 @@
 
 #include "CapturedOutput.h"
 #include "MainQueueWait.h"
-#include "TemporaryDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,11 +59,24 @@ QStringList listReadingLines(const std::string& output)
     return lines;
 }
 
-// Each test starts without list files, address books or settings, with a new database file.
+// The program's database file in the settings folder, removed while no connection is open.
+void removeStandardDatabase()
+{
+    QTemporaryDir aside;
+    Database::setDefaultConfiguration({ aside.filePath("aside.sqlite"), Database::currentSchemaVersion });
+    const QString file = Database::standardConfiguration().filePath;
+    for (const char* suffix : { "", "-journal", "-wal", "-shm" }) {
+        QFile::remove(file + suffix);
+    }
+    Database::configureDefaultDatabase();
+}
+
+// Each test starts without list files, address books or database file in the settings folder.
 class DataStoreTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        removeStandardDatabase();
         for (const QString& name : listFiles) {
             QFile::remove(ListFiles::filePath(name));
         }
@@ -83,7 +95,6 @@ protected:
         return initialDataState([this](const QStringList& names) { deliveries.push_back(names); });
     }
 
-    TemporaryDatabase database_;
     std::vector<QStringList> deliveries;
 };
 
@@ -93,6 +104,9 @@ TEST_F(DataStoreTest, FirstStartGivesTheDefaultsAndStoresNothing)
 {
     const DataState state = createState();
 
+    EXPECT_EQ(Database::defaultDatabase().filePath(),
+        QDir(Settings::program().settingsFolder.toLocalFile()).filePath("Pelmora.sqlite"));
+    EXPECT_FALSE(Database::defaultDatabase().isInMemory());
     ASSERT_EQ(state.folders()->items().size(), 1u);
     EXPECT_FALSE(state.folders()->items().front()->realmBacked());
     EXPECT_TRUE(state.gallery()->items().empty());
