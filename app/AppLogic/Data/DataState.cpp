@@ -97,6 +97,14 @@ ImageEditingData::ImageEditingData(const ImageEditingData& other, ReadableMetada
 {
 }
 
+ImageEditingData::ImageEditingData(
+    std::optional<QUrl> primaryPhoto, std::optional<QUrl> secondaryPhoto, ReadableMetadataRef metadata)
+    : primaryPhoto_(std::move(primaryPhoto))
+    , secondaryPhoto_(std::move(secondaryPhoto))
+    , metadata_(std::move(metadata))
+{
+}
+
 QString ImageEditingData::description() const
 {
     return QStringLiteral("<ImageEditingData metadata: ") + printedOptionalObject(metadata_)

@@ -1,0 +1,196 @@
+#include "AppLogic/Reducers/FolderGalleryCases.h"
+
+#include "AppLogic/Data/DataStore.h"
+#include "AppLogic/Data/RootFolders.h"
+#include "AppLogic/Reducers/DataReducerCases.h"
+#include "Model/Printing.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+bool hasEnabledExtension(const QFileInfo& file, const QStringList& extensions)
+{
+    const QString extension = file.suffix().toLower();
+    return !extension.isEmpty() && extensions.contains(extension);
+}
+
+// Two paths name the same folder when they resolve to the same place.
+QString folderKey(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
+
+GalleryDataRef emptyGallery()
+{
+    return std::make_shared<const GalleryData>(GalleryItemSet {});
+}
+
+ActiveDataRef activeWithSelection(const DataState& state, GalleryItemSet galleryItems)
+{
+    return std::make_shared<const ActiveData>(state.active()->folder(), std::move(galleryItems), nullptr, nullptr, nullptr);
+}
+
+DataState activateFolder(const DataState& state, const FolderItemRef& item)
+{
+    item->requestAccess();
+    GalleryItemSet items = scanGalleryItems(item, state.settings()->imageFile()->availableExtensions());
+    return state.copyWith({ .gallery = std::make_shared<const GalleryData>(std::move(items)),
+        .active = std::make_shared<const ActiveData>(item, GalleryItemSet {}, nullptr, nullptr, nullptr) });
+}
+
+DataState deleteRootFolder(const DataState& state, const FolderItemRef& item)
+{
+    const DataState deactivated = state.active()->folder() == item ? deactivateActiveFolder(state) : state;
+    std::vector<FolderItemRef> items = removeRootFolder(item, deactivated.folders()->items());
+    return deactivated.copyWith({ .folders = std::make_shared<const FoldersData>(std::move(items)) });
+}
+
+DataState appendRootFolder(const DataState& state, const QUrl& url)
+{
+    std::optional<std::vector<FolderItemRef>> items = addRootFolder(url, state.folders()->items());
+    if (!items) {
+        return state;
+    }
+    return state.copyWith({ .folders = std::make_shared<const FoldersData>(std::move(*items)) });
+}
+
+GalleryItemSet selectionWith(const GalleryItemSet& selection, const GalleryItemPayloadSet& items)
+{
+    GalleryItemSet result = selection;
+    for (const Payload<GalleryItem>& item : items.elements) {
+        if (item.shared()) {
+            result.insert(item.shared());
+        }
+    }
+    return result;
+}
+
+GalleryItemSet selectionWithout(const GalleryItemSet& selection, const GalleryItemPayloadSet& items)
+{
+    GalleryItemSet result = selection;
+    for (const Payload<GalleryItem>& item : items.elements) {
+        if (item.shared()) {
+            result.erase(item.shared());
+        }
+    }
+    return result;
+}
+
+}
+
+std::optional<DataState> reduceFolderAndGalleryCases(const DataAction& action, const DataState& state)
+{
+    using namespace DataActions;
+    if (const auto* activate = std::get_if<ActivateFolder>(&action)) {
+        return activateFolder(state, activate->item.shared());
+    }
+    if (const auto* remove = std::get_if<DeleteRootFolder>(&action)) {
+        return deleteRootFolder(state, remove->item.shared());
+    }
+    if (const auto* append = std::get_if<AppendRootFolder>(&action)) {
+        return appendRootFolder(state, append->usingUrl);
+    }
+    if (const auto* select = std::get_if<SelectGalleryItems>(&action)) {
+        return state.copyWith(
+            { .active = activeWithSelection(state, selectionWith(state.active()->galleryItems(), select->items)) });
+    }
+    if (const auto* deselect = std::get_if<DeselectGalleryItems>(&action)) {
+        return state.copyWith(
+            { .active = activeWithSelection(state, selectionWithout(state.active()->galleryItems(), deselect->items)) });
+    }
+    if (const auto* hide = std::get_if<HideTaggedItems>(&action)) {
+        return state.copyWith({ .globalImages = std::make_shared<const GlobalImagesData>(
+                                    hide->active, state.globalImages()->taggedItems()) });
+    }
+    if (std::holds_alternative<DeactivateFolder>(action)) {
+        return deactivateActiveFolder(state);
+    }
+    return std::nullopt;
+}
+
+GalleryItemSet scanGalleryItems(const FolderItemRef& folder, const QStringList& extensions)
+{
+    GalleryItemSet items;
+    if (!folder) {
+        return items;
+    }
+    const QString path = folder->resolvedUrl().toLocalFile();
+    if (path.isEmpty()) {
+        return items;
+    }
+    QDirIterator entries(path, QDir::Files | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        entries.next();
+        const QFileInfo file = entries.fileInfo();
+        if (file.isFile() && hasEnabledExtension(file, extensions)) {
+            items.insert(std::make_shared<GalleryItem>(QUrl::fromLocalFile(file.filePath()), folder));
+        }
+    }
+    return items;
+}
+
+DataState deactivateActiveFolder(const DataState& state)
+{
+    if (const FolderItemRef& folder = state.active()->folder()) {
+        folder->stopAccess();
+    }
+    return state.copyWith({ .gallery = emptyGallery(), .active = ActiveData::empty() });
+}
+
+std::vector<FolderItemRef> removeRootFolder(const FolderItemRef& item, const std::vector<FolderItemRef>& items)
+{
+    if (item->realmBacked() && !RootFolders::deleteStoredRootFolder(*item)) {
+        printLine(QStringLiteral("Couldn't delete the root folder ") + item->path()
+            + QStringLiteral(" from the database; it stays in the list"));
+        return items;
+    }
+    std::vector<FolderItemRef> result;
+    std::copy_if(items.begin(), items.end(), std::back_inserter(result),
+        [&item](const FolderItemRef& other) { return other != item; });
+    return result;
+}
+
+std::optional<std::vector<FolderItemRef>> addRootFolder(const QUrl& url, const std::vector<FolderItemRef>& items)
+{
+    const QString path = url.toLocalFile();
+    const QString key = folderKey(path);
+    const bool listed = std::any_of(
+        items.begin(), items.end(), [&key](const FolderItemRef& item) { return folderKey(item->path()) == key; });
+    if (listed) {
+        printLine(QStringLiteral("The root folder ") + path + QStringLiteral(" is in the list already"));
+        return std::nullopt;
+    }
+    auto item = std::make_shared<FolderItem>();
+    item->setPath(path);
+    item->setBookmark(createBookmark(url));
+    if (!RootFolders::storeRootFolder(*item)) {
+        printLine(QStringLiteral("Couldn't store the root folder ") + path + QStringLiteral(" in the database"));
+        return std::nullopt;
+    }
+    std::vector<FolderItemRef> result = items;
+    result.push_back(std::move(item));
+    RootFolders::sortRootFolders(result);
+    return result;
+}
+
+bool isSupportedImageFile(const QUrl& url)
+{
+    return isSupportedImageFile(url, dataStore().state().settings()->imageFile()->availableExtensions());
+}
+
+bool isSupportedImageFile(const QUrl& url, const QStringList& extensions)
+{
+    const QFileInfo file(url.toLocalFile());
+    return url.isLocalFile() && file.isFile() && hasEnabledExtension(file, extensions);
+}
+
+bool isVisibleFolder(const QUrl& url)
+{
+    return url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir();
+}

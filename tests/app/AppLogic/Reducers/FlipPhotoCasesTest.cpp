@@ -1,0 +1,243 @@
+#include "AppLogic/Reducers/DataReducer.h"
+
+#include "Model/SettingsStorage.h"
+#include "shell/Paths.h"
+
+#include "CapturedOutput.h"
+#include "MainQueueWait.h"
+#include "ReducerTestState.h"
+#include "TemporaryDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace DataActions;
+
+DataState reduced(const DataAction& action, const DataState& state)
+{
+    return dataReducer()(action, state);
+}
+
+std::optional<QString> cityOf(const ImageEditingDataRef& pair)
+{
+    if (!pair || !pair->metadata() || !pair->metadata()->metadata()->place()) {
+        return std::nullopt;
+    }
+    return pair->metadata()->metadata()->place()->city();
+}
+
+// Two tagged fronts and a back in a folder of their own, and a database of its own.
+class FlipPhotoCasesTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(writeTestImage(folder_.filePath("oslo.jpg"), "JPEG"));
+        ASSERT_TRUE(writeTestImage(folder_.filePath("bergen.jpg"), "JPEG"));
+        ASSERT_TRUE(writeTestImage(folder_.filePath("back.png"), "PNG"));
+        ASSERT_TRUE(setTagsWithExiftool(folder_.filePath("oslo.jpg"), { "-City=Oslo" }));
+        ASSERT_TRUE(setTagsWithExiftool(folder_.filePath("bergen.jpg"), { "-City=Bergen" }));
+    }
+
+    QUrl url(const QString& name) const { return QUrl::fromLocalFile(folder_.filePath(name)); }
+
+    // A pair of the Oslo front and the back whose metadata the user has edited.
+    DataState editedPair() const
+    {
+        DataState state = reducerTestState({}, ActiveData::empty());
+        state = reduced(SelectPrimaryPhoto { url("oslo.jpg") }, state);
+        state = reduced(SelectSecondaryPhoto { url("back.png") }, state);
+        const ReadableMetadataRef edited
+            = state.active()->imageEditing()->metadata()->withPeople(QStringList { "Ingrid", "Ole" });
+        return reduced(UpdateMetadata { edited }, state);
+    }
+
+    TemporaryDatabase database_;
+    QTemporaryDir folder_;
+};
+
+TEST_F(FlipPhotoCasesTest, frameReportsTheCommandBeforeItsCaseAndTheStateAfterIt)
+{
+    const DataState state = reducerTestState({}, ActiveData::empty());
+    DataState next = state;
+    const QString output = QString::fromStdString(
+        capturedOutput([&] { next = reduced(SelectPrimaryPhoto { url("oslo.jpg") }, state); }));
+    const QStringList lines = output.split('\n');
+
+    const QString received = "received data action: selectPrimaryPhoto(photo: Optional(" + url("oslo.jpg").toString() + "))";
+    const qsizetype receivedAt = lines.indexOf(received);
+    ASSERT_GT(receivedAt, 0) << output.toStdString();
+    EXPECT_EQ(lines[receivedAt - 1], "==========================");
+    EXPECT_EQ(lines[receivedAt - 2], "[\"selectPrimaryPhoto\"]");
+    const qsizetype caseLineAt = lines.indexOf("*** exif metadata:");
+    const qsizetype stateAt = lines.indexOf(QRegularExpression("^got state: <DataState $"));
+    EXPECT_LT(receivedAt, caseLineAt);
+    EXPECT_LT(caseLineAt, stateAt);
+    EXPECT_EQ(cityOf(next.active()->imageEditing()), "Oslo");
+    // Only a new settings part is written to the database.
+    EXPECT_EQ(next.settings(), state.settings());
+    EXPECT_FALSE(Database::defaultDatabase().first<SettingsStorage>());
+}
+
+// Picking or clearing the back, or picking the same front again, keeps the user's edits.
+TEST_F(FlipPhotoCasesTest, editsStayWhileTheFrontIsUnchanged)
+{
+    const DataState edited = editedPair();
+    const ReadableMetadataRef edits = edited.active()->imageEditing()->metadata();
+    ASSERT_EQ(edits->metadata()->people(), (QStringList { "Ingrid", "Ole" }));
+
+    const struct {
+        const char* what;
+        DataAction action;
+        std::optional<QUrl> back;
+    } cases[] = {
+        { "another back", SelectSecondaryPhoto { url("bergen.jpg") }, url("bergen.jpg") },
+        { "no back", SelectSecondaryPhoto { std::nullopt }, std::nullopt },
+        { "the same front", SelectPrimaryPhoto { url("oslo.jpg") }, url("back.png") },
+    };
+    for (const auto& each : cases) {
+        const DataState next = reduced(each.action, edited);
+        const ImageEditingDataRef& pair = next.active()->imageEditing();
+        EXPECT_EQ(pair->metadata(), edits) << each.what;
+        EXPECT_EQ(pair->primaryPhoto(), url("oslo.jpg")) << each.what;
+        EXPECT_EQ(pair->secondaryPhoto(), each.back) << each.what;
+    }
+}
+
+TEST_F(FlipPhotoCasesTest, anotherFrontIsReadAnewAndKeepsTheBack)
+{
+    const DataState next = reduced(SelectPrimaryPhoto { url("bergen.jpg") }, editedPair());
+    const ImageEditingDataRef& pair = next.active()->imageEditing();
+    EXPECT_EQ(cityOf(pair), "Bergen");
+    EXPECT_FALSE(pair->metadata()->metadata()->people());
+    EXPECT_EQ(pair->secondaryPhoto(), url("back.png"));
+}
+
+TEST_F(FlipPhotoCasesTest, removingTheFrontDropsItsMetadataAndKeepsTheBack)
+{
+    const DataState next = reduced(SelectPrimaryPhoto { std::nullopt }, editedPair());
+    const ImageEditingDataRef& pair = next.active()->imageEditing();
+    EXPECT_FALSE(pair->primaryPhoto());
+    EXPECT_FALSE(pair->metadata());
+    EXPECT_EQ(pair->secondaryPhoto(), url("back.png"));
+}
+
+TEST_F(FlipPhotoCasesTest, aBackAloneHasNoMetadataUntilAFrontIsPicked)
+{
+    DataState state = reduced(SelectSecondaryPhoto { url("back.png") }, reducerTestState({}, ActiveData::empty()));
+    EXPECT_FALSE(state.active()->imageEditing()->metadata());
+    state = reduced(SelectPrimaryPhoto { url("oslo.jpg") }, state);
+    EXPECT_EQ(cityOf(state.active()->imageEditing()), "Oslo");
+    EXPECT_TRUE(state.active()->imageEditing()->hasBothPhotos());
+}
+
+// A front whose tags cannot be read (the tag service refuses a name with a line break) is
+// tagged from empty metadata and saved.
+TEST_F(FlipPhotoCasesTest, anUnreadableFrontIsTaggedFromEmptyMetadataAndSaved)
+{
+    const QString front = folder_.filePath("front\nscan.jpg");
+    ASSERT_TRUE(QFile::copy(folder_.filePath("oslo.jpg"), front));
+    const auto renameByDate = std::make_shared<const SettingsData>(
+        std::make_shared<const ImageFileSettingsData>(std::vector<ImageType> { ImageType::jpeg }, false, true, SaveLocation::desktop),
+        false, nullptr, std::make_shared<RecentlyUsedNLTTags>());
+    DataState state = reducerTestState({}, ActiveData::empty(), renameByDate);
+
+    std::string output = capturedOutput([&] { state = reduced(SelectPrimaryPhoto { QUrl::fromLocalFile(front) }, state); });
+    EXPECT_NE(output.find("; its metadata starts empty"), std::string::npos) << output;
+    const ReadableMetadataRef metadata = state.active()->imageEditing()->metadata();
+    ASSERT_TRUE(metadata);
+    EXPECT_FALSE(metadata->metadata()->date() || metadata->metadata()->place() || metadata->metadata()->people());
+
+    state = reduced(SelectSecondaryPhoto { url("back.png") }, state);
+    state = reduced(UpdateMetadata { metadata->withDate(QDateTime(QDate(2019, 1, 7), QTime(10, 15))) }, state);
+    output = capturedOutput([&] { reduced(SaveFlipPhotosWithMetadata {}, state); });
+    EXPECT_NE(output.find("Saved the flip photos to "), std::string::npos) << output;
+    const QStringList saved = QDir(Paths::desktop()).entryList({ "(2019-01-07) * MultiPage.tif" });
+    ASSERT_EQ(saved.size(), 1);
+    QProcess exiftool;
+    exiftool.start("exiftool", { "-s3", "-DateTimeOriginal", QDir(Paths::desktop()).filePath(saved.first()) });
+    ASSERT_TRUE(exiftool.waitForFinished(60000));
+    EXPECT_EQ(exiftool.readAllStandardOutput().trimmed(), "2019:01:07 10:15:00");
+    drainMainQueue();
+}
+
+TEST_F(FlipPhotoCasesTest, pickingAPhotoEndsTheSelectionTheDescriptionAndThePlaceSearch)
+{
+    auto folder = std::make_shared<FolderItem>();
+    const auto item = std::make_shared<GalleryItem>(url("oslo.jpg"), folder);
+    const auto rome = std::make_shared<const LocatedPlace>("Rome", VXTarnvel::tarnvelUsingSublocation({}, "Rome", {}, {}, {}, nullptr));
+    const auto active = std::make_shared<const ActiveData>(folder, GalleryItemSet { item },
+        std::make_shared<const DescribeData>("Rome 1960", rome, std::nullopt, std::nullopt), nullptr,
+        PlaceSearchData::fromPlaces({ rome }));
+    const DataState state = reducerTestState({}, active);
+
+    for (const DataAction& action : { DataAction(SelectPrimaryPhoto { url("oslo.jpg") }),
+             DataAction(SelectSecondaryPhoto { url("back.png") }), DataAction(ClearFlipPhotos {}) }) {
+        const ActiveDataRef next = reduced(action, state).active();
+        EXPECT_EQ(next->folder(), folder);
+        EXPECT_TRUE(next->galleryItems().empty());
+        EXPECT_FALSE(next->describe());
+        EXPECT_FALSE(next->placeSearch());
+        EXPECT_TRUE(next->imageEditing());
+    }
+}
+
+TEST_F(FlipPhotoCasesTest, clearingLeavesAnEmptyPairAndReloadingLeavesNone)
+{
+    const DataState edited = editedPair();
+    const ImageEditingDataRef cleared = reduced(ClearFlipPhotos {}, edited).active()->imageEditing();
+    ASSERT_TRUE(cleared);
+    EXPECT_FALSE(cleared->primaryPhoto() || cleared->secondaryPhoto() || cleared->metadata());
+
+    const DataState reloaded = reduced(LoadActiveGalleryItemMetadata {}, edited);
+    EXPECT_FALSE(reloaded.active()->imageEditing());
+}
+
+TEST_F(FlipPhotoCasesTest, metadataWithoutAPairChangesNothing)
+{
+    const DataState state = reducerTestState({}, ActiveData::empty());
+    const ReadableMetadataRef metadata = ReadableMetadata::fromFile(
+        std::make_shared<const Metadata>(std::nullopt, "a note", std::nullopt, nullptr));
+    const DataState next = reduced(UpdateMetadata { metadata }, state);
+    EXPECT_EQ(next.active(), state.active());
+}
+
+// A save that cannot happen or fails says so and leaves the pair for another try.
+TEST_F(FlipPhotoCasesTest, failedSavesAreLoggedAndKeepThePair)
+{
+    const DataState edited = editedPair();
+    const auto toDocuments = std::make_shared<const SettingsData>(
+        std::make_shared<const ImageFileSettingsData>(std::vector<ImageType> { ImageType::jpeg }, false, false, SaveLocation::documents),
+        false, nullptr, std::make_shared<RecentlyUsedNLTTags>());
+    // The program's folder under Documents cannot be made: a file has its name.
+    QFile blocker(QDir(Paths::documents()).filePath("Pelmora"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const struct {
+        const char* what;
+        DataState state;
+        const char* line;
+    } cases[] = {
+        { "no pair", reducerTestState({}, ActiveData::empty()), "Couldn't save the flip photos: a front and a back photo are needed" },
+        { "no back", reduced(SelectSecondaryPhoto { std::nullopt }, edited), "Couldn't save the flip photos: a front and a back photo are needed" },
+        { "no folder", edited.copyWith({ .settings = toDocuments }), "; they stay picked for another try" },
+    };
+    for (const auto& each : cases) {
+        DataState next = each.state;
+        const std::string output = capturedOutput([&] {
+            next = reduced(SaveFlipPhotosWithMetadata {}, each.state);
+            drainMainQueue();
+        });
+        EXPECT_NE(output.find(each.line), std::string::npos) << each.what << output;
+        EXPECT_EQ(output.find("received data action: clearFlipPhotos"), std::string::npos) << each.what;
+        EXPECT_EQ(next.active(), each.state.active()) << each.what;
+    }
+    QFile::remove(blocker.fileName());
+}
+
+}

@@ -1,0 +1,227 @@
+#include "AppLogic/Reducers/DataReducer.h"
+#include "AppLogic/Reducers/FolderGalleryCases.h"
+
+#include "CapturedOutput.h"
+#include "ReducerTestState.h"
+#include "TemporaryDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace DataActions;
+
+DataState reduced(const DataAction& action, const DataState& state)
+{
+    return dataReducer()(action, state);
+}
+
+void touch(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+QStringList fileNames(const GalleryItemSet& items)
+{
+    QStringList names;
+    for (const GalleryItemRef& item : items) {
+        names << item->imageUrl().fileName();
+    }
+    names.sort();
+    return names;
+}
+
+QStringList folderNames(const FoldersDataRef& folders)
+{
+    QStringList names;
+    for (const FolderItemRef& item : folders->items()) {
+        names << lastPathComponent(item->path());
+    }
+    return names;
+}
+
+FolderItemRef folderItem(const QString& path)
+{
+    auto item = std::make_shared<FolderItem>();
+    item->setPath(path);
+    return item;
+}
+
+std::size_t storedFolderCount()
+{
+    return Database::defaultDatabase().objects<FolderItem>().size();
+}
+
+// A folder with images of each type, files that only look like images, and entries that are
+// not the folder's own images.
+class FolderGalleryCasesTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : { "a.jpg", "B.JPG", "c.jpeg", "d.png", "e.tif", "f.TIFF", "notes.txt", "noext", "x.",
+                 ".hidden.jpg", "sub/inner.jpg" }) {
+            touch(scans_.filePath(name));
+        }
+        QDir(scans_.path()).mkdir("folder.jpg");
+        QFile::link(scans_.filePath("a.jpg"), scans_.filePath("link.jpg"));
+        QFile::link(scans_.filePath("missing.jpg"), scans_.filePath("broken.jpg"));
+    }
+
+    QUrl url(const QString& name) const { return QUrl::fromLocalFile(scans_.filePath(name)); }
+
+    TemporaryDatabase database_;
+    QTemporaryDir scans_;
+    QTemporaryDir roots_;
+};
+
+TEST_F(FolderGalleryCasesTest, scanTakesTheFolderOwnRegularFilesWithAnEnabledExtension)
+{
+    const FolderItemRef folder = folderItem(scans_.path());
+    const struct {
+        QStringList extensions;
+        QStringList expected;
+    } cases[] = {
+        { { "tif", "tiff", "png", "jpg", "jpeg" }, { "B.JPG", "a.jpg", "c.jpeg", "d.png", "e.tif", "f.TIFF", "link.jpg" } },
+        { { "jpg" }, { "B.JPG", "a.jpg", "link.jpg" } },
+        { { "jpeg" }, { "c.jpeg" } },
+        { {}, {} },
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(fileNames(scanGalleryItems(folder, each.extensions)), each.expected) << each.extensions.join(",").toStdString();
+    }
+    EXPECT_TRUE(scanGalleryItems(nullptr, { "jpg" }).empty());
+    EXPECT_TRUE(scanGalleryItems(folderItem(scans_.filePath("gone")), { "jpg" }).empty());
+}
+
+TEST_F(FolderGalleryCasesTest, activatingAFolderListsItsImagesAndEndsTheEditingWork)
+{
+    const FolderItemRef folder = folderItem(scans_.path());
+    const auto selected = std::make_shared<GalleryItem>(url("a.jpg"), nullptr);
+    const auto active = std::make_shared<const ActiveData>(nullptr, GalleryItemSet { selected },
+        std::make_shared<const DescribeData>("text", nullptr, std::nullopt, std::nullopt),
+        std::make_shared<const ImageEditingData>(std::nullopt, url("d.png")), nullptr);
+    const DataState state = reducerTestState({}, active);
+
+    const DataState next = reduced(ActivateFolder { folder }, state);
+    EXPECT_EQ(next.gallery()->items().size(), 7u);
+    EXPECT_EQ(next.displayedGalleryItems().size(), 7u);
+    EXPECT_EQ(next.active()->folder(), folder);
+    EXPECT_TRUE(next.active()->galleryItems().empty());
+    EXPECT_FALSE(next.active()->describe() || next.active()->imageEditing() || next.active()->placeSearch());
+    EXPECT_EQ(next.folders(), state.folders());
+    EXPECT_EQ(folder->accessCount(), 1);
+
+    const DataState ended = reduced(DeactivateFolder {}, next);
+    EXPECT_EQ(folder->accessCount(), 0);
+    EXPECT_TRUE(ended.gallery()->items().empty());
+    EXPECT_FALSE(ended.active()->folder());
+}
+
+TEST_F(FolderGalleryCasesTest, selectingAddsAndDeselectingRemovesAndBothEndTheEditingWork)
+{
+    const FolderItemRef folder = folderItem(scans_.path());
+    DataState state = reduced(ActivateFolder { folder }, reducerTestState({}, ActiveData::empty()));
+    state = reduced(SelectSecondaryPhoto { url("d.png") }, state);
+    const auto a = std::make_shared<GalleryItem>(url("a.jpg"), folder);
+    const auto b = std::make_shared<GalleryItem>(url("B.JPG"), folder);
+    const auto c = std::make_shared<GalleryItem>(url("c.jpeg"), folder);
+
+    state = reduced(SelectGalleryItems { GalleryItemPayloadSet { { a, b } } }, state);
+    EXPECT_FALSE(state.active()->imageEditing());
+    state = reduced(SelectGalleryItems { GalleryItemPayloadSet { { std::make_shared<GalleryItem>(url("a.jpg"), folder), c } } }, state);
+    EXPECT_EQ(fileNames(state.active()->galleryItems()), (QStringList { "B.JPG", "a.jpg", "c.jpeg" }));
+    state = reduced(DeselectGalleryItems { GalleryItemPayloadSet { { b } } }, state);
+    EXPECT_EQ(fileNames(state.active()->galleryItems()), (QStringList { "a.jpg", "c.jpeg" }));
+    EXPECT_EQ(state.active()->folder(), folder);
+    EXPECT_EQ(state.gallery()->items().size(), 7u);
+}
+
+TEST_F(FolderGalleryCasesTest, hidingTaggedItemsChangesOnlyTheFlag)
+{
+    const DataState state = reduced(ActivateFolder { folderItem(scans_.path()) }, reducerTestState({}, ActiveData::empty()));
+    const DataState next = reduced(HideTaggedItems { false }, state);
+    EXPECT_FALSE(next.globalImages()->taggedHidden());
+    EXPECT_EQ(next.active(), state.active());
+    EXPECT_EQ(next.gallery(), state.gallery());
+    EXPECT_EQ(next.displayedGalleryItems().size(), 7u);
+}
+
+TEST_F(FolderGalleryCasesTest, appendedRootFoldersAreStoredSortedAndNeverTwice)
+{
+    QDir(roots_.path()).mkpath("Pic10");
+    QDir(roots_.path()).mkpath("Pic2");
+    const FolderItemRef home = folderItem(roots_.filePath("zoe"));
+    DataState state = reducerTestState({ home }, ActiveData::empty());
+
+    state = reduced(AppendRootFolder { QUrl::fromLocalFile(roots_.filePath("Pic10")) }, state);
+    state = reduced(AppendRootFolder { QUrl::fromLocalFile(roots_.filePath("Pic2")) }, state);
+    EXPECT_EQ(folderNames(state.folders()), (QStringList { "Pic2", "Pic10", "zoe" }));
+    EXPECT_EQ(storedFolderCount(), 2u);
+    EXPECT_TRUE(state.folders()->items()[0]->realmBacked());
+    EXPECT_EQ(state.folders()->items()[0]->bookmark(), roots_.filePath("Pic2").toUtf8());
+
+    DataState again = state;
+    const std::string output = capturedOutput(
+        [&] { again = reduced(AppendRootFolder { QUrl::fromLocalFile(roots_.filePath("Pic2") + "/") }, state); });
+    EXPECT_NE(output.find("is in the list already"), std::string::npos);
+    EXPECT_EQ(again.folders(), state.folders());
+    EXPECT_EQ(storedFolderCount(), 2u);
+}
+
+TEST_F(FolderGalleryCasesTest, deletingTheActiveRootFolderEndsItThenRemovesItFromListAndDatabase)
+{
+    QDir(roots_.path()).mkpath("Albums");
+    QDir(roots_.path()).mkpath("Scans");
+    DataState state = reducerTestState({ folderItem(roots_.filePath("zoe")) }, ActiveData::empty());
+    state = reduced(AppendRootFolder { QUrl::fromLocalFile(roots_.filePath("Scans")) }, state);
+    state = reduced(AppendRootFolder { QUrl::fromLocalFile(roots_.filePath("Albums")) }, state);
+    const FolderItemRef scans = state.folders()->items()[1];
+    const FolderItemRef home = state.folders()->items()[2];
+    state = reduced(ActivateFolder { scans }, state);
+    ASSERT_EQ(scans->accessCount(), 1);
+
+    state = reduced(DeleteRootFolder { scans }, state);
+    EXPECT_EQ(folderNames(state.folders()), (QStringList { "Albums", "zoe" }));
+    EXPECT_EQ(storedFolderCount(), 1u);
+    EXPECT_EQ(scans->accessCount(), 0);
+    EXPECT_FALSE(state.active()->folder());
+
+    // The home folder is no stored record: it leaves the list only.
+    state = reduced(DeleteRootFolder { home }, state);
+    EXPECT_EQ(folderNames(state.folders()), (QStringList { "Albums" }));
+    EXPECT_EQ(storedFolderCount(), 1u);
+}
+
+TEST_F(FolderGalleryCasesTest, droppedFilesAndFoldersAreTestedForWhatTheyAre)
+{
+    const QStringList extensions { "jpg", "png" };
+    const struct {
+        const char* name;
+        bool image;
+        bool folder;
+    } cases[] = {
+        { "a.jpg", true, false },
+        { "B.JPG", true, false },
+        { "d.png", true, false },
+        { "c.jpeg", false, false },
+        { "noext", false, false },
+        { "folder.jpg", false, true },
+        { "sub", false, true },
+        { "missing.jpg", false, false },
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(isSupportedImageFile(url(each.name), extensions), each.image) << each.name;
+        EXPECT_EQ(isVisibleFolder(url(each.name)), each.folder) << each.name;
+    }
+    EXPECT_FALSE(isSupportedImageFile(QUrl("https://example.org/a.jpg"), extensions));
+}
+
+}

@@ -1,0 +1,19 @@
+#include "shell/NamedSound.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+TEST(NamedSoundTest, findsTheBundledSoundsByName)
+{
+    const std::optional<QUrl> toggleDown = NamedSound::soundUrl("ToggleDown");
+    ASSERT_TRUE(toggleDown);
+    QFile wave(":" + toggleDown->path());
+    ASSERT_TRUE(wave.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(wave.read(4) == "RIFF");
+
+    for (const char* missing : { "", "ToggleUp", "../ToggleDown", "sounds/ToggleDown" }) {
+        EXPECT_FALSE(NamedSound::soundUrl(missing)) << missing;
+        EXPECT_FALSE(NamedSound::play(missing)) << missing;
+    }
+}
