@@ -1,4 +1,7 @@
-#include "ui/MainWindow.h"
+#include "shell/AppDelegate.h"
+#include "shell/MainQueue.h"
+#include "shell/StartupTrace.h"
+#include "ui/WindowControllers.h"
 
 #include <QApplication>
 
@@ -8,8 +11,14 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Pelmora"));
     QApplication::setApplicationVersion(QStringLiteral(PELMORA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("pelmora"));
+    prepareInterface();
 
-    MainWindow window;
-    window.show();
-    return QApplication::exec();
+    AppDelegate delegate;
+    delegate.applicationWillFinishLaunching();
+    MainQueue::async([&delegate] { delegate.applicationDidFinishLaunching(); });
+    if (StartupTrace::isEnabled()) {
+        StartupTrace::markWhenTagToolAnswers();
+    }
+    QApplication::exec();
+    return 0;
 }

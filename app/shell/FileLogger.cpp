@@ -44,6 +44,11 @@ FileLogger& FileLogger::sharedFileLogger()
     return *logger;
 }
 
+QString FileLogger::defaultLogsFolder()
+{
+    return Paths::stateHome() + QLatin1Char('/') + Settings::bundleName() + QStringLiteral("/Logs");
+}
+
 FileLogger::FileLogger(Options options)
     : options_(std::move(options))
     , logFilePrefix_(Settings::bundleName().isEmpty() ? QString() : Settings::bundleName() + QStringLiteral("_"))
@@ -64,8 +69,7 @@ QString FileLogger::dayText(const QDateTime& moment)
 
 void FileLogger::startLogging()
 {
-    const QString folder = options_.logsFolder.value_or(
-        Paths::stateHome() + QLatin1Char('/') + Settings::bundleName() + QStringLiteral("/Logs"));
+    const QString folder = options_.logsFolder.value_or(defaultLogsFolder());
     QFileInfo info(folder);
     if (info.isDir()) {
         logsFolderURL_ = QDir::cleanPath(folder);

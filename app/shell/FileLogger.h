@@ -45,6 +45,8 @@ public:
     };
 
     static FileLogger& sharedFileLogger();
+    // $XDG_STATE_HOME/<bundle name>/Logs
+    static QString defaultLogsFolder();
     explicit FileLogger(Options options);
 
     void startLogging();

@@ -1,9 +1,17 @@
 #include "AppLogic/Data/Stores.h"
 
+#include "AppLogic/Reducers/InterfaceReducer.h"
+
 template class Store<InterfaceState, InterfaceAction>;
 
 ObservableVariable<InterfaceStatelessAction>& statelessActions()
 {
     static ObservableVariable<InterfaceStatelessAction> variable(InterfaceStatelessAction::initial);
     return variable;
+}
+
+InterfaceStore& interfaceStore()
+{
+    static InterfaceStore* store = new InterfaceStore(interfaceReducer, initialInterfaceState());
+    return *store;
 }

@@ -8,6 +8,10 @@
 // The store of what the interface shows. Its one instance starts from initialInterfaceState().
 using InterfaceStore = Store<InterfaceState, InterfaceAction>;
 
+// The interface store with the interface reducer, created on first use and kept until the
+// process ends.
+InterfaceStore& interfaceStore();
+
 // The channel of the one command without state; `initial` until the first command. Created on
 // first use and kept until the process ends.
 ObservableVariable<InterfaceStatelessAction>& statelessActions();

@@ -1,0 +1,34 @@
+#include "shell/AppDelegate.h"
+
+#include "AppLogic/Data/Stores.h"
+#include "metadata/TestExif.h"
+#include "shell/FileLogger.h"
+#include "shell/Integration.h"
+#include "shell/LogDestinations.h"
+#include "shell/MainQueue.h"
+#include "shell/Settings.h"
+
+AppDelegate::AppDelegate()
+    : AppDelegate(FileLogger::sharedFileLogger())
+{
+}
+
+AppDelegate::AppDelegate(FileLogger& logger)
+    : logger_(logger)
+{
+}
+
+void AppDelegate::applicationWillFinishLaunching()
+{
+    TestExif::shared().createTool();
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    logger_.startLogging();
+    configureLogDestinations(logger_.logsFolderURL().value_or(FileLogger::defaultLogsFolder()));
+    integration().start();
+    interfaceStore().dispatch(InterfaceActions::DisplaySplashScreen {});
+    MainQueue::asyncAfter(Settings::splashScreen().duration,
+        [] { interfaceStore().dispatch(InterfaceActions::DisplayMainScreen {}); });
+}

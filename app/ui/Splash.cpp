@@ -1,0 +1,59 @@
+#include "ui/Splash.h"
+
+#include "AppLogic/Data/Stores.h"
+#include "shell/Analytics.h"
+#include "shell/Settings.h"
+#include "shell/StartupTrace.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+Splash::Splash(QWidget* parent)
+    : QWidget(parent)
+    , mainButton_(new QPushButton(tr("Start Tagging"), this))
+{
+    setObjectName(QStringLiteral("Splash"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#Splash { background-color: black; } QLabel { color: white; }"));
+
+    auto* name = new QLabel(Settings::bundleName(), this);
+    QFont nameFont = name->font();
+    nameFont.setPointSize(48);
+    nameFont.setBold(true);
+    name->setFont(nameFont);
+    auto* purpose = new QLabel(tr("Dates, places, people and stories for your scanned prints"), this);
+    QFont purposeFont = purpose->font();
+    purposeFont.setPointSize(16);
+    purpose->setFont(purposeFont);
+    auto* version = new QLabel(tr("Version %1").arg(Settings::bundleShortVersion()), this);
+
+    mainButton_->setObjectName(QStringLiteral("backMain"));
+    mainButton_->setDefault(true);
+    connect(mainButton_, &QPushButton::clicked, this, &Splash::backMain);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(48, 48, 48, 48);
+    layout->addStretch(2);
+    for (QLabel* label : { name, purpose, version }) {
+        label->setAlignment(Qt::AlignCenter);
+        layout->addWidget(label);
+    }
+    layout->addStretch(3);
+    layout->addWidget(mainButton_, 0, Qt::AlignCenter);
+}
+
+void Splash::backMain()
+{
+    interfaceStore().dispatch(InterfaceActions::DisplayMainScreen {});
+    UsageReporter::trackEvent(QStringLiteral("Splash-CloseSplash"));
+}
+
+void Splash::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (!painted_) {
+        painted_ = true;
+        StartupTrace::mark("splash shown");
+    }
+}

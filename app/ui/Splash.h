@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QWidget>
+
+class QPushButton;
+
+// The content of the splash window: the program's name and version, and one button that leaves
+// the splash for the main window.
+class Splash : public QWidget {
+    Q_OBJECT
+public:
+    explicit Splash(QWidget* parent = nullptr);
+
+    QPushButton* mainButton() const { return mainButton_; }
+
+public Q_SLOTS:
+    void backMain();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPushButton* mainButton_;
+    bool painted_ = false;
+};

@@ -1,0 +1,106 @@
+#include "ui/WindowControllers.h"
+
+#include "shell/StartupTrace.h"
+#include "ui/MainWindow.h"
+#include "ui/Splash.h"
+#include "ui/SplashWindow.h"
+
+#include <QApplication>
+#include <QEvent>
+
+namespace {
+
+// Ends the program when the user closes the main window, and marks its first paint.
+class MainWindowWatcher : public QObject {
+public:
+    explicit MainWindowWatcher(QWidget* window)
+        : QObject(window)
+        , window_(window)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != window_) {
+            return false;
+        }
+        if (event->type() == QEvent::Close) {
+            // Only a close the window accepted ends the program; it is hidden by then.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (window_ != nullptr && !window_->isVisible()) {
+                        QCoreApplication::quit();
+                    }
+                },
+                Qt::QueuedConnection);
+        } else if (event->type() == QEvent::Paint && !painted_) {
+            painted_ = true;
+            StartupTrace::mark("main window shown");
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> window_;
+    bool painted_ = false;
+};
+
+}
+
+WidgetViewController::WidgetViewController(QWidget* view)
+    : view_(view)
+{
+}
+
+QString WidgetViewController::className() const
+{
+    return view_ ? QString::fromLatin1(view_->metaObject()->className()) : QStringLiteral("WidgetViewController");
+}
+
+QWidget* WidgetViewController::takeView()
+{
+    return view_.release();
+}
+
+QString SplashWindowController::className() const
+{
+    return QStringLiteral("SplashWindowController");
+}
+
+MainWindowController::MainWindowController()
+    : WidgetWindowController(new MainWindow)
+{
+    new MainWindowWatcher(window());
+}
+
+QString MainWindowController::className() const
+{
+    return QStringLiteral("MainWindowController");
+}
+
+std::shared_ptr<WindowController> makeSplashWindowController(
+    std::shared_ptr<ViewController> content, QScreen* screen, QSize size)
+{
+    auto* widgetContent = dynamic_cast<WidgetViewController*>(content.get());
+    if (widgetContent == nullptr) {
+        return nullptr;
+    }
+    QWidget* view = widgetContent->takeView();
+    if (view == nullptr) {
+        return nullptr;
+    }
+    return std::make_shared<SplashWindowController>(makeSplashWindow(view, screen, size));
+}
+
+void prepareInterface()
+{
+    const QString main = QStringLiteral("Main");
+    Storyboard::replaceItem(main, QStringLiteral("SplashScreenViewController"),
+        [] { return std::make_shared<WidgetViewController>(new Splash); });
+    Storyboard::replaceItem(main, QStringLiteral("MainWindowController"),
+        [] { return std::make_shared<MainWindowController>(); });
+    Storyboard::replaceSplashWindowMaker(makeSplashWindowController);
+    QApplication::setQuitOnLastWindowClosed(false);
+}

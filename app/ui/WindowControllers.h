@@ -1,0 +1,80 @@
+#pragma once
+
+#include "AppLogic/Data/InterfaceState.h"
+#include "shell/Storyboard.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QWidget>
+
+#include <memory>
+
+class MainWindow;
+class QScreen;
+class SplashWindow;
+
+// Lets a widget go once control is back in the event loop, so a window can be released from
+// inside one of its own widgets' handlers.
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+// A view controller whose view is a widget; the window it is put into takes the view.
+class WidgetViewController : public ViewController {
+public:
+    explicit WidgetViewController(QWidget* view);
+
+    QString className() const override;
+    // The view, now owned by the caller; none when it was taken already.
+    QWidget* takeView();
+
+private:
+    std::unique_ptr<QWidget, DeleteLater> view_;
+};
+
+// A window on screen. Dismissing hides the window without closing it, so dismissing never quits
+// the program; the window goes when its controller does.
+template <class Window>
+class WidgetWindowController : public WindowController {
+public:
+    explicit WidgetWindowController(Window* window)
+        : window_(window)
+    {
+    }
+
+    Window* window() const { return window_.get(); }
+
+    void present() override
+    {
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+    }
+
+    void dismiss() override { window_->hide(); }
+
+private:
+    std::unique_ptr<Window, DeleteLater> window_;
+};
+
+class SplashWindowController : public WidgetWindowController<SplashWindow> {
+public:
+    using WidgetWindowController::WidgetWindowController;
+    QString className() const override;
+};
+
+// The main window. The user's close of it ends the program.
+class MainWindowController : public WidgetWindowController<MainWindow> {
+public:
+    MainWindowController();
+    QString className() const override;
+};
+
+// The splash window around its content, centred on the screen.
+std::shared_ptr<WindowController> makeSplashWindowController(
+    std::shared_ptr<ViewController> content, QScreen* screen, QSize size);
+
+// Registers the windows and panels of the storyboard "Main" and the splash window, and lets only
+// the user's close of the main window end the program. Called once, before the first window.
+void prepareInterface();

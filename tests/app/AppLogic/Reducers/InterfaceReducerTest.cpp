@@ -1,0 +1,362 @@
+#include "AppLogic/Data/Stores.h"
+#include "AppLogic/Reducers/InterfaceReducer.h"
+#include "shell/Analytics.h"
+#include "shell/PreviewPanel.h"
+#include "shell/Settings.h"
+#include "shell/Storyboard.h"
+#include "shell/Workspace.h"
+
+#include "CapturedOutput.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// Records what the reducer does with the windows, in order.
+std::vector<QString>& windowCalls()
+{
+    static std::vector<QString> calls;
+    return calls;
+}
+
+class RecordingWindowController : public WindowController {
+public:
+    explicit RecordingWindowController(QString name)
+        : name_(std::move(name))
+    {
+    }
+    QString className() const override { return name_; }
+    void present() override { windowCalls().push_back(QStringLiteral("present ") + name_); }
+    void dismiss() override { windowCalls().push_back(QStringLiteral("dismiss ") + name_); }
+
+private:
+    QString name_;
+};
+
+class SplashContent : public ViewController {
+public:
+    QString className() const override { return QStringLiteral("Splash"); }
+};
+
+struct SplashWindowRequest {
+    std::shared_ptr<ViewController> content;
+    QScreen* screen = nullptr;
+    QSize size;
+};
+
+// Registers recording windows under the storyboard identifiers for the length of a test.
+class InterfaceReducerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        windowCalls().clear();
+        Storyboard::replaceItem(main, splashIdentifier, [] { return std::make_shared<SplashContent>(); });
+        Storyboard::replaceItem(main, mainIdentifier, [] {
+            return std::make_shared<RecordingWindowController>(QStringLiteral("MainWindowController"));
+        });
+        Storyboard::replaceSplashWindowMaker(
+            [this](std::shared_ptr<ViewController> content, QScreen* screen, QSize size) {
+                splashRequests.push_back({ std::move(content), screen, size });
+                return std::make_shared<RecordingWindowController>(QStringLiteral("SplashWindowController"));
+            });
+        state = InterfaceState { std::make_shared<RecordingWindowController>(QStringLiteral("WindowController")),
+            std::make_shared<const WindowInterface>(UIScene::flipImage, false),
+            std::make_shared<const GalleryInterface>(150) };
+    }
+
+    void TearDown() override
+    {
+        Storyboard::replaceItem(main, splashIdentifier, nullptr);
+        Storyboard::replaceItem(main, mainIdentifier, nullptr);
+        Storyboard::replaceSplashWindowMaker(nullptr);
+        PreviewPanel::setProvider(nullptr);
+    }
+
+    InterfaceState reduce(const InterfaceAction& action)
+    {
+        testing::internal::CaptureStdout();
+        state = interfaceReducer(action, state);
+        testing::internal::GetCapturedStdout();
+        return state;
+    }
+
+    const QString main = QStringLiteral("Main");
+    const QString splashIdentifier = QStringLiteral("SplashScreenViewController");
+    const QString mainIdentifier = QStringLiteral("MainWindowController");
+    std::vector<SplashWindowRequest> splashRequests;
+    InterfaceState state;
+};
+
+}
+
+TEST_F(InterfaceReducerTest, SceneChangesAlwaysMakeANewWindowInterfaceAndKeepTheOtherParts)
+{
+    const InterfaceState before = state;
+    reduce(InterfaceActions::UpdateScreen { UIScene::flipImage });
+    EXPECT_NE(state.mainWindow, before.mainWindow);
+    EXPECT_EQ(state.mainWindow->activeScene(), UIScene::flipImage);
+    EXPECT_EQ(state.currentController, before.currentController);
+    EXPECT_EQ(state.gallery, before.gallery);
+
+    reduce(InterfaceActions::UpdateScreen { UIScene::places });
+    EXPECT_EQ(state.mainWindow->activeScene(), UIScene::places);
+    EXPECT_FALSE(state.mainWindow->sidebarHidden());
+}
+
+TEST_F(InterfaceReducerTest, TogglingTheSidebarTwiceRestoresTheFlagInAThirdObject)
+{
+    reduce(InterfaceActions::UpdateScreen { UIScene::people });
+    const auto first = state.mainWindow;
+    reduce(InterfaceActions::ToggleSidebar {});
+    const auto second = state.mainWindow;
+    EXPECT_TRUE(second->sidebarHidden());
+    EXPECT_EQ(second->activeScene(), UIScene::people);
+    reduce(InterfaceActions::ToggleSidebar {});
+    EXPECT_FALSE(state.mainWindow->sidebarHidden());
+    EXPECT_EQ(state.mainWindow->activeScene(), UIScene::people);
+    EXPECT_NE(state.mainWindow, first);
+    EXPECT_NE(state.mainWindow, second);
+
+    // The scene keeps the hidden sidebar.
+    reduce(InterfaceActions::ToggleSidebar {});
+    reduce(InterfaceActions::UpdateScreen { UIScene::gedcom });
+    EXPECT_TRUE(state.mainWindow->sidebarHidden());
+}
+
+TEST_F(InterfaceReducerTest, GridItemSizeIsStoredWithoutBounds)
+{
+    const InterfaceState before = state;
+    for (const int size : { 0, 99, 201, -5 }) {
+        reduce(InterfaceActions::Gallery { GalleryInterfaceActions::ChangeGridItem { size } });
+        EXPECT_EQ(state.gallery->gridItemSize(), size);
+    }
+    EXPECT_EQ(state.mainWindow, before.mainWindow);
+    EXPECT_EQ(state.currentController, before.currentController);
+}
+
+TEST_F(InterfaceReducerTest, ReportsTheCommandThenPrintsItAndTheNewState)
+{
+    std::vector<AnalyticsEvent> events;
+    const auto previousSink = AnalyticsTracker::replaceSink(
+        [&](const AnalyticsEvent& event, const QString&) { events.push_back(event); });
+    AnalyticsTracker::activate(QStringLiteral("UA-TEST"));
+
+    const std::string output = capturedOutput(
+        [&] { state = interfaceReducer(InterfaceActions::UpdateScreen { UIScene::places }, state); });
+
+    AnalyticsTracker::deactivate();
+    AnalyticsTracker::replaceSink(previousSink);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], (AnalyticsEvent { "<Interface>", "updateScreen", "places", 0 }));
+    const std::string expectedEnd = "==========================\n"
+                                    "received interface action: updateScreen(forScene: Pelmora.UIScene.places)\n"
+                                    "got state: "
+        + printedForm(state).toStdString() + "\n";
+    ASSERT_GE(output.size(), expectedEnd.size());
+    EXPECT_EQ(output.substr(output.size() - expectedEnd.size()), expectedEnd);
+    EXPECT_NE(output.find("got state: InterfaceState(currentController: <WindowController: 0x"), std::string::npos);
+}
+
+TEST_F(InterfaceReducerTest, ToolbarButtonsLeadToTheirSceneOrBackToFlipPhotos)
+{
+    const std::pair<ToolbarButton, UIScene> buttons[] = {
+        { ToolbarButton::relationships, UIScene::relationships },
+        { ToolbarButton::people, UIScene::people },
+        { ToolbarButton::gedcom, UIScene::gedcom },
+        { ToolbarButton::places, UIScene::places },
+        { ToolbarButton::settings, UIScene::settings },
+    };
+    const UIScene scenes[] = { UIScene::gallery, UIScene::people, UIScene::gedcom, UIScene::relationships,
+        UIScene::places, UIScene::settings, UIScene::flipImage };
+    for (const auto& [button, buttonScene] : buttons) {
+        for (const UIScene shown : scenes) {
+            const InterfaceAction action = sceneActionForToolbarButton(button, shown);
+            const auto* update = std::get_if<InterfaceActions::UpdateScreen>(&action);
+            ASSERT_NE(update, nullptr) << caseName(button);
+            EXPECT_EQ(update->forScene, shown == buttonScene ? UIScene::flipImage : buttonScene)
+                << caseName(button) << " while " << caseName(shown);
+        }
+    }
+    for (const UIScene shown : scenes) {
+        const InterfaceAction action = sceneActionForToolbarButton(ToolbarButton::sidebar, shown);
+        EXPECT_TRUE(std::holds_alternative<InterfaceActions::ToggleSidebar>(action)) << caseName(shown);
+    }
+}
+
+TEST_F(InterfaceReducerTest, SplashScreenReplacesTheCurrentWindowOnTheMainScreen)
+{
+    const InterfaceState before = state;
+    reduce(InterfaceActions::DisplaySplashScreen {});
+
+    ASSERT_EQ(splashRequests.size(), 1u);
+    EXPECT_EQ(splashRequests[0].content->className(), "Splash");
+    EXPECT_EQ(splashRequests[0].screen, QGuiApplication::primaryScreen());
+    EXPECT_EQ(splashRequests[0].size, QSize(900, 600));
+    EXPECT_EQ(windowCalls(), (std::vector<QString> { "dismiss WindowController", "present SplashWindowController" }));
+    EXPECT_EQ(state.currentController->className(), "SplashWindowController");
+    EXPECT_EQ(state.mainWindow, before.mainWindow);
+    EXPECT_EQ(state.gallery, before.gallery);
+}
+
+TEST_F(InterfaceReducerTest, MainScreenReplacesTheSplashOnceAndStays)
+{
+    reduce(InterfaceActions::DisplaySplashScreen {});
+    windowCalls().clear();
+
+    reduce(InterfaceActions::DisplayMainScreen {});
+    EXPECT_EQ(windowCalls(), (std::vector<QString> { "dismiss SplashWindowController", "present MainWindowController" }));
+    const auto mainWindow = state.currentController;
+    EXPECT_EQ(mainWindow->className(), "MainWindowController");
+
+    // The splash's button and the start-up's delayed command both ask for the main window.
+    windowCalls().clear();
+    const InterfaceState before = state;
+    reduce(InterfaceActions::DisplayMainScreen {});
+    EXPECT_TRUE(windowCalls().empty());
+    EXPECT_EQ(state.currentController, mainWindow);
+    EXPECT_EQ(state.mainWindow, before.mainWindow);
+
+    // From the menu the splash comes back, and its button builds a new main window.
+    reduce(InterfaceActions::DisplaySplashScreen {});
+    reduce(InterfaceActions::DisplayMainScreen {});
+    EXPECT_NE(state.currentController, mainWindow);
+    EXPECT_EQ(state.currentController->className(), "MainWindowController");
+}
+
+TEST_F(InterfaceReducerTest, WindowsThatCannotBeMadeLeaveTheStateAlone)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> breakIt;
+        InterfaceAction action;
+    };
+    const Case cases[] = {
+        { "no splash content", [&] { Storyboard::replaceItem(main, splashIdentifier, nullptr); },
+            InterfaceActions::DisplaySplashScreen {} },
+        { "splash content of the wrong kind",
+            [&] {
+                Storyboard::replaceItem(main, splashIdentifier,
+                    [] { return std::make_shared<RecordingWindowController>(QStringLiteral("Other")); });
+            },
+            InterfaceActions::DisplaySplashScreen {} },
+        { "no splash window", [&] { Storyboard::replaceSplashWindowMaker(nullptr); },
+            InterfaceActions::DisplaySplashScreen {} },
+        { "no main window", [&] { Storyboard::replaceItem(main, mainIdentifier, nullptr); },
+            InterfaceActions::DisplayMainScreen {} },
+        { "main window of the wrong kind",
+            [&] { Storyboard::replaceItem(main, mainIdentifier, [] { return std::make_shared<SplashContent>(); }); },
+            InterfaceActions::DisplayMainScreen {} },
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        c.breakIt();
+        const InterfaceState before = state;
+        reduce(c.action);
+        EXPECT_TRUE(windowCalls().empty()) << c.what;
+        EXPECT_EQ(state.currentController, before.currentController) << c.what;
+        EXPECT_EQ(state.mainWindow, before.mainWindow) << c.what;
+        EXPECT_EQ(state.gallery, before.gallery) << c.what;
+    }
+}
+
+TEST_F(InterfaceReducerTest, FileAndWebCommandsGoToTheDesktopAndKeepTheState)
+{
+    std::vector<std::pair<QString, QUrl>> calls;
+    const Workspace::Handlers previous = Workspace::replaceHandlers({
+        [&](const QUrl& url) { calls.emplace_back("reveal", url); },
+        [&](const QUrl& url) { calls.emplace_back("open", url); },
+    });
+    const QUrl file = QUrl::fromLocalFile(QStringLiteral("/photos/front 1.tif"));
+    const QUrl page(QStringLiteral("https://example.org/manual"));
+    const InterfaceState before = state;
+    reduce(InterfaceActions::App { AppActions::ShowInFinder { file } });
+    reduce(InterfaceActions::App { AppActions::OpenUrl { page } });
+    Workspace::replaceHandlers(previous);
+
+    EXPECT_EQ(calls, (std::vector<std::pair<QString, QUrl>> { { "reveal", file }, { "open", page } }));
+    EXPECT_EQ(state.currentController, before.currentController);
+    EXPECT_EQ(state.mainWindow, before.mainWindow);
+    EXPECT_EQ(state.gallery, before.gallery);
+}
+
+namespace {
+
+class RecordingPreviewPanel : public PreviewPanel {
+public:
+    explicit RecordingPreviewPanel(std::vector<QString>& calls)
+        : calls_(calls)
+    {
+    }
+    bool isVisible() const override { return visible_; }
+    void makeKeyAndOrderFront() override
+    {
+        visible_ = true;
+        calls_.push_back("front");
+    }
+    void reloadData() override { calls_.push_back("reload"); }
+    void orderOut() override
+    {
+        visible_ = false;
+        calls_.push_back("out");
+    }
+    void close() override { calls_.push_back("close"); }
+
+private:
+    std::vector<QString>& calls_;
+    bool visible_ = false;
+};
+
+}
+
+TEST_F(InterfaceReducerTest, PreviewIsClosedOnlyWhenItIsOpen)
+{
+    std::vector<QString> calls;
+    int panelsMade = 0;
+    PreviewPanel::setProvider([&] {
+        ++panelsMade;
+        return std::make_unique<RecordingPreviewPanel>(calls);
+    });
+
+    reduce(InterfaceActions::App { AppActions::ClosePreview {} });
+    EXPECT_EQ(panelsMade, 0);
+    EXPECT_TRUE(calls.empty());
+
+    reduce(InterfaceActions::App { AppActions::OpenPreview {} });
+    reduce(InterfaceActions::App { AppActions::ClosePreview {} });
+    reduce(InterfaceActions::App { AppActions::ClosePreview {} });
+    EXPECT_EQ(panelsMade, 1);
+    EXPECT_EQ(calls, (std::vector<QString> { "front", "reload", "out", "close" }));
+
+    // Without a panel the commands do nothing.
+    PreviewPanel::setProvider(nullptr);
+    reduce(InterfaceActions::App { AppActions::OpenPreview {} });
+    reduce(InterfaceActions::App { AppActions::ClosePreview {} });
+}
+
+TEST(InterfaceStore, StartsWithAPlainControllerOnTheFlipPhotoSceneAndPublishesEveryCommand)
+{
+    InterfaceStore& store = interfaceStore();
+    EXPECT_EQ(&store, &interfaceStore());
+    const InterfaceState& initial = store.state();
+    EXPECT_EQ(initial.currentController->className(), "WindowController");
+    EXPECT_EQ(initial.mainWindow->activeScene(), UIScene::flipImage);
+    EXPECT_FALSE(initial.mainWindow->sidebarHidden());
+    EXPECT_EQ(initial.gallery->gridItemSize(), Settings::gallery().defaultGridItemSize);
+
+    std::vector<InterfaceState> seen;
+    Disposable subscription = store.subscribe([&](const InterfaceState& state) { seen.push_back(state); });
+    capturedOutput([&] {
+        store.dispatch(InterfaceActions::ToggleSidebar {});
+        // No windows are registered here: the state stays, and is published again.
+        store.dispatch(InterfaceActions::DisplayMainScreen {});
+    });
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_TRUE(seen[1].mainWindow->sidebarHidden());
+    EXPECT_EQ(seen[2].mainWindow, seen[1].mainWindow);
+    EXPECT_EQ(seen[2].currentController, seen[0].currentController);
+}
