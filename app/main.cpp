@@ -1,5 +1,4 @@
 #include "shell/AppDelegate.h"
-#include "shell/MainQueue.h"
 #include "shell/StartupTrace.h"
 #include "ui/WindowControllers.h"
 
@@ -15,7 +14,7 @@ int main(int argc, char* argv[])
 
     AppDelegate delegate;
     delegate.applicationWillFinishLaunching();
-    MainQueue::async([&delegate] { delegate.applicationDidFinishLaunching(); });
+    delegate.applicationDidFinishLaunching();
     if (StartupTrace::isEnabled()) {
         StartupTrace::markWhenTagToolAnswers();
     }

@@ -17,16 +17,6 @@ bool canonicallyEqual(const QString& left, const QString& right)
     return left == right || left.normalized(QString::NormalizationForm_C) == right.normalized(QString::NormalizationForm_C);
 }
 
-int graphemeCount(const QString& text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() != -1) {
-        ++count;
-    }
-    return count;
-}
-
 QString escaped(const QString& text)
 {
     QString result;
@@ -456,4 +446,14 @@ QString placesListText(const std::vector<PlaceRef>& places)
         text += placeListLine(*place) + QLatin1Char('\n');
     }
     return text;
+}
+
+int graphemeCount(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() != -1) {
+        ++count;
+    }
+    return count;
 }

@@ -122,6 +122,8 @@ QDateTime dateFromSecondsSinceReferenceDate(double seconds);
 PlaceRef placeFromListLine(const QString& line);
 // Whether placeFromListLine gives no place for the line (its name is too short); prints nothing.
 bool isSkippedPlaceListLine(const QString& line);
+// The length of a text in user-perceived characters.
+int graphemeCount(const QString& text);
 QString placeListLine(const Place& place);
 // One line per place, each ending with "\n"; empty for no places.
 QString placesListText(const std::vector<PlaceRef>& places);

@@ -4,6 +4,7 @@
 #include "metadata/TiffPages.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -92,7 +93,15 @@ bool MultiPageTiffWriter::write()
     }
     QString error;
     const std::optional<QString> saved = saveMultiPageTiff(sources, destination->toLocalFile(),
-        [this](const QString& path) { return writeTags_ && writeTags_(tags_, path); }, &error);
+        [this](const QString& path) {
+            if (writeTags_ && writeTags_(tags_, path)) {
+                return true;
+            }
+            // The tag tool writes beside the file under this name; a write cut short may leave it.
+            QFile::remove(path + QLatin1String("_exiftool_tmp"));
+            return false;
+        },
+        &error);
     if (!saved) {
         std::printf("Couldn't save the flip photo: %s\n", qPrintable(error));
         return false;

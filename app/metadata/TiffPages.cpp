@@ -243,10 +243,10 @@ std::unique_ptr<TiffPageFile> TiffPageFile::openDescriptor(int fd, const QString
     std::unique_ptr<TiffPageFile> file(new TiffPageFile);
     QuietOptions options(&file->error_);
     file->out_ = TIFFFdOpenExt(fd, QFile::encodeName(name).constData(), "w", options.options);
+    // The handler keeps collecting messages about the output into error_ while the file is open.
     if (file->out_ == nullptr) {
         return nullptr;
     }
-    // Messages about the output are collected for the life of the file.
     return file;
 }
 
@@ -325,7 +325,9 @@ bool TiffPageFile::appendTiffPage(const QString& sourcePath, int pageNumber, int
     TIFFGetFieldDefaulted(source, TIFFTAG_FILLORDER, &fillOrder);
 
     // Coded strips hold samples in the source's byte order; the new file has the host's.
-    const bool copyCoded = isLosslessCodec(compression) && (bitsPerSample <= 8 || !TIFFIsByteSwapped(source));
+    // Uncompressed subsampled YCbCr cannot be decoded here without loss, so it is copied as it is.
+    const bool copyCoded = (isLosslessCodec(compression) && (bitsPerSample <= 8 || !TIFFIsByteSwapped(source)))
+        || (compression == COMPRESSION_NONE && photometric == PHOTOMETRIC_YCBCR && bitsPerSample <= 8);
     // JPEG-coded YCbCr is decoded to RGB; other subsampled YCbCr is only kept when copied as coded.
     const bool toRgb = !copyCoded && photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG;
     if (!copyCoded && photometric == PHOTOMETRIC_YCBCR && !toRgb) {

@@ -29,6 +29,6 @@ void AppDelegate::applicationDidFinishLaunching()
     configureLogDestinations(logger_.logsFolderURL().value_or(FileLogger::defaultLogsFolder()));
     integration().start();
     interfaceStore().dispatch(InterfaceActions::DisplaySplashScreen {});
-    MainQueue::asyncAfter(Settings::splashScreen().duration,
-        [] { interfaceStore().dispatch(InterfaceActions::DisplayMainScreen {}); });
+    MainQueue::asyncAfter(
+        Settings::splashScreen().duration, [] { interfaceStore().dispatch(InterfaceActions::DisplayMainScreen {}); });
 }

@@ -28,8 +28,8 @@ void mark(const char* name)
     timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     char line[160];
-    const int length = std::snprintf(line, sizeof line, "%s %lld\n", name,
-        static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+    const int length = std::snprintf(
+        line, sizeof line, "%s %lld\n", name, static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
     const int descriptor = open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (descriptor < 0) {
         return;

@@ -100,8 +100,8 @@ void prepareInterface()
     const QString main = QStringLiteral("Main");
     Storyboard::replaceItem(main, QStringLiteral("SplashScreenViewController"),
         [] { return std::make_shared<WidgetViewController>(new Splash); });
-    Storyboard::replaceItem(main, QStringLiteral("MainWindowController"),
-        [] { return std::make_shared<MainWindowController>(); });
+    Storyboard::replaceItem(
+        main, QStringLiteral("MainWindowController"), [] { return std::make_shared<MainWindowController>(); });
     Storyboard::replaceSplashWindowMaker(makeSplashWindowController);
     QApplication::setQuitOnLastWindowClosed(false);
     SystemBeep::replaceHandler([] { QApplication::beep(); });

@@ -35,8 +35,7 @@ private:
 
 // A window on screen. Dismissing hides the window without closing it, so dismissing never quits
 // the program; the window goes when its controller does.
-template <class Window>
-class WidgetWindowController : public WindowController {
+template <class Window> class WidgetWindowController : public WindowController {
 public:
     explicit WidgetWindowController(Window* window)
         : window_(window)

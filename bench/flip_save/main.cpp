@@ -33,7 +33,7 @@ constexpr uint32_t kScanHeight = 6600;
 constexpr int kPhotoWidth = 4000;
 constexpr int kPhotoHeight = 3000;
 constexpr double kFixedOverheadMiB = 64;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 struct Measure {
     double milliseconds = 0;

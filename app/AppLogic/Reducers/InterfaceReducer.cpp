@@ -15,8 +15,7 @@ namespace {
 const QString mainStoryboard = QStringLiteral("Main");
 const QString mainWindowControllerName = QStringLiteral("MainWindowController");
 
-template <class... Handlers>
-struct Overloaded : Handlers... {
+template <class... Handlers> struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
 

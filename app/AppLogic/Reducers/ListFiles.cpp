@@ -12,16 +12,6 @@
 
 namespace {
 
-int graphemeCount(const QString& text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() != -1) {
-        ++count;
-    }
-    return count;
-}
-
 bool isSkippedToken(const QString& line)
 {
     return graphemeCount(line) < 2;
@@ -122,39 +112,44 @@ std::vector<PlaceRef> ListFiles::parsePlacesList(const std::optional<QString>& t
     return places;
 }
 
-QStringList ListFiles::loadTextList(const QString& fileName, const QString& startMessage, const QString& endMessage)
+namespace {
+
+// The text of a list file; none when there is no name or no readable file (an unreadable one is
+// reported, and later saves leave it alone).
+std::optional<QString> readListText(const QString& fileName)
 {
     if (fileName.isEmpty()) {
-        return {};
+        return std::nullopt;
     }
-    const FileText file = readFile(fileName);
-    if (file.status == FileText::Status::unreadable) {
+    const ListFiles::FileText file = ListFiles::readFile(fileName);
+    if (file.status == ListFiles::FileText::Status::unreadable) {
         printLine(QStringLiteral("Cannot read list file %1 (%2); it is left as it is and not saved over")
-                      .arg(filePath(fileName), file.error));
+                      .arg(ListFiles::filePath(fileName), file.error));
     }
-    if (file.status != FileText::Status::read) {
+    if (file.status != ListFiles::FileText::Status::read) {
+        return std::nullopt;
+    }
+    return file.text;
+}
+
+}
+
+QStringList ListFiles::loadTextList(const QString& fileName, const QString& startMessage, const QString& endMessage)
+{
+    const std::optional<QString> text = readListText(fileName);
+    if (!text) {
         return {};
     }
     printLine(startMessage);
-    QStringList list = parseTokenList(file.text);
+    QStringList list = parseTokenList(*text);
     printLine(endMessage);
     return list;
 }
 
 std::vector<PlaceRef> ListFiles::loadPlaces(const QString& fileName)
 {
-    if (fileName.isEmpty()) {
-        return {};
-    }
-    const FileText file = readFile(fileName);
-    if (file.status == FileText::Status::unreadable) {
-        printLine(QStringLiteral("Cannot read list file %1 (%2); it is left as it is and not saved over")
-                      .arg(filePath(fileName), file.error));
-    }
-    if (file.status != FileText::Status::read) {
-        return {};
-    }
-    return parsePlacesList(file.text);
+    const std::optional<QString> text = readListText(fileName);
+    return text ? parsePlacesList(*text) : std::vector<PlaceRef> {};
 }
 
 PeopleLists ListFiles::loadPeopleLists()

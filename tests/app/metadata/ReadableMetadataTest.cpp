@@ -141,6 +141,23 @@ TEST_F(ReadableMetadataTest, CoordinateEditsCheckTheRangeAndKeepTheTimeStamp)
     EXPECT_EQ(gone->latitudeText(), std::nullopt);
 }
 
+TEST_F(ReadableMetadataTest, TheFilesGpsTimeFollowsOnlyItsLocation)
+{
+    const ReadableMetadataRef read = ReadableMetadata::fromFile(Metadata::fromTagValues({ { "GPSLatitude", "47.5" },
+        { "GPSLatitudeRef", "N" }, { "GPSLongitude", "8.25" }, { "GPSLongitudeRef", "E" }, { "GPSTimeStamp", "12:34:56" } }));
+    const auto timeStampOf = [](const ReadableMetadataRef& value) {
+        for (const TagText& tag : value->metadata()->tagTextsForWriting()) {
+            if (tag.name == QLatin1String("GPSTimeStamp")) {
+                return std::optional<QString>(tag.value);
+            }
+        }
+        return std::optional<QString>();
+    };
+    EXPECT_EQ(timeStampOf(read->withCity(QStringLiteral("Zurich"))->withPeople(QStringList { "Ann" })),
+        QStringLiteral("12:34:56"));
+    EXPECT_EQ(timeStampOf(read->withLatitude(47.6)), std::nullopt);
+}
+
 TEST_F(ReadableMetadataTest, WholePlaceEdits)
 {
     const ReadableMetadataRef start = fromFile(nullptr);

@@ -29,8 +29,7 @@
 
 namespace {
 
-template <class Window>
-std::vector<Window*> visibleWindows()
+template <class Window> std::vector<Window*> visibleWindows()
 {
     std::vector<Window*> windows;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -66,7 +65,9 @@ protected:
         }
         previousAnalytics_ = AnalyticsTracker::replaceSink(
             [this](const AnalyticsEvent& event, const QString&) { analytics_.push_back(event); });
-        previousUsage_ = UsageReporter::replaceSink([this](const QString& name) { usage_.push_back(name); });
+        // Each usage event with the window on screen when it was reported.
+        previousUsage_ = UsageReporter::replaceSink(
+            [this](const QString& name) { usage_.push_back(name + " with " + currentControllerName()); });
         AnalyticsTracker::deactivate();
         writeServiceKeys(R"({"Google": {"GA-TrackingID": "UA-START"}})");
     }
@@ -177,7 +178,7 @@ TEST_F(StartupTest, ClosingTheSplashEarlyShowsTheMainWindowOnceAndTheDelayedComm
     capturedOutput([&] { splashes[0]->mainButton()->click(); });
 
     EXPECT_EQ(currentControllerName(), "MainWindowController");
-    EXPECT_EQ(usage_, (std::vector<QString> { "Splash-CloseSplash" }));
+    EXPECT_EQ(usage_, (std::vector<QString> { "Splash-CloseSplash with MainWindowController" }));
     const auto mainWindow = interfaceStore().state().currentController;
 
     int published = 0;
@@ -231,7 +232,8 @@ TEST(LogDestinations, WritesTheLoggingFrameworksLinesIntoItsFileInTheLogsFolder)
     QFile blocker(root.filePath("blocked"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    const std::string output = capturedOutput([&] { EXPECT_FALSE(configureLogDestinations(root.filePath("blocked/Logs"))); });
+    const std::string output
+        = capturedOutput([&] { EXPECT_FALSE(configureLogDestinations(root.filePath("blocked/Logs"))); });
     EXPECT_NE(output.find("Could not create the logs folder"), std::string::npos);
     EXPECT_TRUE(spdlog::default_logger()->sinks().empty());
 }

@@ -150,7 +150,7 @@ TEST(ParseNow, FindsNothingInAnEmptyText)
 {
     const auto result = makeParser({"Rose Miller"}, {"Mom"})->parseNow(QString());
     EXPECT_FALSE(result->date());
-    EXPECT_FALSE(result->location());
+    EXPECT_FALSE(result->parsedLocation());
     EXPECT_FALSE(result->persons());
 }
 

@@ -28,9 +28,9 @@ QString printedDate(const VXParserResult& result)
 
 QString printedPlace(const VXParserResult& result)
 {
-    if (!result.location()) {
+    if (!result.parsedLocation()) {
         return {};
     }
-    const VXResolvedPlace& place = result.location()->place;
+    const VXResolvedPlace& place = result.parsedLocation()->place;
     return place.isLocal() ? place.name + QStringLiteral(", ") + place.countryCode : place.name;
 }

@@ -78,8 +78,8 @@ TEST(PlaceTable, GivesWhatAnAddressRecordNeeds)
 {
     const auto parser = makeParser({}, {});
     const auto result = parser->parseNow(QStringLiteral("wedding in Elizabeth, N.J., 1948"));
-    ASSERT_TRUE(result->location());
-    const VXResolvedPlace& place = result->location()->place;
+    ASSERT_TRUE(result->parsedLocation());
+    const VXResolvedPlace& place = result->parsedLocation()->place;
     EXPECT_EQ(place.city, QStringLiteral("Elizabeth"));
     EXPECT_EQ(place.state, QStringLiteral("New Jersey"));
     EXPECT_EQ(place.country, QStringLiteral("United States"));
@@ -87,13 +87,23 @@ TEST(PlaceTable, GivesWhatAnAddressRecordNeeds)
     ASSERT_TRUE(place.latitude && place.longitude);
     EXPECT_NEAR(*place.latitude, 40.66, 0.1);
     EXPECT_NEAR(*place.longitude, -74.21, 0.1);
-    EXPECT_EQ(result->location()->address, QStringLiteral("Elizabeth, New Jersey, United States"));
+    EXPECT_EQ(result->parsedLocation()->address, QStringLiteral("Elizabeth, New Jersey, United States"));
+    ASSERT_TRUE(result->location());
+    EXPECT_FALSE(result->location()->sublocation());
+    EXPECT_EQ(result->location()->address(), QStringLiteral("Elizabeth, New Jersey, United States"));
+    EXPECT_EQ(result->location()->countryCode(), QStringLiteral("US"));
+    ASSERT_TRUE(result->location()->location());
+    EXPECT_NEAR(result->location()->location()->latitude(), 40.66, 0.1);
 
     const auto country = parser->parseNow(QStringLiteral("grandparents, Poland"));
+    ASSERT_TRUE(country->parsedLocation());
+    EXPECT_TRUE(country->parsedLocation()->place.city.isEmpty());
+    EXPECT_EQ(country->parsedLocation()->place.countryCode, QStringLiteral("PL"));
+    EXPECT_FALSE(country->parsedLocation()->place.latitude);
     ASSERT_TRUE(country->location());
-    EXPECT_TRUE(country->location()->place.city.isEmpty());
-    EXPECT_EQ(country->location()->place.countryCode, QStringLiteral("PL"));
-    EXPECT_FALSE(country->location()->place.latitude);
+    EXPECT_FALSE(country->location()->location());
+    EXPECT_FALSE(country->location()->sublocation());
+    EXPECT_EQ(country->location()->country(), QStringLiteral("Poland"));
 }
 
 TEST(PlaceTable, NamesCountriesInTheConfiguredLanguage)
@@ -134,10 +144,10 @@ TEST(PlaceLookup, TheConfiguredLookupAnswersThePlaceStep)
     const auto places = std::make_shared<TaughtPlaces>();
     const auto parser = makeParser({}, {}, QStringLiteral("en-US"), places);
     const auto result = parser->parseNow(QStringLiteral("the Kent farm near Smallville, Kan., 1938"));
-    ASSERT_TRUE(result->location());
-    EXPECT_EQ(result->location()->place.city, QStringLiteral("Smallville"));
+    ASSERT_TRUE(result->parsedLocation());
+    EXPECT_EQ(result->parsedLocation()->place.city, QStringLiteral("Smallville"));
     EXPECT_TRUE(places->asked().contains(QStringLiteral("Smallville, Kan.")));
-    EXPECT_FALSE(makeParser({}, {}, QStringLiteral("en-US"), places)->parseNow(QStringLiteral("in Paris, 1950"))->location());
+    EXPECT_FALSE(makeParser({}, {}, QStringLiteral("en-US"), places)->parseNow(QStringLiteral("in Paris, 1950"))->parsedLocation());
 }
 
 }

@@ -1,5 +1,5 @@
-#include "AppLogic/Data/Stores.h"
 #include "AppLogic/Reducers/InterfaceReducer.h"
+#include "AppLogic/Data/Stores.h"
 #include "shell/Analytics.h"
 #include "shell/PreviewPanel.h"
 #include "shell/Settings.h"
@@ -56,9 +56,8 @@ protected:
     {
         windowCalls().clear();
         Storyboard::replaceItem(main, splashIdentifier, [] { return std::make_shared<SplashContent>(); });
-        Storyboard::replaceItem(main, mainIdentifier, [] {
-            return std::make_shared<RecordingWindowController>(QStringLiteral("MainWindowController"));
-        });
+        Storyboard::replaceItem(main, mainIdentifier,
+            [] { return std::make_shared<RecordingWindowController>(QStringLiteral("MainWindowController")); });
         Storyboard::replaceSplashWindowMaker(
             [this](std::shared_ptr<ViewController> content, QScreen* screen, QSize size) {
                 splashRequests.push_back({ std::move(content), screen, size });
@@ -142,12 +141,12 @@ TEST_F(InterfaceReducerTest, GridItemSizeIsStoredWithoutBounds)
 TEST_F(InterfaceReducerTest, ReportsTheCommandThenPrintsItAndTheNewState)
 {
     std::vector<AnalyticsEvent> events;
-    const auto previousSink = AnalyticsTracker::replaceSink(
-        [&](const AnalyticsEvent& event, const QString&) { events.push_back(event); });
+    const auto previousSink
+        = AnalyticsTracker::replaceSink([&](const AnalyticsEvent& event, const QString&) { events.push_back(event); });
     AnalyticsTracker::activate(QStringLiteral("UA-TEST"));
 
-    const std::string output = capturedOutput(
-        [&] { state = interfaceReducer(InterfaceActions::UpdateScreen { UIScene::places }, state); });
+    const std::string output
+        = capturedOutput([&] { state = interfaceReducer(InterfaceActions::UpdateScreen { UIScene::places }, state); });
 
     AnalyticsTracker::deactivate();
     AnalyticsTracker::replaceSink(previousSink);
@@ -209,7 +208,8 @@ TEST_F(InterfaceReducerTest, MainScreenReplacesTheSplashOnceAndStays)
     windowCalls().clear();
 
     reduce(InterfaceActions::DisplayMainScreen {});
-    EXPECT_EQ(windowCalls(), (std::vector<QString> { "dismiss SplashWindowController", "present MainWindowController" }));
+    EXPECT_EQ(
+        windowCalls(), (std::vector<QString> { "dismiss SplashWindowController", "present MainWindowController" }));
     const auto mainWindow = state.currentController;
     EXPECT_EQ(mainWindow->className(), "MainWindowController");
 
