@@ -1,6 +1,7 @@
 #pragma once
 
 class FileLogger;
+struct UserAction;
 
 // Brings the program up: the tag tool before launching finishes; then logging, the log
 // destinations, the integrations, the splash window and, after the splash's time, the main window.
@@ -13,6 +14,19 @@ public:
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching();
 
+    // The application menu's commands. The web pages, the logs folder and the update check go
+    // through the intent dispatcher; all but the logs folder then report their menu item's usage event.
+    void openManual();
+    void openNew();
+    void openLogsFolder();
+    void openTutorials();
+    void openProductSupportAndFeedback();
+    void checkForUpdates();
+    // Shows the splash window; it stays until its close button asks for the main window.
+    void displaySplashScreen();
+
 private:
+    void perform(const UserAction& intent);
+
     FileLogger& logger_;
 };

@@ -2,6 +2,8 @@
 
 #include "Model/Database.h"
 #include "shell/AnalyticsIntegration.h"
+#include "shell/WebPages.h"
+#include "shell/Workspace.h"
 
 void RealmIntegration::start()
 {
@@ -14,6 +16,11 @@ void GoogleGeocoderIntegration::start()
 
 void UpdaterIntegration::start()
 {
+}
+
+void UpdaterIntegration::checkForUpdates()
+{
+    Workspace::open(WebPages::current().releases);
 }
 
 Integration::Integration()

@@ -20,6 +20,8 @@ public:
 class UpdaterIntegration : public IntegrationSubitemInterface {
 public:
     void start() override;
+    // Opens the releases page, where the user sees whether a newer version is out.
+    void checkForUpdates();
 };
 
 // The outside services started at launch: the database, the analytics client, the geocoder and

@@ -1,6 +1,7 @@
 #include "ui/WindowControllers.h"
 
 #include "shell/StartupTrace.h"
+#include "shell/SystemBeep.h"
 #include "ui/MainWindow.h"
 #include "ui/Splash.h"
 #include "ui/SplashWindow.h"
@@ -103,4 +104,5 @@ void prepareInterface()
         main, QStringLiteral("MainWindowController"), [] { return std::make_shared<MainWindowController>(); });
     Storyboard::replaceSplashWindowMaker(makeSplashWindowController);
     QApplication::setQuitOnLastWindowClosed(false);
+    SystemBeep::replaceHandler([] { QApplication::beep(); });
 }

@@ -4,7 +4,9 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <utility>
+#include <vector>
 
 // A unidirectional store: one state, changed only by dispatching commands through its reducer.
 // `dispatch` runs the reducer on the calling thread and publishes the result to every subscriber
@@ -33,6 +35,23 @@ public:
         return holder_.subscribe(std::move(subscriber));
     }
 
+    // Called with each command just before the reducer gets it, until the handle is disposed.
+    // Nothing in the program watches; tests see with it which commands reached a store.
+    Disposable watchActions(std::function<void(const Action&)> watcher)
+    {
+        auto entry = std::make_shared<std::function<void(const Action&)>>(std::move(watcher));
+        watchers_->push_back(entry);
+        const std::weak_ptr<Watchers> weakWatchers = watchers_;
+        const std::weak_ptr<std::function<void(const Action&)>> weakEntry = entry;
+        return Disposable([weakWatchers, weakEntry] {
+            const auto watchers = weakWatchers.lock();
+            const auto entry = weakEntry.lock();
+            if (watchers && entry) {
+                std::erase(*watchers, entry);
+            }
+        });
+    }
+
     void dispatch(Action action)
     {
         waiting_.push_back(std::move(action));
@@ -44,6 +63,10 @@ public:
         while (!waiting_.empty()) {
             const Action next = std::move(waiting_.front());
             waiting_.pop_front();
+            const Watchers watchers = *watchers_;
+            for (const auto& watcher : watchers) {
+                (*watcher)(next);
+            }
             holder_.set(reducer_(next, holder_.value()));
         }
     }
@@ -59,8 +82,11 @@ private:
         }
     };
 
+    using Watchers = std::vector<std::shared_ptr<std::function<void(const Action&)>>>;
+
     Reducer reducer_;
     ObservableVariable<State> holder_;
+    std::shared_ptr<Watchers> watchers_ = std::make_shared<Watchers>();
     std::deque<Action> waiting_;
     bool dispatching_ = false;
 };

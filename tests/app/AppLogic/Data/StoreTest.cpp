@@ -143,6 +143,34 @@ TEST_F(InterfaceStoreTest, DisposedSubscriptionsGetNothingMore)
     EXPECT_EQ(kept, (std::vector { UIScene::flipImage, UIScene::people, UIScene::places }));
 }
 
+TEST_F(InterfaceStoreTest, WatchersSeeEachCommandBeforeItsReductionUntilDisposed)
+{
+    std::vector<QString> seen;
+    Disposable watcher = store.watchActions([&](const InterfaceAction& action) {
+        seen.push_back(printedForm(action) + " over " + QString::number(int(store.state().mainWindow->activeScene())));
+    });
+    const Disposable chaining = store.subscribe([this](const InterfaceState& state) {
+        if (state.mainWindow->activeScene() == UIScene::people) {
+            showScene(UIScene::places);
+        }
+    });
+
+    showScene(UIScene::people);
+    watcher.dispose();
+    showScene(UIScene::gedcom);
+
+    EXPECT_EQ(seen,
+        (std::vector<QString> {
+            "updateScreen(forScene: Pelmora.UIScene.people) over " + QString::number(int(UIScene::flipImage)),
+            "updateScreen(forScene: Pelmora.UIScene.places) over " + QString::number(int(UIScene::people)),
+        }));
+
+    auto shortLived = std::make_unique<InterfaceStore>(sceneReducer, initialInterfaceState());
+    Disposable outliving = shortLived->watchActions([](const InterfaceAction&) { });
+    shortLived.reset();
+    outliving.dispose();
+}
+
 TEST_F(InterfaceStoreTest, SubscribersChangedDuringPublishing)
 {
     std::vector<UIScene> victim;
