@@ -1,4 +1,5 @@
 #include "AppLogic/Data/DataStore.h"
+#include "AppLogic/Intents/User.h"
 #include "shell/Paths.h"
 
 #include "CapturedOutput.h"
@@ -144,7 +145,8 @@ protected:
     QString back_;
 };
 
-// The main road: pick the front and the back, tag them, save, and find one new tagged file.
+// The main road, as the user drives it: pick the front and the back, tag them, save, and find one
+// new tagged file.
 TEST_F(FlipPhotoFlowTest, savesTheTaggedPairAsOneNewTwoPageTiff)
 {
     const QUrl front = QUrl::fromLocalFile(front_);
@@ -152,21 +154,24 @@ TEST_F(FlipPhotoFlowTest, savesTheTaggedPairAsOneNewTwoPageTiff)
     const QByteArray frontBytes = bytesOf(front_);
     const QByteArray backBytes = bytesOf(back_);
 
-    QString log = runStep("select the front", [&] { dataStore().dispatch(DataActions::SelectPrimaryPhoto { front }); });
+    QString log = runStep("select the front",
+        [&] { User::perform(UserActions::FlipPhotos { FlipPhotosActions::SelectPrimaryPhoto { front } }); });
     EXPECT_EQ(receivedActions(log), QStringList { "selectPrimaryPhoto(photo: Optional(" + front.toString(QUrl::FullyEncoded) + "))" });
     EXPECT_TRUE(log.contains("*** exif metadata:"));
     ASSERT_TRUE(pair() && pair()->metadata());
 
-    log = runStep("select the back", [&] { dataStore().dispatch(DataActions::SelectSecondaryPhoto { back }); });
+    log = runStep("select the back",
+        [&] { User::perform(UserActions::FlipPhotos { FlipPhotosActions::SelectSecondaryPhoto { back } }); });
     EXPECT_EQ(receivedActions(log).size(), 1);
     ASSERT_TRUE(pair()->hasBothPhotos());
 
     const ReadableMetadataRef edited = taggedForRome(pair()->metadata());
-    log = runStep("update the metadata", [&] { dataStore().dispatch(DataActions::UpdateMetadata { edited }); });
+    log = runStep("update the metadata",
+        [&] { User::perform(UserActions::Inspector { InspectorUserActions::Update { edited } }); });
     EXPECT_EQ(receivedActions(log).size(), 1);
     EXPECT_EQ(pair()->metadata(), edited);
 
-    log = runStep("save", [] { dataStore().dispatch(DataActions::SaveFlipPhotosWithMetadata {}); });
+    log = runStep("save", [] { User::perform(UserActions::Inspector { InspectorUserActions::Save {} }); });
     EXPECT_EQ(receivedActions(log), (QStringList { "saveFlipPhotosWithMetadata", "clearFlipPhotos" }));
 
     EXPECT_EQ(tiffPageSizes(savedFile()), (std::vector<PageSize> { { 64, 48 }, { 40, 30 } }));
