@@ -386,6 +386,11 @@ int ExifTool::pushPendingOutput()
     return 0;
 }
 
+bool ExifTool::isWritableTagName(std::string_view name)
+{
+    return name.size() <= maximumNameLength && isSafeName(name);
+}
+
 int ExifTool::sendCommand(std::optional<std::string_view> command)
 {
     if (!m_child || m_child->pid() <= 0 || m_child->hasExited()) {
@@ -398,25 +403,9 @@ int ExifTool::sendCommand(std::optional<std::string_view> command)
         return m_pending.empty() ? 0 : m_lastCommandNumber;
     }
     const int number = nextCommandNumber(m_lastCommandNumber);
-    const std::string bytes = frameCommand(*command, number);
-    if (!m_pending.empty()) {
-        m_pending += bytes;
-    } else {
-        size_t written = 0;
-        while (written < bytes.size()) {
-            const ssize_t wrote = write(m_input, bytes.data() + written, bytes.size() - written);
-            if (wrote < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                    break;
-                }
-                return pipeFailed;
-            }
-            written += static_cast<size_t>(wrote);
-        }
-        m_pending.assign(bytes, written, std::string::npos);
+    m_pending += frameCommand(*command, number);
+    if (pushPendingOutput() < 0) {
+        return pipeFailed;
     }
     m_lastCommandNumber = number;
     return number;
@@ -602,7 +591,7 @@ std::optional<std::string> ExifTool::writeCommand(std::string_view file, std::op
     command.push_back('\n');
     bool escaped = false;
     for (const TagInfo* record = values; record != nullptr; record = record->next.get()) {
-        if (record->name.size() > maximumNameLength || record->name == "SourceFile" || !isSafeName(record->name)) {
+        if (record->name == "SourceFile" || !isWritableTagName(record->name)) {
             continue;
         }
         std::string qualified;

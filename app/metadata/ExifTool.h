@@ -82,6 +82,9 @@ public:
     static std::string frameCommand(std::string_view command, int number);
     // The next number after `last`: 1..99999, then 1 again.
     static int nextCommandNumber(int last);
+    // A tag or group name that can stand in a write command: letters, digits, "_" and "-", at
+    // most 100 bytes.
+    static bool isWritableTagName(std::string_view name);
     // The read request for a file; none when the path cannot be passed safely.
     static std::optional<std::string> infoRequestCommand(std::string_view file, std::optional<std::string_view> options);
     // The write command for a file and a list of new values; none when the path cannot be

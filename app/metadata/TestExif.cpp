@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::string_view readOptions = "-s\n-n\n-e\n-iptc:all\n-exif:all\n-xmp:all";
 constexpr std::string_view writeOptions = "-m\n-overwrite_original";
-constexpr size_t maximumNameLength = 100;
 
 void logLine(const QString& line)
 {
@@ -80,20 +79,6 @@ std::optional<QString> decodeUtf8(const std::optional<std::string>& bytes)
         return std::nullopt;
     }
     return QString::fromUtf8(bytes->data(), static_cast<int>(bytes->size()));
-}
-
-bool isWritableTagName(const QByteArray& name)
-{
-    if (name.isEmpty() || static_cast<size_t>(name.size()) > maximumNameLength) {
-        return false;
-    }
-    for (const char c : name) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-        if (!ok) {
-            return false;
-        }
-    }
-    return true;
 }
 
 std::string_view view(const QByteArray& bytes)
@@ -360,7 +345,7 @@ bool TestExif::writeTags(const QList<ETag>& tags, const QString& imagePath)
             continue;
         }
         const QByteArray name = tag.name()->toUtf8();
-        if (!isWritableTagName(name)) {
+        if (!ExifTool::isWritableTagName(view(name))) {
             logLine(failed + QStringLiteral("not a tag name: \"%1\"\n").arg(*tag.name()));
             tool.clearNewValues();
             return false;
