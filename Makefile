@@ -24,5 +24,10 @@ bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_TESTS=OFF
 	cmake --build build/bench -j $(JOBS)
 
+# libFuzzer targets (clang); run for example build/fuzz/fuzz/exiftool_response -max_total_time=300
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_FUZZ=ON -DPELMORA_TESTS=OFF -DPELMORA_BENCH=OFF
+	cmake --build build/fuzz -j $(JOBS)
+
 clean:
 	rm -rf build

@@ -91,10 +91,10 @@ QString dateAsAnnotated(const VXParserResult& result)
 
 QString placeAsAnnotated(const VXParserResult& result)
 {
-    if (!result.location()) {
+    if (!result.parsedLocation()) {
         return {};
     }
-    const VXResolvedPlace& place = result.location()->place;
+    const VXResolvedPlace& place = result.parsedLocation()->place;
     if (!place.isLocal()) {
         return place.name == place.country ? place.country : place.name + QStringLiteral(", ") + place.countryCode;
     }

@@ -14,7 +14,7 @@ namespace {
 
 const QString qualifier = QStringLiteral(
     "(?:\\b(?:circa|ca|c|abt|about|around|approx|approximately|early|mid|late|spring|summer|fall|"
-    "autumn|winter)\\.?(?:\\s+of)?[\\s-]+)*");
+    "autumn|winter)(?:\\.\\s*|(?:\\s+of)?[\\s-]+))*");
 const QString ordinal = QStringLiteral("(?:st|nd|rd|th)?");
 const QString dayRange = QStringLiteral("(?:\\s*(?:-|to|&|and)\\s*\\d{1,2}(?:st|nd|rd|th)?)?");
 
@@ -115,6 +115,29 @@ QString wordBefore(const QString& folded, int position)
     return folded.mid(start, end - start);
 }
 
+// Whether a street word ("1950 Elm St.") follows within three words, without punctuation.
+bool streetFollows(const QString& folded, int position)
+{
+    static const QSet<QString> streets = {"st", "street", "ave", "avenue", "rd", "road", "blvd", "boulevard", "ln", "lane",
+                                          "dr", "drive", "ct", "court", "pl", "way", "terrace", "hwy", "highway"};
+    for (int word = 0; word < 3; ++word) {
+        while (position < folded.size() && folded[position] == QChar(' ')) {
+            ++position;
+        }
+        const int start = position;
+        while (position < folded.size() && folded[position].isLetter()) {
+            ++position;
+        }
+        if (position == start) {
+            return false;
+        }
+        if (streets.contains(folded.mid(start, position - start))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 QString wordAfter(const QString& folded, int position)
 {
     int start = position;
@@ -155,6 +178,7 @@ public:
             dayMonthYear();
             monthDayYear();
             monthYear();
+            monthShortYear();
         }
         holiday();
         decades();
@@ -265,6 +289,15 @@ private:
              });
     }
 
+    // "Aug 52": a month and a number that cannot be a day is a month and a two-digit year.
+    void monthShortYear()
+    {
+        each(QStringLiteral("\\b(?<mon>%1)\\.?,?\\s+(?<yy>3[2-9]|[4-9]\\d)(?![\\d'])(?!\\s*(?:st|nd|rd|th)\\b)").arg(month_),
+             [this](const QRegularExpressionMatch& m) {
+                 add(QDate(twoDigitYear(m.captured(u"yy").toInt()), monthNamed(m.captured(u"mon")), 1), VXDateGranularity::Month, m);
+             });
+    }
+
     void holiday()
     {
         for (const Holiday& day : holidays()) {
@@ -287,6 +320,9 @@ private:
         each(QStringLiteral("%1(?:the\\s+)?(?<![\\w'])'(?<dd>\\d)0'?s\\b").arg(qualifier), [this](const QRegularExpressionMatch& m) {
             add(QDate(twoDigitYear(m.captured(u"dd").toInt() * 10), 1, 1), VXDateGranularity::Decade, m);
         });
+        each(QStringLiteral("\\bthe\\s+(?:early\\s+|mid\\s+|late\\s+)?'?(?<dd>[1-9])0'?s\\b"), [this](const QRegularExpressionMatch& m) {
+            add(QDate(twoDigitYear(m.captured(u"dd").toInt() * 10), 1, 1), VXDateGranularity::Decade, m);
+        });
         static const QStringList names = {"twenties", "thirties", "forties", "fifties", "sixties", "seventies", "eighties", "nineties"};
         each(QStringLiteral("\\bthe\\s+(?:early\\s+|mid\\s+|late\\s+)?(?<word>%1)\\b").arg(names.join(QChar('|'))),
              [this](const QRegularExpressionMatch& m) {
@@ -297,11 +333,12 @@ private:
 
     void plainYears()
     {
-        each(QStringLiteral("%1(?<![\\w$#.,/'-])(?<y>\\d{4})(?!\\w)(?![.,:]\\d)(?!/\\d)").arg(qualifier),
+        each(QStringLiteral("%1(?<![\\w$#,/'-])(?<!\\d\\.)(?<y>\\d{4})(?!\\w)(?![.,:]\\d)(?!/\\d)").arg(qualifier),
              [this](const QRegularExpressionMatch& m) {
                  const int yearStart = m.capturedStart(u"y");
                  if (numberBeforeWords().contains(wordBefore(folded_, yearStart))
-                     || numberAfterWords().contains(wordAfter(folded_, m.capturedEnd(u"y")))) {
+                     || numberAfterWords().contains(wordAfter(folded_, m.capturedEnd(u"y")))
+                    || streetFollows(folded_, m.capturedEnd(u"y"))) {
                      return;
                  }
                  add(QDate(m.captured(u"y").toInt(), 1, 1), VXDateGranularity::Year, m);

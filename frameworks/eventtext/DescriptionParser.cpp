@@ -2,7 +2,6 @@
 
 #include "eventtext/TextTokens.h"
 
-#include <QMap>
 
 #include <algorithm>
 
@@ -28,7 +27,10 @@ const QSet<QString>& notNameWords()
         "dr", "st", "saint", "mt", "ft", "no", "yes", "not", "all", "both", "two", "three",
         "first", "last", "new", "old", "little", "big", "gift", "scene", "street", "town", "city",
         "hall", "state", "fair", "county", "north", "south", "east", "west", "up", "down", "off",
-        "after", "before", "during", "about", "around", "then", "when", "who", "what", "where"};
+        "after", "before", "during", "about", "around", "then", "when", "who", "what", "where",
+        "bride", "groom", "husband", "wife", "son", "daughter", "friend", "friends", "neighbor",
+        "neighbors", "teacher", "class", "team", "band", "choir", "students", "staff", "dog", "cat",
+        "horse", "car", "truck", "boat", "ship", "army", "navy", "church", "mass", "christmas"};
     return words;
 }
 
@@ -45,7 +47,8 @@ const QSet<QString>& placeNouns()
         "island", "falls", "valley", "heights", "bay", "club", "restaurant", "cafe", "tavern",
         "farm", "ranch", "cemetery", "building", "tower", "garden", "gardens", "zoo", "market",
         "fair", "festival", "parish", "high", "institute", "point", "creek", "mountain", "hill",
-        "hills", "springs", "city", "town", "village", "township", "ward", "day", "bowl", "cup"};
+        "hills", "springs", "city", "town", "village", "township", "ward", "day", "bowl", "cup",
+        "common", "green", "bar", "diner", "pier", "fort", "base", "camp"};
     return words;
 }
 
@@ -75,6 +78,13 @@ const QSet<QString>& streetWords()
 const QSet<QString>& titles()
 {
     static const QSet<QString> words = {"mr", "mrs", "ms", "miss", "dr", "rev", "prof", "sgt", "capt", "lt", "col", "gen", "cpl", "pvt", "judge", "father", "sister", "brother"};
+    return words;
+}
+
+// Words before "in" that name a place of someone's life rather than of the photo.
+const QSet<QString>& elsewhere()
+{
+    static const QSet<QString> words = {"born", "raised", "died", "buried", "emigrated", "immigrated", "moved", "lived", "grew"};
     return words;
 }
 
@@ -212,7 +222,7 @@ private:
 
     bool followedByPlaceNoun(std::size_t next) const
     {
-        return isWordAt(next) && placeNouns().contains(tokens_[next].folded);
+        return isWordAt(next) && !tokens_[next - 1].possessive && placeNouns().contains(tokens_[next].folded);
     }
 
     // Consecutive words from i, none used, the last the only one allowed a possessive.
@@ -364,6 +374,10 @@ private:
         if (placePrepositions().contains(wordBefore(i)) && namesPlace(i, i + 1)) {
             return 0;
         }
+        if (casing_ == Casing::Mixed && isWordAt(i + 1) && tokens_[i + 1].capitalized && !tokens_[i].possessive
+            && (followedByPlaceNoun(i + 2) || namesPlace(i, i + 2))) {
+            return 0;
+        }
         if (!tokens_[i].possessive && casing_ == Casing::Mixed && plainNameWord(i + 1) && tokens_[i + 1].capitalized
             && !parser_.byFirstName_.contains(tokens_[i + 1].folded) && !parser_.singleNames_.contains(tokens_[i + 1].folded)
             && !followedByPlaceNoun(i + 2) && !namesPlace(i + 1, i + 2)) {
@@ -387,6 +401,7 @@ private:
         if (casing_ != Casing::Mixed) {
             return;
         }
+        pairAtSentenceStart();
         bool added = true;
         while (added) {
             added = false;
@@ -402,12 +417,27 @@ private:
                     continue;
                 }
                 const bool firstPart = i == 0 || part_[i] == part_[firstTokenOfSentence(i)];
-                if (!firstPart && namesPlace(i, i + length)) {
+                if (!firstPart && (namesPlace(i, i + length) || namesPlaceAlone(i, i + length))) {
                     continue;
                 }
                 addMention(i, i + length, titleCased(textOf(i, i + length)));
                 added = true;
             }
+        }
+    }
+
+    // "Dot and Ruthie, Easter 1950": two words written as names, joined, opening a sentence.
+    void pairAtSentenceStart()
+    {
+        for (std::size_t i = 0; i + 2 < tokens_.size(); ++i) {
+            if (firstTokenOfSentence(i) != i || !plainNameWord(i) || !tokens_[i].capitalized || tokens_[i].possessive
+                || !(tokens_[i + 1].isMark(QChar('&')) || tokens_[i + 1].folded == u"and") || !plainNameWord(i + 2)
+                || !tokens_[i + 2].capitalized || isWordAt(i + 3) || startsPlaceName(i) || namesPlaceAlone(i, i + 1)
+                || namesPlaceAlone(i + 2, i + 3)) {
+                continue;
+            }
+            addMention(i, i + 1, titleCased(tokens_[i].text));
+            addMention(i + 2, i + 3, titleCased(tokens_[i + 2].text));
         }
     }
 
@@ -470,6 +500,9 @@ private:
                 }
             }
             if (words > 0 && words <= 3) {
+                if (last < tokens_.size() && part_[last] == part && tokens_[last].isMark(QChar('.'))) {
+                    ++last;
+                }
                 hints.append(textOf(first, last));
             }
         }
@@ -493,6 +526,11 @@ private:
     }
 
     bool namesPlace(std::size_t first, std::size_t last) const { return lookUp(first, last).has_value(); }
+
+    bool namesPlaceAlone(std::size_t first, std::size_t last) const
+    {
+        return parser_.places_ && parser_.places_->resolve(textOf(first, last)).has_value();
+    }
 
     bool runWord(std::size_t i) const
     {
@@ -540,8 +578,7 @@ private:
             }
         }
         const QString first = tokens_[span.first].folded;
-        return !streetWords().contains(tokens_[span.second - 1].folded) && !notPlaceStarts().contains(first)
-               && wordBefore(span.first) != u"the";
+        return !streetWords().contains(tokens_[span.second - 1].folded) && !notPlaceStarts().contains(first);
     }
 
     std::optional<VXResolvedPlace> place() const
@@ -549,6 +586,7 @@ private:
         std::vector<Span> preferred;
         std::vector<Span> trailing;
         std::vector<Span> leading;
+        std::vector<Span> stripped;
         for (std::size_t i = 0; i < tokens_.size(); ++i) {
             if (!isWordAt(i) || !placePrepositions().contains(tokens_[i].folded)) {
                 continue;
@@ -558,7 +596,7 @@ private:
                 ++start;
             }
             if (start < tokens_.size() && part_[start] == part_[i] && runWord(start)) {
-                preferred.push_back(placeRunFrom(start));
+                (elsewhere().contains(wordBefore(i)) ? stripped : preferred).push_back(placeRunFrom(start));
             }
         }
         for (std::size_t i = 0; i < tokens_.size(); ++i) {
@@ -570,13 +608,30 @@ private:
             (firstPart ? leading : trailing).push_back(span);
             i = span.second > i ? span.second - 1 : i;
         }
-        std::optional<VXResolvedPlace> wide;
+        // Last: places where the photo was not taken ("born in Cork"), and names of buildings
+        // and events with their nouns taken off ("Scranton High School").
         for (const auto* spans : {&preferred, &trailing, &leading}) {
+            for (Span span : *spans) {
+                const std::size_t whole = span.second;
+                while (span.second > span.first + 1 && placeNouns().contains(tokens_[span.second - 1].folded)) {
+                    --span.second;
+                }
+                if (span.second < whole) {
+                    stripped.push_back(span);
+                }
+            }
+        }
+        std::optional<VXResolvedPlace> wide;
+        for (const auto* spans : {&preferred, &trailing, &leading, &stripped}) {
             for (const Span& span : *spans) {
                 if (!usablePlaceRun(span)) {
                     continue;
                 }
                 auto found = lookUp(span.first, span.second);
+                // After "the" only landmarks: "the Grand Canyon", but not "the Lincoln house".
+                if (found && wordBefore(span.first) == u"the" && !(found->isLocal() && found->city.isEmpty())) {
+                    continue;
+                }
                 if (found && found->isLocal()) {
                     return found;
                 }

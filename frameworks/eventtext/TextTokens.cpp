@@ -28,10 +28,10 @@ QString foldText(const QString& text)
 
 QString foldKey(const QString& text)
 {
-    static const QRegularExpression saint(QStringLiteral("\\bst\\.?\\s+"));
-    static const QRegularExpression mount(QStringLiteral("\\bmt\\.?\\s+"));
-    static const QRegularExpression fort(QStringLiteral("\\bft\\.?\\s+"));
-    static const QRegularExpression blanks(QStringLiteral("[\\s\\-]+"));
+    static thread_local const QRegularExpression saint(QStringLiteral("\\bst\\.?\\s+"));
+    static thread_local const QRegularExpression mount(QStringLiteral("\\bmt\\.?\\s+"));
+    static thread_local const QRegularExpression fort(QStringLiteral("\\bft\\.?\\s+"));
+    static thread_local const QRegularExpression blanks(QStringLiteral("[\\s\\-]+"));
     QString key = foldText(text);
     key.replace(saint, QStringLiteral("saint "));
     key.replace(mount, QStringLiteral("mount "));
@@ -72,7 +72,7 @@ QString titleCased(const QString& text)
 
 std::vector<Token> tokenize(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
+    static thread_local const QRegularExpression pattern(QStringLiteral(
         "(?<word>\\p{L}(?:[\\p{L}\\p{M}]|['\\x{2019}\\-](?=\\p{L}))*)"
         "|(?<number>\\d+(?:st|nd|rd|th)?)"
         "|(?<mark>\\S)"));

@@ -11,9 +11,33 @@ const char* printedGranularity(VXDateGranularity granularity)
     return "year";
 }
 
+namespace {
+
+OptionalText textOrNone(const QString& text)
+{
+    return text.isEmpty() ? std::nullopt : OptionalText(text);
+}
+
+VXTarnvelRef addressRecordOf(const std::optional<VXParsedLocation>& parsed)
+{
+    if (!parsed) {
+        return nullptr;
+    }
+    const VXResolvedPlace& place = parsed->place;
+    VXLocationRef location;
+    if (place.latitude && place.longitude) {
+        location = VXLocation::locationUsingLatitude(*place.latitude, *place.longitude);
+    }
+    const bool landmark = place.city.isEmpty() && place.isLocal();
+    return VXTarnvel::tarnvelUsingSublocation(landmark ? textOrNone(place.name) : std::nullopt, textOrNone(place.city),
+        textOrNone(place.state), textOrNone(place.country), textOrNone(place.countryCode), location);
+}
+
+}
+
 VXParserResult::VXParserResult(std::uint64_t sequence, QString text, std::optional<VXParsedLocation> location,
                                std::optional<QDateTime> date, VXDateGranularity granularity, std::optional<QStringList> persons)
-    : sequence_(sequence), text_(std::move(text)), location_(std::move(location)), date_(std::move(date)), granularity_(granularity),
+    : sequence_(sequence), text_(std::move(text)), location_(std::move(location)), address_(addressRecordOf(location_)), date_(std::move(date)), granularity_(granularity),
       persons_(std::move(persons))
 {
 }

@@ -2,6 +2,7 @@
 
 #include "eventtext/VXDateGranularity.h"
 #include "eventtext/VXPlaceLookup.h"
+#include "tarnvel/VXTarnvel.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -25,7 +26,9 @@ public:
     // The number parseText gave when this parse was started.
     std::uint64_t sequence() const { return sequence_; }
     const QString& text() const { return text_; }
-    const std::optional<VXParsedLocation>& location() const { return location_; }
+    const std::optional<VXParsedLocation>& parsedLocation() const { return location_; }
+    // The place as an address record: a landmark's name is its sublocation.
+    const VXTarnvelRef& location() const { return address_; }
     // Local time, 12:00 on the first day of what the text gave.
     const std::optional<QDateTime>& date() const { return date_; }
     // Meaningful only with a date.
@@ -39,6 +42,7 @@ private:
     std::uint64_t sequence_;
     QString text_;
     std::optional<VXParsedLocation> location_;
+    VXTarnvelRef address_;
     std::optional<QDateTime> date_;
     VXDateGranularity granularity_;
     std::optional<QStringList> persons_;

@@ -199,6 +199,7 @@ std::shared_ptr<const VXPlaceTable> VXPlaceTable::forLanguage(const QString& lan
 VXPlaceTable::VXPlaceTable(const QString& language) : data_(eventtext::placeData())
 {
     const icu::Locale shownIn = icu::Locale::createCanonical(QString(language).replace(QChar('-'), QChar('_')).toUtf8().constData());
+    homeCountry_ = QString::fromLatin1(shownIn.getCountry());
     for (const char* const* code = icu::Locale::getISOCountries(); *code != nullptr; ++code) {
         const icu::Locale country("", *code);
         const QString isoCode = QString::fromLatin1(*code);
@@ -313,8 +314,22 @@ std::optional<VXResolvedPlace> VXPlaceTable::resolveName(const QString& name, co
         const QString country = countryName(code);
         return VXResolvedPlace{country, {}, {}, country, code, std::nullopt, std::nullopt};
     };
-    const auto country = countryCodeNamed(key);
+    auto country = countryCodeNamed(key);
+    if (!country && eventtext::writtenAsAbbreviation(name, key)) {
+        for (const Region& region : data_.regionByName.value(key)) {
+            if (region.state.isEmpty()) {
+                country = region.countryCode;
+            }
+        }
+    }
     if (country && filters.empty()) {
+        // A state of the user's own country before a country of the same name (Georgia).
+        for (const Region& region : data_.regionByName.value(key)) {
+            if (!region.state.isEmpty() && region.countryCode == homeCountry_) {
+                const QString state = eventtext::stateShown(region.state);
+                return VXResolvedPlace{state, {}, state, countryName(region.countryCode), region.countryCode, std::nullopt, std::nullopt};
+            }
+        }
         return countryPlace(*country);
     }
     auto cities = data_.cityByName.value(key);

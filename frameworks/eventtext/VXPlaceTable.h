@@ -38,4 +38,5 @@ private:
     const eventtext::PlaceData& data_;
     QHash<QString, QString> countryCodeByName_;
     QHash<QString, QString> countryNameByCode_;
+    QString homeCountry_;
 };

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -34,10 +35,15 @@ void killCoProcesses()
     }
 }
 
-// Four live children: two co-processes and their two watchdogs, no zombies.
+// Four live children: two co-processes and their two watchdogs, no zombies. Session 2 may
+// still be starting when session 1 has answered, so this gives it a few seconds.
 void expectTwoSessions()
 {
-    const std::vector<ChildProcessInfo> children = childProcesses();
+    std::vector<ChildProcessInfo> children = childProcesses();
+    for (int waited = 0; children.size() < 4 && waited < 5000; waited += 10) {
+        QThread::msleep(10);
+        children = childProcesses();
+    }
     EXPECT_EQ(children.size(), 4u);
     EXPECT_EQ(coProcesses().size(), 2u);
     for (const ChildProcessInfo& child : children) {
@@ -110,6 +116,24 @@ TEST_F(TagService, writesTagsIntoAJpegAndATiffAndReadsThemBack)
         EXPECT_EQ(read->count(QStringLiteral("City")), 0u);
         EXPECT_EQ(read->count(QStringLiteral("Keywords")), 1u);
     }
+}
+
+TEST_F(TagService, passesOnWhatExiftoolCannotDo)
+{
+    TestExif service;
+    const QString missing = folder.filePath(QStringLiteral("missing.jpg"));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(service.writeTags({ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Bonn"))}, missing));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Exiftool: failed to write metadata: Error: File not found"), std::string::npos) << log;
+
+    const auto read = service.readTagsForKeys(TestExif::imageMetadataKeys(), missing);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->empty());
+
+    const QByteArray before = fileBytes(jpeg);
+    EXPECT_TRUE(service.writeTags({}, jpeg));
+    EXPECT_EQ(fileBytes(jpeg), before);
 }
 
 TEST_F(TagService, keepsTheLastListedOfATagInSeveralGroups)
@@ -219,6 +243,7 @@ TEST_F(TagService, endsAndRestartsAHungCoProcess)
     options.writeTimeoutSeconds = 0.5;
     TestExif service(options);
     service.createTool();
+    expectTwoSessions();
     const std::vector<ChildProcessInfo> first = coProcesses();
 
     QElapsedTimer timer;
@@ -229,13 +254,13 @@ TEST_F(TagService, endsAndRestartsAHungCoProcess)
     EXPECT_FALSE(service.writeTags({ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Bonn"))}, jpeg));
     EXPECT_LT(timer.elapsed(), 5000);
     service.guardTool();
+    expectTwoSessions();
     const std::vector<ChildProcessInfo> now = coProcesses();
     ASSERT_EQ(now.size(), 2u);
     for (const ChildProcessInfo& old : first) {
         EXPECT_NE(old.pid, now[0].pid);
         EXPECT_NE(old.pid, now[1].pid);
     }
-    expectTwoSessions();
 }
 
 TEST_F(TagService, readsFromOtherThreadsUseTheirOwnSession)

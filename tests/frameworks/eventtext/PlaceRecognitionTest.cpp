@@ -1,0 +1,153 @@
+#include "ParserTestSupport.h"
+
+#include "eventtext/VXPlaceTable.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace {
+
+struct PlaceCase {
+    const char* text;
+    const char* expected;  // "City, CC", "Landmark, CC", a country's name, or empty
+};
+
+class PlacesNamed : public testing::TestWithParam<PlaceCase> {
+protected:
+    static void SetUpTestSuite() { parser = makeParser({"Elizabeth Novak", "Eugene Becker"}, {"Mom", "Aunt"}); }
+    static void TearDownTestSuite() { parser.reset(); }
+    static inline std::shared_ptr<VXEventParser> parser;
+};
+
+TEST_P(PlacesNamed, AreResolvedThroughThePlaceTable)
+{
+    const PlaceCase& c = GetParam();
+    EXPECT_EQ(printedPlace(*parser->parseNow(QString::fromUtf8(c.text))), QString::fromUtf8(c.expected)) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cities, PlacesNamed,
+    testing::Values(PlaceCase{"Mom in Portland, 1950", "Portland, US"}, PlaceCase{"the cathedral, Lincoln, England", "Lincoln, GB"},
+                    PlaceCase{"first apartment, Paris, Texas", "Paris, US"}, PlaceCase{"honeymoon in Paris", "Paris, FR"},
+                    PlaceCase{"grain elevator outside of Wichita", "Wichita, US"}, PlaceCase{"Dayton OH, 1961", "Dayton, US"},
+                    PlaceCase{"zoo trip, san diego, calif. 1958", "San Diego, US"}, PlaceCase{"AUNT MAE, DUBLIN 1930", "Dublin, IE"},
+                    PlaceCase{"Eugene in Eugene, Oregon", "Eugene, US"}, PlaceCase{"Elizabeth Novak near Tulsa", "Tulsa, US"},
+                    PlaceCase{"Eugene Becker, Scranton High School class of 1938", "Scranton, US"},
+                    PlaceCase{"Eugene Becker (born in Cork) in Boston, 1950", "Boston, US"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    OtherNames, PlacesNamed,
+    testing::Values(PlaceCase{"Rathaus in München, 1938", "Munich, DE"}, PlaceCase{"market day in Wien", "Vienna, AT"},
+                    PlaceCase{"harbour at Danzig, 1911", "Gdansk, PL"}, PlaceCase{"troopship leaving Bombay", "Mumbai, IN"},
+                    PlaceCase{"Leningrad, 1975, the Neva", "Saint Petersburg, RU"}, PlaceCase{"Tarnow market square", "Tarnów, PL"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    CountriesAndLandmarks, PlacesNamed,
+    testing::Values(PlaceCase{"Mom with cousins, Poland, before the war", "Poland"}, PlaceCase{"the old country: ireland, 1902", "Ireland"},
+                    PlaceCase{"Aunt Ida at Niagara Falls, 1949", "Niagara Falls, US"}, PlaceCase{"mule ride, Grand Canyon", "Grand Canyon, US"},
+                    PlaceCase{"Mom at the Statue of Liberty", "Statue of Liberty, US"}, PlaceCase{"the Lincoln house, 1950", ""},
+                    PlaceCase{"on the ferry, Holland, 1946", "Netherlands"}, PlaceCase{"basic training, Fort Benning, Georgia", "Georgia"},
+                    PlaceCase{"reunion, Boston Common, July 1971", "Boston, US"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    NotPlaces, PlacesNamed,
+    testing::Values(PlaceCase{"Mom at home", ""}, PlaceCase{"at the farm, summer 1950", ""}, PlaceCase{"Christmas at St. Mary's", ""},
+                    PlaceCase{"our house on Elm Street", ""}, PlaceCase{"at the lake with Aunt Ida", ""}, PlaceCase{"Elizabeth Novak, 1954", ""}));
+
+TEST(PlaceTable, NarrowsANameByTheRegionAfterIt)
+{
+    const auto table = VXPlaceTable::forLanguage(QStringLiteral("en-US"));
+    const auto illinois = table->resolve(QStringLiteral("Springfield, IL"));
+    const auto massachusetts = table->resolve(QStringLiteral("Springfield, Mass."));
+    ASSERT_TRUE(illinois && massachusetts);
+    EXPECT_EQ(illinois->state, QStringLiteral("Illinois"));
+    EXPECT_EQ(massachusetts->state, QStringLiteral("Massachusetts"));
+    const auto scranton = table->resolve(QStringLiteral("Scranton PA"));
+    ASSERT_TRUE(scranton);
+    EXPECT_EQ(scranton->city, QStringLiteral("Scranton"));
+    EXPECT_EQ(scranton->countryCode, QStringLiteral("US"));
+    const auto monterrey = table->resolve(QStringLiteral("Monterrey, N.L."));
+    ASSERT_TRUE(monterrey);
+    EXPECT_EQ(monterrey->countryCode, QStringLiteral("MX"));
+    EXPECT_FALSE(table->resolve(QStringLiteral("Nowhereville")));
+    EXPECT_FALSE(table->resolve(QStringLiteral("in")));
+}
+
+TEST(PlaceTable, GivesWhatAnAddressRecordNeeds)
+{
+    const auto parser = makeParser({}, {});
+    const auto result = parser->parseNow(QStringLiteral("wedding in Elizabeth, N.J., 1948"));
+    ASSERT_TRUE(result->parsedLocation());
+    const VXResolvedPlace& place = result->parsedLocation()->place;
+    EXPECT_EQ(place.city, QStringLiteral("Elizabeth"));
+    EXPECT_EQ(place.state, QStringLiteral("New Jersey"));
+    EXPECT_EQ(place.country, QStringLiteral("United States"));
+    EXPECT_EQ(place.countryCode, QStringLiteral("US"));
+    ASSERT_TRUE(place.latitude && place.longitude);
+    EXPECT_NEAR(*place.latitude, 40.66, 0.1);
+    EXPECT_NEAR(*place.longitude, -74.21, 0.1);
+    EXPECT_EQ(result->parsedLocation()->address, QStringLiteral("Elizabeth, New Jersey, United States"));
+    ASSERT_TRUE(result->location());
+    EXPECT_FALSE(result->location()->sublocation());
+    EXPECT_EQ(result->location()->address(), QStringLiteral("Elizabeth, New Jersey, United States"));
+    EXPECT_EQ(result->location()->countryCode(), QStringLiteral("US"));
+    ASSERT_TRUE(result->location()->location());
+    EXPECT_NEAR(result->location()->location()->latitude(), 40.66, 0.1);
+
+    const auto country = parser->parseNow(QStringLiteral("grandparents, Poland"));
+    ASSERT_TRUE(country->parsedLocation());
+    EXPECT_TRUE(country->parsedLocation()->place.city.isEmpty());
+    EXPECT_EQ(country->parsedLocation()->place.countryCode, QStringLiteral("PL"));
+    EXPECT_FALSE(country->parsedLocation()->place.latitude);
+    ASSERT_TRUE(country->location());
+    EXPECT_FALSE(country->location()->location());
+    EXPECT_FALSE(country->location()->sublocation());
+    EXPECT_EQ(country->location()->country(), QStringLiteral("Poland"));
+}
+
+TEST(PlaceTable, NamesCountriesInTheConfiguredLanguage)
+{
+    const auto german = VXPlaceTable::forLanguage(QStringLiteral("de-DE"));
+    const auto place = german->resolve(QStringLiteral("Deutschland"));
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->countryCode, QStringLiteral("DE"));
+    EXPECT_EQ(place->country, QStringLiteral("Deutschland"));
+}
+
+// Answers only the phrases it was taught, and keeps what it was asked.
+class TaughtPlaces : public VXPlaceLookup {
+public:
+    std::optional<VXResolvedPlace> resolve(const QString& phrase) const override
+    {
+        std::lock_guard lock(mutex_);
+        asked_.append(phrase);
+        if (phrase.startsWith(QStringLiteral("Smallville"))) {
+            return VXResolvedPlace{QStringLiteral("Smallville"), QStringLiteral("Smallville"), QStringLiteral("Kansas"),
+                                   QStringLiteral("United States"), QStringLiteral("US"), 39.0, -98.0};
+        }
+        return std::nullopt;
+    }
+    QStringList asked() const
+    {
+        std::lock_guard lock(mutex_);
+        return asked_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable QStringList asked_;
+};
+
+TEST(PlaceLookup, TheConfiguredLookupAnswersThePlaceStep)
+{
+    const auto places = std::make_shared<TaughtPlaces>();
+    const auto parser = makeParser({}, {}, QStringLiteral("en-US"), places);
+    const auto result = parser->parseNow(QStringLiteral("the Kent farm near Smallville, Kan., 1938"));
+    ASSERT_TRUE(result->parsedLocation());
+    EXPECT_EQ(result->parsedLocation()->place.city, QStringLiteral("Smallville"));
+    EXPECT_TRUE(places->asked().contains(QStringLiteral("Smallville, Kan.")));
+    EXPECT_FALSE(makeParser({}, {}, QStringLiteral("en-US"), places)->parseNow(QStringLiteral("in Paris, 1950"))->parsedLocation());
+}
+
+}
