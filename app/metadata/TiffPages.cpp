@@ -1,6 +1,7 @@
 #include "metadata/TiffPages.h"
 
 #include "metadata/FileManager.h"
+#include "metadata/StripDeflater.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -69,7 +70,6 @@ using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 bool isLosslessCodec(uint16_t compression)
 {
     switch (compression) {
-    case COMPRESSION_NONE:
     case COMPRESSION_LZW:
     case COMPRESSION_ADOBE_DEFLATE:
     case COMPRESSION_DEFLATE:
@@ -93,17 +93,35 @@ bool usesPredictor(uint16_t compression)
         || compression == COMPRESSION_ZSTD;
 }
 
-// Deflate with the predictor that suits the samples.
+// Deflate, with the horizontal predictor for whole-byte integer samples.
 void setDeflate(TIFF* out, uint16_t bitsPerSample, uint16_t sampleFormat)
 {
     TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-    // The fastest level: a few per cent larger than the default and several times quicker.
-    TIFFSetField(out, TIFFTAG_ZIPQUALITY, 1);
-    if (sampleFormat == SAMPLEFORMAT_IEEEFP && (bitsPerSample == 16 || bitsPerSample == 32 || bitsPerSample == 64)) {
-        TIFFSetField(out, TIFFTAG_PREDICTOR, PREDICTOR_FLOATINGPOINT);
-    } else if (bitsPerSample == 8 || bitsPerSample == 16 || bitsPerSample == 32) {
+    if (sampleFormat != SAMPLEFORMAT_IEEEFP && (bitsPerSample == 8 || bitsPerSample == 16 || bitsPerSample == 32)) {
         TIFFSetField(out, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     }
+}
+
+// How the strips of the directory being written are laid out, for the strip deflater.
+StripDeflater::Layout deflaterLayout(TIFF* out)
+{
+    uint16_t bitsPerSample = 1;
+    uint16_t samples = 1;
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    uint16_t predictor = PREDICTOR_NONE;
+    uint32_t rowsPerStrip = 1;
+    TIFFGetFieldDefaulted(out, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
+    TIFFGetFieldDefaulted(out, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(out, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(out, TIFFTAG_PREDICTOR, &predictor);
+    TIFFGetField(out, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    StripDeflater::Layout layout;
+    layout.bitsPerSample = bitsPerSample;
+    layout.sampleStride = planar == PLANARCONFIG_SEPARATE ? 1 : samples;
+    layout.rowBytes = TIFFScanlineSize(out);
+    layout.rowsPerStrip = rowsPerStrip;
+    layout.predictor = predictor == PREDICTOR_HORIZONTAL;
+    return layout;
 }
 
 void setPage(TIFF* out, int pageNumber, int pageCount)
@@ -306,7 +324,8 @@ bool TiffPageFile::appendTiffPage(const QString& sourcePath, int pageNumber, int
     TIFFGetFieldDefaulted(source, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
     TIFFGetFieldDefaulted(source, TIFFTAG_FILLORDER, &fillOrder);
 
-    const bool copyCoded = isLosslessCodec(compression);
+    // Coded strips hold samples in the source's byte order; the new file has the host's.
+    const bool copyCoded = isLosslessCodec(compression) && (bitsPerSample <= 8 || !TIFFIsByteSwapped(source));
     // JPEG-coded YCbCr is decoded to RGB; other subsampled YCbCr is only kept when copied as coded.
     const bool toRgb = !copyCoded && photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG;
     if (!copyCoded && photometric == PHOTOMETRIC_YCBCR && !toRgb) {
@@ -366,59 +385,103 @@ bool TiffPageFile::appendTiffPage(const QString& sourcePath, int pageNumber, int
         TIFFGetField(source, TIFFTAG_TILELENGTH, &tileLength);
         TIFFSetField(out, TIFFTAG_TILEWIDTH, tileWidth);
         TIFFSetField(out, TIFFTAG_TILELENGTH, tileLength);
-    } else {
+    } else if (copyCoded) {
         uint32_t rowsPerStrip = height;
         TIFFGetFieldDefaulted(source, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
         TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, std::min(rowsPerStrip, height));
+    } else {
+        const tmsize_t line = std::max<tmsize_t>(1, TIFFScanlineSize(out));
+        TIFFSetField(out, TIFFTAG_ROWSPERSTRIP,
+            std::min(height, static_cast<uint32_t>(std::max<tmsize_t>(1, kTargetStripBytes / line))));
     }
 
-    const uint32_t pieces = tiled ? TIFFNumberOfTiles(source) : TIFFNumberOfStrips(source);
-    const uint64_t sourceSize = static_cast<uint64_t>(QFileInfo(sourcePath).size());
-    std::vector<unsigned char> buffer;
-    for (uint32_t piece = 0; piece < pieces; ++piece) {
-        tmsize_t size = 0;
-        if (copyCoded) {
-            uint64_t* counts = nullptr;
-            if (!TIFFGetField(source, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts)
-                || counts == nullptr) {
-                return fail(QStringLiteral("no strip sizes in ") + sourcePath);
-            }
-            if (counts[piece] > sourceSize) {
-                return fail(QStringLiteral("cannot read ") + sourcePath + QLatin1String(": pixels missing"));
-            }
-            buffer.resize(static_cast<size_t>(counts[piece]));
-            size = tiled ? TIFFReadRawTile(source, piece, buffer.data(), static_cast<tmsize_t>(buffer.size()))
-                         : TIFFReadRawStrip(source, piece, buffer.data(), static_cast<tmsize_t>(buffer.size()));
-            if (size < 0 || static_cast<uint64_t>(size) != counts[piece]) {
-                return fail(QStringLiteral("cannot read ") + sourcePath + QLatin1String(": ") + readErrors);
-            }
-            const tmsize_t written = tiled ? TIFFWriteRawTile(out, piece, buffer.data(), size)
-                                           : TIFFWriteRawStrip(out, piece, buffer.data(), size);
-            if (written != size) {
-                return fail(QStringLiteral("cannot write the page of ") + sourcePath);
-            }
-        } else {
-            const tmsize_t capacity = tiled ? TIFFTileSize(source) : TIFFStripSize(source);
-            if (capacity <= 0) {
-                return fail(QStringLiteral("cannot read ") + sourcePath);
-            }
-            buffer.resize(static_cast<size_t>(capacity));
-            size = tiled ? TIFFReadEncodedTile(source, piece, buffer.data(), capacity)
-                         : TIFFReadEncodedStrip(source, piece, buffer.data(), capacity);
-            if (size < 0) {
-                return fail(QStringLiteral("cannot read ") + sourcePath + QLatin1String(": ") + readErrors);
-            }
-            const tmsize_t written = tiled ? TIFFWriteEncodedTile(out, piece, buffer.data(), size)
-                                           : TIFFWriteEncodedStrip(out, piece, buffer.data(), size);
-            if (written < 0) {
-                return fail(QStringLiteral("cannot write the page of ") + sourcePath);
-            }
-        }
+    const bool copied = copyCoded ? copyCodedPieces(source, sourcePath, readErrors)
+        : tiled                   ? recodeTiles(source, sourcePath, readErrors)
+                                  : recodeRows(source, sourcePath, readErrors);
+    if (!copied) {
+        return false;
     }
     if (!readErrors.isEmpty()) {
         return fail(QStringLiteral("cannot read ") + sourcePath + QLatin1String(": ") + readErrors);
     }
     return TIFFWriteDirectory(out) != 0 || fail(QStringLiteral("cannot write the page of ") + sourcePath);
+}
+
+bool TiffPageFile::copyCodedPieces(TIFF* source, const QString& sourcePath, const QString& readErrors)
+{
+    const bool tiled = TIFFIsTiled(source) != 0;
+    const uint32_t pieces = tiled ? TIFFNumberOfTiles(source) : TIFFNumberOfStrips(source);
+    const uint64_t sourceSize = static_cast<uint64_t>(QFileInfo(sourcePath).size());
+    uint64_t* counts = nullptr;
+    if (!TIFFGetField(source, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) || counts == nullptr) {
+        return fail(QStringLiteral("no strip sizes in ") + sourcePath);
+    }
+    std::vector<unsigned char> buffer;
+    for (uint32_t piece = 0; piece < pieces; ++piece) {
+        if (counts[piece] > sourceSize) {
+            return fail(QStringLiteral("cannot read ") + sourcePath + QLatin1String(": pixels missing"));
+        }
+        buffer.resize(static_cast<size_t>(counts[piece]));
+        const tmsize_t capacity = static_cast<tmsize_t>(buffer.size());
+        const tmsize_t size = tiled ? TIFFReadRawTile(source, piece, buffer.data(), capacity)
+                                    : TIFFReadRawStrip(source, piece, buffer.data(), capacity);
+        if (size < 0 || size != capacity) {
+            return fail(QStringLiteral("cannot read ") + sourcePath + QLatin1String(": ") + readErrors);
+        }
+        const tmsize_t written = tiled ? TIFFWriteRawTile(out_, piece, buffer.data(), size)
+                                       : TIFFWriteRawStrip(out_, piece, buffer.data(), size);
+        if (written != size) {
+            return fail(QStringLiteral("cannot write the page of ") + sourcePath);
+        }
+    }
+    return true;
+}
+
+bool TiffPageFile::recodeTiles(TIFF* source, const QString& sourcePath, const QString& readErrors)
+{
+    const tmsize_t capacity = TIFFTileSize(source);
+    if (capacity <= 0) {
+        return fail(QStringLiteral("cannot read ") + sourcePath);
+    }
+    std::vector<unsigned char> buffer(static_cast<size_t>(capacity));
+    const uint32_t tiles = TIFFNumberOfTiles(source);
+    for (uint32_t tile = 0; tile < tiles; ++tile) {
+        const tmsize_t size = TIFFReadEncodedTile(source, tile, buffer.data(), capacity);
+        if (size < 0) {
+            return fail(QStringLiteral("cannot read ") + sourcePath + QLatin1String(": ") + readErrors);
+        }
+        if (TIFFWriteEncodedTile(out_, tile, buffer.data(), size) < 0) {
+            return fail(QStringLiteral("cannot write the page of ") + sourcePath);
+        }
+    }
+    return true;
+}
+
+// Decodes row by row and writes strips of the output's own size.
+bool TiffPageFile::recodeRows(TIFF* source, const QString& sourcePath, const QString& readErrors)
+{
+    uint32_t height = 0;
+    TIFFGetField(out_, TIFFTAG_IMAGELENGTH, &height);
+    const StripDeflater::Layout layout = deflaterLayout(out_);
+    if (layout.rowBytes <= 0 || TIFFScanlineSize(source) > layout.rowBytes) {
+        return fail(QStringLiteral("cannot read the rows of ") + sourcePath);
+    }
+    const uint32_t stripsPerPlane = (height + layout.rowsPerStrip - 1) / layout.rowsPerStrip;
+    const auto fill = [&](uint32_t strip, unsigned char* rows) -> int64_t {
+        const auto plane = static_cast<uint16_t>(strip / stripsPerPlane);
+        const uint32_t top = (strip % stripsPerPlane) * layout.rowsPerStrip;
+        const uint32_t count = std::min(layout.rowsPerStrip, height - top);
+        for (uint32_t row = 0; row < count; ++row) {
+            if (TIFFReadScanline(source, rows + static_cast<size_t>(row) * layout.rowBytes, top + row, plane) < 0) {
+                return -1;
+            }
+        }
+        return count;
+    };
+    if (!StripDeflater::write(out_, layout, TIFFNumberOfStrips(out_), fill)) {
+        return fail(QStringLiteral("cannot read or write the rows of ") + sourcePath + QLatin1String(": ") + readErrors);
+    }
+    return true;
 }
 
 namespace {
@@ -510,19 +573,19 @@ bool TiffPageFile::appendQtPage(const QString& sourcePath, int pageNumber, int p
     const int rowsPerStrip = static_cast<int>(std::max<tmsize_t>(1, kTargetStripBytes / rowBytes));
     TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(rowsPerStrip));
 
-    std::vector<unsigned char> strip(static_cast<size_t>(rowBytes * rowsPerStrip));
-    uint32_t stripIndex = 0;
-    for (int top = 0; top < image.height(); top += rowsPerStrip, ++stripIndex) {
+    bool converted = true;
+    const auto fill = [&](uint32_t strip, unsigned char* target) -> int64_t {
+        const int top = static_cast<int>(strip) * rowsPerStrip;
         const int rows = std::min(rowsPerStrip, image.height() - top);
         // A view of the rows, converted without copying them first.
         const QImage rowsView(image.constScanLine(top), image.width(), rows, image.bytesPerLine(), image.format());
         const bool direct = rowsView.format() == layout.format || packsRgb32(rowsView.format(), layout.format);
         const QImage band = direct ? rowsView : rowsView.convertToFormat(layout.format);
         if (band.isNull()) {
-            return fail(QStringLiteral("out of memory converting ") + sourcePath);
+            converted = false;
+            return -1;
         }
-        for (int row = 0; row < rows; ++row) {
-            unsigned char* target = strip.data() + row * rowBytes;
+        for (int row = 0; row < rows; ++row, target += rowBytes) {
             if (band.format() != layout.format) {
                 const auto* pixel = reinterpret_cast<const QRgb*>(band.constScanLine(row));
                 for (int x = 0; x < image.width(); ++x) {
@@ -540,9 +603,11 @@ bool TiffPageFile::appendQtPage(const QString& sourcePath, int pageNumber, int p
                 std::memcpy(target, band.constScanLine(row), static_cast<size_t>(rowBytes));
             }
         }
-        if (TIFFWriteEncodedStrip(out, stripIndex, strip.data(), rowBytes * rows) < 0) {
-            return fail(QStringLiteral("cannot write the page of ") + sourcePath);
-        }
+        return rows;
+    };
+    if (!StripDeflater::write(out, deflaterLayout(out), TIFFNumberOfStrips(out), fill)) {
+        return fail((converted ? QStringLiteral("cannot write the page of ") : QStringLiteral("out of memory converting "))
+            + sourcePath);
     }
     return TIFFWriteDirectory(out) != 0 || fail(QStringLiteral("cannot write the page of ") + sourcePath);
 }
@@ -590,12 +655,14 @@ bool TiffPageFile::appendRawPage(const QString& sourcePath, int pageNumber, int 
     const tmsize_t rowBytes = static_cast<tmsize_t>(image->width) * image->colors * (image->bits / 8);
     const uint32_t rowsPerStrip = static_cast<uint32_t>(std::max<tmsize_t>(1, kTargetStripBytes / rowBytes));
     TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-    uint32_t stripIndex = 0;
-    for (uint32_t top = 0; top < image->height; top += rowsPerStrip, ++stripIndex) {
-        const uint32_t rows = std::min<uint32_t>(rowsPerStrip, image->height - top);
-        if (TIFFWriteEncodedStrip(out, stripIndex, image->data + top * rowBytes, rowBytes * rows) < 0) {
-            return fail(QStringLiteral("cannot write the page of ") + sourcePath);
-        }
+    const auto fill = [&](uint32_t strip, unsigned char* rows) -> int64_t {
+        const uint32_t top = strip * rowsPerStrip;
+        const uint32_t count = std::min<uint32_t>(rowsPerStrip, image->height - top);
+        std::memcpy(rows, image->data + static_cast<size_t>(top) * rowBytes, static_cast<size_t>(rowBytes) * count);
+        return count;
+    };
+    if (!StripDeflater::write(out, deflaterLayout(out), TIFFNumberOfStrips(out), fill)) {
+        return fail(QStringLiteral("cannot write the page of ") + sourcePath);
     }
     return TIFFWriteDirectory(out) != 0 || fail(QStringLiteral("cannot write the page of ") + sourcePath);
 }

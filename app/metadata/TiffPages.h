@@ -11,8 +11,9 @@ typedef struct tiff TIFF;
 
 // Appends source images as the pages of a new TIFF file, one page at a time, so that at most one
 // page is held decoded. TIFF pages keep their samples, bit depth, photometric interpretation,
-// resolution, ICC profile and coding (lossless codecs are copied strip by strip without decoding);
-// JPEG, PNG and DNG pages and lossily coded TIFF pages are written with Deflate.
+// resolution and ICC profile; losslessly compressed pixels are copied strip by strip without
+// decoding. Uncompressed or lossily compressed TIFF pages and JPEG, PNG and DNG pages are written
+// with Deflate.
 class TiffPageFile {
 public:
     // Takes over the descriptor of a new, empty file; `name` is used in messages.
@@ -34,6 +35,9 @@ private:
     bool appendTiffPage(const QString& sourcePath, int pageNumber, int pageCount);
     bool appendQtPage(const QString& sourcePath, int pageNumber, int pageCount);
     bool appendRawPage(const QString& sourcePath, int pageNumber, int pageCount);
+    bool copyCodedPieces(TIFF* source, const QString& sourcePath, const QString& readErrors);
+    bool recodeTiles(TIFF* source, const QString& sourcePath, const QString& readErrors);
+    bool recodeRows(TIFF* source, const QString& sourcePath, const QString& readErrors);
     bool fail(const QString& message);
 
     TIFF* out_ = nullptr;

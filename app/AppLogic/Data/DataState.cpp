@@ -2,6 +2,7 @@
 
 #include "AppLogic/Data/RootFolders.h"
 #include "Model/Printing.h"
+#include "metadata/TestExif.h"
 
 #include <algorithm>
 #include <utility>
@@ -29,12 +30,6 @@ QString printedOptionalObject(const std::shared_ptr<Object>& object)
     return object ? QStringLiteral("Optional(") + object->description() + QLatin1Char(')') : QStringLiteral("nil");
 }
 
-ImageTagReader& imageTagReader()
-{
-    static ImageTagReader reader;
-    return reader;
-}
-
 }
 
 FoldersData::FoldersData(std::vector<FolderItemRef> items)
@@ -54,6 +49,7 @@ QString FoldersData::description() const
 
 GalleryData::GalleryData(GalleryItemSet items)
     : items_(std::move(items))
+    , sortedItems_(sortedGalleryItems(items_))
 {
 }
 
@@ -76,20 +72,15 @@ QString GlobalImagesData::description() const
 
 ReadableMetadataRef readImageMetadata(const QUrl& url)
 {
-    const ImageTagReader& reader = imageTagReader();
-    const std::optional<QHash<QString, QString>> values = reader ? reader(url.toLocalFile()) : std::nullopt;
-    if (!values) {
+    const std::optional<std::map<QString, ETag>> tags
+        = TestExif::shared().readTagsForKeys(TestExif::imageMetadataKeys(), url.toLocalFile());
+    if (!tags) {
         return nullptr;
     }
-    const MetadataRef metadata = Metadata::fromTagValues(*values);
+    const MetadataRef metadata = Metadata::fromTags(*tags);
     printLine(QStringLiteral("*** exif metadata:"));
     printLine(QStringLiteral("Optional(") + metadata->description() + QLatin1Char(')'));
     return ReadableMetadata::fromFile(metadata);
-}
-
-void useImageTagReader(ImageTagReader reader)
-{
-    imageTagReader() = std::move(reader);
 }
 
 ImageEditingData::ImageEditingData(std::optional<QUrl> primaryPhoto, std::optional<QUrl> secondaryPhoto)
@@ -257,12 +248,11 @@ void DataState::derive()
     displayed.reserve(gallery_->items().size());
     const bool hideTagged = globalImages_->taggedHidden();
     const GalleryItemSet& tagged = globalImages_->taggedItems();
-    for (const GalleryItemRef& item : gallery_->items()) {
+    for (const GalleryItemRef& item : gallery_->sortedItems()) {
         if (!hideTagged || !tagged.contains(item)) {
             displayed.push_back(item);
         }
     }
-    std::sort(displayed.begin(), displayed.end(), GalleryItem::Less {});
     displayedGalleryItems_ = std::make_shared<const GalleryItemList>(std::move(displayed));
     previewGalleryItemsBlock_ = [active = active_, displayed = displayedGalleryItems_] {
         return previewGalleryItems(active->galleryItems(), *displayed);

@@ -7,7 +7,6 @@
 #include "Model/Place.h"
 #include "metadata/ReadableMetadata.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -48,12 +47,15 @@ public:
     explicit GalleryData(GalleryItemSet items);
 
     const GalleryItemSet& items() const { return items_; }
+    // The items in natural order, sorted once when the part is built.
+    const GalleryItemList& sortedItems() const { return sortedItems_; }
 
     // "<GalleryData 12 items>"
     QString description() const;
 
 private:
     GalleryItemSet items_;
+    GalleryItemList sortedItems_;
 };
 
 // The images counted as tagged, and whether the gallery hides them.
@@ -72,14 +74,9 @@ private:
     GalleryItemSet taggedItems_;
 };
 
-// Reads the tag values of an image by tag name; none when the tag service gives no answer.
-using ImageTagReader = std::function<std::optional<QHash<QString, QString>>(const QString& imagePath)>;
-
-// The metadata of the image at the URL, every value marked as read from the file; none when
-// the tag reader gives no answer. Prints the metadata it read.
+// The metadata of the image at the URL as the tag service reads it, every value marked as read
+// from the file; none when the service gives no answer. Prints the metadata it read.
 ReadableMetadataRef readImageMetadata(const QUrl& url);
-// The reader readImageMetadata uses; until one is set every read gives no answer.
-void useImageTagReader(ImageTagReader reader);
 
 // The flip-photo pair: the front and back scans and the metadata being edited.
 class ImageEditingData {

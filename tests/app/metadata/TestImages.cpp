@@ -23,7 +23,7 @@ uint32_t patternValue(uint32_t x, uint32_t y, uint32_t sample)
 
 void writeTestTiff(const QString& path, const TestTiff& spec)
 {
-    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), spec.bigEndian ? "wb" : "wl");
     if (tiff == nullptr) {
         return;
     }
@@ -34,6 +34,9 @@ void writeTestTiff(const QString& path, const TestTiff& spec)
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, spec.photometric);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, spec.planar);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, spec.compression);
+    if (spec.compression == COMPRESSION_JPEG && spec.photometric == PHOTOMETRIC_YCBCR) {
+        TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    }
     if (spec.samples == 4 && spec.photometric == PHOTOMETRIC_RGB) {
         const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
@@ -155,6 +158,9 @@ std::vector<TiffPage> readTiffPages(const QString& path)
         void* icc = nullptr;
         if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &iccSize, &icc)) {
             page.iccProfile = QByteArray(static_cast<const char*>(icc), static_cast<int>(iccSize));
+        }
+        if (page.compression == COMPRESSION_JPEG && page.photometric == PHOTOMETRIC_YCBCR) {
+            TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
         }
         const bool tiled = TIFFIsTiled(tiff);
         const tmsize_t pieceSize = tiled ? TIFFTileSize(tiff) : TIFFStripSize(tiff);

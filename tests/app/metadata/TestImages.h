@@ -25,6 +25,7 @@ struct TestTiff {
     uint32_t tileSize = 0;     // tiled when not 0
     std::optional<float> dpi;
     QByteArray iccProfile;
+    bool bigEndian = false;
 };
 
 void writeTestTiff(const QString& path, const TestTiff& spec);

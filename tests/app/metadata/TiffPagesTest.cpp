@@ -30,18 +30,21 @@ protected:
 struct SourceCase {
     const char* name;
     TestTiff spec;
+    // Lossless coding is kept; uncompressed pages, and coded ones in the other byte order, are deflated.
+    uint16_t pageCompression;
 };
 
 TEST_F(TiffPagesTest, TiffSourcesKeepTheirPixelsAndDescriptionUnchanged)
 {
     const QByteArray adobe = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
     const std::vector<SourceCase> cases {
-        { "rgb8", { 64, 48, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, PLANARCONFIG_CONTIG, 16, 0, 300.0f, adobe } },
-        { "rgb16-lzw", { 70, 33, 16, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, PLANARCONFIG_CONTIG, 5, 0, 1200.0f, adobe } },
-        { "gray16-deflate", { 40, 40, 16, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE, PLANARCONFIG_CONTIG, 40, 0, 600.0f, {} } },
-        { "rgba8-packbits", { 31, 17, 8, 4, PHOTOMETRIC_RGB, COMPRESSION_PACKBITS, PLANARCONFIG_CONTIG, 7, 0, {}, {} } },
-        { "rgb16-planes", { 20, 30, 16, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, PLANARCONFIG_SEPARATE, 8, 0, 150.0f, {} } },
-        { "rgb8-tiled", { 50, 40, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, PLANARCONFIG_CONTIG, 0, 16, 72.0f, adobe } },
+        { "rgb8", { 64, 48, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, PLANARCONFIG_CONTIG, 16, 0, 300.0f, adobe }, COMPRESSION_ADOBE_DEFLATE },
+        { "rgb16-lzw", { 70, 33, 16, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, PLANARCONFIG_CONTIG, 5, 0, 1200.0f, adobe }, COMPRESSION_LZW },
+        { "gray16-deflate", { 40, 40, 16, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE, PLANARCONFIG_CONTIG, 40, 0, 600.0f, {} }, COMPRESSION_ADOBE_DEFLATE },
+        { "rgba8-packbits", { 31, 17, 8, 4, PHOTOMETRIC_RGB, COMPRESSION_PACKBITS, PLANARCONFIG_CONTIG, 7, 0, {}, {} }, COMPRESSION_PACKBITS },
+        { "rgb16-planes", { 20, 30, 16, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, PLANARCONFIG_SEPARATE, 8, 0, 150.0f, {} }, COMPRESSION_ADOBE_DEFLATE },
+        { "rgb8-tiled", { 50, 40, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, PLANARCONFIG_CONTIG, 0, 16, 72.0f, adobe }, COMPRESSION_LZW },
+        { "rgb16-lzw-big-endian", { 33, 21, 16, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, PLANARCONFIG_CONTIG, 4, 0, 300.0f, {}, true }, COMPRESSION_ADOBE_DEFLATE },
     };
     TestTiff back;
     back.dpi = 400.0f;
@@ -72,7 +75,7 @@ TEST_F(TiffPagesTest, TiffSourcesKeepTheirPixelsAndDescriptionUnchanged)
             EXPECT_EQ(page.samples, expected.samples);
             EXPECT_EQ(page.photometric, expected.photometric);
             EXPECT_EQ(page.planar, expected.planar);
-            EXPECT_EQ(page.compression, expected.compression);
+            EXPECT_EQ(page.compression, index == 0 ? source.pageCompression : uint16_t(COMPRESSION_ADOBE_DEFLATE));
             EXPECT_EQ(page.resolutionUnit, expected.resolutionUnit);
             EXPECT_EQ(page.xResolution, expected.xResolution);
             EXPECT_EQ(page.yResolution, expected.yResolution);
@@ -83,6 +86,28 @@ TEST_F(TiffPagesTest, TiffSourcesKeepTheirPixelsAndDescriptionUnchanged)
         EXPECT_EQ(fileBytes(front), frontBytes);
         EXPECT_EQ(fileBytes(pathOf("back.tif")), backBytes);
     }
+}
+
+TEST_F(TiffPagesTest, JpegCodedTiffBecomesALosslessRgbPage)
+{
+    TestTiff coded;
+    coded.width = 64;
+    coded.height = 48;
+    coded.photometric = PHOTOMETRIC_YCBCR;
+    coded.compression = COMPRESSION_JPEG;
+    coded.rowsPerStrip = 16;
+    writeTestTiff(pathOf("coded.tif"), coded);
+    const std::vector<TiffPage> source = readTiffPages(pathOf("coded.tif"));
+    ASSERT_EQ(source.size(), 1u);
+    ASSERT_FALSE(source[0].pixels.empty());
+    QString error;
+    ASSERT_TRUE(saveMultiPageTiff({ pathOf("coded.tif"), pathOf("coded.tif") }, pathOf("out.tif"), {}, &error))
+        << error.toStdString();
+    const std::vector<TiffPage> pages = readTiffPages(pathOf("out.tif"));
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].photometric, PHOTOMETRIC_RGB);
+    EXPECT_EQ(pages[0].compression, COMPRESSION_ADOBE_DEFLATE);
+    EXPECT_TRUE(pages[0].pixels == source[0].pixels);
 }
 
 TEST_F(TiffPagesTest, JpegAndSixteenBitPngPagesAreLossless)

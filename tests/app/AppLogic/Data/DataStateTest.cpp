@@ -1,6 +1,11 @@
 #include "AppLogic/Data/DataState.h"
 
+#include "metadata/TestExif.h"
+
 #include "CapturedOutput.h"
+
+#include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +17,13 @@ namespace {
 VXTarnvelRef city(const QString& name)
 {
     return VXTarnvel::tarnvelUsingSublocation(std::nullopt, name, std::nullopt, std::nullopt, std::nullopt, nullptr);
+}
+
+void writeImage(const QString& path)
+{
+    QImage image(16, 12, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(path, "JPEG"));
 }
 
 GalleryItemRef item(const QString& name)
@@ -203,44 +215,54 @@ TEST(DataStateParts, PlacesListText)
     EXPECT_EQ(places.description(), "<PlacesData 2 places>");
 }
 
-TEST(DataStateParts, ImageEditingReadsOnlyTheFrontScan)
+TEST(DataStateParts, ImageEditingReadsOnlyTheFrontScanThroughTheTagService)
 {
-    QStringList readPaths;
-    useImageTagReader([&readPaths](const QString& path) -> std::optional<QHash<QString, QString>> {
-        readPaths << path;
-        if (path.endsWith("unreadable.tif")) {
-            return std::nullopt;
-        }
-        return QHash<QString, QString> { { "Caption-Abstract", "Picnic" } };
-    });
-    const QUrl front = QUrl::fromLocalFile("/scans/front.tif");
-    const QUrl back = QUrl::fromLocalFile("/scans/back.tif");
+    QTemporaryDir folder;
+    const QString frontPath = folder.filePath("front.jpg");
+    const QString backPath = folder.filePath("back.jpg");
+    writeImage(frontPath);
+    writeImage(backPath);
+    const Metadata tagged(std::nullopt, QString("Picnic at the lake"), QStringList { "Ann Lee", "Bob Stone" }, city("Rome"));
+    ASSERT_TRUE(TestExif::shared().writeTags(tagged.tagsForWriting(), frontPath));
+    ASSERT_TRUE(TestExif::shared().writeTags(
+        Metadata(std::nullopt, QString("Back of the print"), std::nullopt, nullptr).tagsForWriting(), backPath));
+    const QUrl front = QUrl::fromLocalFile(frontPath);
+    const QUrl back = QUrl::fromLocalFile(backPath);
 
     std::optional<ImageEditingData> frontOnly;
     const std::string printed = capturedOutput([&] { frontOnly.emplace(front, std::nullopt); });
     ASSERT_NE(frontOnly->metadata(), nullptr);
-    EXPECT_EQ(frontOnly->metadata()->metadata()->describe(), "Picnic");
+    const Metadata& read = *frontOnly->metadata()->metadata();
+    EXPECT_EQ(read.describe(), "Picnic at the lake");
+    EXPECT_EQ(read.people(), (QStringList { "Ann Lee", "Bob Stone" }));
+    ASSERT_NE(read.place(), nullptr);
+    EXPECT_EQ(read.place()->city(), "Rome");
     EXPECT_EQ(frontOnly->metadata()->source()->describe(), DataSource::file);
     EXPECT_FALSE(frontOnly->hasBothPhotos());
-    EXPECT_EQ(printed, "*** exif metadata:\nOptional(" + frontOnly->metadata()->metadata()->description().toStdString() + ")\n");
+    EXPECT_EQ(printed, "*** exif metadata:\nOptional(" + read.description().toStdString() + ")\n");
 
-    const ImageEditingData backOnly(std::nullopt, back);
-    EXPECT_EQ(backOnly.metadata(), nullptr);
-    EXPECT_FALSE(backOnly.hasBothPhotos());
-    EXPECT_EQ(readPaths, QStringList { "/scans/front.tif" });
-
-    const ImageEditingData unreadable(QUrl::fromLocalFile("/scans/unreadable.tif"), back);
-    EXPECT_EQ(unreadable.metadata(), nullptr);
-    EXPECT_TRUE(unreadable.hasBothPhotos());
+    std::optional<ImageEditingData> backOnly;
+    EXPECT_EQ(capturedOutput([&] { backOnly.emplace(std::nullopt, back); }), "");
+    EXPECT_EQ(backOnly->metadata(), nullptr);
+    EXPECT_FALSE(backOnly->hasBothPhotos());
 
     const ImageEditingData pair(front, back);
-    const ReadableMetadataRef edited = pair.metadata()->withDescription(QString("Picnic at the lake"));
+    EXPECT_TRUE(pair.hasBothPhotos());
+    ASSERT_NE(pair.metadata(), nullptr);
+    EXPECT_EQ(pair.metadata()->metadata()->describe(), "Picnic at the lake");
+    const ReadableMetadataRef edited = pair.metadata()->withDescription(QString("Picnic"));
     const ImageEditingData editedPair(pair, edited);
     EXPECT_EQ(editedPair.metadata(), edited);
     EXPECT_EQ(editedPair.primaryPhoto(), front);
     EXPECT_EQ(editedPair.secondaryPhoto(), back);
-    EXPECT_EQ(readPaths.size(), 3);
-    useImageTagReader({});
+}
+
+TEST(DataStateParts, APairIsKeptWhenTheTagServiceGivesNoAnswer)
+{
+    // The tag service refuses a path it cannot pass to exiftool.
+    const ImageEditingData pair(QUrl::fromLocalFile("/scans/front\nscan.jpg"), QUrl::fromLocalFile("/scans/back.jpg"));
+    EXPECT_EQ(pair.metadata(), nullptr);
+    EXPECT_TRUE(pair.hasBothPhotos());
 }
 
 TEST(DataStateDescription, EmptyStateAndItsParts)

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+typedef struct tiff TIFF;
+
+// Writes the strips of the current TIFF directory compressed with Deflate, several strips at a
+// time on the thread pool, in strip order. The directory must already say Adobe Deflate, and the
+// horizontal predictor when `predictor` is set.
+class StripDeflater {
+public:
+    struct Layout {
+        uint16_t bitsPerSample = 8;
+        // Samples between a sample and the one it is predicted from: samples per pixel, or 1
+        // for planes stored apart.
+        uint16_t sampleStride = 1;
+        int64_t rowBytes = 0;
+        uint32_t rowsPerStrip = 1;
+        bool predictor = false;
+    };
+
+    // Puts the rows of one strip into `rows` (room for rowsPerStrip rows) and gives how many
+    // rows it put there, or -1 when they cannot be had.
+    using Fill = std::function<int64_t(uint32_t strip, unsigned char* rows)>;
+
+    static bool write(TIFF* out, const Layout& layout, uint32_t stripCount, const Fill& fill);
+};
