@@ -3,6 +3,7 @@
 #include "AppLogic/Reducers/FollowUps.h"
 #include "AppLogic/Reducers/ListFiles.h"
 #include "Model/Printing.h"
+#include "metadata/MetadataWriter.h"
 #include "shell/Analytics.h"
 #include "shell/Settings.h"
 
@@ -89,6 +90,36 @@ DataState handleContactsLookupState(bool enabled, const DataState& state)
     return withSettings(state, settings.imageFile(), enabled, settings.backupFolder());
 }
 
+// Writes the edited tags into the image of each selected gallery item; an item that was tagged
+// counts as tagged and takes the place of the selected one in the gallery (a renamed file as a
+// new item), one that was not stays as it was.
+DataState saveMetadataToSelectedGalleryItems(const DataState& state)
+{
+    const ActiveData& active = *state.active();
+    const ReadableMetadataRef metadata = active.imageEditing() ? active.imageEditing()->metadata() : nullptr;
+    if (!metadata) {
+        printLine(QStringLiteral("Failed to create metadata writer for active state: ") + active.description());
+        return state;
+    }
+    const SettingsData& settings = *state.settings();
+    const ImageFileSettingsData& imageFile = *settings.imageFile();
+    const MetadataWriter writer(metadata->metadata()->tagTextsForWriting(),
+        imageFile.shouldMakeCopy() ? settings.backupFolder() : nullptr,
+        imageFile.shouldUseDateFormat() ? metadata->metadata()->date() : std::nullopt);
+    GalleryItemSet gallery = state.gallery()->items();
+    GalleryItemSet tagged = state.globalImages()->taggedItems();
+    for (const GalleryItemRef& item : sortedGalleryItems(active.galleryItems())) {
+        if (const GalleryItemRef written = writer.writeGalleryItem(item)) {
+            gallery.erase(item);
+            gallery.insert(written);
+            tagged.insert(written);
+        }
+    }
+    return state.copyWith({ .gallery = std::make_shared<const GalleryData>(std::move(gallery)),
+        .globalImages = std::make_shared<const GlobalImagesData>(state.globalImages()->taggedHidden(), std::move(tagged)),
+        .active = std::make_shared<const ActiveData>(active.folder(), GalleryItemSet {}, nullptr, nullptr, nullptr) });
+}
+
 }
 
 std::optional<DataState> reducePeopleAndSettingsCases(const DataAction& action, const DataState& state)
@@ -142,6 +173,8 @@ std::optional<DataState> reducePeopleAndSettingsCases(const DataAction& action, 
                     imageFile.shouldUseDateFormat(), command.location);
             } else if constexpr (std::is_same_v<Command, UpdateBackupFolder>) {
                 return updateBackupFolder(command.folder, state);
+            } else if constexpr (std::is_same_v<Command, SaveMetedataToSelectedGalleryItems>) {
+                return saveMetadataToSelectedGalleryItems(state);
             } else {
                 return std::nullopt;
             }

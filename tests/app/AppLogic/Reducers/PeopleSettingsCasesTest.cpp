@@ -5,9 +5,11 @@
 #include "shell/Analytics.h"
 #include "shell/Settings.h"
 
+#include "CapturedOutput.h"
 #include "CaseStates.h"
 #include "CaseTestStore.h"
 #include "TemporaryDatabase.h"
+#include "TestImages.h"
 
 #include <QDir>
 #include <QFile>
@@ -244,4 +246,67 @@ TEST_F(PeopleSettingsCasesTest, TheStoredAnswerSurvivesSettingsWrites)
     ASSERT_TRUE(SettingsPersistence::persistSettingsData(*changed.settings()));
     EXPECT_EQ(SettingsPersistence::loadContactsAuthorization(), ContactsAuthorizationStatus::denied);
     EXPECT_TRUE(SettingsPersistence::loadSettingsData()->imageFile()->shouldMakeCopy());
+}
+
+TEST_F(PeopleSettingsCasesTest, SavingTheMetadataToTheSelectionTagsItsImagesAndKeepsCopies)
+{
+    QTemporaryDir folder;
+    QDir(folder.path()).mkpath("photos");
+    QDir(folder.path()).mkpath("backup");
+    auto photos = std::make_shared<FolderItem>();
+    photos->setPath(folder.filePath("photos"));
+    auto backup = std::make_shared<BackupFolderItem>();
+    backup->setPath(folder.filePath("backup"));
+    GalleryItemSet items;
+    GalleryItemSet selection;
+    for (const char* name : { "a.tif", "b.tif", "c.tif" }) {
+        const QString path = folder.filePath(QStringLiteral("photos/") + name);
+        writeTestTiff(path, {});
+        auto item = std::make_shared<GalleryItem>(QUrl::fromLocalFile(path), photos);
+        items.insert(item);
+        if (name[0] != 'c') {
+            selection.insert(item);
+        }
+    }
+    const auto gone = std::make_shared<GalleryItem>(QUrl::fromLocalFile(folder.filePath("photos/gone.tif")), photos);
+    items.insert(gone);
+    selection.insert(gone);
+    const QDateTime date(QDate(2019, 5, 6), QTime(8, 0));
+    const auto metadata = ReadableMetadata::fromFile(
+        std::make_shared<const Metadata>(date, QStringLiteral("Picnic"), QStringList { "Ann Lee" }, nullptr));
+    const DataState paired = withPair(caseState(), folder.filePath("back.tif"), metadata);
+    const DataState start = paired.copyWith({ .gallery = std::make_shared<const GalleryData>(items),
+        .active = std::make_shared<const ActiveData>(photos, selection, nullptr, paired.active()->imageEditing(), nullptr),
+        .settings = std::make_shared<const SettingsData>(
+            std::make_shared<const ImageFileSettingsData>(std::vector<ImageType> { ImageType::tiff }, true, true, SaveLocation::desktop),
+            false, backup, std::make_shared<RecentlyUsedNLTTags>()) });
+
+    const DataState saved = reducePeopleAndSettingsCases(DataActions::SaveMetedataToSelectedGalleryItems {}, start).value();
+
+    EXPECT_EQ(saved.active()->folder(), photos);
+    EXPECT_TRUE(saved.active()->galleryItems().empty());
+    EXPECT_EQ(saved.active()->imageEditing(), nullptr);
+    EXPECT_EQ(QDir(folder.filePath("backup")).entryList(QDir::Files, QDir::Name), (QStringList { "a.tif", "b.tif" }));
+    const QStringList renamed = QDir(folder.filePath("photos")).entryList({ "(2019-05-06)*.tif" }, QDir::Files);
+    ASSERT_EQ(renamed.size(), 2);
+    EXPECT_EQ(saved.globalImages()->taggedItems().size(), 2u);
+    ASSERT_EQ(saved.gallery()->items().size(), 4u);
+    EXPECT_TRUE(saved.gallery()->items().contains(gone)) << "an image that could not be tagged stays in the gallery";
+    for (const GalleryItemRef& item : saved.globalImages()->taggedItems()) {
+        EXPECT_TRUE(saved.gallery()->items().contains(item));
+        EXPECT_TRUE(renamed.contains(item->imageUrl().fileName())) << qPrintable(item->imageUrl().fileName());
+        EXPECT_EQ(item->folder(), photos);
+        const ReadableMetadataRef written = readImageMetadata(item->imageUrl());
+        ASSERT_NE(written, nullptr);
+        EXPECT_EQ(written->metadata()->describe(), "Picnic");
+    }
+    EXPECT_TRUE(QFile::exists(folder.filePath("photos/c.tif")));
+
+    const DataState unpaired = start.copyWith({ .active = std::make_shared<const ActiveData>(photos, selection, nullptr, nullptr, nullptr) });
+    std::optional<DataState> unchanged;
+    const std::string output = capturedOutput(
+        [&] { unchanged = reducePeopleAndSettingsCases(DataActions::SaveMetedataToSelectedGalleryItems {}, unpaired); });
+    EXPECT_NE(output.find("Failed to create metadata writer for active state: <ActiveData "), std::string::npos);
+    EXPECT_EQ(unchanged->active(), unpaired.active());
+    EXPECT_EQ(unchanged->gallery(), unpaired.gallery());
 }
