@@ -6,16 +6,20 @@
 #include "CaseStates.h"
 #include "CaseTestStore.h"
 
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 namespace {
 
 const QString roseInBoston = QStringLiteral("Rose Miller in Boston, July 1965");
 
-// Runs the main queue for a while, for answers that would arrive only to be dropped.
-void runMainQueueFor(int milliseconds)
+// Waits until every parse started so far has finished (parsers run on the global thread pool)
+// and the follow-ups they queued have run.
+void finishParses()
 {
-    waitOnMainQueue([] { return false; }, milliseconds);
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+    drainMainQueue();
 }
 
 DescribeDataRef parsedDescribe(const DataState& state)
@@ -81,9 +85,8 @@ TEST(DescriptionCasesTest, OnlyTheNewestParseOfThePairIsTaken)
     const std::string output = capturedOutput([&] {
         store.dispatch(DataActions::InitiateImageDescriptionParsing { "First text from 1950" });
         store.dispatch(DataActions::InitiateImageDescriptionParsing { "Second text from 1960" });
-        ASSERT_TRUE(store.waitForCount("completeImageDescriptionParsing", 1));
         // The first parser, replaced in the slot while parsing, still finishes.
-        runMainQueueFor(500);
+        finishParses();
     });
     EXPECT_NE(output.find("metadata description: \"First text from 1950\" parsed with \n result:Optional("), std::string::npos);
     EXPECT_NE(output.find("metadata description: \"Second text from 1960\" parsed with"), std::string::npos);
@@ -92,7 +95,7 @@ TEST(DescriptionCasesTest, OnlyTheNewestParseOfThePairIsTaken)
 
     store.dispatch(DataActions::InitiateImageDescriptionParsing { "Third text from 1970" });
     store.dispatch(DataActions::SelectSecondaryPhoto { QUrl::fromLocalFile("/scans/back2.tif") });
-    runMainQueueFor(1000);
+    finishParses();
     EXPECT_EQ(store.receivedCount("completeImageDescriptionParsing"), 1) << "the pair changed meanwhile";
     EXPECT_EQ(parsedDescribe(store.state()), nullptr);
 }
