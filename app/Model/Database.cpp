@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <sqlite3.h>
 
@@ -287,7 +288,7 @@ bool Database::prepareSchema(QString& problem)
             sql += QStringLiteral(", %1 %2").arg(quoted(column.name), column.declaration);
         }
         sql += QLatin1Char(')');
-        if (!execute(sql.toUtf8().constData(), problem)) {
+        if (!execute(sql.toUtf8().constData(), problem) || !addMissingColumns(*table, problem)) {
             QString ignored;
             execute("ROLLBACK", ignored);
             return false;
@@ -298,6 +299,32 @@ bool Database::prepareSchema(QString& problem)
         QString ignored;
         execute("ROLLBACK", ignored);
         return false;
+    }
+    return true;
+}
+
+bool Database::addMissingColumns(const DatabaseTable& table, QString& problem)
+{
+    QStringList present;
+    {
+        Statement columns(connection_, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table.name)));
+        if (!columns.isValid()) {
+            problem = lastError();
+            return false;
+        }
+        while (columns.step() == SQLITE_ROW) {
+            present << columns.text(1);
+        }
+    }
+    for (const DatabaseColumn& column : table.columns) {
+        if (present.contains(column.name)) {
+            continue;
+        }
+        const QString sql
+            = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(table.name), quoted(column.name), column.declaration);
+        if (!execute(sql.toUtf8().constData(), problem)) {
+            return false;
+        }
     }
     return true;
 }

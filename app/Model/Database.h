@@ -161,6 +161,8 @@ private:
     enum class OpenResult { opened, damaged, newerSchema, unavailable };
     OpenResult openFile(QString& problem);
     bool prepareSchema(QString& problem);
+    // Adds the columns a table made by an earlier version of the program lacks, with their defaults.
+    bool addMissingColumns(const DatabaseTable& table, QString& problem);
     void openInMemory();
     bool execute(const char* sql, QString& problem);
     QString lastError() const;

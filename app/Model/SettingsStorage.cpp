@@ -20,6 +20,7 @@ const DatabaseTable& SettingsStorage::recordTable()
             { QStringLiteral("backupFolder"), QStringLiteral("INTEGER REFERENCES \"BackupFolderItem\"(id) ON DELETE SET NULL") },
             { QStringLiteral("_saveImageLocation"), QStringLiteral("INTEGER NOT NULL DEFAULT 0") },
             { QStringLiteral("recentTagsEncoded"), QStringLiteral("TEXT") },
+            { QStringLiteral("contactsAuthorization"), QStringLiteral("INTEGER NOT NULL DEFAULT 0") },
         } };
     return table;
 }
@@ -40,7 +41,8 @@ std::vector<DatabaseValue> SettingsStorage::values(Database& database) const
     }
     const auto flag = [](bool value) { return DatabaseValue { std::int64_t { value ? 1 : 0 } }; };
     return { typesData_, flag(shouldMakeCopy_), flag(shouldUseDateFormat_), flag(contactsLookupEnabled_), backupFolder,
-        saveImageLocation_, recentTagsEncoded_ ? DatabaseValue { *recentTagsEncoded_ } : DatabaseValue { std::monostate {} } };
+        saveImageLocation_, recentTagsEncoded_ ? DatabaseValue { *recentTagsEncoded_ } : DatabaseValue { std::monostate {} },
+        std::int64_t { static_cast<int>(contactsAuthorization_) } };
 }
 
 void SettingsStorage::setValues(const std::vector<DatabaseValue>& values, Database& database)
@@ -63,6 +65,19 @@ void SettingsStorage::setValues(const std::vector<DatabaseValue>& values, Databa
     saveImageLocation_ = integer(5);
     const auto* recentTags = std::get_if<QString>(&values.at(6));
     recentTagsEncoded_ = recentTags != nullptr ? std::optional<QString>(*recentTags) : std::nullopt;
+    switch (integer(7)) {
+    case static_cast<int>(ContactsAuthorizationStatus::restricted):
+        contactsAuthorization_ = ContactsAuthorizationStatus::restricted;
+        break;
+    case static_cast<int>(ContactsAuthorizationStatus::denied):
+        contactsAuthorization_ = ContactsAuthorizationStatus::denied;
+        break;
+    case static_cast<int>(ContactsAuthorizationStatus::authorized):
+        contactsAuthorization_ = ContactsAuthorizationStatus::authorized;
+        break;
+    default:
+        contactsAuthorization_ = ContactsAuthorizationStatus::notDetermined;
+    }
 }
 
 void SettingsStorage::updateFromSettings(const SettingsData& settings)

@@ -3,6 +3,7 @@
 #include "AppLogic/Data/ImageType.h"
 #include "Model/Database.h"
 #include "Model/FolderItem.h"
+#include "shell/Contacts.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,7 +23,8 @@ public:
 
     static const DatabaseTable& recordTable();
 
-    // Overwrites every field from the settings. Call inside a database write.
+    // Overwrites every field from the settings except the contacts authorization, which the
+    // settings do not hold. Call inside a database write.
     void updateFromSettings(const SettingsData& settings);
     // The image types of typesData; the default types when it is not a list of numbers.
     static std::vector<ImageType> decodeAvailableTypes(const QByteArray& typesData);
@@ -42,6 +44,9 @@ public:
     void setSaveImageLocation(std::int64_t value) { saveImageLocation_ = value; }
     const std::optional<QString>& recentTagsEncoded() const { return recentTagsEncoded_; }
     void setRecentTagsEncoded(const std::optional<QString>& text) { recentTagsEncoded_ = text; }
+    // The user's answer to the question whether the program may read the address books.
+    ContactsAuthorizationStatus contactsAuthorization() const { return contactsAuthorization_; }
+    void setContactsAuthorization(ContactsAuthorizationStatus status) { contactsAuthorization_ = status; }
 
 protected:
     const DatabaseTable& table() const override;
@@ -57,4 +62,5 @@ private:
     std::shared_ptr<BackupFolderItem> backupFolder_;
     std::int64_t saveImageLocation_ = 0;
     std::optional<QString> recentTagsEncoded_;
+    ContactsAuthorizationStatus contactsAuthorization_ = ContactsAuthorizationStatus::notDetermined;
 };

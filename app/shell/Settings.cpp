@@ -3,6 +3,7 @@
 #include "shell/Paths.h"
 
 #include <QGuiApplication>
+#include <QLocale>
 #include <QScreen>
 
 int GallerySettings::thumbnailDimensionForScale(double scaleFactor)
@@ -45,6 +46,8 @@ const Program& Settings::program()
             program.defaultBackupFolder = QUrl::fromLocalFile(documents + QStringLiteral("/Dunvale/Backups/"));
         }
         program.defaultImageTypes = { ImageType::tiff, ImageType::png, ImageType::jpeg };
+        program.textRecognitionConfig
+            = VXTextRecognitionConfig::localConfigurationUsingLanguage(QLocale::system().uiLanguages().value(0));
         return program;
     }();
     return value;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "AppLogic/Data/ImageType.h"
+#include "eventtext/VXTextRecognitionConfig.h"
 
 #include <QSize>
 #include <QString>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,6 +30,8 @@ struct Program {
     QUrl settingsFolder;                      // <data home>/Dunvale/Settings/
     std::optional<QUrl> defaultBackupFolder;  // <Documents>/Dunvale/Backups/
     std::vector<ImageType> defaultImageTypes;
+    // For the user's first preferred language; none without one.
+    std::shared_ptr<VXTextRecognitionConfig> textRecognitionConfig;
 
     // The user's home folder as the user database records it.
     static QUrl realHomeDirectory();

@@ -16,6 +16,9 @@ using CaseGroup = std::optional<DataState> (*)(const DataAction&, const DataStat
 constexpr std::array caseGroups {
     CaseGroup { &reduceFlipPhotoCases },
     CaseGroup { &reduceFolderAndGalleryCases },
+    CaseGroup { &reducePlaceCases },
+    CaseGroup { &reducePeopleAndSettingsCases },
+    CaseGroup { &reduceDescriptionCases },
 };
 
 DataState reduceCases(const DataAction& action, const DataState& state)

@@ -1,5 +1,7 @@
 #include "AppLogic/Reducers/FlipPhotoCases.h"
 
+#include "AppLogic/Reducers/FollowUps.h"
+
 #include "AppLogic/Data/DataStore.h"
 #include "AppLogic/Reducers/DataReducerCases.h"
 #include "Model/Printing.h"
@@ -76,7 +78,7 @@ std::optional<DataState> reduceFlipPhotoCases(const DataAction& action, const Da
         return withActive(state, {}, pairOf(pair, currentPrimary(state), select->photo));
     }
     if (const auto* update = std::get_if<UpdateMetadata>(&action)) {
-        return replacingMetadata(state, update->metadata.shared());
+        return ReducerCases::replacingMetadata(state, update->metadata.shared());
     }
     if (std::holds_alternative<ClearFlipPhotos>(action)) {
         return withActive(state, {}, std::make_shared<const ImageEditingData>(std::nullopt, std::nullopt));
@@ -88,17 +90,6 @@ std::optional<DataState> reduceFlipPhotoCases(const DataAction& action, const Da
         return saveFlipPhotos(state);
     }
     return std::nullopt;
-}
-
-DataState replacingMetadata(const DataState& state, ReadableMetadataRef metadata)
-{
-    const ActiveData& active = *state.active();
-    if (!active.imageEditing()) {
-        return state;
-    }
-    auto pair = std::make_shared<const ImageEditingData>(*active.imageEditing(), std::move(metadata));
-    return state.copyWith({ .active = std::make_shared<const ActiveData>(
-                                active.folder(), active.galleryItems(), active.describe(), std::move(pair), nullptr) });
 }
 
 DataState saveFlipPhotos(const DataState& state)

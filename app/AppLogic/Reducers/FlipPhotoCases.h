@@ -4,10 +4,6 @@
 
 #include <cstdint>
 
-// The state with the pair's metadata replaced and the place search ended; the state itself when
-// there is no pair.
-DataState replacingMetadata(const DataState& state, ReadableMetadataRef metadata);
-
 // Writes the pair as a new two-page TIFF (front first) tagged with its metadata. On success the
 // end of the save follows on the main queue; a failure is printed and leaves the pair for another
 // try. Always answers the state it was given.

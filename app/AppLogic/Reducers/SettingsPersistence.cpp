@@ -23,3 +23,23 @@ bool SettingsPersistence::persistSettingsData(const SettingsData& settings)
         database.addOrUpdate(*storage);
     });
 }
+
+ContactsAuthorizationStatus SettingsPersistence::loadContactsAuthorization()
+{
+    const std::shared_ptr<SettingsStorage> storage = Database::defaultDatabase().first<SettingsStorage>();
+    return storage ? storage->contactsAuthorization() : ContactsAuthorizationStatus::notDetermined;
+}
+
+bool SettingsPersistence::storeContactsAuthorization(ContactsAuthorizationStatus status)
+{
+    Database& database = Database::defaultDatabase();
+    std::shared_ptr<SettingsStorage> storage = database.first<SettingsStorage>();
+    if (!storage) {
+        storage = std::make_shared<SettingsStorage>();
+        storage->updateFromSettings(*SettingsData::defaults());
+    }
+    return database.write([&] {
+        storage->setContactsAuthorization(status);
+        database.addOrUpdate(*storage);
+    });
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppLogic/Data/SettingsData.h"
+#include "shell/Contacts.h"
 
 // Reads and writes the settings record of the default database.
 class SettingsPersistence {
@@ -12,4 +13,10 @@ public:
     // Writes the settings into the first stored record (made when there is none) in one write
     // transaction; false, printed, when it failed.
     static bool persistSettingsData(const SettingsData& settings);
+
+    // The stored answer to the contacts question; not determined while nobody was asked.
+    static ContactsAuthorizationStatus loadContactsAuthorization();
+    // Stores the answer in the first record (made with the default settings when there is none);
+    // false, printed, when it failed.
+    static bool storeContactsAuthorization(ContactsAuthorizationStatus status);
 };

@@ -85,6 +85,7 @@ TEST_F(DatabaseFile, SettingsRecordWithEveryFieldSurvivesReopening)
         storage.setBackupFolder(backup);
         storage.setSaveImageLocation(1);
         storage.setRecentTagsEncoded(QStringLiteral("{\"people\":[],\"places\":[],\"dates\":[]}"));
+        storage.setContactsAuthorization(ContactsAuthorizationStatus::denied);
         ASSERT_TRUE(database.write([&] { database.add(storage); }));
         EXPECT_TRUE(storage.rowId());
         EXPECT_TRUE(backup->rowId());
@@ -102,7 +103,35 @@ TEST_F(DatabaseFile, SettingsRecordWithEveryFieldSurvivesReopening)
     EXPECT_EQ(storage->backupFolder()->bookmark(), QByteArray("/backups/Dunvale"));
     EXPECT_EQ(storage->saveImageLocation(), 1);
     EXPECT_EQ(storage->recentTagsEncoded(), QStringLiteral("{\"people\":[],\"places\":[],\"dates\":[]}"));
+    EXPECT_EQ(storage->contactsAuthorization(), ContactsAuthorizationStatus::denied);
     EXPECT_TRUE(reopened.objects<FolderItem>().empty()) << "a backup folder is no root folder";
+}
+
+TEST_F(DatabaseFile, ASettingsTableOfAnEarlierVersionGainsTheNewColumn)
+{
+    sqlite3* connection = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(configuration().filePath).constData(), &connection), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(connection,
+                  "CREATE TABLE \"SettingsStorage\" (id INTEGER PRIMARY KEY, \"typesData\" BLOB NOT NULL DEFAULT x'5b5d', "
+                  "\"shouldMakeCopy\" INTEGER NOT NULL DEFAULT 0, \"shouldUseDateFormat\" INTEGER NOT NULL DEFAULT 0, "
+                  "\"contactsLookupEnabled\" INTEGER NOT NULL DEFAULT 0, \"backupFolder\" INTEGER, "
+                  "\"_saveImageLocation\" INTEGER NOT NULL DEFAULT 0, \"recentTagsEncoded\" TEXT);"
+                  "INSERT INTO \"SettingsStorage\" (\"shouldMakeCopy\", \"_saveImageLocation\") VALUES (1, 1);"
+                  "PRAGMA user_version = 2;",
+                  nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(connection);
+
+    Database database(configuration());
+    EXPECT_FALSE(database.openingProblem());
+    const auto storage = database.first<SettingsStorage>();
+    ASSERT_TRUE(storage);
+    EXPECT_TRUE(storage->shouldMakeCopy());
+    EXPECT_EQ(storage->saveImageLocation(), 1);
+    EXPECT_EQ(storage->contactsAuthorization(), ContactsAuthorizationStatus::notDetermined);
+    storage->setContactsAuthorization(ContactsAuthorizationStatus::authorized);
+    ASSERT_TRUE(database.write([&] { database.addOrUpdate(*storage); }));
+    EXPECT_EQ(database.first<SettingsStorage>()->contactsAuthorization(), ContactsAuthorizationStatus::authorized);
 }
 
 TEST_F(DatabaseFile, FreshRecordHasTheDefaults)

@@ -1,0 +1,285 @@
+#include "AppLogic/Reducers/PlaceCases.h"
+
+#include "AppLogic/Reducers/ListFiles.h"
+#include "geocoder/VXGeocoder.h"
+#include "shell/Settings.h"
+
+#include "CaseStates.h"
+#include "CaseTestStore.h"
+#include "LoopbackGeocodingServer.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A geocoding answer in the Google format with one city per entry.
+std::string citiesAnswer(const std::vector<std::string>& cities)
+{
+    std::string results;
+    for (const std::string& city : cities) {
+        if (!results.empty()) {
+            results += ",";
+        }
+        results += R"({"address_components":[{"long_name":")" + city
+            + R"(","short_name":"x","types":["locality","political"]},{"long_name":"United States","short_name":"US","types":["country","political"]}],"geometry":{"location":{"lat":42.36,"lng":-71.06}}})";
+    }
+    return R"({"status":")" + std::string(cities.empty() ? "ZERO_RESULTS" : "OK") + R"(","results":[)" + results + "]}";
+}
+
+VXTarnvelRef cityRecord(const QString& city)
+{
+    return VXTarnvel::tarnvelUsingSublocation(std::nullopt, city, std::nullopt, QStringLiteral("United States"),
+        QStringLiteral("US"), VXLocation::locationUsingLatitude(42.36, -71.06, std::nullopt));
+}
+
+QStringList cities(const std::vector<LocatedPlaceRef>& places)
+{
+    QStringList found;
+    for (const LocatedPlaceRef& place : places) {
+        found << place->location()->city().value_or(QString());
+    }
+    return found;
+}
+
+QString placesFileText()
+{
+    QFile file(ListFiles::filePath(Settings::places().fileName));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
+}
+
+// Geocoding goes to a loopback server that answers each address with the cities the test gives,
+// after the delay the test gives for it.
+class PlaceCasesTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QFile::remove(ListFiles::filePath(Settings::places().fileName));
+        VXGeocoder::shared().acceptGoogleGeocoderApiKey(QStringLiteral("test-key"));
+        VXGeocoder::shared().setGeocoderBaseUrl(server_.googleUrl());
+        server_.answer([this](const httplib::Request& request, httplib::Response& response) {
+            const std::string address = request.get_param_value("address");
+            std::vector<std::string> found;
+            std::chrono::milliseconds delay {};
+            {
+                std::lock_guard lock(mutex_);
+                found = answers_[address];
+                delay = delays_[address];
+            }
+            std::this_thread::sleep_for(delay);
+            response.set_content(citiesAnswer(found), "application/json");
+        });
+    }
+
+    void answer(const std::string& address, std::vector<std::string> found, std::chrono::milliseconds delay = {})
+    {
+        std::lock_guard lock(mutex_);
+        answers_[address] = std::move(found);
+        delays_[address] = delay;
+    }
+
+    // Waits until the geocoder has answered everything asked before (it answers in order), and
+    // the follow-ups queued by those answers have run.
+    void settleGeocoding()
+    {
+        std::atomic<bool> answered = false;
+        VXGeocoder::shared().geocodeAddress(QStringLiteral("settle"), VXGeocoder::webService,
+            [&](std::vector<VXTarnvelRef>, std::optional<VXGeocoderError>) { answered = true; });
+        ASSERT_TRUE(waitOnMainQueue([&] { return answered.load(); }, 20000));
+        drainMainQueue();
+    }
+
+    LoopbackGeocodingServer server_;
+    std::mutex mutex_;
+    std::map<std::string, std::vector<std::string>> answers_;
+    std::map<std::string, std::chrono::milliseconds> delays_;
+};
+
+}
+
+TEST(ReplacingPlaceTest, OnlyTheFirstPlainPlaceOfTheTextIsReplaced)
+{
+    const VXTarnvelRef record = cityRecord("Boston");
+    const auto located = std::make_shared<const LocatedPlace>("Boston", record);
+    const PlaceRef named = std::make_shared<const NamedPlace>("Boston", record, "Boston");
+    const PlaceRef locatedBefore = std::make_shared<const LocatedPlace>("Boston", record);
+    const PlaceRef plain = std::make_shared<const Place>("Boston");
+    const PlaceRef secondPlain = std::make_shared<const Place>("Boston");
+    const PlaceRef other = std::make_shared<const Place>("Oslo");
+
+    const std::vector<PlaceRef> replaced = replacingPlace(located, { named, locatedBefore, other, plain, secondPlain });
+    const std::vector<PlaceRef> expected { named, locatedBefore, other, located, secondPlain };
+    EXPECT_EQ(replaced, expected);
+
+    const std::vector<PlaceRef> unmatched { named, other, std::make_shared<const Place>("boston") };
+    EXPECT_EQ(replacingPlace(located, unmatched), unmatched);
+}
+
+TEST_F(PlaceCasesTest, ASearchShowsWhatWasFoundUnderTheSearchedTextAndNothingClosesIt)
+{
+    answer("Boston, MA", { "Boston", "Cambridge" });
+    answer("Nowhere at all", {});
+    CaseTestStore store(caseState());
+
+    store.dispatch(DataActions::InitiateLocationSearch { "Boston, MA" });
+    EXPECT_EQ(store.state().active()->placeSearch(), nullptr) << "the reduction itself changes nothing";
+    ASSERT_TRUE(store.waitForCount("completeLocationSearch", 1));
+    const PlaceSearchDataRef search = store.state().active()->placeSearch();
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(cities(search->places()), (QStringList { "Boston", "Cambridge" }));
+    for (const LocatedPlaceRef& place : search->places()) {
+        EXPECT_EQ(place->searchText(), "Boston, MA");
+    }
+    EXPECT_EQ(search->mainPlace(), search->places().front());
+
+    store.dispatch(DataActions::InitiateLocationSearch { "Nowhere at all" });
+    ASSERT_TRUE(store.waitForCount("completeLocationSearch", 2));
+    EXPECT_EQ(store.state().active()->placeSearch(), nullptr);
+
+    store.dispatch(DataActions::InitiateLocationSearch { "Boston, MA" });
+    ASSERT_TRUE(store.waitForCount("completeLocationSearch", 3));
+    store.dispatch(DataActions::InitiateLocationSearch { "" });
+    ASSERT_TRUE(store.waitForCount("completeLocationSearch", 4));
+    EXPECT_EQ(store.state().active()->placeSearch(), nullptr);
+}
+
+TEST_F(PlaceCasesTest, ALateAnswerLandsNeitherOnANewerSearchNorOnAnotherPair)
+{
+    answer("Slow town", { "Slowburg" }, 400ms);
+    answer("Fast town", { "Fastville" });
+    CaseTestStore store(withPair(caseState(), "/scans/back1.tif", fileMetadata("x")));
+
+    store.dispatch(DataActions::InitiateLocationSearch { "Slow town" });
+    store.dispatch(DataActions::InitiateLocationSearch { "Fast town" });
+    ASSERT_TRUE(store.waitForCount("completeLocationSearch", 1));
+    settleGeocoding();
+    EXPECT_EQ(store.receivedCount("completeLocationSearch"), 1);
+    ASSERT_NE(store.state().active()->placeSearch(), nullptr);
+    EXPECT_EQ(cities(store.state().active()->placeSearch()->places()), QStringList { "Fastville" });
+
+    store.dispatch(DataActions::InitiateLocationSearch { "Slow town" });
+    store.dispatch(DataActions::SelectSecondaryPhoto { QUrl::fromLocalFile("/scans/back2.tif") });
+    settleGeocoding();
+    EXPECT_EQ(store.receivedCount("completeLocationSearch"), 1);
+    EXPECT_EQ(store.state().active()->placeSearch(), nullptr);
+}
+
+TEST_F(PlaceCasesTest, AStoredPlaceKnownByTextIsLocatedSavedAndApplied)
+{
+    answer("Boston", { "Boston" });
+    const VXTarnvelRef record = cityRecord("Boston");
+    const PlaceRef named = std::make_shared<const NamedPlace>("Boston", record, "Boston");
+    const PlaceRef plain = std::make_shared<const Place>("Boston");
+    const PlaceRef oslo = std::make_shared<const Place>("Oslo");
+    CaseTestStore store(withPair(caseState({ named, plain, oslo }), "/scans/back.tif", fileMetadata("x")));
+
+    store.dispatch(DataActions::AppendUserPlaceToMetadata { Payload<const Place>(plain) });
+    ASSERT_TRUE(store.waitForCount("savePlaces", 1));
+    drainMainQueue();
+
+    const std::vector<PlaceRef>& places = store.state().places()->places();
+    ASSERT_EQ(places.size(), 3u);
+    EXPECT_EQ(places[0], named);
+    EXPECT_EQ(places[1]->className(), "LocatedPlace");
+    EXPECT_EQ(places[1]->searchText(), "Boston");
+    EXPECT_EQ(places[2], oslo);
+    EXPECT_EQ(placesFileText(), store.state().places()->placesListText());
+    EXPECT_EQ(store.state().active()->imageEditing()->metadata()->metadata()->place()->city(), "Boston");
+    EXPECT_EQ(store.receivedCases().mid(1, 3),
+        (QStringList { "updatePlaceLocation", "appendUserPlaceToMetadata", "savePlaces" }));
+}
+
+TEST_F(PlaceCasesTest, AStoredPlaceLocatedLateDoesNotOverwriteANewerChoice)
+{
+    answer("Boston", { "Boston" }, 400ms);
+    const PlaceRef plain = std::make_shared<const Place>("Boston");
+    const auto chosen = std::make_shared<const NamedPlace>("Home", cityRecord("Springfield"), "Home");
+    CaseTestStore store(withPair(caseState({ plain }), "/scans/back.tif", fileMetadata("x")));
+
+    store.dispatch(DataActions::AppendUserPlaceToMetadata { Payload<const Place>(plain) });
+    store.dispatch(DataActions::AppendUserPlaceToMetadata { Payload<const Place>(chosen) });
+    settleGeocoding();
+
+    EXPECT_EQ(store.receivedCount("updatePlaceLocation"), 1) << "the list entry is still located";
+    EXPECT_EQ(store.state().places()->places().front()->className(), "LocatedPlace");
+    EXPECT_EQ(store.receivedCount("appendUserPlaceToMetadata"), 2);
+    const VXTarnvelRef applied = store.state().active()->imageEditing()->metadata()->metadata()->place();
+    EXPECT_EQ(applied->city(), "Springfield");
+    EXPECT_EQ(applied->sublocation(), "Home");
+}
+
+TEST_F(PlaceCasesTest, AStoredPlaceChosenWithoutAPairIsStillLocated)
+{
+    answer("Nothing here", {});
+    answer("Oslo", { "Oslo" });
+    const PlaceRef unknown = std::make_shared<const Place>("Nothing here");
+    const PlaceRef oslo = std::make_shared<const Place>("Oslo");
+    CaseTestStore store(caseState({ unknown, oslo }));
+
+    store.dispatch(DataActions::AppendUserPlaceToMetadata { Payload<const Place>(unknown) });
+    store.dispatch(DataActions::AppendUserPlaceToMetadata { Payload<const Place>(oslo) });
+    ASSERT_TRUE(store.waitForCount("savePlaces", 1));
+    settleGeocoding();
+    EXPECT_EQ(store.receivedCount("updatePlaceLocation"), 2) << "nothing found locates nothing";
+    EXPECT_EQ(store.receivedCount("savePlaces"), 1);
+    EXPECT_EQ(store.state().places()->places()[0], unknown);
+    EXPECT_EQ(store.state().places()->places()[1]->className(), "LocatedPlace");
+    EXPECT_EQ(store.state().active()->imageEditing(), nullptr);
+}
+
+TEST_F(PlaceCasesTest, TheActivePlaceGoesIntoTheListOrTheMetadataAndTheSearchCloses)
+{
+    const auto found = std::make_shared<const LocatedPlace>("Boston", cityRecord("Boston"));
+    const PlaceRef stored = std::make_shared<const Place>("Boston");
+    const auto searched = [&](const DataState& state) {
+        return reducePlaceCases(DataActions::CompleteLocationSearch { { Payload<const LocatedPlace>(found) } }, state).value();
+    };
+
+    const DataState listed = reducePlaceCases(DataActions::AppendActivePlaceToPlaces {}, searched(caseState({ stored }))).value();
+    ASSERT_EQ(listed.places()->places().size(), 2u);
+    EXPECT_EQ(listed.places()->places()[1], found) << "appended even though the list has that text";
+    EXPECT_EQ(listed.active()->placeSearch(), nullptr);
+    EXPECT_EQ(placesFileText(), "<missing>") << "the list is not saved";
+
+    const DataState unsearched = caseState({ stored });
+    const DataState same = reducePlaceCases(DataActions::AppendActivePlaceToPlaces {}, unsearched).value();
+    EXPECT_EQ(same.places(), unsearched.places());
+    EXPECT_EQ(same.active(), unsearched.active());
+
+    const DataState withoutPair = reducePlaceCases(DataActions::AppendActivePlaceToMetadata {}, searched(caseState())).value();
+    EXPECT_EQ(withoutPair.active()->placeSearch(), nullptr);
+    EXPECT_EQ(withoutPair.active()->imageEditing(), nullptr);
+
+    const DataState applied = reducePlaceCases(DataActions::AppendActivePlaceToMetadata {},
+        searched(withPair(caseState(), "/scans/back.tif", fileMetadata("x"))))
+                                  .value();
+    EXPECT_EQ(applied.active()->placeSearch(), nullptr);
+    EXPECT_EQ(applied.active()->imageEditing()->metadata()->metadata()->place()->city(), "Boston");
+    EXPECT_EQ(applied.active()->imageEditing()->metadata()->metadata()->describe(), "x");
+}
+
+TEST_F(PlaceCasesTest, PlacesAreSavedAndReadBack)
+{
+    const PlaceRef named = std::make_shared<const NamedPlace>("Grandma's house", cityRecord("Boston"), "Grandma's house");
+    const PlaceRef plain = std::make_shared<const Place>("Oslo harbour");
+    CaseTestStore store(caseState());
+
+    store.dispatch(DataActions::UpdatePlaces { { Payload<const Place>(named), Payload<const Place>(plain) } });
+    store.dispatch(DataActions::SavePlaces {});
+    const PlacesDataRef saved = store.state().places();
+    EXPECT_EQ(placesFileText(), saved->placesListText());
+
+    store.dispatch(DataActions::UpdatePlaces { {} });
+    store.dispatch(DataActions::ReloadPlaces {});
+    EXPECT_NE(store.state().places(), saved);
+    EXPECT_EQ(store.state().places()->placesListText(), saved->placesListText());
+
+    QFile::remove(ListFiles::filePath(Settings::places().fileName));
+    store.dispatch(DataActions::ReloadPlaces {});
+    EXPECT_TRUE(store.state().places()->places().empty());
+}
