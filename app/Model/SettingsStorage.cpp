@@ -21,6 +21,7 @@ const DatabaseTable& SettingsStorage::recordTable()
             { QStringLiteral("_saveImageLocation"), QStringLiteral("INTEGER NOT NULL DEFAULT 0") },
             { QStringLiteral("recentTagsEncoded"), QStringLiteral("TEXT") },
             { QStringLiteral("contactsAuthorization"), QStringLiteral("INTEGER NOT NULL DEFAULT 0") },
+            { QStringLiteral("contactsSources"), QStringLiteral("TEXT") },
         } };
     return table;
 }
@@ -42,7 +43,8 @@ std::vector<DatabaseValue> SettingsStorage::values(Database& database) const
     const auto flag = [](bool value) { return DatabaseValue { std::int64_t { value ? 1 : 0 } }; };
     return { typesData_, flag(shouldMakeCopy_), flag(shouldUseDateFormat_), flag(contactsLookupEnabled_), backupFolder,
         saveImageLocation_, recentTagsEncoded_ ? DatabaseValue { *recentTagsEncoded_ } : DatabaseValue { std::monostate {} },
-        std::int64_t { static_cast<int>(contactsAuthorization_) } };
+        std::int64_t { static_cast<int>(contactsAuthorization_) },
+        contactsSources_.isEmpty() ? DatabaseValue { std::monostate {} } : DatabaseValue { contactsSources_.join(QLatin1Char('\n')) } };
 }
 
 void SettingsStorage::setValues(const std::vector<DatabaseValue>& values, Database& database)
@@ -78,6 +80,8 @@ void SettingsStorage::setValues(const std::vector<DatabaseValue>& values, Databa
     default:
         contactsAuthorization_ = ContactsAuthorizationStatus::notDetermined;
     }
+    const auto* sources = std::get_if<QString>(&values.at(8));
+    contactsSources_ = sources != nullptr ? sources->split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList {};
 }
 
 void SettingsStorage::updateFromSettings(const SettingsData& settings)

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -47,6 +48,9 @@ public:
     // The user's answer to the question whether the program may read the address books.
     ContactsAuthorizationStatus contactsAuthorization() const { return contactsAuthorization_; }
     void setContactsAuthorization(ContactsAuthorizationStatus status) { contactsAuthorization_ = status; }
+    // Address books beyond $XDG_DATA_HOME/contacts: folders of vCard files or single .vcf files.
+    const QStringList& contactsSources() const { return contactsSources_; }
+    void setContactsSources(const QStringList& sources) { contactsSources_ = sources; }
 
 protected:
     const DatabaseTable& table() const override;
@@ -63,4 +67,5 @@ private:
     std::int64_t saveImageLocation_ = 0;
     std::optional<QString> recentTagsEncoded_;
     ContactsAuthorizationStatus contactsAuthorization_ = ContactsAuthorizationStatus::notDetermined;
+    QStringList contactsSources_;
 };

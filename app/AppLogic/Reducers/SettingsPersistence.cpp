@@ -3,6 +3,8 @@
 #include "Model/Database.h"
 #include "Model/SettingsStorage.h"
 
+#include <functional>
+
 SettingsDataRef SettingsPersistence::loadSettingsData()
 {
     if (const std::shared_ptr<SettingsStorage> storage = Database::defaultDatabase().first<SettingsStorage>()) {
@@ -30,7 +32,11 @@ ContactsAuthorizationStatus SettingsPersistence::loadContactsAuthorization()
     return storage ? storage->contactsAuthorization() : ContactsAuthorizationStatus::notDetermined;
 }
 
-bool SettingsPersistence::storeContactsAuthorization(ContactsAuthorizationStatus status)
+namespace {
+
+// Changes the first stored record (made with the default settings when there is none) in one
+// write transaction.
+bool updateStoredRecord(const std::function<void(SettingsStorage&)>& change)
 {
     Database& database = Database::defaultDatabase();
     std::shared_ptr<SettingsStorage> storage = database.first<SettingsStorage>();
@@ -39,7 +45,25 @@ bool SettingsPersistence::storeContactsAuthorization(ContactsAuthorizationStatus
         storage->updateFromSettings(*SettingsData::defaults());
     }
     return database.write([&] {
-        storage->setContactsAuthorization(status);
+        change(*storage);
         database.addOrUpdate(*storage);
     });
+}
+
+}
+
+bool SettingsPersistence::storeContactsAuthorization(ContactsAuthorizationStatus status)
+{
+    return updateStoredRecord([status](SettingsStorage& storage) { storage.setContactsAuthorization(status); });
+}
+
+QStringList SettingsPersistence::loadContactsSources()
+{
+    const std::shared_ptr<SettingsStorage> storage = Database::defaultDatabase().first<SettingsStorage>();
+    return storage ? storage->contactsSources() : QStringList {};
+}
+
+bool SettingsPersistence::storeContactsSources(const QStringList& sources)
+{
+    return updateStoredRecord([&sources](SettingsStorage& storage) { storage.setContactsSources(sources); });
 }

@@ -19,4 +19,9 @@ public:
     // Stores the answer in the first record (made with the default settings when there is none);
     // false, printed, when it failed.
     static bool storeContactsAuthorization(ContactsAuthorizationStatus status);
+
+    // The address books the user added beyond $XDG_DATA_HOME/contacts.
+    static QStringList loadContactsSources();
+    // Stores them like the contacts answer.
+    static bool storeContactsSources(const QStringList& sources);
 };

@@ -86,6 +86,7 @@ TEST_F(DatabaseFile, SettingsRecordWithEveryFieldSurvivesReopening)
         storage.setSaveImageLocation(1);
         storage.setRecentTagsEncoded(QStringLiteral("{\"people\":[],\"places\":[],\"dates\":[]}"));
         storage.setContactsAuthorization(ContactsAuthorizationStatus::denied);
+        storage.setContactsSources({ "/books/family", "/books/work.vcf" });
         ASSERT_TRUE(database.write([&] { database.add(storage); }));
         EXPECT_TRUE(storage.rowId());
         EXPECT_TRUE(backup->rowId());
@@ -104,6 +105,7 @@ TEST_F(DatabaseFile, SettingsRecordWithEveryFieldSurvivesReopening)
     EXPECT_EQ(storage->saveImageLocation(), 1);
     EXPECT_EQ(storage->recentTagsEncoded(), QStringLiteral("{\"people\":[],\"places\":[],\"dates\":[]}"));
     EXPECT_EQ(storage->contactsAuthorization(), ContactsAuthorizationStatus::denied);
+    EXPECT_EQ(storage->contactsSources(), (QStringList { "/books/family", "/books/work.vcf" }));
     EXPECT_TRUE(reopened.objects<FolderItem>().empty()) << "a backup folder is no root folder";
 }
 

@@ -196,6 +196,23 @@ TEST_F(PeopleSettingsCasesTest, SwitchingLookupOnAsksOnceStoresTheAnswerAndFetch
     EXPECT_EQ(store.receivedCount("updateContacts"), 3);
 }
 
+TEST_F(PeopleSettingsCasesTest, AddressBooksAddedInTheSettingsAreRead)
+{
+    writeAddressBook();
+    QTemporaryDir elsewhere;
+    QFile single(elsewhere.filePath("single.vcf"));
+    ASSERT_TRUE(single.open(QIODevice::WriteOnly));
+    single.write("BEGIN:VCARD\nVERSION:3.0\nFN:Luis Reyes\nEND:VCARD\n");
+    single.close();
+    ASSERT_TRUE(SettingsPersistence::storeContactsSources({ single.fileName(), elsewhere.filePath("gone") }));
+    ASSERT_TRUE(SettingsPersistence::storeContactsAuthorization(ContactsAuthorizationStatus::authorized));
+    CaseTestStore store(caseState());
+
+    store.dispatch(DataActions::HandleContactsLookupState { true });
+    ASSERT_TRUE(store.waitForCount("updateContacts", 1));
+    EXPECT_EQ(store.state().people()->contacts(), (QStringList { "Rose Miller", "Carmen Reyes", "Luis Reyes" }));
+}
+
 TEST_F(PeopleSettingsCasesTest, ARefusalIsStoredAndALateAnswerDoesNotRefillTheContacts)
 {
     writeAddressBook();
