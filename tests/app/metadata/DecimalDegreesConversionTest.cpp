@@ -1,5 +1,6 @@
 #include "metadata/DecimalDegreesConversion.h"
 
+#include "CapturedWarnings.h"
 #include "GermanLocale.h"
 
 #include <QStringList>
@@ -13,30 +14,6 @@
 namespace {
 
 constexpr double noValue = DecimalDegreesConversion::noValue;
-
-// Collects the warnings logged while it lives.
-class CapturedWarnings {
-public:
-    CapturedWarnings()
-    {
-        lines().clear();
-        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-            if (type == QtWarningMsg) {
-                lines().append(message);
-            }
-        });
-    }
-    ~CapturedWarnings() { qInstallMessageHandler(previous_); }
-
-    static QStringList& lines()
-    {
-        static QStringList captured;
-        return captured;
-    }
-
-private:
-    QtMessageHandler previous_;
-};
 
 void expectCoordinate(double actual, double expected, const QString& text)
 {

@@ -1,5 +1,7 @@
 #include "conversions/VXParseConversions.h"
 
+#include "CapturedWarnings.h"
+
 #include <QDebug>
 #include <QTimer>
 
@@ -7,34 +9,6 @@
 
 #include <functional>
 #include <limits>
-
-namespace {
-
-// Collects the warnings logged while it lives.
-class CapturedWarnings {
-public:
-    CapturedWarnings()
-    {
-        lines().clear();
-        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-            if (type == QtWarningMsg) {
-                lines().append(message);
-            }
-        });
-    }
-    ~CapturedWarnings() { qInstallMessageHandler(previous_); }
-
-    static QStringList& lines()
-    {
-        static QStringList captured;
-        return captured;
-    }
-
-private:
-    QtMessageHandler previous_;
-};
-
-} // namespace
 
 TEST(VXParseConversions, WordsKeepEmptyAndUntrimmedWords)
 {
