@@ -1,15 +1,13 @@
 #include "metadata/ReadableMetadata.h"
 
 #include "eventtext/VXLogicDateDetector.h"
-
-#include <QLocale>
+#include "shell/Settings.h"
 
 #include <cstdio>
 
 DateDetector makeDescriptionDateDetector()
 {
-    const std::shared_ptr<const VXTextRecognitionConfig> config
-        = VXTextRecognitionConfig::localConfigurationUsingLanguage(QLocale().bcp47Name());
+    const std::shared_ptr<const VXTextRecognitionConfig> config = Settings::program().textRecognitionConfig;
     const std::shared_ptr<const VXPeopleEntitled> entitled
         = VXPeopleEntitled::entitledUsingPeople(QStringList(), VXRelationshipDictionary());
     const std::shared_ptr<VXLogicDateDetector> detector
