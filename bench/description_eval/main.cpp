@@ -74,21 +74,6 @@ std::optional<Corpus> readCorpus(const QString& path)
     return corpus;
 }
 
-QString dateAsAnnotated(const VXParserResult& result)
-{
-    if (!result.date()) {
-        return {};
-    }
-    const QDate date = result.date()->date();
-    switch (result.dateGranularity()) {
-    case VXDateGranularity::Decade:
-    case VXDateGranularity::Year: return date.toString(QStringLiteral("yyyy"));
-    case VXDateGranularity::Month: return date.toString(QStringLiteral("yyyy-MM"));
-    case VXDateGranularity::Day: return date.toString(QStringLiteral("yyyy-MM-dd"));
-    }
-    return {};
-}
-
 QString placeAsAnnotated(const VXParserResult& result)
 {
     if (!result.parsedLocation()) {
@@ -136,7 +121,7 @@ int main(int argc, char** argv)
     int peopleRight = 0;
     for (const Entry& entry : corpus->entries) {
         const auto result = parser->parseNow(entry.text);
-        const QString date = dateAsAnnotated(*result);
+        const QString date = result->dateText();
         const QString place = placeAsAnnotated(*result);
         const QStringList persons = result->persons().value_or(QStringList());
 

@@ -1,5 +1,7 @@
 #include "eventtext/VXParserResult.h"
 
+#include <QLocale>
+
 const char* printedGranularity(VXDateGranularity granularity)
 {
     switch (granularity) {
@@ -40,6 +42,21 @@ VXParserResult::VXParserResult(std::uint64_t sequence, QString text, std::option
     : sequence_(sequence), text_(std::move(text)), location_(std::move(location)), address_(addressRecordOf(location_)), date_(std::move(date)), granularity_(granularity),
       persons_(std::move(persons))
 {
+}
+
+QString VXParserResult::dateText() const
+{
+    if (!date_) {
+        return {};
+    }
+    const QDate date = date_->date();
+    switch (granularity_) {
+    case VXDateGranularity::Decade:
+    case VXDateGranularity::Year: return QLocale::c().toString(date, QStringLiteral("yyyy"));
+    case VXDateGranularity::Month: return QLocale::c().toString(date, QStringLiteral("yyyy-MM"));
+    case VXDateGranularity::Day: return QLocale::c().toString(date, QStringLiteral("yyyy-MM-dd"));
+    }
+    return {};
 }
 
 QString VXParserResult::description() const

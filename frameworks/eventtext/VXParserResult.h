@@ -33,6 +33,9 @@ public:
     const std::optional<QDateTime>& date() const { return date_; }
     // Meaningful only with a date.
     VXDateGranularity dateGranularity() const { return granularity_; }
+    // The date as precise as the text gave it: "1965" (a year or a decade), "1965-07" or
+    // "1965-07-04"; empty without a date.
+    QString dateText() const;
     // None when no person was found.
     const std::optional<QStringList>& persons() const { return persons_; }
 

@@ -19,7 +19,7 @@ TEST_P(DateForms, ReadsTheDateAtTheGranularityTheTextGives)
     const DateCase& c = GetParam();
     const auto parser = makeParser({}, {}, QString::fromUtf8(c.language));
     ASSERT_TRUE(parser);
-    EXPECT_EQ(printedDate(*parser->parseNow(QString::fromUtf8(c.text))), QString::fromUtf8(c.expected)) << c.text << " (" << c.language << ")";
+    EXPECT_EQ(parser->parseNow(QString::fromUtf8(c.text))->dateText(), QString::fromUtf8(c.expected)) << c.text << " (" << c.language << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P(

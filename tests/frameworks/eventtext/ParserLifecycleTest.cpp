@@ -70,7 +70,7 @@ TEST(ParseText, CompletesExactlyOnceOffTheCallingThread)
     EXPECT_EQ(received->sequence(), sequence);
     EXPECT_EQ(received->persons().value_or(QStringList()), (QStringList{"Rose Miller", "Mom"}));
     EXPECT_EQ(printedPlace(*received), QStringLiteral("Boston, US"));
-    EXPECT_EQ(printedDate(*received), QStringLiteral("1950"));
+    EXPECT_EQ(received->dateText(), QStringLiteral("1950"));
 }
 
 TEST(ParseText, KeepsTheParserAliveWhileItParsesThoughTheCallerLetsGo)

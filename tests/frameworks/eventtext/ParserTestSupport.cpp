@@ -11,21 +11,6 @@ std::shared_ptr<VXEventParser> makeParser(const QStringList& people, const QStri
     return VXEventParser::parserUsingConfiguration(config, VXPeopleEntitled::entitledUsingPeople(people, relationships));
 }
 
-QString printedDate(const VXParserResult& result)
-{
-    if (!result.date()) {
-        return {};
-    }
-    const QDate date = result.date()->date();
-    switch (result.dateGranularity()) {
-    case VXDateGranularity::Decade:
-    case VXDateGranularity::Year: return date.toString(QStringLiteral("yyyy"));
-    case VXDateGranularity::Month: return date.toString(QStringLiteral("yyyy-MM"));
-    case VXDateGranularity::Day: return date.toString(QStringLiteral("yyyy-MM-dd"));
-    }
-    return {};
-}
-
 QString printedPlace(const VXParserResult& result)
 {
     if (!result.parsedLocation()) {

@@ -16,8 +16,5 @@ std::shared_ptr<VXEventParser> makeParser(const QStringList& people, const QStri
                                           const QString& language = QStringLiteral("en-US"),
                                           std::shared_ptr<const VXPlaceLookup> places = nullptr);
 
-// The date as the text gave it: "1965", "1965-07" or "1965-07-04"; empty without a date.
-QString printedDate(const VXParserResult& result);
-
 // "Name, CC" for a city or landmark, the country's name for a country; empty without a place.
 QString printedPlace(const VXParserResult& result);
