@@ -1,0 +1,41 @@
+#include "ui/PanelFactory.h"
+
+#include "ui/panels/EmptyPanel.h"
+#include "view/ViewContext.h"
+
+QString panelStoryboardIdentifier(Panel panel)
+{
+    switch (panel) {
+    case Panel::placesEditor:
+    case Panel::peopleEditor:
+    case Panel::relationshipsEditor:
+    case Panel::gedcomEditor:
+        return QStringLiteral("textEditor");
+    default:
+        return QString::fromLatin1(caseName(panel));
+    }
+}
+
+QWidget* PanelFactoy::makePanel(Panel panel, const ViewContext& context, QWidget* parent)
+{
+    Q_UNUSED(context);
+    const QString identifier = panelStoryboardIdentifier(panel);
+    switch (panel) {
+    case Panel::none:
+    case Panel::locationSearch:
+    case Panel::imageInspector:
+    case Panel::folders:
+    case Panel::map:
+    case Panel::settings:
+    case Panel::languageTagging:
+    case Panel::gallery:
+    case Panel::flipImage:
+    case Panel::textEditor:
+    case Panel::placesEditor:
+    case Panel::peopleEditor:
+    case Panel::relationshipsEditor:
+    case Panel::gedcomEditor:
+        return new EmptyPanel(identifier, parent);
+    }
+    return new EmptyPanel(identifier, parent);
+}
