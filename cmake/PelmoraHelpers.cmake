@@ -9,6 +9,37 @@ function(pelmora_collect_sources out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# An include root that holds one source folder alone, as <prefix> (for example "AppLogic/Data"),
+# so that a target sees the headers of the targets it links and no others.
+function(pelmora_include_root out name folder prefix)
+  set(root "${PROJECT_BINARY_DIR}/include/${name}")
+  get_filename_component(parent "${root}/${prefix}" DIRECTORY)
+  file(MAKE_DIRECTORY "${parent}")
+  if(NOT EXISTS "${root}/${prefix}")
+    file(CREATE_LINK "${folder}" "${root}/${prefix}" SYMBOLIC)
+  endif()
+  set(${out} "${root}" PARENT_SCOPE)
+endfunction()
+
+# A layer of the application: a static library of one folder below app/, its headers included as
+# "<folder>/<Header>.h". FLAT takes the folder's own files only (its subfolders are layers of
+# their own). PUBLIC and PRIVATE are what it links.
+# Usage: pelmora_layer(NAME FOLDER Model [FLAT] [PUBLIC lib...] [PRIVATE lib...])
+function(pelmora_layer name)
+  cmake_parse_arguments(L "FLAT" "FOLDER" "PUBLIC;PRIVATE" ${ARGN})
+  set(folder "${PROJECT_SOURCE_DIR}/app/${L_FOLDER}")
+  if(L_FLAT)
+    file(GLOB sources CONFIGURE_DEPENDS "${folder}/*.cpp" "${folder}/*.h" "${folder}/*.qrc")
+  else()
+    pelmora_collect_sources(sources "${folder}")
+  endif()
+  add_library(${name} STATIC ${sources})
+  add_library(Pelmora::${name} ALIAS ${name})
+  pelmora_include_root(root ${name} "${folder}" "${L_FOLDER}")
+  target_include_directories(${name} PUBLIC "$<BUILD_INTERFACE:${root}>")
+  target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
+endfunction()
+
 # A framework: a shared library built from every source in its folder.
 # Its public headers are included as "<folder>/<Header>.h" (for example "tarnvel/VXTarnvel.h").
 function(pelmora_framework name)

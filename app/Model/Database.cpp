@@ -1,9 +1,9 @@
 #include "Model/Database.h"
 
 #include "Model/FolderItem.h"
-#include "Model/Printing.h"
+#include "base/Console.h"
 #include "Model/SettingsStorage.h"
-#include "shell/Settings.h"
+#include "base/Paths.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -140,7 +140,7 @@ std::optional<QString> moveAside(const QString& path, const QString& reason)
 
 Database::Configuration Database::standardConfiguration()
 {
-    const QString folder = Settings::program().settingsFolder.toLocalFile();
+    const QString folder = Paths::settingsFolder();
     return Configuration { QDir(folder).filePath(QLatin1String(defaultFileName)), currentSchemaVersion };
 }
 

@@ -1,7 +1,7 @@
 #include "Model/FolderItem.h"
 
-#include "Model/Printing.h"
-#include "shell/NaturalOrder.h"
+#include "base/Console.h"
+#include "base/NaturalOrder.h"
 
 #include <QDir>
 #include <QFileInfo>

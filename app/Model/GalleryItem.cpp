@@ -4,9 +4,8 @@
 #include "Model/GalleryItemError.h"
 #include "Model/GalleryItemThumbnailQueue.h"
 #include "Model/Thumbnailer.h"
-#include "shell/MainQueue.h"
-#include "shell/NaturalOrder.h"
-#include "shell/Settings.h"
+#include "base/MainQueue.h"
+#include "base/NaturalOrder.h"
 
 #include <QRunnable>
 #include <QThreadPool>
@@ -90,7 +89,7 @@ void GalleryItem::loadThumbnail()
     // and never touches it: the result is handed to the item on the main queue.
     const Thumbnailer thumbnailer;
     const QString path = imageUrl_.toLocalFile();
-    const int dimension = Settings::gallery().thumbnailDimension;
+    const int dimension = thumbnailDimension();
     GalleryItemThumbnailQueue::pool().start(QRunnable::create([weakItem, thumbnailer, path, dimension] {
         if (weakItem.expired()) {
             return;
@@ -181,6 +180,26 @@ bool GalleryItem::Less::operator()(const std::shared_ptr<GalleryItem>& left, con
         return !left && right;
     }
     return *left < *right;
+}
+
+namespace {
+
+int& configuredThumbnailDimension()
+{
+    static int pixels = 200;
+    return pixels;
+}
+
+}
+
+int GalleryItem::thumbnailDimension()
+{
+    return configuredThumbnailDimension();
+}
+
+void GalleryItem::setThumbnailDimension(int pixels)
+{
+    configuredThumbnailDimension() = pixels;
 }
 
 qsizetype GalleryItem::thumbnailMemoryLimit()

@@ -74,6 +74,9 @@ public:
     // The most memory the cached thumbnails of all items may take together. Beyond it the
     // thumbnails used longest ago are dropped; a later loadThumbnail draws them again (from the
     // shared thumbnail cache, which is quick).
+    // The side of the square thumbnails in pixels, as the program configured it; 200 until then.
+    static int thumbnailDimension();
+    static void setThumbnailDimension(int pixels);
     static qsizetype thumbnailMemoryLimit();
     static void setThumbnailMemoryLimit(qsizetype bytes);
     static qsizetype thumbnailMemoryInUse();

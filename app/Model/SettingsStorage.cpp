@@ -1,8 +1,6 @@
 #include "Model/SettingsStorage.h"
 
-#include "AppLogic/Data/SettingsData.h"
-#include "Model/Printing.h"
-#include "shell/Settings.h"
+#include "base/Console.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -84,21 +82,8 @@ void SettingsStorage::setValues(const std::vector<DatabaseValue>& values, Databa
     contactsSources_ = sources != nullptr ? sources->split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList {};
 }
 
-void SettingsStorage::updateFromSettings(const SettingsData& settings)
-{
-    contactsLookupEnabled_ = settings.contactsLookupEnabled();
-    shouldMakeCopy_ = settings.imageFile()->shouldMakeCopy();
-    shouldUseDateFormat_ = settings.imageFile()->shouldUseDateFormat();
-    backupFolder_ = settings.backupFolder();
-    // Recent values that cannot be written leave the stored ones in place.
-    if (const std::optional<QString> recentTags = settings.recentTagsJSON()) {
-        recentTagsEncoded_ = recentTags;
-    }
-    typesData_ = encodeAvailableTypes(settings.imageFile()->availableTypes());
-    saveImageLocation_ = rawValue(settings.imageFile()->saveLocation());
-}
-
-std::vector<ImageType> SettingsStorage::decodeAvailableTypes(const QByteArray& typesData)
+std::vector<ImageType> SettingsStorage::decodeAvailableTypes(
+    const QByteArray& typesData, const std::vector<ImageType>& defaultTypes)
 {
     QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(typesData, &error);
@@ -106,16 +91,16 @@ std::vector<ImageType> SettingsStorage::decodeAvailableTypes(const QByteArray& t
         printLine(QStringLiteral("Failed to unarchive availableTypes from %1 bytes error: %2")
                       .arg(typesData.size())
                       .arg(error.errorString()));
-        return Settings::program().defaultImageTypes;
+        return defaultTypes;
     }
     if (!document.isArray()) {
-        return Settings::program().defaultImageTypes;
+        return defaultTypes;
     }
     const QJsonArray numbers = document.array();
     for (const QJsonValue& number : numbers) {
         const double value = number.toDouble(NAN);
         if (!number.isDouble() || value != std::trunc(value)) {
-            return Settings::program().defaultImageTypes;
+            return defaultTypes;
         }
     }
     std::vector<ImageType> types;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AppLogic/Data/ImageType.h"
+#include "Model/ImageType.h"
 #include "Model/Database.h"
 #include "Model/FolderItem.h"
-#include "shell/Contacts.h"
+#include "base/Contacts.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,8 +14,6 @@
 #include <optional>
 #include <vector>
 
-class SettingsData;
-
 // The one stored record of the user's settings. The enabled image types are kept as the JSON
 // array of their raw values ("[1,2,3]").
 class SettingsStorage : public DatabaseObject {
@@ -24,11 +22,9 @@ public:
 
     static const DatabaseTable& recordTable();
 
-    // Overwrites every field from the settings except the contacts authorization, which the
-    // settings do not hold. Call inside a database write.
-    void updateFromSettings(const SettingsData& settings);
-    // The image types of typesData; the default types when it is not a list of numbers.
-    static std::vector<ImageType> decodeAvailableTypes(const QByteArray& typesData);
+    // The image types of typesData; `defaultTypes` when it is not a list of numbers.
+    static std::vector<ImageType> decodeAvailableTypes(
+        const QByteArray& typesData, const std::vector<ImageType>& defaultTypes);
     static QByteArray encodeAvailableTypes(const std::vector<ImageType>& types);
 
     const QByteArray& typesData() const { return typesData_; }

@@ -1,7 +1,7 @@
 #include "Model/ThumbnailCache.h"
 
 #include "Model/ThumbnailPng.h"
-#include "shell/Paths.h"
+#include "base/Paths.h"
 
 #include <QCryptographicHash>
 #include <QDir>

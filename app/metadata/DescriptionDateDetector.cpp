@@ -1,13 +1,11 @@
 #include "metadata/ReadableMetadata.h"
 
 #include "eventtext/VXLogicDateDetector.h"
-#include "shell/Settings.h"
 
 #include <cstdio>
 
-DateDetector makeDescriptionDateDetector()
+DateDetector makeDescriptionDateDetector(const std::shared_ptr<const VXTextRecognitionConfig>& config)
 {
-    const std::shared_ptr<const VXTextRecognitionConfig> config = Settings::program().textRecognitionConfig;
     const std::shared_ptr<const VXPeopleEntitled> entitled
         = VXPeopleEntitled::entitledUsingPeople(QStringList(), VXRelationshipDictionary());
     const std::shared_ptr<VXLogicDateDetector> detector

@@ -1,6 +1,6 @@
 #include "metadata/Metadata.h"
 
-#include "shell/Settings.h"
+#include "base/Bundle.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -188,8 +188,8 @@ std::vector<TagText> Metadata::tagTextsForWriting() const
             }
         }
     }
-    add("OriginatingProgram", Settings::bundleName());
-    add("ProgramVersion", Settings::bundleShortVersion());
+    add("OriginatingProgram", Bundle::name());
+    add("ProgramVersion", Bundle::shortVersion());
     return tags;
 }
 

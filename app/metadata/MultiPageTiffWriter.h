@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppLogic/Data/ImageType.h"
+#include "Model/ImageType.h"
 #include "metadata/Metadata.h"
 
 #include <QDateTime>

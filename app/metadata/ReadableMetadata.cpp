@@ -2,6 +2,8 @@
 
 #include "metadata/DecimalDegreesConversion.h"
 
+#include <QLocale>
+
 #include <cmath>
 #include <mutex>
 
@@ -54,7 +56,8 @@ const DateDetector& ReadableMetadata::dateDetector()
     const std::lock_guard lock(detectorMutex());
     std::optional<DateDetector>& detector = installedDetector();
     if (!detector) {
-        detector = makeDescriptionDateDetector();
+        detector = makeDescriptionDateDetector(
+            VXTextRecognitionConfig::localConfigurationUsingLanguage(QLocale::system().uiLanguages().value(0)));
     }
     return *detector;
 }

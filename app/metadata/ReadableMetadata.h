@@ -4,6 +4,8 @@
 #include "metadata/Metadata.h"
 #include "metadata/StyledDateFormatter.h"
 
+#include "eventtext/VXTextRecognitionConfig.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,8 +16,9 @@ using ReadableMetadataRef = std::shared_ptr<const ReadableMetadata>;
 // Finds a date in a typed text; none when there is none.
 using DateDetector = std::function<std::optional<QDateTime>(const QString& text)>;
 
-// The description parser's date detector; none (and a printed line) when it cannot be made.
-DateDetector makeDescriptionDateDetector();
+// The description parser's date detector for the configuration; none (and a printed line) when it
+// cannot be made.
+DateDetector makeDescriptionDateDetector(const std::shared_ptr<const VXTextRecognitionConfig>& config);
 
 // The metadata of a flip-photo pair while it is edited, with where each value came from. Every
 // edit returns a new value in which the edited part is marked `user`.

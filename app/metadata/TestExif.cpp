@@ -2,7 +2,7 @@
 
 #include "metadata/ExifTool.h"
 #include "metadata/TagInfo.h"
-#include "shell/MainQueue.h"
+#include "base/MainQueue.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
 #include "shell/AnalyticsIntegration.h"
 
-#include "shell/Analytics.h"
-#include "shell/Console.h"
+#include "base/Analytics.h"
+#include "base/Console.h"
 #include "shell/ServiceKeys.h"
 
 void GoogleAnalyticsIntegration::start()

@@ -1,12 +1,12 @@
 #include "shell/AppDelegate.h"
 
-#include "AppLogic/Data/Stores.h"
+#include "shell/Stores.h"
 #include "metadata/TestExif.h"
 #include "shell/FileLogger.h"
 #include "shell/Integration.h"
 #include "shell/LogDestinations.h"
-#include "shell/MainQueue.h"
-#include "shell/Settings.h"
+#include "base/MainQueue.h"
+#include "shell/config/Settings.h"
 
 AppDelegate::AppDelegate()
     : AppDelegate(FileLogger::sharedFileLogger())

@@ -1,12 +1,12 @@
 #include "shell/AppDelegate.h"
 
-#include "AppLogic/Data/Stores.h"
+#include "shell/Stores.h"
 #include "AppLogic/Intents/User.h"
-#include "shell/Analytics.h"
+#include "base/Analytics.h"
 
 void AppDelegate::perform(const UserAction& intent)
 {
-    User::perform(intent, User::programTargets(logger_));
+    User::perform(intent, programIntentTargets(logger_));
 }
 
 void AppDelegate::openManual()

@@ -1,8 +1,8 @@
 #include "shell/FileLogger.h"
 
-#include "shell/MainQueue.h"
-#include "shell/Paths.h"
-#include "shell/Settings.h"
+#include "base/MainQueue.h"
+#include "base/Paths.h"
+#include "shell/config/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 
 #include "Model/Database.h"
 #include "shell/AnalyticsIntegration.h"
-#include "shell/WebPages.h"
-#include "shell/Workspace.h"
+#include "shell/config/WebPages.h"
+#include "base/Workspace.h"
 
 void RealmIntegration::start()
 {

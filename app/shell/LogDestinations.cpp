@@ -1,6 +1,6 @@
 #include "shell/LogDestinations.h"
 
-#include "shell/Console.h"
+#include "base/Console.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "shell/ServiceKeys.h"
 
-#include "shell/Paths.h"
+#include "base/Paths.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "shell/StartupTrace.h"
 
 #include "metadata/TestExif.h"
-#include "shell/MainQueue.h"
+#include "base/MainQueue.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "ui/Splash.h"
 
-#include "AppLogic/Data/Stores.h"
-#include "shell/Analytics.h"
-#include "shell/Settings.h"
+#include "shell/Stores.h"
+#include "base/Analytics.h"
+#include "shell/config/Settings.h"
 #include "shell/StartupTrace.h"
 
 #include <QLabel>

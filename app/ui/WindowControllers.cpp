@@ -1,7 +1,7 @@
 #include "ui/WindowControllers.h"
 
 #include "shell/StartupTrace.h"
-#include "shell/SystemBeep.h"
+#include "base/SystemBeep.h"
 #include "ui/MainWindow.h"
 #include "ui/Splash.h"
 #include "ui/SplashWindow.h"

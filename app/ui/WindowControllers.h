@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AppLogic/Data/InterfaceState.h"
-#include "shell/Storyboard.h"
+#include "AppLogic/Data/Storyboard.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "view/ViewContext.h"
 
 #include "AppLogic/Intents/User.h"
-#include "shell/Analytics.h"
+#include "base/Analytics.h"
 
 ViewContext programViewContext()
 {
@@ -9,7 +9,7 @@ ViewContext programViewContext()
         dataStore(),
         interfaceStore(),
         statelessActions(),
-        [](const UserAction& intent) { User::perform(intent); },
+        [](const UserAction& intent) { performIntent(intent); },
         [](const QString& eventName) { UsageReporter::trackEvent(eventName); },
     };
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "AppLogic/Actions/UserAction.h"
-#include "AppLogic/Data/DataStore.h"
-#include "AppLogic/Data/Stores.h"
+#include "AppLogic/Reducers/DataStore.h"
+#include "shell/Stores.h"
 
 #include <QString>
 

@@ -12,7 +12,7 @@
 #include "Model/GalleryItem.h"
 #include "Model/GalleryItemDelegate.h"
 #include "Model/GalleryItemThumbnailQueue.h"
-#include "shell/Settings.h"
+#include "shell/config/Settings.h"
 
 #include <QDir>
 #include <QElapsedTimer>

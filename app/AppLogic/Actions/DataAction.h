@@ -2,7 +2,7 @@
 
 #include "AppLogic/Actions/Payloads.h"
 #include "AppLogic/Actions/PrintedForm.h"
-#include "AppLogic/Data/ImageType.h"
+#include "Model/ImageType.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "AppLogic/Data/ImageType.h"
+#include "AppLogic/Data/InterfaceState.h"
+#include "Model/ImageType.h"
+#include "base/Console.h"
 
 #include <QList>
 #include <QString>
@@ -24,15 +26,6 @@ enum class PrintDetail {
     caseNamesOnly,
 };
 
-// The text in double quotes, with quotes, backslashes and control characters escaped, so that it
-// never spans two lines.
-QString quotedText(const QString& text);
-
-inline QString nameText(std::string_view name)
-{
-    return QString::fromLatin1(name.data(), static_cast<int>(name.size()));
-}
-
 // The elements of a set, in the order the set gave them; printed as a set.
 template <class Element>
 struct SetOf {
@@ -52,6 +45,18 @@ struct EnumerationTraits<ImageType> {
 template <>
 struct EnumerationTraits<SaveLocation> {
     static constexpr std::string_view typeName = "SaveLocation";
+};
+
+template <>
+struct EnumerationTraits<UIScene> {
+    static constexpr std::string_view typeName = "UIScene";
+    static std::string_view caseName(UIScene scene) { return ::caseName(scene); }
+};
+
+template <>
+struct EnumerationTraits<Panel> {
+    static constexpr std::string_view typeName = "Panel";
+    static std::string_view caseName(Panel panel) { return ::caseName(panel); }
 };
 
 // A family of commands or intents: a variant of case structs with the family's type name.

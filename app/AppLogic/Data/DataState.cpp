@@ -1,7 +1,7 @@
 #include "AppLogic/Data/DataState.h"
 
 #include "AppLogic/Data/RootFolders.h"
-#include "Model/Printing.h"
+#include "base/Console.h"
 #include "metadata/TestExif.h"
 
 #include <algorithm>

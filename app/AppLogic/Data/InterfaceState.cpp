@@ -1,6 +1,8 @@
 #include "AppLogic/Data/InterfaceState.h"
 
-#include "shell/Settings.h"
+#include "base/Console.h"
+
+#include "shell/config/Settings.h"
 
 #include <cstdint>
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "AppLogic/Actions/PrintedForm.h"
-
 #include <QString>
 
 #include <memory>
@@ -39,18 +37,6 @@ enum class Panel {
 
 std::string_view caseName(UIScene scene);
 std::string_view caseName(Panel panel);
-
-template <>
-struct EnumerationTraits<UIScene> {
-    static constexpr std::string_view typeName = "UIScene";
-    static std::string_view caseName(UIScene scene) { return ::caseName(scene); }
-};
-
-template <>
-struct EnumerationTraits<Panel> {
-    static constexpr std::string_view typeName = "Panel";
-    static std::string_view caseName(Panel panel) { return ::caseName(panel); }
-};
 
 // The sizes of the split panes: below 1 a fraction of the split view's extent, from 1 on a size in
 // points, absent for the split controller's default.

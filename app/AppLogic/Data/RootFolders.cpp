@@ -1,7 +1,7 @@
 #include "AppLogic/Data/RootFolders.h"
 
-#include "shell/NaturalOrder.h"
-#include "shell/Paths.h"
+#include "base/NaturalOrder.h"
+#include "base/Paths.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "AppLogic/Data/SettingsData.h"
 
-#include "Model/Printing.h"
+#include "base/Console.h"
 #include "Model/SettingsStorage.h"
-#include "shell/Settings.h"
+#include "shell/config/Settings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -181,7 +181,7 @@ std::shared_ptr<const SettingsData> SettingsData::fromStorage(const SettingsStor
 {
     const SaveLocation saveLocation = storage.saveImageLocation() == 1 ? SaveLocation::documents : SaveLocation::desktop;
     auto imageFile = std::make_shared<const ImageFileSettingsData>(
-        SettingsStorage::decodeAvailableTypes(storage.typesData()), storage.shouldMakeCopy(), storage.shouldUseDateFormat(),
+        SettingsStorage::decodeAvailableTypes(storage.typesData(), Settings::program().defaultImageTypes), storage.shouldMakeCopy(), storage.shouldUseDateFormat(),
         saveLocation);
     std::shared_ptr<RecentlyUsedNLTTags> recentTags;
     if (storage.recentTagsEncoded()) {
@@ -220,4 +220,18 @@ QString printedTextList(const QStringList& texts)
         quoted << QLatin1Char('"') + text + QLatin1Char('"');
     }
     return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+void updateFromSettings(SettingsStorage& storage, const SettingsData& settings)
+{
+    storage.setContactsLookupEnabled(settings.contactsLookupEnabled());
+    storage.setShouldMakeCopy(settings.imageFile()->shouldMakeCopy());
+    storage.setShouldUseDateFormat(settings.imageFile()->shouldUseDateFormat());
+    storage.setBackupFolder(settings.backupFolder());
+    // Recent values that cannot be written leave the stored ones in place.
+    if (const std::optional<QString> recentTags = settings.recentTagsJSON()) {
+        storage.setRecentTagsEncoded(recentTags);
+    }
+    storage.setTypesData(SettingsStorage::encodeAvailableTypes(settings.imageFile()->availableTypes()));
+    storage.setSaveImageLocation(rawValue(settings.imageFile()->saveLocation()));
 }

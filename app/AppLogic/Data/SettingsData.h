@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppLogic/Data/ImageType.h"
+#include "Model/ImageType.h"
 #include "Model/FolderItem.h"
 #include "Model/Place.h"
 
@@ -89,6 +89,10 @@ private:
     std::shared_ptr<BackupFolderItem> backupFolder_;
     std::shared_ptr<RecentlyUsedNLTTags> recentTags_;
 };
+
+// Overwrites every field of the stored record from the settings except the contacts
+// authorization, which the settings do not hold. Call inside a database write.
+void updateFromSettings(SettingsStorage& storage, const SettingsData& settings);
 
 using SettingsDataRef = std::shared_ptr<const SettingsData>;
 

@@ -3,14 +3,12 @@
 #include "AppLogic/Reducers/InterfaceReducer.h"
 #include "AppLogic/Reducers/ListFiles.h"
 #include "metadata/FileManager.h"
-#include "shell/Analytics.h"
-#include "shell/Console.h"
-#include "shell/Event.h"
-#include "shell/FileLogger.h"
-#include "shell/Integration.h"
-#include "shell/SystemBeep.h"
-#include "shell/WebPages.h"
-#include "shell/Workspace.h"
+#include "base/Analytics.h"
+#include "base/Console.h"
+#include "AppLogic/Actions/Event.h"
+#include "base/SystemBeep.h"
+#include "shell/config/WebPages.h"
+#include "base/Workspace.h"
 
 #include <variant>
 
@@ -87,7 +85,7 @@ private:
     void act(const UserActions::ShowFeedbackDialog&) { UsageReporter::trackEvent(QStringLiteral("PelmoraFeedback")); }
     void act(const UserActions::CheckForUpdates&)
     {
-        integration().updater().checkForUpdates();
+        targets_.checkForUpdates();
         UsageReporter::trackEvent(QStringLiteral("UpdateChecker"));
     }
     void act(const UserActions::OpenProductSupportAndFeedback&)
@@ -97,7 +95,7 @@ private:
     }
     void act(const UserActions::OpenLogsFolder&)
     {
-        if (const std::optional<QString>& folder = targets_.fileLogger.logsFolderURL()) {
+        if (const std::optional<QString> folder = targets_.logsFolder()) {
             Workspace::revealInFileManager(QUrl::fromLocalFile(*folder));
         }
     }
@@ -279,19 +277,6 @@ private:
     const IntentTargets& targets_;
 };
 
-}
-
-IntentTargets User::programTargets(FileLogger& fileLogger)
-{
-    DataStore& data = dataStore();
-    integration();
-    InterfaceStore& interface = interfaceStore();
-    return { data, interface, statelessActions(), fileLogger };
-}
-
-void User::perform(const UserAction& intent)
-{
-    perform(intent, programTargets(FileLogger::sharedFileLogger()));
 }
 
 void User::perform(const UserAction& intent, const IntentTargets& targets)

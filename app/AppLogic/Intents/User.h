@@ -1,18 +1,22 @@
 #pragma once
 
 #include "AppLogic/Actions/UserAction.h"
-#include "AppLogic/Data/DataStore.h"
-#include "AppLogic/Data/Stores.h"
+#include "AppLogic/Reducers/DataStore.h"
+#include "AppLogic/Reducers/InterfaceReducer.h"
 
-class FileLogger;
+#include <QString>
 
-// Where intents lead: the two stores, the stateless channel, and the file logger whose folder
-// the logs intent shows.
+#include <functional>
+#include <optional>
+
+// Where intents lead: the two stores, the stateless channel, the folder the logs intent shows
+// (none while nothing is logged to files) and the updater's check.
 struct IntentTargets {
     DataStore& dataStore;
     InterfaceStore& interfaceStore;
-    ObservableVariable<InterfaceStatelessAction>& statelessActions;
-    FileLogger& fileLogger;
+    StatelessActions& statelessActions;
+    std::function<std::optional<QString>()> logsFolder;
+    std::function<void()> checkForUpdates;
 };
 
 // The one entry from the panels and the menu into the logic. Each intent is reported to the
@@ -24,11 +28,5 @@ class User {
 public:
     User() = delete;
 
-    // Through the program's stores, which are made first if needed (the data store, the
-    // integrations, the interface store, in this order), and the shared file logger.
-    static void perform(const UserAction& intent);
     static void perform(const UserAction& intent, const IntentTargets& targets);
-
-    // The program's targets with the given logger; makes the stores and the integrations.
-    static IntentTargets programTargets(FileLogger& fileLogger);
 };

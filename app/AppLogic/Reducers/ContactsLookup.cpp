@@ -1,8 +1,8 @@
 #include "AppLogic/Reducers/ContactsLookup.h"
 
 #include "AppLogic/Reducers/SettingsPersistence.h"
-#include "Model/Printing.h"
-#include "shell/MainQueue.h"
+#include "base/Console.h"
+#include "base/MainQueue.h"
 
 #include <cstdint>
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Contacts.h"
+#include "base/Contacts.h"
 
 #include <QStringList>
 

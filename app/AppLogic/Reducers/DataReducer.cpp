@@ -3,8 +3,8 @@
 #include "AppLogic/Reducers/DataReducerCases.h"
 #include "AppLogic/Reducers/FlipPhotoCases.h"
 #include "AppLogic/Reducers/SettingsPersistence.h"
-#include "Model/Printing.h"
-#include "shell/Event.h"
+#include "base/Console.h"
+#include "AppLogic/Actions/Event.h"
 
 #include <array>
 

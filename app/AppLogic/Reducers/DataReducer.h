@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppLogic/Data/DataStore.h"
+#include "AppLogic/Reducers/DataStore.h"
 
 // The reducer of the data store, made once on first use. For each command it reports the
 // command's event, prints it, asks the case groups for the next state, writes the settings

@@ -2,9 +2,9 @@
 
 #include "AppLogic/Reducers/DataReducerCases.h"
 #include "AppLogic/Reducers/FollowUps.h"
-#include "Model/Printing.h"
+#include "base/Console.h"
 #include "eventtext/VXEventParser.h"
-#include "shell/Settings.h"
+#include "shell/config/Settings.h"
 
 #include <spdlog/spdlog.h>
 

@@ -2,12 +2,12 @@
 
 #include "AppLogic/Reducers/FollowUps.h"
 
-#include "AppLogic/Data/DataStore.h"
+#include "AppLogic/Reducers/DataStore.h"
 #include "AppLogic/Reducers/DataReducerCases.h"
-#include "Model/Printing.h"
+#include "base/Console.h"
 #include "metadata/MultiPageTiffWriter.h"
-#include "shell/MainQueue.h"
-#include "shell/NamedSound.h"
+#include "base/MainQueue.h"
+#include "base/NamedSound.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ void finishFlipPhotoSave(std::uint64_t pairSequence)
         return;
     }
     NamedSound::play(QStringLiteral("ToggleDown"));
-    dataStore().dispatch(DataActions::ClearFlipPhotos {});
+    ReducerCases::followUpStore().dispatch(DataActions::ClearFlipPhotos {});
 }
 
 std::uint64_t FlipPhotoPairSequence::current()

@@ -1,9 +1,9 @@
 #include "AppLogic/Reducers/FolderGalleryCases.h"
 
-#include "AppLogic/Data/DataStore.h"
+#include "AppLogic/Reducers/DataStore.h"
 #include "AppLogic/Data/RootFolders.h"
 #include "AppLogic/Reducers/DataReducerCases.h"
-#include "Model/Printing.h"
+#include "base/Console.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -177,11 +177,6 @@ std::optional<std::vector<FolderItemRef>> addRootFolder(const QUrl& url, const s
     result.push_back(std::move(item));
     RootFolders::sortRootFolders(result);
     return result;
-}
-
-bool isSupportedImageFile(const QUrl& url)
-{
-    return isSupportedImageFile(url, dataStore().state().settings()->imageFile()->availableExtensions());
 }
 
 bool isSupportedImageFile(const QUrl& url, const QStringList& extensions)

@@ -22,9 +22,7 @@ std::vector<FolderItemRef> removeRootFolder(const FolderItemRef& item, const std
 // the folder is in the list already or cannot be stored.
 std::optional<std::vector<FolderItemRef>> addRootFolder(const QUrl& url, const std::vector<FolderItemRef>& items);
 
-// May the file be picked as a front or back scan: a regular file with an enabled extension (the
-// data store's current settings).
-bool isSupportedImageFile(const QUrl& url);
+// May the file be picked as a front or back scan: a regular file with one of the extensions.
 bool isSupportedImageFile(const QUrl& url, const QStringList& extensions);
 
 // May the URL become a root folder: an existing folder.

@@ -1,10 +1,16 @@
 #include "AppLogic/Reducers/FollowUps.h"
 
-#include "shell/MainQueue.h"
+#include "base/MainQueue.h"
 
 namespace {
 
 DataStore*& otherStore()
+{
+    static DataStore* store = nullptr;
+    return store;
+}
+
+DataStore*& programStore()
 {
     static DataStore* store = nullptr;
     return store;
@@ -21,7 +27,13 @@ void onFollowUpStore(std::function<void(DataStore& store)> block)
 
 DataStore& followUpStore()
 {
-    return otherStore() != nullptr ? *otherStore() : dataStore();
+    Q_ASSERT_X(otherStore() != nullptr || programStore() != nullptr, "followUpStore", "no data store made yet");
+    return otherStore() != nullptr ? *otherStore() : *programStore();
+}
+
+void setProgramStore(DataStore& store)
+{
+    programStore() = &store;
 }
 
 void useFollowUpStore(DataStore* store)

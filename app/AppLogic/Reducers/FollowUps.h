@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AppLogic/Data/DataState.h"
-#include "AppLogic/Data/DataStore.h"
+#include "AppLogic/Reducers/DataStore.h"
 
 #include <QUrl>
 
@@ -19,8 +19,10 @@ namespace ReducerCases {
 // Runs the block on the main queue, after the running dispatch has returned, with the store
 // that receives follow-ups. Callable from any thread.
 void onFollowUpStore(std::function<void(DataStore& store)> block);
-// The program's data store, or the store set with useFollowUpStore.
+// The store set with useFollowUpStore, else the program's data store.
 DataStore& followUpStore();
+// Names the program's data store, once, when it is made.
+void setProgramStore(DataStore& store);
 // Sends follow-ups to another store; none sends them to the program's data store again.
 void useFollowUpStore(DataStore* store);
 

@@ -1,11 +1,11 @@
 #include "AppLogic/Reducers/InterfaceReducer.h"
 
-#include "shell/Console.h"
-#include "shell/Event.h"
-#include "shell/PreviewPanel.h"
-#include "shell/Settings.h"
-#include "shell/Storyboard.h"
-#include "shell/Workspace.h"
+#include "base/Console.h"
+#include "AppLogic/Actions/Event.h"
+#include "base/PreviewPanel.h"
+#include "shell/config/Settings.h"
+#include "AppLogic/Data/Storyboard.h"
+#include "base/Workspace.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -3,8 +3,15 @@
 #include "AppLogic/Actions/InterfaceAction.h"
 #include "AppLogic/Actions/UserAction.h"
 #include "AppLogic/Data/InterfaceState.h"
+#include "AppLogic/Data/ObservableVariable.h"
+#include "AppLogic/Data/Store.h"
 
 #include <memory>
+
+// The store of what the interface shows.
+using InterfaceStore = Store<InterfaceState, InterfaceAction>;
+// The channel of the one command without state.
+using StatelessActions = ObservableVariable<InterfaceStatelessAction>;
 
 class ViewController;
 

@@ -1,7 +1,7 @@
 #include "AppLogic/Reducers/ListFiles.h"
 
-#include "Model/Printing.h"
-#include "shell/Settings.h"
+#include "base/Console.h"
+#include "shell/config/Settings.h"
 
 #include <QDir>
 #include <QFile>

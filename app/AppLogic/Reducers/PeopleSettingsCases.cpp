@@ -2,10 +2,10 @@
 #include "AppLogic/Reducers/DataReducerCases.h"
 #include "AppLogic/Reducers/FollowUps.h"
 #include "AppLogic/Reducers/ListFiles.h"
-#include "Model/Printing.h"
+#include "base/Console.h"
 #include "metadata/MetadataWriter.h"
-#include "shell/Analytics.h"
-#include "shell/Settings.h"
+#include "base/Analytics.h"
+#include "shell/config/Settings.h"
 
 #include <QFileInfo>
 

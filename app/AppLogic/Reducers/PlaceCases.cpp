@@ -4,7 +4,7 @@
 #include "AppLogic/Reducers/FollowUps.h"
 #include "AppLogic/Reducers/ListFiles.h"
 #include "geocoder/VXGeocoder.h"
-#include "shell/Settings.h"
+#include "shell/config/Settings.h"
 
 #include <typeinfo>
 

@@ -21,7 +21,7 @@ bool SettingsPersistence::persistSettingsData(const SettingsData& settings)
         storage = std::make_shared<SettingsStorage>();
     }
     return database.write([&] {
-        storage->updateFromSettings(settings);
+        updateFromSettings(*storage, settings);
         database.addOrUpdate(*storage);
     });
 }
@@ -42,7 +42,7 @@ bool updateStoredRecord(const std::function<void(SettingsStorage&)>& change)
     std::shared_ptr<SettingsStorage> storage = database.first<SettingsStorage>();
     if (!storage) {
         storage = std::make_shared<SettingsStorage>();
-        storage->updateFromSettings(*SettingsData::defaults());
+        updateFromSettings(*storage, *SettingsData::defaults());
     }
     return database.write([&] {
         change(*storage);

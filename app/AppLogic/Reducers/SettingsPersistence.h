@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AppLogic/Data/SettingsData.h"
-#include "shell/Contacts.h"
+#include "base/Contacts.h"
 
 // Reads and writes the settings record of the default database.
 class SettingsPersistence {

@@ -1,6 +1,7 @@
 #include "Model/Database.h"
 #include "Model/FolderItem.h"
 #include "Model/SettingsStorage.h"
+#include "shell/config/Settings.h"
 
 #include "TemporaryDatabase.h"
 
@@ -94,7 +95,7 @@ TEST_F(DatabaseFile, SettingsRecordWithEveryFieldSurvivesReopening)
     Database reopened(configuration());
     const auto storage = reopened.first<SettingsStorage>();
     ASSERT_TRUE(storage);
-    EXPECT_EQ(SettingsStorage::decodeAvailableTypes(storage->typesData()), (std::vector { ImageType::jpeg, ImageType::dng }));
+    EXPECT_EQ(SettingsStorage::decodeAvailableTypes(storage->typesData(), Settings::program().defaultImageTypes), (std::vector { ImageType::jpeg, ImageType::dng }));
     EXPECT_TRUE(storage->shouldMakeCopy());
     EXPECT_TRUE(storage->shouldUseDateFormat());
     EXPECT_TRUE(storage->contactsLookupEnabled());
@@ -139,7 +140,7 @@ TEST_F(DatabaseFile, ASettingsTableOfAnEarlierVersionGainsTheNewColumn)
 TEST_F(DatabaseFile, FreshRecordHasTheDefaults)
 {
     const SettingsStorage storage;
-    EXPECT_TRUE(SettingsStorage::decodeAvailableTypes(storage.typesData()).empty());
+    EXPECT_TRUE(SettingsStorage::decodeAvailableTypes(storage.typesData(), Settings::program().defaultImageTypes).empty());
     EXPECT_FALSE(storage.shouldMakeCopy() || storage.shouldUseDateFormat() || storage.contactsLookupEnabled());
     EXPECT_FALSE(storage.backupFolder());
     EXPECT_EQ(storage.saveImageLocation(), 0);

@@ -3,8 +3,8 @@
 #include "Model/GalleryItemDelegate.h"
 #include "Model/GalleryItemThumbnailQueue.h"
 #include "Model/ThumbnailCache.h"
-#include "shell/MainQueue.h"
-#include "shell/Settings.h"
+#include "base/MainQueue.h"
+#include "shell/config/Settings.h"
 
 #include "MainQueueWait.h"
 #include "TestImages.h"
@@ -103,7 +103,7 @@ TEST_F(GalleryItemTest, ThumbnailArrivesLaterOnTheMainThreadWithItsItem)
     EXPECT_TRUE(cell.deliveries.empty());
     ASSERT_TRUE(waitOnMainQueue([&] { return !cell.deliveries.empty(); }));
 
-    const int dimension = Settings::gallery().thumbnailDimension;
+    const int dimension = GalleryItem::thumbnailDimension();
     ASSERT_EQ(cell.deliveries.size(), 1u);
     EXPECT_EQ(cell.deliveries[0].item, item);
     EXPECT_TRUE(cell.deliveries[0].onMainThread);
@@ -242,7 +242,7 @@ TEST_F(GalleryItemTest, UnreadableFilePrintsTheFailureOncePerCallAndCachesNothin
 
 TEST_F(GalleryItemTest, ThumbnailMemoryStaysWithinItsLimit)
 {
-    const int dimension = Settings::gallery().thumbnailDimension;
+    const int dimension = GalleryItem::thumbnailDimension();
     const qsizetype oneThumbnail = qsizetype(dimension) * dimension * 4;
     const qsizetype previousLimit = GalleryItem::thumbnailMemoryLimit();
     GalleryItem::setThumbnailMemoryLimit(oneThumbnail * 5 / 2);

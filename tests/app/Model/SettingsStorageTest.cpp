@@ -1,5 +1,6 @@
 #include "AppLogic/Data/SettingsData.h"
 #include "Model/SettingsStorage.h"
+#include "shell/config/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ TEST(SettingsStorage, DecodesTheStoredImageTypes)
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();
-        EXPECT_EQ(SettingsStorage::decodeAvailableTypes(c.data), c.types) << c.name;
+        EXPECT_EQ(SettingsStorage::decodeAvailableTypes(c.data, Settings::program().defaultImageTypes), c.types) << c.name;
         const std::string output = testing::internal::GetCapturedStdout();
         EXPECT_EQ(output.rfind("Failed to unarchive availableTypes from ", 0) == 0, c.printsFailure) << c.name << ": " << output;
     }
@@ -53,14 +54,14 @@ TEST(SettingsStorage, UpdateOverwritesEveryField)
     storage.setBackupFolder(std::make_shared<BackupFolderItem>());
     storage.setShouldMakeCopy(true);
     const QDateTime date(QDate(2019, 1, 7), QTime(10, 15), Qt::UTC);
-    storage.updateFromSettings(settingsWith(nullptr, recentWithOneDate(date), SaveLocation::documents));
+    updateFromSettings(storage, settingsWith(nullptr, recentWithOneDate(date), SaveLocation::documents));
 
     EXPECT_FALSE(storage.backupFolder()) << "no backup folder clears the link";
     EXPECT_FALSE(storage.shouldMakeCopy());
     EXPECT_TRUE(storage.shouldUseDateFormat());
     EXPECT_TRUE(storage.contactsLookupEnabled());
     EXPECT_EQ(storage.saveImageLocation(), 1);
-    EXPECT_EQ(SettingsStorage::decodeAvailableTypes(storage.typesData()), std::vector { ImageType::png });
+    EXPECT_EQ(SettingsStorage::decodeAvailableTypes(storage.typesData(), Settings::program().defaultImageTypes), std::vector { ImageType::png });
     ASSERT_TRUE(storage.recentTagsEncoded());
     EXPECT_TRUE(storage.recentTagsEncoded()->contains("\"dates\":[568548900]")) << storage.recentTagsEncoded()->toStdString();
 }
@@ -69,6 +70,6 @@ TEST(SettingsStorage, RecentValuesThatCannotBeWrittenKeepTheStoredText)
 {
     SettingsStorage storage;
     storage.setRecentTagsEncoded(QStringLiteral("{\"people\":[[\"Ann\"]],\"places\":[],\"dates\":[]}"));
-    storage.updateFromSettings(settingsWith(nullptr, recentWithOneDate(QDateTime())));
+    updateFromSettings(storage, settingsWith(nullptr, recentWithOneDate(QDateTime())));
     EXPECT_EQ(storage.recentTagsEncoded(), QStringLiteral("{\"people\":[[\"Ann\"]],\"places\":[],\"dates\":[]}"));
 }

@@ -1,7 +1,7 @@
 #include "metadata/Metadata.h"
 #include "metadata/MultiPageTiffWriter.h"
 
-#include "shell/Settings.h"
+#include "shell/config/Settings.h"
 
 #include "TestImages.h"
 

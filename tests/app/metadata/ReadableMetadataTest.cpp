@@ -1,4 +1,5 @@
 #include "metadata/ReadableMetadata.h"
+#include "shell/config/Settings.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -81,7 +82,7 @@ TEST_F(ReadableMetadataTest, TypedDatesTryTheStylesThenTheDetector)
 
 TEST_F(ReadableMetadataTest, TheParsersDetectorReadsFreeDates)
 {
-    ReadableMetadata::useDateDetector(makeDescriptionDateDetector());
+    ReadableMetadata::useDateDetector(makeDescriptionDateDetector(Settings::program().textRecognitionConfig));
     const ReadableMetadataRef detected = fromFile(nullptr)->withDateText(QStringLiteral("Sept. 1956"));
     ASSERT_TRUE(detected);
     EXPECT_EQ(detected->metadata()->date()->date().year(), 1956);

@@ -1,6 +1,6 @@
 #include "shell/AnalyticsIntegration.h"
 
-#include "shell/Analytics.h"
+#include "base/Analytics.h"
 #include "shell/ServiceKeys.h"
 
 #include <QDir>

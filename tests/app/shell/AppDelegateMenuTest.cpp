@@ -1,9 +1,9 @@
 #include "shell/AppDelegate.h"
 
-#include "shell/Analytics.h"
+#include "base/Analytics.h"
 #include "shell/FileLogger.h"
-#include "shell/WebPages.h"
-#include "shell/Workspace.h"
+#include "shell/config/WebPages.h"
+#include "base/Workspace.h"
 
 #include <QTemporaryDir>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "shell/Contacts.h"
+#include "base/Contacts.h"
 
 #include "MainQueueWait.h"
 

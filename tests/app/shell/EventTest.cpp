@@ -1,9 +1,9 @@
-#include "shell/Event.h"
+#include "AppLogic/Actions/Event.h"
 
 #include "AppLogic/Actions/DataAction.h"
 #include "AppLogic/Actions/InterfaceAction.h"
 #include "AppLogic/Actions/UserAction.h"
-#include "shell/Analytics.h"
+#include "base/Analytics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "Model/Database.h"
-#include "shell/Analytics.h"
+#include "base/Analytics.h"
 #include "shell/Integration.h"
 #include "shell/ServiceKeys.h"
 

@@ -1,4 +1,4 @@
-#include "shell/MainQueue.h"
+#include "base/MainQueue.h"
 
 #include "MainQueueWait.h"
 

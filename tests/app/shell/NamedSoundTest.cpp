@@ -1,4 +1,4 @@
-#include "shell/NamedSound.h"
+#include "base/NamedSound.h"
 
 #include <QFile>
 

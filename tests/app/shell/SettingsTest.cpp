@@ -1,4 +1,4 @@
-#include "shell/Settings.h"
+#include "shell/config/Settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "AppLogic/Data/Stores.h"
+#include "shell/Stores.h"
 #include "shell/AppDelegate.h"
 #include "shell/FileLogger.h"
 #include "ui/WindowControllers.h"

@@ -1,5 +1,5 @@
-#include "AppLogic/Data/Stores.h"
-#include "shell/Analytics.h"
+#include "shell/Stores.h"
+#include "base/Analytics.h"
 #include "shell/AppDelegate.h"
 #include "shell/FileLogger.h"
 #include "shell/LogDestinations.h"

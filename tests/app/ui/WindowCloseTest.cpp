@@ -1,4 +1,4 @@
-#include "AppLogic/Data/Stores.h"
+#include "shell/Stores.h"
 #include "ui/MainWindow.h"
 #include "ui/WindowControllers.h"
 

@@ -1,11 +1,12 @@
-#include "AppLogic/Data/DataStore.h"
+#include "AppLogic/Reducers/DataStore.h"
+#include "shell/Stores.h"
 
 #include "AppLogic/Data/RootFolders.h"
 #include "AppLogic/Reducers/ContactsLookup.h"
 #include "AppLogic/Reducers/ListFiles.h"
 #include "AppLogic/Reducers/SettingsPersistence.h"
 #include "Model/SettingsStorage.h"
-#include "shell/Settings.h"
+#include "shell/config/Settings.h"
 
 #include "CapturedOutput.h"
 #include "MainQueueWait.h"

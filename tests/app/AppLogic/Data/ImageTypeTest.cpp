@@ -1,4 +1,4 @@
-#include "AppLogic/Data/ImageType.h"
+#include "Model/ImageType.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "AppLogic/Data/RootFolders.h"
-#include "shell/Paths.h"
+#include "base/Paths.h"
 
 #include "TemporaryDatabase.h"
 

@@ -1,5 +1,5 @@
 #include "AppLogic/Data/ChangeByIdentity.h"
-#include "AppLogic/Data/Stores.h"
+#include "shell/Stores.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,13 @@
 
 #include "AppLogic/Actions/DataAction.h"
 #include "AppLogic/Actions/InterfaceAction.h"
-#include "shell/Analytics.h"
+#include "base/Analytics.h"
 #include "shell/FileLogger.h"
-#include "shell/SystemBeep.h"
-#include "shell/WebPages.h"
-#include "shell/Workspace.h"
+#include "shell/Integration.h"
+#include "shell/Stores.h"
+#include "base/SystemBeep.h"
+#include "shell/config/WebPages.h"
+#include "base/Workspace.h"
 
 #include "CapturedOutput.h"
 
@@ -151,7 +153,10 @@ protected:
     {
         log.clear();
         FileLogger unstarted({});
-        User::perform(intent, { *dataStore_, *interfaceStore_, stateless_, logger ? *logger : unstarted });
+        const FileLogger& used = logger ? *logger : unstarted;
+        User::perform(intent,
+            { *dataStore_, *interfaceStore_, stateless_, [&used] { return used.logsFolderURL(); },
+                [] { integration().updater().checkForUpdates(); } });
         EXPECT_FALSE(log.isEmpty());
         if (log.isEmpty()) {
             return {};
@@ -547,10 +552,10 @@ TEST(IntentDispatchToTheProgramStores, FlipPhotoIntentsReachTheDataStoreInOrder)
     const Disposable watchingInterface = interfaceStore().watchActions(
         [&](const InterfaceAction& action) { interfaceCommands << printedForm(action); });
 
-    User::perform(UserActions::FlipPhotos { FlipPhotosActions::SelectPrimaryPhoto { front } });
-    User::perform(UserActions::FlipPhotos { FlipPhotosActions::SelectSecondaryPhoto { back } });
-    User::perform(UserActions::Inspector { InspectorUserActions::Update { metadata } });
-    User::perform(UserActions::Inspector { InspectorUserActions::Save {} });
+    performIntent(UserActions::FlipPhotos { FlipPhotosActions::SelectPrimaryPhoto { front } });
+    performIntent(UserActions::FlipPhotos { FlipPhotosActions::SelectSecondaryPhoto { back } });
+    performIntent(UserActions::Inspector { InspectorUserActions::Update { metadata } });
+    performIntent(UserActions::Inspector { InspectorUserActions::Save {} });
 
     EXPECT_EQ(dataCommands,
         (Log {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppLogic/Data/DataStore.h"
+#include "AppLogic/Reducers/DataStore.h"
 #include "AppLogic/Reducers/DataReducerCases.h"
 #include "AppLogic/Reducers/FollowUps.h"
 

@@ -1,7 +1,8 @@
 #include "AppLogic/Reducers/DataReducer.h"
+#include "AppLogic/Reducers/FollowUps.h"
 
 #include "Model/SettingsStorage.h"
-#include "shell/Paths.h"
+#include "base/Paths.h"
 
 #include "CapturedOutput.h"
 #include "MainQueueWait.h"
@@ -41,6 +42,13 @@ protected:
         ASSERT_TRUE(writeTestImage(folder_.filePath("back.png"), "PNG"));
         ASSERT_TRUE(setTagsWithExiftool(folder_.filePath("oslo.jpg"), { "-City=Oslo" }));
         ASSERT_TRUE(setTagsWithExiftool(folder_.filePath("bergen.jpg"), { "-City=Bergen" }));
+        ReducerCases::useFollowUpStore(&followUps_);
+    }
+
+    void TearDown() override
+    {
+        drainMainQueue();
+        ReducerCases::useFollowUpStore(nullptr);
     }
 
     QUrl url(const QString& name) const { return QUrl::fromLocalFile(folder_.filePath(name)); }
@@ -58,6 +66,8 @@ protected:
 
     TemporaryDatabase database_;
     QTemporaryDir folder_;
+    // Receives the follow-ups of a save.
+    DataStore followUps_ { dataReducer(), reducerTestState({}, ActiveData::empty()) };
 };
 
 TEST_F(FlipPhotoCasesTest, frameReportsTheCommandBeforeItsCaseAndTheStateAfterIt)

@@ -1,6 +1,7 @@
-#include "AppLogic/Data/DataStore.h"
+#include "AppLogic/Reducers/DataStore.h"
+#include "shell/Stores.h"
 #include "AppLogic/Intents/User.h"
-#include "shell/Paths.h"
+#include "base/Paths.h"
 
 #include "CapturedOutput.h"
 #include "MainQueueWait.h"
@@ -155,23 +156,23 @@ TEST_F(FlipPhotoFlowTest, savesTheTaggedPairAsOneNewTwoPageTiff)
     const QByteArray backBytes = bytesOf(back_);
 
     QString log = runStep("select the front",
-        [&] { User::perform(UserActions::FlipPhotos { FlipPhotosActions::SelectPrimaryPhoto { front } }); });
+        [&] { performIntent(UserActions::FlipPhotos { FlipPhotosActions::SelectPrimaryPhoto { front } }); });
     EXPECT_EQ(receivedActions(log), QStringList { "selectPrimaryPhoto(photo: Optional(" + front.toString(QUrl::FullyEncoded) + "))" });
     EXPECT_TRUE(log.contains("*** exif metadata:"));
     ASSERT_TRUE(pair() && pair()->metadata());
 
     log = runStep("select the back",
-        [&] { User::perform(UserActions::FlipPhotos { FlipPhotosActions::SelectSecondaryPhoto { back } }); });
+        [&] { performIntent(UserActions::FlipPhotos { FlipPhotosActions::SelectSecondaryPhoto { back } }); });
     EXPECT_EQ(receivedActions(log).size(), 1);
     ASSERT_TRUE(pair()->hasBothPhotos());
 
     const ReadableMetadataRef edited = taggedForRome(pair()->metadata());
     log = runStep("update the metadata",
-        [&] { User::perform(UserActions::Inspector { InspectorUserActions::Update { edited } }); });
+        [&] { performIntent(UserActions::Inspector { InspectorUserActions::Update { edited } }); });
     EXPECT_EQ(receivedActions(log).size(), 1);
     EXPECT_EQ(pair()->metadata(), edited);
 
-    log = runStep("save", [] { User::perform(UserActions::Inspector { InspectorUserActions::Save {} }); });
+    log = runStep("save", [] { performIntent(UserActions::Inspector { InspectorUserActions::Save {} }); });
     EXPECT_EQ(receivedActions(log), (QStringList { "saveFlipPhotosWithMetadata", "clearFlipPhotos" }));
 
     EXPECT_EQ(tiffPageSizes(savedFile()), (std::vector<PageSize> { { 64, 48 }, { 40, 30 } }));

@@ -1,10 +1,10 @@
 #include "AppLogic/Reducers/InterfaceReducer.h"
-#include "AppLogic/Data/Stores.h"
-#include "shell/Analytics.h"
-#include "shell/PreviewPanel.h"
-#include "shell/Settings.h"
-#include "shell/Storyboard.h"
-#include "shell/Workspace.h"
+#include "shell/Stores.h"
+#include "base/Analytics.h"
+#include "base/PreviewPanel.h"
+#include "shell/config/Settings.h"
+#include "AppLogic/Data/Storyboard.h"
+#include "base/Workspace.h"
 
 #include "CapturedOutput.h"
 

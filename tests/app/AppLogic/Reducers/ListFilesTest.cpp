@@ -1,6 +1,6 @@
 #include "AppLogic/Reducers/ListFiles.h"
 
-#include "shell/Settings.h"
+#include "shell/config/Settings.h"
 
 #include "CapturedOutput.h"
 

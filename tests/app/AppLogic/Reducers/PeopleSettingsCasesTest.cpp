@@ -2,8 +2,8 @@
 #include "AppLogic/Reducers/ListFiles.h"
 #include "AppLogic/Reducers/SettingsPersistence.h"
 #include "Model/SettingsStorage.h"
-#include "shell/Analytics.h"
-#include "shell/Settings.h"
+#include "base/Analytics.h"
+#include "shell/config/Settings.h"
 
 #include "CapturedOutput.h"
 #include "CaseStates.h"

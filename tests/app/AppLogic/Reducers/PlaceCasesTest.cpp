@@ -2,7 +2,7 @@
 
 #include "AppLogic/Reducers/ListFiles.h"
 #include "geocoder/VXGeocoder.h"
-#include "shell/Settings.h"
+#include "shell/config/Settings.h"
 
 #include "CaseStates.h"
 #include "CaseTestStore.h"

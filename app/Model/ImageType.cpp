@@ -1,6 +1,6 @@
-#include "AppLogic/Data/ImageType.h"
+#include "Model/ImageType.h"
 
-#include "shell/Paths.h"
+#include "base/Paths.h"
 
 std::optional<ImageType> imageTypeFromRawValue(int rawValue)
 {

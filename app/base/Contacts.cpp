@@ -1,6 +1,6 @@
-#include "shell/Contacts.h"
+#include "base/Contacts.h"
 
-#include "shell/Paths.h"
+#include "base/Paths.h"
 
 #include <KContacts/Addressee>
 #include <KContacts/VCardConverter>

@@ -1,7 +1,6 @@
-#include "shell/Analytics.h"
+#include "base/Analytics.h"
 
-#include "AppLogic/Actions/PrintedForm.h"
-#include "shell/Console.h"
+#include "base/Console.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/Paths.h"
+#include "base/Paths.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -62,6 +62,11 @@ QString Paths::realHome()
 QString Paths::dataHome()
 {
     return xdgFolder("XDG_DATA_HOME", ".local/share");
+}
+
+QString Paths::settingsFolder()
+{
+    return dataHome() + QStringLiteral("/Dunvale/Settings/");
 }
 
 QString Paths::configHome()

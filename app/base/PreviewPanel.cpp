@@ -1,4 +1,4 @@
-#include "shell/PreviewPanel.h"
+#include "base/PreviewPanel.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "shell/NaturalOrder.h"
+#include "base/NaturalOrder.h"
 
 #include <QCollator>
 #include <QLocale>

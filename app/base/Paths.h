@@ -20,6 +20,9 @@ public:
     static QString configHome();
     static QString cacheHome();
     static QString stateHome();
+    // The program's settings folder below dataHome(), with a trailing slash: the database and
+    // the list files live there.
+    static QString settingsFolder();
 
     // The user's Desktop and Documents folders (XDG user folders); empty when there is none.
     static QString desktop();

@@ -1,11 +1,11 @@
-#include "shell/Event.h"
+#include "AppLogic/Actions/Event.h"
 
 #include "AppLogic/Actions/DataAction.h"
 #include "AppLogic/Actions/InterfaceAction.h"
 #include "AppLogic/Actions/PrintedForm.h"
 #include "AppLogic/Actions/UserAction.h"
-#include "shell/Analytics.h"
-#include "shell/Console.h"
+#include "base/Analytics.h"
+#include "base/Console.h"
 
 #include <cstdlib>
 #include <locale.h>

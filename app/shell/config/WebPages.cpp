@@ -1,6 +1,6 @@
-#include "shell/WebPages.h"
+#include "shell/config/WebPages.h"
 
-#include "shell/Console.h"
+#include "base/Console.h"
 
 #include <QString>
 

@@ -1,4 +1,13 @@
-#include "AppLogic/Actions/PrintedForm.h"
+#include "base/Console.h"
+
+#include <cstdio>
+
+void printLine(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
 
 namespace {
 

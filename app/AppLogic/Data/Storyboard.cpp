@@ -1,4 +1,4 @@
-#include "shell/Storyboard.h"
+#include "AppLogic/Data/Storyboard.h"
 
 #include <map>
 #include <utility>

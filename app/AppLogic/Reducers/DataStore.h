@@ -14,10 +14,6 @@ using DataStore = Store<DataState, DataAction>;
 // Receives the contact names that a contacts lookup found, on the main queue.
 using ContactsDelivery = std::function<void(const QStringList& names)>;
 
-// The program's data store, made on first use from the reducer `dataReducer()` and the first
-// state read by `initialDataState`; its contact names arrive as `updateContacts`. Main thread.
-DataStore& dataStore();
-
 // The first state, read in this order: the root folders, the places of "Locations.txt", the
 // people lists (with the contacts lookup started when it is on), then the settings record or,
 // at the first start, the default settings (nothing is stored).

@@ -1,6 +1,7 @@
-#include "shell/Settings.h"
+#include "shell/config/Settings.h"
 
-#include "shell/Paths.h"
+#include "base/Bundle.h"
+#include "base/Paths.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -40,7 +41,7 @@ const Program& Settings::program()
 {
     static const Program value = [] {
         Program program;
-        program.settingsFolder = QUrl::fromLocalFile(Paths::dataHome() + QStringLiteral("/Dunvale/Settings/"));
+        program.settingsFolder = QUrl::fromLocalFile(Paths::settingsFolder());
         const QString documents = Paths::documents();
         if (!documents.isEmpty()) {
             program.defaultBackupFolder = QUrl::fromLocalFile(documents + QStringLiteral("/Dunvale/Backups/"));
@@ -67,12 +68,10 @@ const PeopleSettings& Settings::people()
 
 const QString& Settings::bundleShortVersion()
 {
-    static const QString value = QStringLiteral(PELMORA_VERSION);
-    return value;
+    return Bundle::shortVersion();
 }
 
 const QString& Settings::bundleName()
 {
-    static const QString value = QStringLiteral("Pelmora");
-    return value;
+    return Bundle::name();
 }

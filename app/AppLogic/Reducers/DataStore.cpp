@@ -1,24 +1,11 @@
-#include "AppLogic/Data/DataStore.h"
+#include "AppLogic/Reducers/DataStore.h"
 
 #include "AppLogic/Reducers/ContactsLookup.h"
-#include "AppLogic/Reducers/DataReducer.h"
 #include "AppLogic/Reducers/ListFiles.h"
 #include "AppLogic/Reducers/SettingsPersistence.h"
-#include "shell/Settings.h"
+#include "shell/config/Settings.h"
 
 template class Store<DataState, DataAction>;
-
-DataStore& dataStore()
-{
-    static DataStore store = [] {
-        DataStore::Reducer reducer = dataReducer();
-        DataState state = initialDataState([](const QStringList& names) {
-            dataStore().dispatch(DataActions::UpdateContacts { names });
-        });
-        return DataStore(std::move(reducer), std::move(state));
-    }();
-    return store;
-}
 
 DataState initialDataState(const ContactsDelivery& deliverContacts)
 {

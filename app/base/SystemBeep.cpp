@@ -1,4 +1,4 @@
-#include "shell/SystemBeep.h"
+#include "base/SystemBeep.h"
 
 #include <utility>
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "AppLogic/Intents/User.h"
+#include "AppLogic/Reducers/DataStore.h"
+#include "AppLogic/Reducers/InterfaceReducer.h"
+
+#include <QStringList>
+#include <QUrl>
+
+class FileLogger;
+
+// The program's stores: the one place where the logic meets the program's configuration and
+// services. Each store is made on first use and kept until the process ends. Main thread.
+
+// The data store with the data reducer and the first state read by `initialDataState`; its
+// contact names arrive as `updateContacts`, and the reducer's follow-ups come back to it.
+DataStore& dataStore();
+
+// The interface store with the interface reducer, starting from initialInterfaceState().
+InterfaceStore& interfaceStore();
+
+// The channel of the one command without state; `initial` until the first command.
+StatelessActions& statelessActions();
+
+// Where intents lead in the program: the data store, the integrations and the interface store,
+// made in this order if needed, the stateless channel, the logger's folder and the updater.
+IntentTargets programIntentTargets(FileLogger& fileLogger);
+
+// The intent through the program's targets with the shared file logger.
+void performIntent(const UserAction& intent);
+
+// May the file be picked as a front or back scan: a regular file with an extension enabled in
+// the data store's current settings.
+bool isSupportedImageFile(const QUrl& url);
