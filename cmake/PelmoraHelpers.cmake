@@ -40,24 +40,27 @@ function(pelmora_layer name)
   target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
 endfunction()
 
-# A framework: a shared library built from every source in its folder.
-# Its public headers are included as "<folder>/<Header>.h" (for example "tarnvel/VXTarnvel.h").
+# A framework: a shared library built from every source in its folder, exporting only what its
+# headers mark with <NAME>_EXPORT (from "<folder>/<folder>_export.h"). Its headers are included
+# as "<folder>/<Header>.h" (for example "tarnvel/VXTarnvel.h"), and its include root holds its
+# own folder alone.
 function(pelmora_framework name)
   cmake_parse_arguments(FW "" "" "LINKS" ${ARGN})
-  pelmora_collect_sources(sources "${CMAKE_CURRENT_SOURCE_DIR}")
-  list(FILTER sources INCLUDE REGEX "\\.cpp$")
-  if(NOT sources)
-    # Nothing compiled yet: a header-only library.
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}/frameworks")
-    target_link_libraries(${name} INTERFACE ${FW_LINKS})
-    return()
-  endif()
+  get_filename_component(folder_name "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
   pelmora_collect_sources(sources "${CMAKE_CURRENT_SOURCE_DIR}")
   add_library(${name} SHARED ${sources})
-  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/frameworks")
+  add_library(Pelmora::${name} ALIAS ${name})
+  pelmora_include_root(root ${name} "${CMAKE_CURRENT_SOURCE_DIR}" "${folder_name}")
+  set(generated "${PROJECT_BINARY_DIR}/generated/${name}")
+  include(GenerateExportHeader)
+  generate_export_header(${name} EXPORT_FILE_NAME "${generated}/${folder_name}/${folder_name}_export.h")
+  target_include_directories(${name} PUBLIC "$<BUILD_INTERFACE:${root}>" "$<BUILD_INTERFACE:${generated}>")
   target_link_libraries(${name} PUBLIC ${FW_LINKS})
-  set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+  set_target_properties(${name} PROPERTIES
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR}
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
   install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endfunction()
 

@@ -1,6 +1,6 @@
 #include "Model/Place.h"
 
-#include "Model/Printing.h"
+#include "base/Console.h"
 
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>

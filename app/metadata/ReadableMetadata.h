@@ -54,7 +54,7 @@ public:
     // Shared formatters of the user's medium and short date styles, made on first use.
     static const StyledDateFormatter& mediumDateFormatter();
     static const StyledDateFormatter& shortDateFormatter();
-    // The detector typed dates fall back on; made on first use from the description parser.
+    // The detector typed dates fall back on; made on first use for the system's language.
     static const DateDetector& dateDetector();
     // Puts another detector in its place (start-up wiring and tests).
     static void useDateDetector(DateDetector detector);

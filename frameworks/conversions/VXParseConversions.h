@@ -1,5 +1,7 @@
 #pragma once
 
+#include "conversions/conversions_export.h"
+
 #include <QHash>
 #include <QMetaType>
 #include <QObject>
@@ -12,7 +14,7 @@
 #include <vector>
 
 // Conversions of ";"-separated text lists, and a typed dictionary lookup.
-class VXParseConversions {
+class VXCONVERSIONS_EXPORT VXParseConversions {
 public:
     VXParseConversions() = delete;
 

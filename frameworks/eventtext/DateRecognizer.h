@@ -1,5 +1,7 @@
 #pragma once
 
+#include "eventtext/eventtext_export.h"
+
 #include "eventtext/VXDateGranularity.h"
 
 #include <QDate>
@@ -12,14 +14,14 @@ namespace eventtext {
 
 enum class NumericOrder { MonthDayYear, DayMonthYear, YearMonthDay };
 
-struct FoundDate {
+struct VXEVENTTEXTPARSING_EXPORT FoundDate {
     QDate date;
     VXDateGranularity granularity = VXDateGranularity::Year;
     int start = 0;  // the words that gave the date, in the text
     int end = 0;
 };
 
-struct DateRules {
+struct VXEVENTTEXTPARSING_EXPORT DateRules {
     NumericOrder order = NumericOrder::MonthDayYear;
     // Month names and abbreviations, folded, twelve lists (January first).
     std::vector<QStringList> monthNames;
@@ -30,12 +32,12 @@ struct DateRules {
 };
 
 // Finds the most precise date a text gives; ties go to the first in the text.
-std::optional<FoundDate> findDate(const QString& text, const DateRules& rules);
+VXEVENTTEXTPARSING_EXPORT std::optional<FoundDate> findDate(const QString& text, const DateRules& rules);
 
 // Date words that never name a person or a place: months, weekdays, seasons, holidays.
-bool isDateWord(const QString& foldedWord);
+VXEVENTTEXTPARSING_EXPORT bool isDateWord(const QString& foldedWord);
 
-QDate easterSunday(int year);
+VXEVENTTEXTPARSING_EXPORT QDate easterSunday(int year);
 QDate nthWeekdayOfMonth(int year, int month, int weekday, int nth);  // nth < 0 counts from the end
 
 }

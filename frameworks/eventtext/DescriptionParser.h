@@ -1,5 +1,7 @@
 #pragma once
 
+#include "eventtext/eventtext_export.h"
+
 #include "eventtext/DateRecognizer.h"
 #include "eventtext/VXPeopleEntitled.h"
 #include "eventtext/VXPlaceLookup.h"
@@ -14,7 +16,7 @@
 
 namespace eventtext {
 
-struct ParsedDescription {
+struct VXEVENTTEXTPARSING_EXPORT ParsedDescription {
     std::optional<FoundDate> date;
     std::optional<VXResolvedPlace> place;
     QStringList persons;
@@ -22,7 +24,7 @@ struct ParsedDescription {
 
 // The recognisers behind the parser: first the date, then the people the lists name, then the
 // place, then the people named only by their being listed with the others.
-class DescriptionParser {
+class VXEVENTTEXTPARSING_EXPORT DescriptionParser {
 public:
     DescriptionParser(DateRules rules, const VXPeopleEntitled& entitled, std::shared_ptr<const VXPlaceLookup> places);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "eventtext/eventtext_export.h"
+
 #include <QString>
 
 #include <vector>
@@ -8,17 +10,17 @@ namespace eventtext {
 
 // Lower case without diacritics, one character for each character of the text (so positions
 // carry over); typographic apostrophes become ' and dashes become -.
-QString foldText(const QString& text);
+VXEVENTTEXTPARSING_EXPORT QString foldText(const QString& text);
 
 // The form names are compared in: folded, without periods, hyphens as blanks, "St." as "saint",
 // "Mt." as "mount", "Ft." as "fort", blanks collapsed.
-QString foldKey(const QString& text);
+VXEVENTTEXTPARSING_EXPORT QString foldKey(const QString& text);
 
 // Initial capitals for a name as written; words written all in capitals are lowered after the
 // first letter.
-QString titleCased(const QString& text);
+VXEVENTTEXTPARSING_EXPORT QString titleCased(const QString& text);
 
-struct Token {
+struct VXEVENTTEXTPARSING_EXPORT Token {
     enum class Kind { Word, Number, Mark };
     Kind kind = Kind::Mark;
     QString text;            // as written, without a possessive ending
@@ -32,10 +34,10 @@ struct Token {
     bool isMark(QChar mark) const { return kind == Kind::Mark && text.size() == 1 && text[0] == mark; }
 };
 
-std::vector<Token> tokenize(const QString& text);
+VXEVENTTEXTPARSING_EXPORT std::vector<Token> tokenize(const QString& text);
 
 // How the letters of a text are written: only in capitals, only in lower case, or mixed.
 enum class Casing { Mixed, Upper, Lower };
-Casing casingOf(const std::vector<Token>& tokens);
+VXEVENTTEXTPARSING_EXPORT Casing casingOf(const std::vector<Token>& tokens);
 
 }

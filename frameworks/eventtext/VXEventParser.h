@@ -1,5 +1,7 @@
 #pragma once
 
+#include "eventtext/eventtext_export.h"
+
 #include "eventtext/VXParserResult.h"
 #include "eventtext/VXPeopleEntitled.h"
 #include "eventtext/VXTextRecognitionConfig.h"
@@ -13,7 +15,7 @@ class DescriptionParser;
 }
 
 // Finds a date, a place and people in a description.
-class VXEventParser : public std::enable_shared_from_this<VXEventParser> {
+class VXEVENTTEXTPARSING_EXPORT VXEventParser : public std::enable_shared_from_this<VXEventParser> {
 public:
     // The second argument is reserved; it is always none.
     using Completion = std::function<void(std::shared_ptr<const VXParserResult>, std::shared_ptr<const void>)>;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "eventtext/eventtext_export.h"
+
 #include "eventtext/DateRecognizer.h"
 #include "eventtext/VXDateGranularity.h"
 #include "eventtext/VXPeopleEntitled.h"
@@ -12,7 +14,7 @@
 #include <optional>
 
 // Reads a date from a short typed text ("Sept. 1956", "Christmas '72", "12/3/1988").
-class VXLogicDateDetector {
+class VXEVENTTEXTPARSING_EXPORT VXLogicDateDetector {
 public:
     using Completion = std::function<void(std::optional<QDateTime>)>;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "eventtext/eventtext_export.h"
+
 #include "eventtext/VXDateGranularity.h"
 #include "eventtext/VXPlaceLookup.h"
 #include "tarnvel/VXTarnvel.h"
@@ -12,13 +14,13 @@
 
 // The place of a parse: a resolved place with its address text, ready to become an address
 // record (sublocation is the landmark's name when the place is no city).
-struct VXParsedLocation {
+struct VXEVENTTEXTPARSING_EXPORT VXParsedLocation {
     VXResolvedPlace place;
     QString address;  // "Elizabeth, New Jersey, United States"
 };
 
 // What a parse found in a text. Partial dates: see VXDateGranularity.
-class VXParserResult {
+class VXEVENTTEXTPARSING_EXPORT VXParserResult {
 public:
     VXParserResult(std::uint64_t sequence, QString text, std::optional<VXParsedLocation> location, std::optional<QDateTime> date,
                    VXDateGranularity granularity, std::optional<QStringList> persons);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "eventtext/eventtext_export.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +12,7 @@
 
 // One line of the user's relationships list: a relationship word ("Mom", "Uncle", "Great Aunt"),
 // optionally naming the one person it stands for ("Mom = Rose Miller"). See "The relationships list" in README.md.
-class VXRelationship {
+class VXEVENTTEXTPARSING_EXPORT VXRelationship {
 public:
     VXRelationship(QString word, QString person);
 
@@ -29,7 +31,7 @@ using VXRelationshipList = std::vector<std::shared_ptr<const VXRelationship>>;
 using VXRelationshipDictionary = std::map<QString, VXRelationshipList>;
 
 // The names and relationship words a parser recognises.
-class VXPeopleEntitled {
+class VXEVENTTEXTPARSING_EXPORT VXPeopleEntitled {
 public:
     // Reads the relationships list, one relationship a line; blank lines and lines starting
     // with '#' are skipped. None when no line holds a relationship.

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "eventtext/eventtext_export.h"
+
 #include <QString>
 
 #include <optional>
 
 // A place found for a phrase of a description: what an address record needs.
-struct VXResolvedPlace {
+struct VXEVENTTEXTPARSING_EXPORT VXResolvedPlace {
     QString name;         // the place as named: a city, a landmark, a region or a country
     QString city;         // empty for landmarks, regions and countries
     QString state;
@@ -24,7 +26,7 @@ struct VXResolvedPlace {
 // The phrase is the place's own words, followed by the comma-separated parts that came after it
 // in the text and may narrow it down ("Elizabeth, N.J.", "Cork, Ireland"). Called on the parse
 // thread; implementations must be safe to call from several threads at once.
-class VXPlaceLookup {
+class VXEVENTTEXTPARSING_EXPORT VXPlaceLookup {
 public:
     virtual ~VXPlaceLookup() = default;
     virtual std::optional<VXResolvedPlace> resolve(const QString& phrase) const = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "eventtext/eventtext_export.h"
+
 #include "eventtext/VXPlaceLookup.h"
 
 #include <QHash>
@@ -20,7 +22,7 @@ struct Region;
 // abbreviations, countries (through ICU's display names) and a few well-known landmarks.
 // A bare city name gives the most populous city of that name; the parts after the name
 // ("Portland, Maine", "Scranton PA") narrow it down and are not places of their own.
-class VXPlaceTable : public VXPlaceLookup {
+class VXEVENTTEXTPARSING_EXPORT VXPlaceTable : public VXPlaceLookup {
 public:
     // One table per language (country names are given in it); made once, kept for the run.
     static std::shared_ptr<const VXPlaceTable> forLanguage(const QString& language);

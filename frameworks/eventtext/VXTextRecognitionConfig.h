@@ -1,5 +1,7 @@
 #pragma once
 
+#include "eventtext/eventtext_export.h"
+
 #include "eventtext/VXPlaceLookup.h"
 
 #include <QDate>
@@ -17,7 +19,7 @@ struct DateRules;
 // What the parser and the date detector need to know of the user: the language and region
 // (numeric date order, month names, country names), an optional reference date for relative
 // words, and the place lookup behind the parser's place step.
-class VXTextRecognitionConfig {
+class VXEVENTTEXTPARSING_EXPORT VXTextRecognitionConfig {
 public:
     // A language identifier such as "en-US", "de_DE" or "fr". None for an empty or unknown one.
     static std::shared_ptr<VXTextRecognitionConfig> localConfigurationUsingLanguage(const QString& language);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "geocoder/geocoder_export.h"
+
 #include "tarnvel/VXPlacemark.h"
 
 #include <QHash>
@@ -15,7 +17,7 @@ struct VXGazetteerSubdivision;
 enum class VXGazetteerKind { city, capital, country, continent, ocean, summit, landmark };
 
 // One place of the offline gazetteer.
-struct VXGazetteerPlace {
+struct VXGEOCODER_EXPORT VXGazetteerPlace {
     QString name;
     VXGazetteerKind kind = VXGazetteerKind::city;
     double latitude = 0;
@@ -28,7 +30,7 @@ struct VXGazetteerPlace {
 
 // An offline gazetteer of cities, countries, continents, oceans and a few landmarks, read from
 // Marble's placemark caches. Immutable once made: lookups may run on any thread at once.
-class VXGazetteer {
+class VXGEOCODER_EXPORT VXGazetteer {
 public:
     static QString defaultPlacemarkFolder();
 

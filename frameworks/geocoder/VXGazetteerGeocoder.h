@@ -1,5 +1,7 @@
 #pragma once
 
+#include "geocoder/geocoder_export.h"
+
 #include "geocoder/VXGazetteer.h"
 #include "geocoder/VXGeocoderError.h"
 #include "geocoder/VXSerialQueue.h"
@@ -9,7 +11,7 @@
 
 // Geocodes through the offline gazetteer, off the calling thread. Its results are placemark
 // results, as a platform geocoder gives them.
-class VXGazetteerGeocoder {
+class VXGEOCODER_EXPORT VXGazetteerGeocoder {
 public:
     static constexpr std::size_t maximumResults = 10;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "geocoder/geocoder_export.h"
+
 #include "geocoder/VXGazetteerGeocoder.h"
 #include "geocoder/VXGeocoderError.h"
 #include "geocoder/VXWebGeocoder.h"
@@ -18,7 +20,7 @@
 using VXGeocoderCompletion =
     std::function<void(std::vector<VXTarnvelRef> places, std::optional<VXGeocoderError> error)>;
 
-class VXGeocoderInterface {
+class VXGEOCODER_EXPORT VXGeocoderInterface {
 public:
     virtual ~VXGeocoderInterface() = default;
 
@@ -33,7 +35,7 @@ public:
 // The one road to geocoding. Service 1 is the web geocoder (the Google format when an API key is
 // set, else Nominatim), falling back to the offline gazetteer when the web service cannot be
 // reached; every other service number is the offline gazetteer.
-class VXGeocoder final : public VXGeocoderInterface {
+class VXGEOCODER_EXPORT VXGeocoder final : public VXGeocoderInterface {
 public:
     static constexpr std::uint64_t webService = 1;
 

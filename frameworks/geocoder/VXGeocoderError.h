@@ -1,5 +1,7 @@
 #pragma once
 
+#include "geocoder/geocoder_export.h"
+
 #include <QString>
 
 #include <functional>
@@ -9,7 +11,7 @@
 struct VXGeocodingResult;
 
 // Why a geocoding request gave no answer. The message never holds a request URL or an API key.
-struct VXGeocoderError {
+struct VXGEOCODER_EXPORT VXGeocoderError {
     enum class Kind {
         unreachable, // no connection, no answer in time, a broken transfer
         cancelled,

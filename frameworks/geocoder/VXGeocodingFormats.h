@@ -1,5 +1,7 @@
 #pragma once
 
+#include "geocoder/geocoder_export.h"
+
 #include "geocoder/VXGeocoderError.h"
 #include "tarnvel/VXPlacemark.h"
 
@@ -15,25 +17,25 @@ enum class VXWebGeocoderFormat {
     nominatim, // OpenStreetMap's Nominatim search, public or self-hosted
 };
 
-struct VXGeocodingReply {
+struct VXGEOCODER_EXPORT VXGeocodingReply {
     std::vector<VXGeocodingResult> results;
     std::optional<VXGeocoderError> error;
 };
 
 namespace VXGeocodingFormats {
 
-QString defaultBaseUrl(VXWebGeocoderFormat format);
+VXGEOCODER_EXPORT QString defaultBaseUrl(VXWebGeocoderFormat format);
 
 // The search request for the address (percent-encoded) against the base URL, which may carry
 // a query of its own. Holds the API key for the Google format: never log it.
-QByteArray requestUrl(VXWebGeocoderFormat format, const QString& baseUrl, const QString& address,
+VXGEOCODER_EXPORT QByteArray requestUrl(VXWebGeocoderFormat format, const QString& baseUrl, const QString& address,
     const QString& apiKey);
 
 // The results of a successful HTTP answer's body.
-VXGeocodingReply parseGoogle(const QByteArray& body);
-VXGeocodingReply parseNominatim(const QByteArray& body);
+VXGEOCODER_EXPORT VXGeocodingReply parseGoogle(const QByteArray& body);
+VXGEOCODER_EXPORT VXGeocodingReply parseNominatim(const QByteArray& body);
 
 // A one-line text of a result for log lines.
-QString resultDescription(const VXGeocodingResult& result);
+VXGEOCODER_EXPORT QString resultDescription(const VXGeocodingResult& result);
 
 } // namespace VXGeocodingFormats

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "geocoder/geocoder_export.h"
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -8,7 +10,7 @@
 
 // Runs blocks one after another, in the order they were queued, on a thread of its own.
 // Destroying the queue runs the blocks still queued and then ends the thread.
-class VXSerialQueue {
+class VXGEOCODER_EXPORT VXSerialQueue {
 public:
     VXSerialQueue();
     ~VXSerialQueue();

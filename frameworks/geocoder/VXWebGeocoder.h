@@ -1,5 +1,7 @@
 #pragma once
 
+#include "geocoder/geocoder_export.h"
+
 #include "geocoder/VXGeocoderError.h"
 #include "geocoder/VXGeocodingFormats.h"
 #include "geocoder/VXSerialQueue.h"
@@ -20,7 +22,7 @@
 // answered exactly once, on that thread. With an API key it speaks the Google format, without
 // one the Nominatim format, keeping at least one second between two Nominatim requests and
 // answering a repeated Nominatim search from the answers kept, as that service's usage policy asks.
-class VXWebGeocoder {
+class VXGEOCODER_EXPORT VXWebGeocoder {
 public:
     static constexpr std::chrono::milliseconds nominatimInterval{1000};
     static constexpr std::chrono::milliseconds defaultTimeout{20000};

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "tarnvel/tarnvel_export.h"
+
 // A latitude and longitude in degrees (north and east positive), as a map reads it.
-struct VXCoordinate {
+struct TARNVEL_EXPORT VXCoordinate {
     double latitude = 0;
     double longitude = 0;
 

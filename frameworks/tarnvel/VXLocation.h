@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tarnvel/tarnvel_export.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -8,7 +10,7 @@
 #include <optional>
 
 // A geographic coordinate with the time it was taken.
-class VXLocation {
+class TARNVEL_EXPORT VXLocation {
 public:
     // No location for 0, 0, nor for a coordinate that is not finite or out of range
     // (|latitude| > 90, |longitude| > 180).

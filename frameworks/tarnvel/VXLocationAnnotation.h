@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tarnvel/tarnvel_export.h"
+
 #include "tarnvel/VXCoordinate.h"
 #include "tarnvel/VXTarnvel.h"
 
@@ -9,7 +11,7 @@
 #include <optional>
 
 // A pin on the map: a title and a coordinate.
-class VXLocationAnnotation {
+class TARNVEL_EXPORT VXLocationAnnotation {
 public:
     // None when the record has no location; else a pin at it titled " ".
     static std::shared_ptr<VXLocationAnnotation> annotationUsing(const VXTarnvel& tarnvel);

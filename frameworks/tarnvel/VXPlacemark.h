@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tarnvel/tarnvel_export.h"
+
 #include "tarnvel/VXLocation.h"
 
 #include <QString>
@@ -9,7 +11,7 @@
 #include <optional>
 
 // A placemark as a platform geocoder gives it. Empty texts count as absent.
-struct VXPlacemark {
+struct TARNVEL_EXPORT VXPlacemark {
     VXLocationRef location;
     QString name;
     QString thoroughfare;
@@ -27,7 +29,7 @@ struct VXPlacemark {
 };
 
 // One result of a geocoding service.
-struct VXGeocodingResult {
+struct TARNVEL_EXPORT VXGeocodingResult {
     double latitude = 0;
     double longitude = 0;
     QString streetNumber;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tarnvel/tarnvel_export.h"
+
 #include "tarnvel/VXLocation.h"
 
 #include <QString>
@@ -11,7 +13,7 @@ using OptionalText = std::optional<QString>;
 
 // The address record of a place. Every text part a factory stores is non-empty, and a record has
 // a location or at least one of sublocation, city, state and country.
-class VXTarnvel {
+class TARNVEL_EXPORT VXTarnvel {
 public:
     static std::shared_ptr<const VXTarnvel> tarnvelUsingLocation(const VXLocationRef& location);
     static std::shared_ptr<const VXTarnvel> tarnvelUsingSublocation(const OptionalText& sublocation,
@@ -53,7 +55,7 @@ private:
 using VXTarnvelRef = std::shared_ptr<const VXTarnvel>;
 
 // The comma-separated text form of an address record kept in the stored places.
-class VXTarnvelStringConversion {
+class TARNVEL_EXPORT VXTarnvelStringConversion {
 public:
     static VXTarnvelRef tarnvelUsingString(const OptionalText& text);
     static QString srtingRepresentationUsingTarnvel(const VXTarnvel& tarnvel);

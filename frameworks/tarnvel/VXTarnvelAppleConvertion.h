@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tarnvel/tarnvel_export.h"
+
 #include "tarnvel/VXCoordinate.h"
 #include "tarnvel/VXPlacemark.h"
 #include "tarnvel/VXTarnvel.h"
@@ -11,7 +13,7 @@
 #include <optional>
 
 // Address records from platform placemarks, and plain coordinates from locations.
-class VXTarnvelAppleConvertion {
+class TARNVEL_EXPORT VXTarnvelAppleConvertion {
 public:
     VXTarnvelAppleConvertion() = delete;
 

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "tarnvel/tarnvel_export.h"
+
 #include "tarnvel/VXPlacemark.h"
 #include "tarnvel/VXTarnvel.h"
 
 #include <optional>
 
 // Address records from the results of a geocoding service.
-class VXTarnvelBrenikConvertion {
+class TARNVEL_EXPORT VXTarnvelBrenikConvertion {
 public:
     VXTarnvelBrenikConvertion() = delete;
 
