@@ -179,25 +179,30 @@ ReadableMetadataRef applyDescribeData(const ReadableMetadataRef& metadata, const
     return result;
 }
 
-std::optional<DataState> reduceDescriptionCases(const DataAction& action, const DataState& state)
+namespace DataCases {
+
+using namespace DataActions;
+
+DataState reduceCase(const InitiateImageDescriptionParsing& command, const DataState& state)
 {
-    using namespace DataActions;
-    return std::visit(
-        [&](const auto& command) -> std::optional<DataState> {
-            using Command = std::decay_t<decltype(command)>;
-            if constexpr (std::is_same_v<Command, InitiateImageDescriptionParsing>) {
-                initiateImageDescriptionParsing(command.text, *state.people(), state);
-                return state;
-            } else if constexpr (std::is_same_v<Command, CompleteImageDescriptionParsing>) {
-                return state.copyWith({ .active = withDescribe(*state.active(),
-                                            command.describe ? command.describe->shared() : nullptr) });
-            } else if constexpr (std::is_same_v<Command, SelectReusedDataForDescription>) {
-                return selectReusedData(command, state);
-            } else if constexpr (std::is_same_v<Command, ApplyImageDescription>) {
-                return applyImageDescription(state);
-            } else {
-                return std::nullopt;
-            }
-        },
-        static_cast<const DataActionCases&>(action));
+    initiateImageDescriptionParsing(command.text, *state.people(), state);
+    return state;
+}
+
+DataState reduceCase(const CompleteImageDescriptionParsing& command, const DataState& state)
+{
+    return state.copyWith({ .active = withDescribe(*state.active(),
+                                command.describe ? command.describe->shared() : nullptr) });
+}
+
+DataState reduceCase(const SelectReusedDataForDescription& command, const DataState& state)
+{
+    return selectReusedData(command, state);
+}
+
+DataState reduceCase(const ApplyImageDescription&, const DataState& state)
+{
+    return applyImageDescription(state);
+}
+
 }

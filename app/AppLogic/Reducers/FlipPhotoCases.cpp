@@ -67,29 +67,40 @@ std::optional<QUrl> currentSecondary(const DataState& state)
 
 }
 
-std::optional<DataState> reduceFlipPhotoCases(const DataAction& action, const DataState& state)
+namespace DataCases {
+
+using namespace DataActions;
+
+DataState reduceCase(const SelectPrimaryPhoto& command, const DataState& state)
 {
-    using namespace DataActions;
-    const ImageEditingDataRef& pair = state.active()->imageEditing();
-    if (const auto* select = std::get_if<SelectPrimaryPhoto>(&action)) {
-        return withActive(state, {}, pairOf(pair, select->photo, currentSecondary(state)));
-    }
-    if (const auto* select = std::get_if<SelectSecondaryPhoto>(&action)) {
-        return withActive(state, {}, pairOf(pair, currentPrimary(state), select->photo));
-    }
-    if (const auto* update = std::get_if<UpdateMetadata>(&action)) {
-        return ReducerCases::replacingMetadata(state, update->metadata.shared());
-    }
-    if (std::holds_alternative<ClearFlipPhotos>(action)) {
-        return withActive(state, {}, std::make_shared<const ImageEditingData>(std::nullopt, std::nullopt));
-    }
-    if (std::holds_alternative<LoadActiveGalleryItemMetadata>(action)) {
-        return withActive(state, state.active()->galleryItems(), nullptr);
-    }
-    if (std::holds_alternative<SaveFlipPhotosWithMetadata>(action)) {
-        return saveFlipPhotos(state);
-    }
-    return std::nullopt;
+    return withActive(state, {}, pairOf(state.active()->imageEditing(), command.photo, currentSecondary(state)));
+}
+
+DataState reduceCase(const SelectSecondaryPhoto& command, const DataState& state)
+{
+    return withActive(state, {}, pairOf(state.active()->imageEditing(), currentPrimary(state), command.photo));
+}
+
+DataState reduceCase(const UpdateMetadata& command, const DataState& state)
+{
+    return ReducerCases::replacingMetadata(state, command.metadata.shared());
+}
+
+DataState reduceCase(const ClearFlipPhotos&, const DataState& state)
+{
+    return withActive(state, {}, std::make_shared<const ImageEditingData>(std::nullopt, std::nullopt));
+}
+
+DataState reduceCase(const LoadActiveGalleryItemMetadata&, const DataState& state)
+{
+    return withActive(state, state.active()->galleryItems(), nullptr);
+}
+
+DataState reduceCase(const SaveFlipPhotosWithMetadata&, const DataState& state)
+{
+    return saveFlipPhotos(state);
+}
+
 }
 
 DataState saveFlipPhotos(const DataState& state)

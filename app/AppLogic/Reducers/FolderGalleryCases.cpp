@@ -84,34 +84,48 @@ GalleryItemSet selectionWithout(const GalleryItemSet& selection, const GalleryIt
 
 }
 
-std::optional<DataState> reduceFolderAndGalleryCases(const DataAction& action, const DataState& state)
+namespace DataCases {
+
+using namespace DataActions;
+
+DataState reduceCase(const ActivateFolder& command, const DataState& state)
 {
-    using namespace DataActions;
-    if (const auto* activate = std::get_if<ActivateFolder>(&action)) {
-        return activateFolder(state, activate->item.shared());
-    }
-    if (const auto* remove = std::get_if<DeleteRootFolder>(&action)) {
-        return deleteRootFolder(state, remove->item.shared());
-    }
-    if (const auto* append = std::get_if<AppendRootFolder>(&action)) {
-        return appendRootFolder(state, append->usingUrl);
-    }
-    if (const auto* select = std::get_if<SelectGalleryItems>(&action)) {
-        return state.copyWith(
-            { .active = activeWithSelection(state, selectionWith(state.active()->galleryItems(), select->items)) });
-    }
-    if (const auto* deselect = std::get_if<DeselectGalleryItems>(&action)) {
-        return state.copyWith(
-            { .active = activeWithSelection(state, selectionWithout(state.active()->galleryItems(), deselect->items)) });
-    }
-    if (const auto* hide = std::get_if<HideTaggedItems>(&action)) {
-        return state.copyWith({ .globalImages = std::make_shared<const GlobalImagesData>(
-                                    hide->active, state.globalImages()->taggedItems()) });
-    }
-    if (std::holds_alternative<DeactivateFolder>(action)) {
-        return deactivateActiveFolder(state);
-    }
-    return std::nullopt;
+    return activateFolder(state, command.item.shared());
+}
+
+DataState reduceCase(const DeleteRootFolder& command, const DataState& state)
+{
+    return deleteRootFolder(state, command.item.shared());
+}
+
+DataState reduceCase(const AppendRootFolder& command, const DataState& state)
+{
+    return appendRootFolder(state, command.usingUrl);
+}
+
+DataState reduceCase(const SelectGalleryItems& command, const DataState& state)
+{
+    return state.copyWith(
+        { .active = activeWithSelection(state, selectionWith(state.active()->galleryItems(), command.items)) });
+}
+
+DataState reduceCase(const DeselectGalleryItems& command, const DataState& state)
+{
+    return state.copyWith(
+        { .active = activeWithSelection(state, selectionWithout(state.active()->galleryItems(), command.items)) });
+}
+
+DataState reduceCase(const HideTaggedItems& command, const DataState& state)
+{
+    return state.copyWith({ .globalImages = std::make_shared<const GlobalImagesData>(
+                                command.active, state.globalImages()->taggedItems()) });
+}
+
+DataState reduceCase(const DeactivateFolder&, const DataState& state)
+{
+    return deactivateActiveFolder(state);
+}
+
 }
 
 GalleryItemSet scanGalleryItems(const FolderItemRef& folder, const QStringList& extensions)

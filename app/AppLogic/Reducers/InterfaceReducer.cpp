@@ -108,9 +108,14 @@ InterfaceState reduced(const InterfaceAction& action, const InterfaceState& stat
                     state.gallery };
             },
             [&](const InterfaceActions::Gallery& gallery) {
-                const auto& change = std::get<GalleryInterfaceActions::ChangeGridItem>(gallery.action);
-                return InterfaceState { state.currentController, state.mainWindow,
-                    std::make_shared<const GalleryInterface>(change.size) };
+                return std::visit(
+                    Overloaded {
+                        [&](const GalleryInterfaceActions::ChangeGridItem& change) {
+                            return InterfaceState { state.currentController, state.mainWindow,
+                                std::make_shared<const GalleryInterface>(change.size) };
+                        },
+                    },
+                    gallery.action);
             },
             [&](const InterfaceActions::App& app) {
                 perform(app.action);

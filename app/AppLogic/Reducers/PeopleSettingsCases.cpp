@@ -122,62 +122,110 @@ DataState saveMetadataToSelectedGalleryItems(const DataState& state)
 
 }
 
-std::optional<DataState> reducePeopleAndSettingsCases(const DataAction& action, const DataState& state)
+namespace DataCases {
+
+using namespace DataActions;
+
+DataState reduceCase(const UpdatePeople& command, const DataState& state)
 {
-    using namespace DataActions;
+    return replacingList(state, PeopleList::people, command.people);
+}
+
+DataState reduceCase(const UpdatePeopleGedcom& command, const DataState& state)
+{
+    UsageReporter::trackEvent(gedcomSaveEvent);
+    return replacingList(state, PeopleList::peopleGedcom, command.people);
+}
+
+DataState reduceCase(const UpdateRelationships& command, const DataState& state)
+{
+    return replacingList(state, PeopleList::relationships, command.relationships);
+}
+
+DataState reduceCase(const UpdateContacts& command, const DataState& state)
+{
+    return replacingList(state, PeopleList::contacts, command.contacts);
+}
+
+DataState reduceCase(const ReloadPeople&, const DataState& state)
+{
     const PeopleSettings& files = Settings::people();
+    reloadList<UpdatePeople>(files.peopleFileName, QStringLiteral("Start parcing people string"),
+        QStringLiteral("End parcing people string"));
+    return state;
+}
+
+DataState reduceCase(const ReloadRelationships&, const DataState& state)
+{
+    const PeopleSettings& files = Settings::people();
+    reloadList<UpdateRelationships>(files.relationshipsFileName,
+        QStringLiteral("Start parcing relationships string"), QStringLiteral("End parcing relationships string"));
+    return state;
+}
+
+DataState reduceCase(const SavePeople&, const DataState& state)
+{
+    const PeopleSettings& files = Settings::people();
+    saveList(state.people()->people(), files.peopleFileName);
+    return state;
+}
+
+DataState reduceCase(const SaveRelationships&, const DataState& state)
+{
+    const PeopleSettings& files = Settings::people();
+    saveList(state.people()->relationships(), files.relationshipsFileName);
+    return state;
+}
+
+DataState reduceCase(const SaveGedcomPeople&, const DataState& state)
+{
+    const PeopleSettings& files = Settings::people();
+    saveList(state.people()->peopleGedcom(), files.gedcomFileName);
+    UsageReporter::trackEvent(gedcomSaveEvent);
+    return state;
+}
+
+DataState reduceCase(const HandleContactsLookupState& command, const DataState& state)
+{
+    return handleContactsLookupState(command.enabled, state);
+}
+
+DataState reduceCase(const UpdateImageTypes& command, const DataState& state)
+{
     const ImageFileSettingsData& imageFile = *state.settings()->imageFile();
-    return std::visit(
-        [&](const auto& command) -> std::optional<DataState> {
-            using Command = std::decay_t<decltype(command)>;
-            if constexpr (std::is_same_v<Command, UpdatePeople>) {
-                return replacingList(state, PeopleList::people, command.people);
-            } else if constexpr (std::is_same_v<Command, UpdatePeopleGedcom>) {
-                UsageReporter::trackEvent(gedcomSaveEvent);
-                return replacingList(state, PeopleList::peopleGedcom, command.people);
-            } else if constexpr (std::is_same_v<Command, UpdateRelationships>) {
-                return replacingList(state, PeopleList::relationships, command.relationships);
-            } else if constexpr (std::is_same_v<Command, UpdateContacts>) {
-                return replacingList(state, PeopleList::contacts, command.contacts);
-            } else if constexpr (std::is_same_v<Command, ReloadPeople>) {
-                reloadList<UpdatePeople>(files.peopleFileName, QStringLiteral("Start parcing people string"),
-                    QStringLiteral("End parcing people string"));
-                return state;
-            } else if constexpr (std::is_same_v<Command, ReloadRelationships>) {
-                reloadList<UpdateRelationships>(files.relationshipsFileName,
-                    QStringLiteral("Start parcing relationships string"), QStringLiteral("End parcing relationships string"));
-                return state;
-            } else if constexpr (std::is_same_v<Command, SavePeople>) {
-                saveList(state.people()->people(), files.peopleFileName);
-                return state;
-            } else if constexpr (std::is_same_v<Command, SaveRelationships>) {
-                saveList(state.people()->relationships(), files.relationshipsFileName);
-                return state;
-            } else if constexpr (std::is_same_v<Command, SaveGedcomPeople>) {
-                saveList(state.people()->peopleGedcom(), files.gedcomFileName);
-                UsageReporter::trackEvent(gedcomSaveEvent);
-                return state;
-            } else if constexpr (std::is_same_v<Command, HandleContactsLookupState>) {
-                return handleContactsLookupState(command.enabled, state);
-            } else if constexpr (std::is_same_v<Command, UpdateImageTypes>) {
-                return withImageFile(state, command.types, imageFile.shouldMakeCopy(), imageFile.shouldUseDateFormat(),
-                    imageFile.saveLocation());
-            } else if constexpr (std::is_same_v<Command, UpdateMakeCopy>) {
-                return withImageFile(state, imageFile.availableTypes(), command.should, imageFile.shouldUseDateFormat(),
-                    imageFile.saveLocation());
-            } else if constexpr (std::is_same_v<Command, UpdateRenameUsingDateFormat>) {
-                return withImageFile(state, imageFile.availableTypes(), imageFile.shouldMakeCopy(), command.should,
-                    imageFile.saveLocation());
-            } else if constexpr (std::is_same_v<Command, UpdateSaveImageLocation>) {
-                return withImageFile(state, imageFile.availableTypes(), imageFile.shouldMakeCopy(),
-                    imageFile.shouldUseDateFormat(), command.location);
-            } else if constexpr (std::is_same_v<Command, UpdateBackupFolder>) {
-                return updateBackupFolder(command.folder, state);
-            } else if constexpr (std::is_same_v<Command, SaveMetedataToSelectedGalleryItems>) {
-                return saveMetadataToSelectedGalleryItems(state);
-            } else {
-                return std::nullopt;
-            }
-        },
-        static_cast<const DataActionCases&>(action));
+    return withImageFile(state, command.types, imageFile.shouldMakeCopy(), imageFile.shouldUseDateFormat(),
+        imageFile.saveLocation());
+}
+
+DataState reduceCase(const UpdateMakeCopy& command, const DataState& state)
+{
+    const ImageFileSettingsData& imageFile = *state.settings()->imageFile();
+    return withImageFile(state, imageFile.availableTypes(), command.should, imageFile.shouldUseDateFormat(),
+        imageFile.saveLocation());
+}
+
+DataState reduceCase(const UpdateRenameUsingDateFormat& command, const DataState& state)
+{
+    const ImageFileSettingsData& imageFile = *state.settings()->imageFile();
+    return withImageFile(state, imageFile.availableTypes(), imageFile.shouldMakeCopy(), command.should,
+        imageFile.saveLocation());
+}
+
+DataState reduceCase(const UpdateSaveImageLocation& command, const DataState& state)
+{
+    const ImageFileSettingsData& imageFile = *state.settings()->imageFile();
+    return withImageFile(state, imageFile.availableTypes(), imageFile.shouldMakeCopy(),
+        imageFile.shouldUseDateFormat(), command.location);
+}
+
+DataState reduceCase(const UpdateBackupFolder& command, const DataState& state)
+{
+    return updateBackupFolder(command.folder, state);
+}
+
+DataState reduceCase(const SaveMetedataToSelectedGalleryItems&, const DataState& state)
+{
+    return saveMetadataToSelectedGalleryItems(state);
+}
+
 }

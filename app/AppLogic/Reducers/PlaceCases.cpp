@@ -178,46 +178,69 @@ std::vector<LocatedPlaceRef> locatedPlacesFromTarnvels(const std::vector<VXTarnv
     return places;
 }
 
-std::optional<DataState> reducePlaceCases(const DataAction& action, const DataState& state)
+namespace DataCases {
+
+using namespace DataActions;
+
+DataState reduceCase(const UpdatePlaceLocation& command, const DataState& state)
 {
-    using namespace DataActions;
-    return std::visit(
-        [&](const auto& command) -> std::optional<DataState> {
-            using Command = std::decay_t<decltype(command)>;
-            if constexpr (std::is_same_v<Command, UpdatePlaceLocation>) {
-                if (!command.place || !command.place->shared()) {
-                    return state;
-                }
-                onFollowUpStore([](DataStore& store) { store.dispatch(SavePlaces {}); });
-                return state.copyWith({ .places = std::make_shared<const PlacesData>(
-                                            replacingPlace(command.place->shared(), state.places()->places())) });
-            } else if constexpr (std::is_same_v<Command, UpdatePlaces>) {
-                std::vector<PlaceRef> places;
-                for (const Payload<const Place>& place : command.places) {
-                    if (place.shared()) {
-                        places.push_back(place.shared());
-                    }
-                }
-                return state.copyWith({ .places = std::make_shared<const PlacesData>(std::move(places)) });
-            } else if constexpr (std::is_same_v<Command, AppendUserPlaceToMetadata>) {
-                return appendUserPlaceToMetadata(command, state);
-            } else if constexpr (std::is_same_v<Command, UpdateSearchPlaces>) {
-                return withSearchPlaces(state, command.places);
-            } else if constexpr (std::is_same_v<Command, InitiateLocationSearch>) {
-                return initiateLocationSearch(command.address, state);
-            } else if constexpr (std::is_same_v<Command, CompleteLocationSearch>) {
-                return withSearchPlaces(state, command.foundPlaces);
-            } else if constexpr (std::is_same_v<Command, ReloadPlaces>) {
-                return state.copyWith({ .places = loadPlacesData(Settings::places().fileName) });
-            } else if constexpr (std::is_same_v<Command, SavePlaces>) {
-                return savePlaces(state);
-            } else if constexpr (std::is_same_v<Command, AppendActivePlaceToPlaces>) {
-                return appendActivePlaceToPlaces(state);
-            } else if constexpr (std::is_same_v<Command, AppendActivePlaceToMetadata>) {
-                return appendActivePlaceToMetadata(state);
-            } else {
-                return std::nullopt;
-            }
-        },
-        static_cast<const DataActionCases&>(action));
+    if (!command.place || !command.place->shared()) {
+        return state;
+    }
+    onFollowUpStore([](DataStore& store) { store.dispatch(SavePlaces {}); });
+    return state.copyWith({ .places = std::make_shared<const PlacesData>(
+                                replacingPlace(command.place->shared(), state.places()->places())) });
+}
+
+DataState reduceCase(const UpdatePlaces& command, const DataState& state)
+{
+    std::vector<PlaceRef> places;
+    for (const Payload<const Place>& place : command.places) {
+        if (place.shared()) {
+            places.push_back(place.shared());
+        }
+    }
+    return state.copyWith({ .places = std::make_shared<const PlacesData>(std::move(places)) });
+}
+
+DataState reduceCase(const AppendUserPlaceToMetadata& command, const DataState& state)
+{
+    return appendUserPlaceToMetadata(command, state);
+}
+
+DataState reduceCase(const UpdateSearchPlaces& command, const DataState& state)
+{
+    return withSearchPlaces(state, command.places);
+}
+
+DataState reduceCase(const InitiateLocationSearch& command, const DataState& state)
+{
+    return initiateLocationSearch(command.address, state);
+}
+
+DataState reduceCase(const CompleteLocationSearch& command, const DataState& state)
+{
+    return withSearchPlaces(state, command.foundPlaces);
+}
+
+DataState reduceCase(const ReloadPlaces&, const DataState& state)
+{
+    return state.copyWith({ .places = loadPlacesData(Settings::places().fileName) });
+}
+
+DataState reduceCase(const SavePlaces&, const DataState& state)
+{
+    return savePlaces(state);
+}
+
+DataState reduceCase(const AppendActivePlaceToPlaces&, const DataState& state)
+{
+    return appendActivePlaceToPlaces(state);
+}
+
+DataState reduceCase(const AppendActivePlaceToMetadata&, const DataState& state)
+{
+    return appendActivePlaceToMetadata(state);
+}
+
 }
