@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppLogic/Actions/CommandCase.h"
 #include "AppLogic/Actions/Payloads.h"
 #include "AppLogic/Actions/PrintedForm.h"
 #include "Model/ImageType.h"
@@ -17,235 +18,49 @@
 // The commands of the data store, one struct per case. Cases that carry values come first.
 namespace DataActions {
 
-struct ActivateFolder {
-    Payload<FolderItem> item;
-    static constexpr std::string_view name = "activateFolder";
-    static constexpr std::array<std::string_view, 1> labels { "item" };
-};
-
-struct DeleteRootFolder {
-    Payload<FolderItem> item;
-    static constexpr std::string_view name = "deleteRootFolder";
-    static constexpr std::array<std::string_view, 1> labels { "item" };
-};
-
-struct AppendRootFolder {
-    QUrl usingUrl;
-    static constexpr std::string_view name = "appendRootFolder";
-    static constexpr std::array<std::string_view, 1> labels { "usingUrl" };
-};
-
-struct SelectPrimaryPhoto {
-    std::optional<QUrl> photo;
-    static constexpr std::string_view name = "selectPrimaryPhoto";
-    static constexpr std::array<std::string_view, 1> labels { "photo" };
-};
-
-struct SelectSecondaryPhoto {
-    std::optional<QUrl> photo;
-    static constexpr std::string_view name = "selectSecondaryPhoto";
-    static constexpr std::array<std::string_view, 1> labels { "photo" };
-};
-
-struct SelectGalleryItems {
-    GalleryItemPayloadSet items;
-    static constexpr std::string_view name = "selectGalleryItems";
-    static constexpr std::array<std::string_view, 1> labels { "items" };
-};
-
-struct DeselectGalleryItems {
-    GalleryItemPayloadSet items;
-    static constexpr std::string_view name = "deselectGalleryItems";
-    static constexpr std::array<std::string_view, 1> labels { "items" };
-};
-
-struct HideTaggedItems {
-    bool active;
-    static constexpr std::string_view name = "hideTaggedItems";
-    static constexpr std::array<std::string_view, 1> labels { "active" };
-};
-
-struct UpdateMetadata {
-    Payload<const ReadableMetadata> metadata;
-    static constexpr std::string_view name = "updateMetadata";
-    static constexpr std::array<std::string_view, 1> labels { "metadata" };
-};
-
-struct UpdatePlaceLocation {
-    std::optional<Payload<const LocatedPlace>> place;
-    static constexpr std::string_view name = "updatePlaceLocation";
-    static constexpr std::array<std::string_view, 1> labels { "place" };
-};
-
-struct UpdatePlaces {
-    std::vector<Payload<const Place>> places;
-    static constexpr std::string_view name = "updatePlaces";
-    static constexpr std::array<std::string_view, 1> labels { "places" };
-};
-
-struct AppendUserPlaceToMetadata {
-    std::optional<Payload<const Place>> place;
-    static constexpr std::string_view name = "appendUserPlaceToMetadata";
-    static constexpr std::array<std::string_view, 1> labels { "place" };
-};
-
-struct UpdateSearchPlaces {
-    std::vector<Payload<const LocatedPlace>> places;
-    static constexpr std::string_view name = "updateSearchPlaces";
-    static constexpr std::array<std::string_view, 1> labels { "places" };
-};
-
-struct InitiateLocationSearch {
-    QString address;
-    static constexpr std::string_view name = "initiateLocationSearch";
-    static constexpr std::array<std::string_view, 1> labels { "address" };
-};
-
-struct CompleteLocationSearch {
-    std::vector<Payload<const LocatedPlace>> foundPlaces;
-    static constexpr std::string_view name = "completeLocationSearch";
-    static constexpr std::array<std::string_view, 1> labels { "foundPlaces" };
-};
-
-struct UpdatePeople {
-    QStringList people;
-    static constexpr std::string_view name = "updatePeople";
-    static constexpr std::array<std::string_view, 1> labels { "people" };
-};
-
-struct UpdatePeopleGedcom {
-    QStringList people;
-    static constexpr std::string_view name = "updatePeopleGedcom";
-    static constexpr std::array<std::string_view, 1> labels { "people" };
-};
-
-struct UpdateRelationships {
-    QStringList relationships;
-    static constexpr std::string_view name = "updateRelationships";
-    static constexpr std::array<std::string_view, 1> labels { "relationships" };
-};
-
-struct InitiateImageDescriptionParsing {
-    QString text;
-    static constexpr std::string_view name = "initiateImageDescriptionParsing";
-    static constexpr std::array<std::string_view, 1> labels { "text" };
-};
-
-struct CompleteImageDescriptionParsing {
-    std::optional<Payload<const DescribeData>> describe;
-    static constexpr std::string_view name = "completeImageDescriptionParsing";
-    static constexpr std::array<std::string_view, 1> labels { "describe" };
-};
-
-struct SelectReusedDataForDescription {
-    std::optional<int> names;
-    std::optional<int> date;
-    std::optional<int> place;
-    static constexpr std::string_view name = "selectReusedDataForDescription";
-    static constexpr std::array<std::string_view, 3> labels { "names", "date", "place" };
-};
-
-struct UpdateImageTypes {
-    std::vector<ImageType> types;
-    static constexpr std::string_view name = "updateImageTypes";
-    static constexpr std::array<std::string_view, 1> labels { "types" };
-};
-
-struct UpdateMakeCopy {
-    bool should;
-    static constexpr std::string_view name = "updateMakeCopy";
-    static constexpr std::array<std::string_view, 1> labels { "should" };
-};
-
-struct UpdateRenameUsingDateFormat {
-    bool should;
-    static constexpr std::string_view name = "updateRenameUsingDateFormat";
-    static constexpr std::array<std::string_view, 1> labels { "should" };
-};
-
-struct UpdateBackupFolder {
-    Payload<BackupFolderItem> folder;
-    static constexpr std::string_view name = "updateBackupFolder";
-    static constexpr std::array<std::string_view, 1> labels { "" };
-};
-
-struct UpdateSaveImageLocation {
-    SaveLocation location;
-    static constexpr std::string_view name = "updateSaveImageLocation";
-    static constexpr std::array<std::string_view, 1> labels { "location" };
-};
-
-struct HandleContactsLookupState {
-    bool enabled;
-    static constexpr std::string_view name = "handleContactsLookupState";
-    static constexpr std::array<std::string_view, 1> labels { "enabled" };
-};
-
-struct UpdateContacts {
-    QStringList contacts;
-    static constexpr std::string_view name = "updateContacts";
-    static constexpr std::array<std::string_view, 1> labels { "contacts" };
-};
-
-struct DeactivateFolder {
-    static constexpr std::string_view name = "deactivateFolder";
-};
-
-struct ClearFlipPhotos {
-    static constexpr std::string_view name = "clearFlipPhotos";
-};
-
-struct LoadActiveGalleryItemMetadata {
-    static constexpr std::string_view name = "loadActiveGalleryItemMetadata";
-};
-
-struct SaveMetedataToSelectedGalleryItems {
-    static constexpr std::string_view name = "saveMetedataToSelectedGalleryItems";
-};
-
-struct SaveFlipPhotosWithMetadata {
-    static constexpr std::string_view name = "saveFlipPhotosWithMetadata";
-};
-
-struct ReloadPlaces {
-    static constexpr std::string_view name = "reloadPlaces";
-};
-
-struct SavePlaces {
-    static constexpr std::string_view name = "savePlaces";
-};
-
-struct AppendActivePlaceToPlaces {
-    static constexpr std::string_view name = "appendActivePlaceToPlaces";
-};
-
-struct AppendActivePlaceToMetadata {
-    static constexpr std::string_view name = "appendActivePlaceToMetadata";
-};
-
-struct ReloadPeople {
-    static constexpr std::string_view name = "reloadPeople";
-};
-
-struct SavePeople {
-    static constexpr std::string_view name = "savePeople";
-};
-
-struct SaveGedcomPeople {
-    static constexpr std::string_view name = "saveGedcomPeople";
-};
-
-struct ReloadRelationships {
-    static constexpr std::string_view name = "reloadRelationships";
-};
-
-struct SaveRelationships {
-    static constexpr std::string_view name = "saveRelationships";
-};
-
-struct ApplyImageDescription {
-    static constexpr std::string_view name = "applyImageDescription";
-};
+PELMORA_CASE_1(ActivateFolder, Payload<FolderItem>, item);
+PELMORA_CASE_1(DeleteRootFolder, Payload<FolderItem>, item);
+PELMORA_CASE_1(AppendRootFolder, QUrl, usingUrl);
+PELMORA_CASE_1(SelectPrimaryPhoto, std::optional<QUrl>, photo);
+PELMORA_CASE_1(SelectSecondaryPhoto, std::optional<QUrl>, photo);
+PELMORA_CASE_1(SelectGalleryItems, GalleryItemPayloadSet, items);
+PELMORA_CASE_1(DeselectGalleryItems, GalleryItemPayloadSet, items);
+PELMORA_CASE_1(HideTaggedItems, bool, active);
+PELMORA_CASE_1(UpdateMetadata, Payload<const ReadableMetadata>, metadata);
+PELMORA_CASE_1(UpdatePlaceLocation, std::optional<Payload<const LocatedPlace>>, place);
+PELMORA_CASE_1(UpdatePlaces, std::vector<Payload<const Place>>, places);
+PELMORA_CASE_1(AppendUserPlaceToMetadata, std::optional<Payload<const Place>>, place);
+PELMORA_CASE_1(UpdateSearchPlaces, std::vector<Payload<const LocatedPlace>>, places);
+PELMORA_CASE_1(InitiateLocationSearch, QString, address);
+PELMORA_CASE_1(CompleteLocationSearch, std::vector<Payload<const LocatedPlace>>, foundPlaces);
+PELMORA_CASE_1(UpdatePeople, QStringList, people);
+PELMORA_CASE_1(UpdatePeopleGedcom, QStringList, people);
+PELMORA_CASE_1(UpdateRelationships, QStringList, relationships);
+PELMORA_CASE_1(InitiateImageDescriptionParsing, QString, text);
+PELMORA_CASE_1(CompleteImageDescriptionParsing, std::optional<Payload<const DescribeData>>, describe);
+PELMORA_CASE_3(SelectReusedDataForDescription, std::optional<int>, names, std::optional<int>, date, std::optional<int>, place);
+PELMORA_CASE_1(UpdateImageTypes, std::vector<ImageType>, types);
+PELMORA_CASE_1(UpdateMakeCopy, bool, should);
+PELMORA_CASE_1(UpdateRenameUsingDateFormat, bool, should);
+PELMORA_CASE_UNLABELLED(UpdateBackupFolder, Payload<BackupFolderItem>, folder);
+PELMORA_CASE_1(UpdateSaveImageLocation, SaveLocation, location);
+PELMORA_CASE_1(HandleContactsLookupState, bool, enabled);
+PELMORA_CASE_1(UpdateContacts, QStringList, contacts);
+PELMORA_CASE(DeactivateFolder);
+PELMORA_CASE(ClearFlipPhotos);
+PELMORA_CASE(LoadActiveGalleryItemMetadata);
+PELMORA_CASE(SaveMetedataToSelectedGalleryItems);
+PELMORA_CASE(SaveFlipPhotosWithMetadata);
+PELMORA_CASE(ReloadPlaces);
+PELMORA_CASE(SavePlaces);
+PELMORA_CASE(AppendActivePlaceToPlaces);
+PELMORA_CASE(AppendActivePlaceToMetadata);
+PELMORA_CASE(ReloadPeople);
+PELMORA_CASE(SavePeople);
+PELMORA_CASE(SaveGedcomPeople);
+PELMORA_CASE(ReloadRelationships);
+PELMORA_CASE(SaveRelationships);
+PELMORA_CASE(ApplyImageDescription);
 
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppLogic/Actions/CommandCase.h"
 #include "AppLogic/Actions/PrintedForm.h"
 #include "AppLogic/Data/InterfaceState.h"
 
@@ -13,25 +14,10 @@
 // Effects the interface reducer performs without changing state.
 namespace AppActions {
 
-struct ShowInFinder {
-    QUrl url;
-    static constexpr std::string_view name = "showInFinder";
-    static constexpr std::array<std::string_view, 1> labels { "url" };
-};
-
-struct OpenUrl {
-    QUrl url;
-    static constexpr std::string_view name = "openUrl";
-    static constexpr std::array<std::string_view, 1> labels { "url" };
-};
-
-struct OpenPreview {
-    static constexpr std::string_view name = "openPreview";
-};
-
-struct ClosePreview {
-    static constexpr std::string_view name = "closePreview";
-};
+PELMORA_CASE_1(ShowInFinder, QUrl, url);
+PELMORA_CASE_1(OpenUrl, QUrl, url);
+PELMORA_CASE(OpenPreview);
+PELMORA_CASE(ClosePreview);
 
 }
 
@@ -43,11 +29,7 @@ struct AppAction
 
 namespace GalleryInterfaceActions {
 
-struct ChangeGridItem {
-    int size;
-    static constexpr std::string_view name = "changeGridItem";
-    static constexpr std::array<std::string_view, 1> labels { "size" };
-};
+PELMORA_CASE_1(ChangeGridItem, int, size);
 
 }
 
@@ -59,35 +41,12 @@ struct GalleryInterfaceAction : std::variant<GalleryInterfaceActions::ChangeGrid
 // The commands of the interface store.
 namespace InterfaceActions {
 
-struct UpdateScreen {
-    UIScene forScene;
-    static constexpr std::string_view name = "updateScreen";
-    static constexpr std::array<std::string_view, 1> labels { "forScene" };
-};
-
-struct Gallery {
-    GalleryInterfaceAction action;
-    static constexpr std::string_view name = "gallery";
-    static constexpr std::array<std::string_view, 1> labels { "action" };
-};
-
-struct App {
-    AppAction action;
-    static constexpr std::string_view name = "app";
-    static constexpr std::array<std::string_view, 1> labels { "action" };
-};
-
-struct DisplaySplashScreen {
-    static constexpr std::string_view name = "displaySplashScreen";
-};
-
-struct DisplayMainScreen {
-    static constexpr std::string_view name = "displayMainScreen";
-};
-
-struct ToggleSidebar {
-    static constexpr std::string_view name = "toggleSidebar";
-};
+PELMORA_CASE_1(UpdateScreen, UIScene, forScene);
+PELMORA_CASE_1(Gallery, GalleryInterfaceAction, action);
+PELMORA_CASE_1(App, AppAction, action);
+PELMORA_CASE(DisplaySplashScreen);
+PELMORA_CASE(DisplayMainScreen);
+PELMORA_CASE(ToggleSidebar);
 
 }
 

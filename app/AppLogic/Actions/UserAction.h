@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppLogic/Actions/CommandCase.h"
 #include "AppLogic/Actions/Payloads.h"
 #include "AppLogic/Actions/PrintedForm.h"
 #include "Model/ImageType.h"
@@ -34,11 +35,7 @@ struct EnumerationTraits<ToolbarButton> {
 // A toolbar button was clicked.
 namespace ToolbarUserActions {
 
-struct Clicked {
-    ToolbarButton button;
-    static constexpr std::string_view name = "clicked";
-    static constexpr std::array<std::string_view, 1> labels { "button" };
-};
+PELMORA_CASE_1(Clicked, ToolbarButton, button);
 
 }
 
@@ -50,43 +47,13 @@ struct ToolbarUserAction : std::variant<ToolbarUserActions::Clicked> {
 // The gallery panel's intents.
 namespace GallerUserActions {
 
-struct Activate {
-    GalleryItemPayloadSet galleryItems;
-    static constexpr std::string_view name = "activate";
-    static constexpr std::array<std::string_view, 1> labels { "galleryItems" };
-};
-
-struct Deactivate {
-    GalleryItemPayloadSet galleryItems;
-    static constexpr std::string_view name = "deactivate";
-    static constexpr std::array<std::string_view, 1> labels { "galleryItems" };
-};
-
-struct DidChangeGridSlider {
-    int value;
-    static constexpr std::string_view name = "didChangeGridSlider";
-    static constexpr std::array<std::string_view, 1> labels { "value" };
-};
-
-struct ShowItemInFinder {
-    Payload<GalleryItem> item;
-    static constexpr std::string_view name = "showItemInFinder";
-    static constexpr std::array<std::string_view, 1> labels { "item" };
-};
-
-struct OpenItemInDefaultApp {
-    Payload<GalleryItem> item;
-    static constexpr std::string_view name = "openItemInDefaultApp";
-    static constexpr std::array<std::string_view, 1> labels { "item" };
-};
-
-struct DidClickHideTaggedButton {
-    static constexpr std::string_view name = "didClickHideTaggedButton";
-};
-
-struct OpenPreview {
-    static constexpr std::string_view name = "openPreview";
-};
+PELMORA_CASE_1(Activate, GalleryItemPayloadSet, galleryItems);
+PELMORA_CASE_1(Deactivate, GalleryItemPayloadSet, galleryItems);
+PELMORA_CASE_1(DidChangeGridSlider, int, value);
+PELMORA_CASE_1(ShowItemInFinder, Payload<GalleryItem>, item);
+PELMORA_CASE_1(OpenItemInDefaultApp, Payload<GalleryItem>, item);
+PELMORA_CASE(DidClickHideTaggedButton);
+PELMORA_CASE(OpenPreview);
 
 }
 
@@ -101,27 +68,10 @@ struct GallerUserAction
 // The folders panel's intents.
 namespace FolderUserActions {
 
-struct Activate {
-    Payload<FolderItem> folder;
-    static constexpr std::string_view name = "activate";
-    static constexpr std::array<std::string_view, 1> labels { "folder" };
-};
-
-struct DeleteRoot {
-    Payload<FolderItem> folder;
-    static constexpr std::string_view name = "deleteRoot";
-    static constexpr std::array<std::string_view, 1> labels { "folder" };
-};
-
-struct AppendRoot {
-    QUrl folderURL;
-    static constexpr std::string_view name = "appendRoot";
-    static constexpr std::array<std::string_view, 1> labels { "folderURL" };
-};
-
-struct FoldAll {
-    static constexpr std::string_view name = "foldAll";
-};
+PELMORA_CASE_1(Activate, Payload<FolderItem>, folder);
+PELMORA_CASE_1(DeleteRoot, Payload<FolderItem>, folder);
+PELMORA_CASE_1(AppendRoot, QUrl, folderURL);
+PELMORA_CASE(FoldAll);
 
 }
 
@@ -134,23 +84,10 @@ struct FolderUserAction : std::variant<FolderUserActions::Activate, FolderUserAc
 // The inspector's intents.
 namespace InspectorUserActions {
 
-struct Update {
-    Payload<const ReadableMetadata> metadata;
-    static constexpr std::string_view name = "update";
-    static constexpr std::array<std::string_view, 1> labels { "metadata" };
-};
-
-struct Reload {
-    static constexpr std::string_view name = "reload";
-};
-
-struct Save {
-    static constexpr std::string_view name = "save";
-};
-
-struct Error {
-    static constexpr std::string_view name = "error";
-};
+PELMORA_CASE_1(Update, Payload<const ReadableMetadata>, metadata);
+PELMORA_CASE(Reload);
+PELMORA_CASE(Save);
+PELMORA_CASE(Error);
 
 }
 
@@ -163,39 +100,13 @@ struct InspectorUserAction : std::variant<InspectorUserActions::Update, Inspecto
 // Intents about places and the location search.
 namespace PlacesUserActions {
 
-struct UpdatePlaces {
-    std::optional<QString> placesText;
-    static constexpr std::string_view name = "updatePlaces";
-    static constexpr std::array<std::string_view, 1> labels { "placesText" };
-};
-
-struct DidEnterLocationSearch {
-    QString searchSequence;
-    static constexpr std::string_view name = "didEnterLocationSearch";
-    static constexpr std::array<std::string_view, 1> labels { "searchSequence" };
-};
-
-struct DidActivateUserPlace {
-    std::optional<Payload<const Place>> place;
-    static constexpr std::string_view name = "didActivateUserPlace";
-    static constexpr std::array<std::string_view, 1> labels { "" };
-};
-
-struct Reload {
-    static constexpr std::string_view name = "reload";
-};
-
-struct Save {
-    static constexpr std::string_view name = "save";
-};
-
-struct DidApplyActivePlaceToPlaces {
-    static constexpr std::string_view name = "didApplyActivePlaceToPlaces";
-};
-
-struct DidApplyActivePlaceToMetadata {
-    static constexpr std::string_view name = "didApplyActivePlaceToMetadata";
-};
+PELMORA_CASE_1(UpdatePlaces, std::optional<QString>, placesText);
+PELMORA_CASE_1(DidEnterLocationSearch, QString, searchSequence);
+PELMORA_CASE_UNLABELLED(DidActivateUserPlace, std::optional<Payload<const Place>>, place);
+PELMORA_CASE(Reload);
+PELMORA_CASE(Save);
+PELMORA_CASE(DidApplyActivePlaceToPlaces);
+PELMORA_CASE(DidApplyActivePlaceToMetadata);
 
 }
 
@@ -210,49 +121,15 @@ struct PlacesUserAction
 // The list editors' intents about people, GEDCOM names and relationships.
 namespace PeopleUserActions {
 
-struct UpdatePeople {
-    std::optional<QString> peopleText;
-    static constexpr std::string_view name = "updatePeople";
-    static constexpr std::array<std::string_view, 1> labels { "peopleText" };
-};
-
-struct UpdateGedcomPeople {
-    std::optional<QString> peopleText;
-    static constexpr std::string_view name = "updateGedcomPeople";
-    static constexpr std::array<std::string_view, 1> labels { "peopleText" };
-};
-
-struct UpdateRelationships {
-    std::optional<QString> relationshipsText;
-    static constexpr std::string_view name = "updateRelationships";
-    static constexpr std::array<std::string_view, 1> labels { "relationshipsText" };
-};
-
-struct MakeContactsLookup {
-    bool enabled;
-    static constexpr std::string_view name = "makeContactsLookup";
-    static constexpr std::array<std::string_view, 1> labels { "enabled" };
-};
-
-struct ReloadPeople {
-    static constexpr std::string_view name = "reloadPeople";
-};
-
-struct SavePeople {
-    static constexpr std::string_view name = "savePeople";
-};
-
-struct SaveGedcomPeople {
-    static constexpr std::string_view name = "saveGedcomPeople";
-};
-
-struct ReloadRelationships {
-    static constexpr std::string_view name = "reloadRelationships";
-};
-
-struct SaveRelationships {
-    static constexpr std::string_view name = "saveRelationships";
-};
+PELMORA_CASE_1(UpdatePeople, std::optional<QString>, peopleText);
+PELMORA_CASE_1(UpdateGedcomPeople, std::optional<QString>, peopleText);
+PELMORA_CASE_1(UpdateRelationships, std::optional<QString>, relationshipsText);
+PELMORA_CASE_1(MakeContactsLookup, bool, enabled);
+PELMORA_CASE(ReloadPeople);
+PELMORA_CASE(SavePeople);
+PELMORA_CASE(SaveGedcomPeople);
+PELMORA_CASE(ReloadRelationships);
+PELMORA_CASE(SaveRelationships);
 
 }
 
@@ -268,23 +145,9 @@ struct PeopleUserAction
 // The description tagging panel's intents.
 namespace TaggingUserActions {
 
-struct ParseDescription {
-    QString text;
-    static constexpr std::string_view name = "parseDescription";
-    static constexpr std::array<std::string_view, 1> labels { "text" };
-};
-
-struct SelectReusedDataForDescription {
-    std::optional<int> names;
-    std::optional<int> date;
-    std::optional<int> place;
-    static constexpr std::string_view name = "selectReusedDataForDescription";
-    static constexpr std::array<std::string_view, 3> labels { "names", "date", "place" };
-};
-
-struct ApplyDescription {
-    static constexpr std::string_view name = "applyDescription";
-};
+PELMORA_CASE_1(ParseDescription, QString, text);
+PELMORA_CASE_3(SelectReusedDataForDescription, std::optional<int>, names, std::optional<int>, date, std::optional<int>, place);
+PELMORA_CASE(ApplyDescription);
 
 }
 
@@ -298,43 +161,13 @@ struct TaggingUserAction
 // The settings intents.
 namespace SettingsUserActions {
 
-struct UpdateImageTypes {
-    std::vector<ImageType> types;
-    static constexpr std::string_view name = "updateImageTypes";
-    static constexpr std::array<std::string_view, 1> labels { "types" };
-};
-
-struct UpdateMakeCopy {
-    bool should;
-    static constexpr std::string_view name = "updateMakeCopy";
-    static constexpr std::array<std::string_view, 1> labels { "should" };
-};
-
-struct UpdateRenameUsingDateFormat {
-    bool should;
-    static constexpr std::string_view name = "updateRenameUsingDateFormat";
-    static constexpr std::array<std::string_view, 1> labels { "should" };
-};
-
-struct UpdateBackupFolder {
-    Payload<BackupFolderItem> folder;
-    static constexpr std::string_view name = "updateBackupFolder";
-    static constexpr std::array<std::string_view, 1> labels { "" };
-};
-
-struct UpdateSaveImageLocation {
-    SaveLocation location;
-    static constexpr std::string_view name = "updateSaveImageLocation";
-    static constexpr std::array<std::string_view, 1> labels { "location" };
-};
-
-struct FinishEditing {
-    static constexpr std::string_view name = "finishEditing";
-};
-
-struct ShowBackupsFolderInFinder {
-    static constexpr std::string_view name = "showBackupsFolderInFinder";
-};
+PELMORA_CASE_1(UpdateImageTypes, std::vector<ImageType>, types);
+PELMORA_CASE_1(UpdateMakeCopy, bool, should);
+PELMORA_CASE_1(UpdateRenameUsingDateFormat, bool, should);
+PELMORA_CASE_UNLABELLED(UpdateBackupFolder, Payload<BackupFolderItem>, folder);
+PELMORA_CASE_1(UpdateSaveImageLocation, SaveLocation, location);
+PELMORA_CASE(FinishEditing);
+PELMORA_CASE(ShowBackupsFolderInFinder);
 
 }
 
@@ -349,15 +182,8 @@ struct SettingsUserAction : std::variant<SettingsUserActions::UpdateImageTypes, 
 // The preview's intents.
 namespace PreviewUserActions {
 
-struct LastViewed {
-    Payload<GalleryItem> item;
-    static constexpr std::string_view name = "lastViewed";
-    static constexpr std::array<std::string_view, 1> labels { "item" };
-};
-
-struct Close {
-    static constexpr std::string_view name = "close";
-};
+PELMORA_CASE_1(LastViewed, Payload<GalleryItem>, item);
+PELMORA_CASE(Close);
 
 }
 
@@ -369,21 +195,9 @@ struct PreviewUserAction : std::variant<PreviewUserActions::LastViewed, PreviewU
 // The flip-photo panel's intents.
 namespace FlipPhotosActions {
 
-struct SelectPrimaryPhoto {
-    std::optional<QUrl> photo;
-    static constexpr std::string_view name = "selectPrimaryPhoto";
-    static constexpr std::array<std::string_view, 1> labels { "photo" };
-};
-
-struct SelectSecondaryPhoto {
-    std::optional<QUrl> photo;
-    static constexpr std::string_view name = "selectSecondaryPhoto";
-    static constexpr std::array<std::string_view, 1> labels { "photo" };
-};
-
-struct DeselectPhotos {
-    static constexpr std::string_view name = "deselectPhotos";
-};
+PELMORA_CASE_1(SelectPrimaryPhoto, std::optional<QUrl>, photo);
+PELMORA_CASE_1(SelectSecondaryPhoto, std::optional<QUrl>, photo);
+PELMORA_CASE(DeselectPhotos);
 
 }
 
@@ -396,93 +210,23 @@ struct FlipPhotosAction : std::variant<FlipPhotosActions::SelectPrimaryPhoto, Fl
 // One user intent: an area with its intent, or a menu command.
 namespace UserActions {
 
-struct Toolbar {
-    ToolbarUserAction action;
-    static constexpr std::string_view name = "toolbar";
-    static constexpr std::array<std::string_view, 1> labels { "action" };
-};
-
-struct Gallery {
-    GallerUserAction action;
-    static constexpr std::string_view name = "gallery";
-    static constexpr std::array<std::string_view, 1> labels { "action" };
-};
-
-struct Folder {
-    FolderUserAction action;
-    static constexpr std::string_view name = "folder";
-    static constexpr std::array<std::string_view, 1> labels { "action" };
-};
-
-struct Inspector {
-    InspectorUserAction action;
-    static constexpr std::string_view name = "inspector";
-    static constexpr std::array<std::string_view, 1> labels { "action" };
-};
-
-struct Places {
-    PlacesUserAction action;
-    static constexpr std::string_view name = "places";
-    static constexpr std::array<std::string_view, 1> labels { "action" };
-};
-
-struct People {
-    PeopleUserAction action;
-    static constexpr std::string_view name = "people";
-    static constexpr std::array<std::string_view, 1> labels { "action" };
-};
-
-struct Tagging {
-    TaggingUserAction action;
-    static constexpr std::string_view name = "tagging";
-    static constexpr std::array<std::string_view, 1> labels { "action" };
-};
-
-struct Settings {
-    SettingsUserAction action;
-    static constexpr std::string_view name = "settings";
-    static constexpr std::array<std::string_view, 1> labels { "action" };
-};
-
-struct Preview {
-    PreviewUserAction action;
-    static constexpr std::string_view name = "preview";
-    static constexpr std::array<std::string_view, 1> labels { "action" };
-};
-
-struct FlipPhotos {
-    FlipPhotosAction action;
-    static constexpr std::string_view name = "flipPhotos";
-    static constexpr std::array<std::string_view, 1> labels { "action" };
-};
-
-struct OpenUserManual {
-    static constexpr std::string_view name = "openUserManual";
-};
-
-struct OpenTutorial {
-    static constexpr std::string_view name = "openTutorial";
-};
-
-struct ShowFeedbackDialog {
-    static constexpr std::string_view name = "showFeedbackDialog";
-};
-
-struct CheckForUpdates {
-    static constexpr std::string_view name = "checkForUpdates";
-};
-
-struct OpenProductSupportAndFeedback {
-    static constexpr std::string_view name = "openProductSupportAndFeedback";
-};
-
-struct OpenLogsFolder {
-    static constexpr std::string_view name = "openLogsFolder";
-};
-
-struct OpenWhatsNew {
-    static constexpr std::string_view name = "openWhatsNew";
-};
+PELMORA_CASE_1(Toolbar, ToolbarUserAction, action);
+PELMORA_CASE_1(Gallery, GallerUserAction, action);
+PELMORA_CASE_1(Folder, FolderUserAction, action);
+PELMORA_CASE_1(Inspector, InspectorUserAction, action);
+PELMORA_CASE_1(Places, PlacesUserAction, action);
+PELMORA_CASE_1(People, PeopleUserAction, action);
+PELMORA_CASE_1(Tagging, TaggingUserAction, action);
+PELMORA_CASE_1(Settings, SettingsUserAction, action);
+PELMORA_CASE_1(Preview, PreviewUserAction, action);
+PELMORA_CASE_1(FlipPhotos, FlipPhotosAction, action);
+PELMORA_CASE(OpenUserManual);
+PELMORA_CASE(OpenTutorial);
+PELMORA_CASE(ShowFeedbackDialog);
+PELMORA_CASE(CheckForUpdates);
+PELMORA_CASE(OpenProductSupportAndFeedback);
+PELMORA_CASE(OpenLogsFolder);
+PELMORA_CASE(OpenWhatsNew);
 
 }
 
