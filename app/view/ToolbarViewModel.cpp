@@ -16,7 +16,9 @@ ToolbarViewModel::ToolbarViewModel(const ViewContext& context, QObject* parent)
 void ToolbarViewModel::click(ToolbarButton button)
 {
     context_.perform(UserActions::Toolbar { ToolbarUserActions::Clicked { button } });
-    context_.reportUsage(usageEventForButton(button));
+    if (const QString event = usageEventForButton(button); !event.isEmpty()) {
+        context_.reportUsage(event);
+    }
 }
 
 std::optional<ToolbarButton> ToolbarViewModel::buttonForScene(UIScene scene)
@@ -53,7 +55,7 @@ QString ToolbarViewModel::usageEventForButton(ToolbarButton button)
     case ToolbarButton::settings:
         return QStringLiteral("ToolBar-SettingsClicked");
     case ToolbarButton::sidebar:
-        return QStringLiteral("ToolBar-SidebarClicked");
+        return QString();
     }
     return QString();
 }

@@ -19,12 +19,13 @@ public:
     // The button of the active scene; none in the flip-photo and gallery scenes.
     std::optional<ToolbarButton> activeButton() const { return activeButton_; }
 
-    // Sends the click through the intent entry, then reports the button's usage event.
+    // Sends the click through the intent entry, then reports the button's usage event (the sidebar
+    // button, which no toolbar shows, has none).
     void click(ToolbarButton button);
 
     // The button whose scene is the given one; none for the flip-photo and gallery scenes.
     static std::optional<ToolbarButton> buttonForScene(UIScene scene);
-    // "ToolBar-PeopleClicked" and the like.
+    // "ToolBar-PeopleClicked" and the like; empty for the sidebar button.
     static QString usageEventForButton(ToolbarButton button);
 
 Q_SIGNALS:

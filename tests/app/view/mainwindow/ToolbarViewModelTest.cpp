@@ -57,4 +57,10 @@ TEST(ToolbarViewModel, AClickSendsTheToolbarIntentThenItsUsageEvent)
             "intent " + printedForm(UserAction { UserActions::Toolbar { ToolbarUserActions::Clicked { button } } }));
         EXPECT_EQ(stores.steps()[2], "event " + event);
     }
+    // No toolbar shows the sidebar button; its click has no usage event.
+    stores.clearSteps();
+    viewModel.click(ToolbarButton::sidebar);
+    EXPECT_EQ(stores.steps().join(", ").toStdString(),
+        "intent toolbar(action: Pelmora.ToolbarUserAction.clicked(button: Pelmora.ToolbarButton.sidebar)), "
+        "interface toggleSidebar");
 }
