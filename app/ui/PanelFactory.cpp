@@ -1,6 +1,8 @@
 #include "ui/PanelFactory.h"
 
 #include "ui/panels/EmptyPanel.h"
+#include "ui/panels/SettingsPanel.h"
+#include "view/SettingsViewModel.h"
 #include "view/ViewContext.h"
 
 QString panelStoryboardIdentifier(Panel panel)
@@ -11,15 +13,15 @@ QString panelStoryboardIdentifier(Panel panel)
     case Panel::relationshipsEditor:
     case Panel::gedcomEditor:
         return QStringLiteral("textEditor");
-    default:
+    default: {
         const std::string_view name = caseName(panel);
-        return QString::fromLatin1(name.data(), int(name.size()));
+        return QString::fromLatin1(name.data(), static_cast<int>(name.size()));
+    }
     }
 }
 
 QWidget* PanelFactoy::makePanel(Panel panel, const ViewContext& context, QWidget* parent)
 {
-    Q_UNUSED(context);
     const QString identifier = panelStoryboardIdentifier(panel);
     switch (panel) {
     case Panel::none:
@@ -27,7 +29,6 @@ QWidget* PanelFactoy::makePanel(Panel panel, const ViewContext& context, QWidget
     case Panel::imageInspector:
     case Panel::folders:
     case Panel::map:
-    case Panel::settings:
     case Panel::languageTagging:
     case Panel::gallery:
     case Panel::flipImage:
@@ -37,6 +38,8 @@ QWidget* PanelFactoy::makePanel(Panel panel, const ViewContext& context, QWidget
     case Panel::relationshipsEditor:
     case Panel::gedcomEditor:
         return new EmptyPanel(identifier, parent);
+    case Panel::settings:
+        return new SettingsPanel(new SettingsViewModel(context), parent);
     }
     return new EmptyPanel(identifier, parent);
 }
