@@ -64,6 +64,7 @@ void GedcomEditorLogic::didSave()
 
 void GedcomEditorLogic::importText()
 {
+    context().reportUsage(QStringLiteral("GEDCOM-Import"));
     const QPointer<GedcomEditorLogic> logic(this);
     editor().chooseGedcomFile(tr("Select the GEDCOM file to import"), Program::realHomeDirectory().toLocalFile(),
         [logic](std::optional<QUrl> file) {
@@ -71,7 +72,6 @@ void GedcomEditorLogic::importText()
                 logic->importGedcomFile(*file);
             }
         });
-    context().reportUsage(QStringLiteral("GEDCOM-Import"));
 }
 
 void GedcomEditorLogic::importGedcomFile(const QUrl& url)
@@ -88,7 +88,9 @@ void GedcomEditorLogic::importGedcomFile(const QUrl& url)
             editor().showMessage(*imported.error);
         } else {
             editor().showText(mergedNameLines(editor().text(), imported.names));
-            editor().showMessage(tr("%n name(s) read from the file; save to keep them.", nullptr, imported.names.size()));
+            const int count = static_cast<int>(imported.names.size());
+            editor().showMessage(count == 1 ? tr("1 name read from the file; save to keep it.")
+                                            : tr("%1 names read from the file; save to keep them.").arg(count));
         }
     }
     context().reportUsage(QStringLiteral("GEDCOM-Parse"));

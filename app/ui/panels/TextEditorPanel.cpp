@@ -194,8 +194,11 @@ void TextEditorPanel::highlightNotUnderstoodLines()
         }
     }
     textEditor_->setExtraSelections(selections);
-    notUnderstoodLabel_->setText(tr("%n marked line(s) of the file are not understood and are kept as they are; "
-                                    "correct or delete them, then save.", nullptr, marked));
+    notUnderstoodLabel_->setText(marked == 1
+            ? tr("The marked line of the file is not understood and is kept as it is; correct or delete it, then save.")
+            : tr("The %1 marked lines of the file are not understood and are kept as they are; correct or delete "
+                 "them, then save.")
+                  .arg(marked));
     notUnderstoodLabel_->setVisible(marked > 0);
 }
 
