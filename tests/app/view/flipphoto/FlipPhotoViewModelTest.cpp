@@ -40,6 +40,7 @@ TEST(FlipPhotoViewModelTest, AcceptsOnlyEnabledImageFilesWithoutLineBreaks)
         { "folder with an image name", QUrl::fromLocalFile(folder.filePath("x.jpg")), false },
         { "line feed", makeFile(folder, "a\nb.jpg"), false },
         { "carriage return", makeFile(folder, "a\rb.jpg"), false },
+        { "NUL", QUrl::fromEncoded("file:///tmp/a%00b.jpg"), false },
         { "missing file", QUrl::fromLocalFile(folder.filePath("gone.jpg")), false },
         { "not a local file", QUrl("https://example.org/a.jpg"), false },
     };
@@ -51,6 +52,7 @@ TEST(FlipPhotoViewModelTest, AcceptsOnlyEnabledImageFilesWithoutLineBreaks)
         }
     }
     EXPECT_TRUE(model.refusalReason(QUrl::fromLocalFile(folder.filePath("a\nb.jpg")))->contains("line break"));
+    EXPECT_TRUE(model.refusalReason(QUrl::fromEncoded("file:///tmp/a%00b.jpg"))->contains("NUL"));
 }
 
 TEST(FlipPhotoViewModelTest, TheOpenFilterOffersBothCasesAndNothingWithoutTypes)
