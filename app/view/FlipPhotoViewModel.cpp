@@ -53,8 +53,11 @@ std::optional<QString> FlipPhotoViewModel::refusalReason(const QUrl& url) const
     }
     const QString path = url.toLocalFile();
     if (hasControlBreak(path)) {
-        return tr("The file's name contains a line break or a NUL character; rename it to use it: %1")
-            .arg(QString(path).replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QChar(0), QStringLiteral("\\0")));
+        const QString shown = QString(path)
+                                  .replace(QLatin1Char('\n'), QStringLiteral("\\n"))
+                                  .replace(QLatin1Char('\r'), QStringLiteral("\\r"))
+                                  .replace(QChar(0), QStringLiteral("\\0"));
+        return tr("The file's name contains a line break or a NUL character; rename it to use it: %1").arg(shown);
     }
     if (QFileInfo(path).isDir()) {
         return tr("A folder is not an image: %1").arg(path);

@@ -67,5 +67,5 @@ private:
     bool committing_ = false;
 };
 
-// The lines of the text that hold something, trimmed of nothing.
+// The lines of the text that are not blank, as they stand.
 QStringList entryLines(const QString& text);

@@ -60,9 +60,11 @@ void TaggingViewModel::handleDataState(const DataState& state)
                 places.push_back({ *address, static_cast<int>(index) });
             }
         }
-        const StyledDateFormatter formatter(StyledDateFormatter::Style::mediumStyle);
+        if (!recent.dates.empty() && !dateFormatter_) {
+            dateFormatter_ = std::make_unique<StyledDateFormatter>(StyledDateFormatter::Style::mediumStyle);
+        }
         for (size_t index = 0; index < recent.dates.size(); ++index) {
-            dates.push_back({ formatter.format(recent.dates[index]), static_cast<int>(index) });
+            dates.push_back({ dateFormatter_->format(recent.dates[index]), static_cast<int>(index) });
         }
     }
 

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 // The description tagging panel's view of the data: the recognised description, whether a
@@ -65,4 +66,6 @@ private:
     std::vector<RecentEntry> recentDates_;
     std::vector<RecentEntry> recentPlaces_;
     std::vector<RecentEntry> recentPeople_;
+    // The medium style of the recent dates, made on first use.
+    std::unique_ptr<StyledDateFormatter> dateFormatter_;
 };

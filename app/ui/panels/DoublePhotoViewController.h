@@ -23,8 +23,6 @@ public:
     // The dialog the open items show; the platform's open dialog unless replaced.
     void setOpenFileDialog(OpenFileDialog dialog) { openFileDialog_ = std::move(dialog); }
 
-    FlipPhotoViewModel& viewModel() { return viewModel_; }
-
     bool canAcceptFile(const QUrl& url) override;
     void didDropFile(const QUrl& url, DropView* sender) override;
     void didRefuseFile(const QUrl& url, DropView* sender) override;

@@ -19,8 +19,6 @@ class LanguageTaggingPanelF : public QWidget {
 public:
     explicit LanguageTaggingPanelF(const ViewContext& context, QWidget* parent = nullptr);
 
-    TaggingViewModel& viewModel() { return viewModel_; }
-
 protected:
     void changeEvent(QEvent* event) override;
 
