@@ -5,11 +5,8 @@
 #include "ui/panels/DoublePhotoViewController.h"
 #include "ui/widgets/VXImageView.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
-#include <QMimeData>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,26 +19,6 @@ QUrl makeFile(const QTemporaryDir& folder, const QString& name)
     file.open(QIODevice::WriteOnly);
     file.write("x");
     return QUrl::fromLocalFile(file.fileName());
-}
-
-struct DragResult {
-    bool enterAccepted = false;
-    Qt::DropAction action = Qt::IgnoreAction;
-};
-
-// A drag from a file manager: entering the view, then releasing over it.
-DragResult dragAndDrop(QWidget* view, const QList<QUrl>& urls)
-{
-    QMimeData mime;
-    mime.setUrls(urls);
-    const QPoint centre = view->rect().center();
-    QDragEnterEvent enter(centre, Qt::CopyAction | Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &enter);
-    DragResult result { enter.isAccepted(), enter.dropAction() };
-    QDropEvent drop(centre, Qt::CopyAction | Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &drop);
-    drainMainQueue();
-    return result;
 }
 
 class FlipPhotoPanelTest : public testing::Test {

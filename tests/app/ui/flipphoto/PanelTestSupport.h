@@ -1,8 +1,13 @@
 #pragma once
 
+#include "MainQueueWait.h"
+
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -38,4 +43,24 @@ inline bool chooseMenuItem(QToolButton* button, const QString& itemName)
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Space);
     return chosen;
+}
+
+struct DragResult {
+    bool enterAccepted = false;
+    Qt::DropAction action = Qt::IgnoreAction;
+};
+
+// A drag from a file manager: entering the view, then releasing over it.
+inline DragResult dragAndDrop(QWidget* view, const QList<QUrl>& urls)
+{
+    QMimeData mime;
+    mime.setUrls(urls);
+    const QPoint centre = view->rect().center();
+    QDragEnterEvent enter(centre, Qt::CopyAction | Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &enter);
+    DragResult result { enter.isAccepted(), enter.dropAction() };
+    QDropEvent drop(centre, Qt::CopyAction | Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &drop);
+    drainMainQueue();
+    return result;
 }
