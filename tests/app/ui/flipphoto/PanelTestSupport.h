@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <memory>
+
 // Saves what the widget shows as screenshots/<name>.png for a reviewer.
 inline void saveScreenshot(QWidget& widget, const QString& name)
 {
@@ -22,27 +24,44 @@ inline void saveScreenshot(QWidget& widget, const QString& name)
     widget.grab().save(QStringLiteral(PELMORA_SCREENSHOTS "/") + name + QStringLiteral(".png"));
 }
 
-// Opens the tool button's menu with the keyboard and chooses the item with the object name
-// with Return, as a keyboard user would.
+struct MenuChoice {
+    QString itemName;
+    bool chosen = false;
+    bool finished = false;
+};
+
+// Runs inside the menu's own event loop; waits for the menu to be up.
+inline void chooseInOpenMenu(const std::shared_ptr<MenuChoice>& choice, int attemptsLeft)
+{
+    if (choice->finished) {
+        return;
+    }
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) {
+        if (attemptsLeft > 0) {
+            QTimer::singleShot(10, [choice, attemptsLeft] { chooseInOpenMenu(choice, attemptsLeft - 1); });
+        }
+        return;
+    }
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() == choice->itemName && action->isEnabled()) {
+            menu->setActiveAction(action);
+            choice->chosen = true;
+        }
+    }
+    QTest::keyClick(menu, choice->chosen ? Qt::Key_Return : Qt::Key_Escape);
+}
+
+// Opens the tool button's menu with the keyboard and chooses the enabled item with the object
+// name with Return, as a keyboard user would; false when there is no such enabled item.
 inline bool chooseMenuItem(QToolButton* button, const QString& itemName)
 {
-    bool chosen = false;
-    QTimer::singleShot(0, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr) {
-            return;
-        }
-        for (QAction* action : menu->actions()) {
-            if (action->objectName() == itemName && action->isEnabled()) {
-                menu->setActiveAction(action);
-                chosen = true;
-            }
-        }
-        QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
-    });
+    const auto choice = std::make_shared<MenuChoice>(MenuChoice { itemName });
+    QTimer::singleShot(0, [choice] { chooseInOpenMenu(choice, 500); });
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Space);
-    return chosen;
+    choice->finished = true;
+    return choice->chosen;
 }
 
 struct DragResult {
