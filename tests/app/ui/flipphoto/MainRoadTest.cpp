@@ -85,6 +85,13 @@ TEST(MainRoadTest, DropDescribeApplyAndKeepTheLists)
     EXPECT_EQ(metadata.date()->date().year(), 1965);
     EXPECT_EQ(metadata.describe(), "Rose Miller in Boston, July 1965");
 
+    dragAndDrop(flip.findChild<QWidget*>("leftDropView"), { QUrl::fromLocalFile(front) });
+    ASSERT_TRUE(chooseMenuItem(flip.findChild<QToolButton*>("rightImageMenuButton"), "clearRightImageMenuItem"));
+    dragAndDrop(flip.findChild<QWidget*>("rightDropView"), { QUrl::fromLocalFile(back) });
+    ASSERT_TRUE(pair()->hasBothPhotos());
+    EXPECT_EQ(pair()->metadata()->metadata()->people(), QStringList { "Rose Miller" })
+        << "the same front again and a new back keep the edits";
+
     const QString gedcom = scans.filePath("family.ged");
     QFile file(gedcom);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
