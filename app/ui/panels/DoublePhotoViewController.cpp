@@ -85,6 +85,7 @@ QWidget* DoublePhotoViewController::makeHalf(Side side, Half& half)
     half.dropView = new DropView(container);
     half.dropView->setObjectName(prefix + QStringLiteral("DropView"));
     half.dropView->setDelegate(this);
+    half.dropView->setAccessibleName(front ? tr("Front scan") : tr("Back scan"));
     half.dropView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(half.dropView, &QWidget::customContextMenuRequested, this,
         [this, &half](const QPoint& point) { half.menu->popup(half.dropView->mapToGlobal(point)); });
