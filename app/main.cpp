@@ -1,5 +1,6 @@
 #include "shell/AppDelegate.h"
 #include "shell/StartupTrace.h"
+#include "ui/ContactsAccessQuestion.h"
 #include "ui/WindowControllers.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(PELMORA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("pelmora"));
     prepareInterface();
+    installContactsAccessQuestion();
 
     AppDelegate delegate;
     delegate.applicationWillFinishLaunching();

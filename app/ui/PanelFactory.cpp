@@ -1,9 +1,29 @@
 #include "ui/PanelFactory.h"
 
+#include "ui/panels/DoublePhotoViewController.h"
 #include "ui/panels/EmptyPanel.h"
+#include "ui/panels/LanguageTaggingPanelF.h"
 #include "ui/panels/SettingsPanel.h"
+#include "ui/panels/TextEditorPanel.h"
+#include "view/GedcomEditorLogic.h"
+#include "view/PeopleEditorLogic.h"
+#include "view/PlacesEditorLogic.h"
+#include "view/RelationshipsEditorLogic.h"
 #include "view/SettingsViewModel.h"
 #include "view/ViewContext.h"
+
+namespace {
+
+// The list editor with a new logic of the given kind.
+template <class Logic>
+QWidget* makeListEditor(const ViewContext& context, QWidget* parent)
+{
+    auto* panel = new TextEditorPanel(context, parent);
+    panel->setLogic(std::make_unique<Logic>(*panel, context));
+    return panel;
+}
+
+}
 
 QString panelStoryboardIdentifier(Panel panel)
 {
@@ -29,17 +49,24 @@ QWidget* PanelFactoy::makePanel(Panel panel, const ViewContext& context, QWidget
     case Panel::imageInspector:
     case Panel::folders:
     case Panel::map:
-    case Panel::languageTagging:
     case Panel::gallery:
-    case Panel::flipImage:
-    case Panel::textEditor:
-    case Panel::placesEditor:
-    case Panel::peopleEditor:
-    case Panel::relationshipsEditor:
-    case Panel::gedcomEditor:
         return new EmptyPanel(identifier, parent);
     case Panel::settings:
         return new SettingsPanel(new SettingsViewModel(context), parent);
+    case Panel::languageTagging:
+        return new LanguageTaggingPanelF(context, parent);
+    case Panel::flipImage:
+        return new DoublePhotoViewController(context, parent);
+    case Panel::textEditor:
+        return new TextEditorPanel(context, parent);
+    case Panel::placesEditor:
+        return makeListEditor<PlacesEditorLogic>(context, parent);
+    case Panel::peopleEditor:
+        return makeListEditor<PeopleEditorLogic>(context, parent);
+    case Panel::relationshipsEditor:
+        return makeListEditor<RelationshipsEditorLogic>(context, parent);
+    case Panel::gedcomEditor:
+        return makeListEditor<GedcomEditorLogic>(context, parent);
     }
     return new EmptyPanel(identifier, parent);
 }
