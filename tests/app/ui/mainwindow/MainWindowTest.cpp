@@ -126,7 +126,7 @@ TEST(PanelFactoy, MakesANewPanelForEveryCallNamedByItsIdentifier)
         std::unique_ptr<QWidget> second(PanelFactoy::makePanel(panel, stores.context()));
         ASSERT_NE(first, nullptr);
         EXPECT_NE(first.get(), second.get());
-        EXPECT_EQ(first->accessibleName(), panelStoryboardIdentifier(panel)) << caseName(panel);
+        EXPECT_EQ(first->objectName(), panelStoryboardIdentifier(panel)) << caseName(panel);
     }
     std::unique_ptr<QWidget> settings(PanelFactoy::makePanel(Panel::settings, stores.context()));
     EXPECT_NE(dynamic_cast<SettingsPanel*>(settings.get()), nullptr);
