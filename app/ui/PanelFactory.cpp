@@ -1,6 +1,9 @@
 #include "ui/PanelFactory.h"
 
 #include "ui/panels/EmptyPanel.h"
+#include "ui/panels/InspectorPanelF.h"
+#include "ui/panels/LocationSearchPanel.h"
+#include "ui/panels/MapPanel.h"
 #include "view/ViewContext.h"
 
 QString panelStoryboardIdentifier(Panel panel)
@@ -19,14 +22,16 @@ QString panelStoryboardIdentifier(Panel panel)
 
 QWidget* PanelFactoy::makePanel(Panel panel, const ViewContext& context, QWidget* parent)
 {
-    Q_UNUSED(context);
     const QString identifier = panelStoryboardIdentifier(panel);
     switch (panel) {
-    case Panel::none:
     case Panel::locationSearch:
+        return new LocationSearchPanel(context, parent);
     case Panel::imageInspector:
-    case Panel::folders:
+        return new InspectorPanelF(context, parent);
     case Panel::map:
+        return new MapPanel(context, parent);
+    case Panel::none:
+    case Panel::folders:
     case Panel::settings:
     case Panel::languageTagging:
     case Panel::gallery:
