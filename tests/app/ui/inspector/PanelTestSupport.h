@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QApplication>
+#include <QDir>
+#include <QString>
+#include <QTest>
+#include <QWidget>
+
+// The map's web view needs contexts shared across threads, set before the application is made.
+inline const bool sharedOpenGLContexts = [] {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return true;
+}();
+
+// Shows a top-level widget, makes its window the active one and waits until it is.
+inline bool showActive(QWidget& widget, QSize size)
+{
+    widget.resize(size);
+    widget.show();
+    QApplication::setActiveWindow(&widget);
+    return QTest::qWaitForWindowActive(&widget);
+}
+
+// Saves what the widget shows as screenshots/inspector/<name>.png under the build folder.
+inline void saveScreenshot(QWidget& widget, const QString& name)
+{
+    QDir().mkpath(QStringLiteral(PELMORA_SCREENSHOTS));
+    widget.grab().save(QStringLiteral(PELMORA_SCREENSHOTS "/") + name + QStringLiteral(".png"));
+}
