@@ -55,6 +55,8 @@ void InspectorPanelF::build()
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // Clicks on buttons inside leave the focus in the field being edited.
+    scroll->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(scroll);
 
     content_ = new QWidget(scroll);

@@ -15,8 +15,8 @@ PlaceSearchField::PlaceSearchField(QWidget* parent)
     resultsAction_->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
     resultsAction_->setText(tr("Search results"));
     resultsAction_->setToolTip(tr("Search results"));
-    resultsAction_->setVisible(false);
     addAction(resultsAction_, QLineEdit::TrailingPosition);
+    resultsAction_->setVisible(false);
     connect(resultsAction_, &QAction::triggered, this, &PlaceSearchField::popUpResults);
     connect(this, &QLineEdit::editingFinished, this, &PlaceSearchField::endEditing);
 }

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QString>
+#include <QStringList>
+
+#include <ostream>
 #include <QTest>
 #include <QWidget>
 
@@ -27,3 +30,15 @@ inline void saveScreenshot(QWidget& widget, const QString& name)
     QDir().mkpath(QStringLiteral(PELMORA_SCREENSHOTS));
     widget.grab().save(QStringLiteral(PELMORA_SCREENSHOTS "/") + name + QStringLiteral(".png"));
 }
+
+// Readable failure messages for texts and lists of texts.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& texts, std::ostream* out)
+{
+    *out << "[" << texts.join(QStringLiteral(" | ")).toStdString() << "]";
+}
+QT_END_NAMESPACE
