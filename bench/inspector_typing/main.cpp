@@ -137,7 +137,9 @@ int main(int argc, char* argv[])
     // Like the tests: offscreen, the offline map, software rendering for the map's web view.
     setDefault("QT_QPA_PLATFORM", "offscreen");
     setDefault("PELMORA_MAP_THEME", "earth/plain/plain.dgml");
-    setDefault("QT_QUICK_BACKEND", "software");
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen")) {
+        setDefault("QT_QUICK_BACKEND", "software");
+    }
     setDefault("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
@@ -157,8 +159,8 @@ int main(int argc, char* argv[])
     panel.resize(520, 900);
     panel.show();
     QApplication::setActiveWindow(&panel);
-    if (!QTest::qWaitForWindowActive(&panel)) {
-        std::fprintf(stderr, "the inspector's window did not become active\n");
+    if (!QTest::qWaitForWindowExposed(&panel)) {
+        std::fprintf(stderr, "the inspector's window was not shown\n");
         return 1;
     }
 
