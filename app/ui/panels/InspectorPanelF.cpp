@@ -167,8 +167,13 @@ SourceLineEdit* InspectorPanelF::addField(InspectorField field, const QString& o
 
 bool InspectorPanelF::endFieldEditing(InspectorField field, SourceLineEdit* editor, const QString& text)
 {
+    // The edit ends here: the state it publishes may fill this field again.
+    editor->setModified(false);
     const EditOutcome outcome = viewModel_->endEditing(field, text);
     lastOutcome_ = outcome;
+    if (outcome == EditOutcome::refused || outcome == EditOutcome::refusedWithBeep) {
+        editor->setModified(true);
+    }
     switch (outcome) {
     case EditOutcome::accepted:
         editor->setSource(DataSource::user);
@@ -186,16 +191,24 @@ bool InspectorPanelF::endFieldEditing(InspectorField field, SourceLineEdit* edit
 
 void InspectorPanelF::endPeopleEditing()
 {
+    peopleField_->setModified(false);
     lastOutcome_ = viewModel_->endPeopleEditing(peopleField_->tokens());
 }
 
 void InspectorPanelF::fillFields()
 {
+    // A field the user is typing in keeps the typed text; the end of the edit applies it to the
+    // new metadata.
     for (const auto& [field, editor] : fields_) {
+        if (editor->hasFocus() && editor->isModified()) {
+            continue;
+        }
         editor->setSource(viewModel_->fieldSource(field));
         editor->setText(viewModel_->fieldText(field));
     }
-    peopleField_->setTokens(viewModel_->peopleTokens(), viewModel_->fieldSource(InspectorField::people));
+    if (!(peopleField_->hasFocus() && peopleField_->isModified())) {
+        peopleField_->setTokens(viewModel_->peopleTokens(), viewModel_->fieldSource(InspectorField::people));
+    }
 }
 
 void InspectorPanelF::showMapPin()

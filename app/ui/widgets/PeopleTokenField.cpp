@@ -55,6 +55,7 @@ void PeopleTokenField::setTokens(const QStringList& tokens, std::optional<DataSo
 {
     setSource(source);
     tokens_ = tokens;
+    modified_ = false;
     input_->clear();
     relayout();
 }
@@ -74,6 +75,7 @@ void PeopleTokenField::setSource(std::optional<DataSource> source)
 
 void PeopleTokenField::markModified()
 {
+    modified_ = true;
     if (look_ != SourceLook::modified) {
         setSource(DataSource::user);
     }

@@ -30,6 +30,10 @@ public:
     void setSource(std::optional<DataSource> source);
     SourceLook look() const { return look_; }
 
+    // Whether the user changed the tokens or typed since they were last set.
+    bool isModified() const { return modified_; }
+    void setModified(bool modified) { modified_ = modified; }
+
     void setCompletionSource(CompletionSource source) { completionSource_ = std::move(source); }
     void setTokenExpander(TokenExpander expander) { tokenExpander_ = std::move(expander); }
 
@@ -72,6 +76,7 @@ private:
 
     QStringList tokens_;
     SourceLook look_ = SourceLook::saved;
+    bool modified_ = false;
     QLineEdit* input_;
     QCompleter* completer_;
     QStringListModel* completions_;

@@ -325,6 +325,24 @@ TEST_F(InspectorPanelTest, AFoundPlaceMovesTheMapPin)
     EXPECT_DOUBLE_EQ(map->mapOpacity(), 1.0);
 }
 
+TEST_F(InspectorPanelTest, NewMetadataKeepsTheTextBeingTyped)
+{
+    ASSERT_TRUE(shown_);
+    type(field("descriptionField"), "Sunday picnic at the", false);
+    const ReadableMetadataRef placed = boston()->withCity(QStringLiteral("Salem"));
+    stores_.publish(inspectorState({ .metadata = placed }));
+    EXPECT_EQ(field("cityField")->text(), "Salem");
+    EXPECT_EQ(field("descriptionField")->text(), "Sunday picnic at the");
+    QTest::keyClick(field("descriptionField"), Qt::Key_Return);
+    ASSERT_TRUE(stores_.lastUpdate());
+    EXPECT_EQ(stores_.lastUpdate()->metadata()->describe(), "Sunday picnic at the");
+    EXPECT_EQ(stores_.lastUpdate()->metadata()->place()->city(), "Salem");
+
+    stores_.publish(inspectorState({ .metadata = stores_.lastUpdate() }));
+    stores_.publish(inspectorState({ .metadata = boston() }));
+    EXPECT_EQ(field("descriptionField")->text(), "Picnic") << "an ended edit is filled again";
+}
+
 class StoredPlacesPopupTest : public InspectorPanelTest {
 protected:
     StoredPlacesPopupTest()
