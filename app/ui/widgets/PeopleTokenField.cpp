@@ -197,7 +197,8 @@ PeopleTokenField::Layout PeopleTokenField::layoutFor(int width) const
     int x = margin;
     int y = margin;
     for (const QString& token : tokens_) {
-        const int chipWidth = std::min(metrics.horizontalAdvance(token) + 2 * chipPadding, right - margin);
+        // A little room beyond the advance, so that rounding at fractional scales elides nothing.
+        const int chipWidth = std::min(metrics.horizontalAdvance(token) + 2 * chipPadding + 2, right - margin);
         if (x > margin && x + chipWidth > right) {
             x = margin;
             y += lineHeight + chipSpacing;
@@ -266,7 +267,7 @@ void PeopleTokenField::paintEvent(QPaintEvent*)
         painter.setPen(sourceLookColor(shown, colours));
         const QString text = metrics.elidedText(tokens_[static_cast<int>(index)], Qt::ElideRight,
             chipRects_[index].width() - 2 * chipPadding);
-        painter.drawText(chip.adjusted(chipPadding, 0, -chipPadding, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+        painter.drawText(chip.adjusted(chipPadding, 0, -chipPadding + 2, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
     }
 }
 
