@@ -40,6 +40,7 @@ TEST(MapView, ShowsOnePinCentredAndNoneAfterRemoval)
     const QPoint centre = map.marbleWidget()->rect().center();
     EXPECT_LE((tip - centre).manhattanLength(), 12) << "the pin stands where the map is centred";
     EXPECT_NEAR(map.marbleWidget()->centerLatitude(), 51.5074, 0.01);
+    waitForMapDrawn(map);
     saveScreenshot(map, QStringLiteral("map-pin"));
 
     map.removeAllPins();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/map/MapView.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QString>
@@ -22,6 +24,13 @@ inline bool showActive(QWidget& widget, QSize size)
     widget.show();
     QApplication::setActiveWindow(&widget);
     return QTest::qWaitForWindowActive(&widget);
+}
+
+// Waits (for a screenshot) until the map has drawn something over its background, or a few seconds.
+inline void waitForMapDrawn(MapView& map)
+{
+    const QColor background = map.palette().color(QPalette::Window);
+    QTest::qWaitFor([&map, background] { return map.grab().toImage().pixelColor(2, 2) != background; }, 5000);
 }
 
 // Saves what the widget shows as screenshots/inspector/<name>.png under the build folder.

@@ -118,6 +118,7 @@ TEST(MapPanel, ShowsTheFoundPlaceOnceItAppears)
     ASSERT_TRUE(panel.map()->pin());
     EXPECT_EQ(panel.map()->pin()->title, "Paris");
     EXPECT_DOUBLE_EQ(panel.map()->mapOpacity(), 1.0);
+    waitForMapDrawn(*panel.map());
     saveScreenshot(panel, "map-panel");
 
     stores.publish(inspectorState({ .pair = false }));
