@@ -49,8 +49,11 @@ void PlaceSearchField::showResults(const std::vector<LocatedPlaceRef>& places)
     }
     resultsMenu_ = new QMenu(this);
     resultsMenu_->setObjectName(QStringLiteral("searchResultsMenu"));
+    // Results of one search share their title; the address tells them apart.
+    resultsMenu_->setToolTipsVisible(true);
     for (const LocatedPlaceRef& place : places) {
         QAction* item = resultsMenu_->addAction(resultTitle_ ? resultTitle_(*place) : QStringLiteral("undefined"));
+        item->setToolTip(place->location()->address().value_or(item->text()));
         connect(item, &QAction::triggered, this, [this, place] { Q_EMIT resultChosen(place); });
     }
 }
