@@ -2,7 +2,10 @@
 
 #include "ui/panels/DoublePhotoViewController.h"
 #include "ui/panels/EmptyPanel.h"
+#include "ui/panels/InspectorPanelF.h"
 #include "ui/panels/LanguageTaggingPanelF.h"
+#include "ui/panels/LocationSearchPanel.h"
+#include "ui/panels/MapPanel.h"
 #include "ui/panels/SettingsPanel.h"
 #include "ui/panels/TextEditorPanel.h"
 #include "view/GedcomEditorLogic.h"
@@ -44,11 +47,14 @@ QWidget* PanelFactoy::makePanel(Panel panel, const ViewContext& context, QWidget
 {
     const QString identifier = panelStoryboardIdentifier(panel);
     switch (panel) {
-    case Panel::none:
     case Panel::locationSearch:
+        return new LocationSearchPanel(context, parent);
     case Panel::imageInspector:
-    case Panel::folders:
+        return new InspectorPanelF(context, parent);
     case Panel::map:
+        return new MapPanel(context, parent);
+    case Panel::none:
+    case Panel::folders:
     case Panel::gallery:
         return new EmptyPanel(identifier, parent);
     case Panel::settings:
