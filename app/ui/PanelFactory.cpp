@@ -12,7 +12,10 @@ QString panelStoryboardIdentifier(Panel panel)
     case Panel::gedcomEditor:
         return QStringLiteral("textEditor");
     default:
-        return QString::fromLatin1(caseName(panel));
+    {
+        const std::string_view name = caseName(panel);
+        return QString::fromLatin1(name.data(), static_cast<int>(name.size()));
+    }
     }
 }
 
