@@ -118,7 +118,7 @@ std::optional<QUrl> FileManager::uniqueUrl(const QUrl& file, const QUrl& folder)
 {
     const QFileInfo info(file.toLocalFile());
     const QUrl first = QUrl::fromLocalFile(inFolder(folder, info.fileName()));
-    if (!regularFileExists(first)) {
+    if (!nameTaken(first)) {
         return first;
     }
     const QString base = info.completeBaseName();
@@ -126,7 +126,7 @@ std::optional<QUrl> FileManager::uniqueUrl(const QUrl& file, const QUrl& folder)
     for (int number = 2; number <= 1000000; ++number) {
         const QUrl candidate = QUrl::fromLocalFile(
             inFolder(folder, withExtension(base + QLatin1Char('-') + QString::number(number), extension)));
-        if (!regularFileExists(candidate)) {
+        if (!nameTaken(candidate)) {
             return candidate;
         }
     }
@@ -148,6 +148,12 @@ bool FileManager::regularFileExists(const std::optional<QUrl>& location)
     struct stat status {};
     return ::stat(QFile::encodeName(location->toLocalFile()).constData(), &status) == 0
         && !S_ISDIR(status.st_mode);
+}
+
+bool FileManager::nameTaken(const QUrl& location)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(location.toLocalFile()).constData(), &status) == 0;
 }
 
 bool FileManager::directoryExists(const std::optional<QUrl>& location)

@@ -15,8 +15,11 @@ public:
     static bool makeImageCopy(const QUrl& image, const std::optional<QUrl>& folder);
 
     // The file's name in the folder, or "<name>-N.<extension>" for the first N from 2 at which
-    // no regular file exists; none when every candidate up to 1000000 is taken.
+    // the name is free; none when every candidate up to 1000000 is taken.
     static std::optional<QUrl> uniqueUrl(const QUrl& file, const QUrl& folder);
+    // Whether anything at all is under the name: a file, a folder, a link (even one that points
+    // nowhere), a pipe.
+    static bool nameTaken(const QUrl& location);
 
     // "<folder of file>/<name, or the file's base name><suffix>.<extension of file>".
     static QUrl renamedUrl(const QUrl& file, const std::optional<QString>& name, const QString& suffix);

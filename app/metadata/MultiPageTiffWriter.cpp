@@ -20,6 +20,19 @@ QString currentMillisecondsText()
     return QStringLiteral("%1").arg(QDateTime::currentMSecsSinceEpoch() % 1000, 3, 10, QLatin1Char('0'));
 }
 
+QString baseNameFitting(QString base, const QString& tail)
+{
+    // A file name holds at most 255 bytes, and a taken name gains up to 8 ("-1000000").
+    constexpr int longest = 255 - 8;
+    while (!base.isEmpty() && QFile::encodeName(base + tail).size() > longest) {
+        base.chop(1);
+        if (!base.isEmpty() && QChar(base.back()).isHighSurrogate()) {
+            base.chop(1);
+        }
+    }
+    return base;
+}
+
 std::unique_ptr<MultiPageTiffWriter> MultiPageTiffWriter::make(std::vector<QUrl> images, const MetadataRef& metadata,
     std::optional<QDateTime> renameDate, SaveLocation saveLocation, TagWriter writeTags)
 {
@@ -60,7 +73,7 @@ std::optional<QUrl> MultiPageTiffWriter::destinationUrl() const
     const QString tail = QLatin1Char(' ') + kFileNameSuffix + QLatin1Char('.') + kDestinationFileExtention;
     const QString name = formattedDateString()
         ? *formattedDateString() + QLatin1Char(' ') + currentMillisecondsText() + tail
-        : QFileInfo(images_.front().toLocalFile()).completeBaseName() + tail;
+        : baseNameFitting(QFileInfo(images_.front().toLocalFile()).completeBaseName(), tail) + tail;
     return QUrl::fromLocalFile(QDir(*folder).filePath(name));
 }
 
@@ -107,5 +120,10 @@ bool MultiPageTiffWriter::write()
         return false;
     }
     writtenUrl_ = QUrl::fromLocalFile(*saved);
+    const QString frontName = QFileInfo(images_.front().toLocalFile()).completeBaseName();
+    if (!formattedDateString() && !QFileInfo(*saved).fileName().startsWith(frontName + QLatin1Char(' '))) {
+        std::printf("The name of %s is too long for the saved file; it is saved as \"%s\"\n",
+            qPrintable(images_.front().toLocalFile()), qPrintable(QFileInfo(*saved).fileName()));
+    }
     return true;
 }

@@ -56,5 +56,8 @@ private:
 
 // "(yyyy-MM-dd)" of the date's calendar day, Gregorian, ASCII digits.
 QString fileNameDateText(const QDateTime& date);
+// The base name, shortened by whole characters when needed so that base + tail, and the "-N"
+// that a taken name gains, fit in a file name.
+QString baseNameFitting(QString base, const QString& tail);
 // The milliseconds of the current time as three digits.
 QString currentMillisecondsText();

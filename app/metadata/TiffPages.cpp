@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageIOHandler>
 #include <QImageReader>
+#include <QTransform>
 
 #include <libraw/libraw.h>
 #include <tiffio.h>
@@ -513,7 +515,9 @@ QtPageLayout layoutFor(const QImage& image)
         }
         return { QImage::Format_RGBX64, 3, 16, false, true };
     default:
-        if (image.format() == QImage::Format_Indexed8 && !image.hasAlphaChannel() && image.isGrayscale()) {
+        if ((image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono
+                || image.format() == QImage::Format_MonoLSB)
+            && !image.hasAlphaChannel() && image.isGrayscale()) {
             return { QImage::Format_Grayscale8, 1, 8, false, false };
         }
         if (image.hasAlphaChannel()) {
@@ -521,6 +525,104 @@ QtPageLayout layoutFor(const QImage& image)
         }
         return { QImage::Format_RGB888, 3, 8, false, false };
     }
+}
+
+// The JPEG stream holds its end-of-image marker behind its last scan: a file cut short does
+// not, and its decoder would make up the missing rows. Read in pieces, skipping the segments.
+bool jpegIsWhole(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    std::vector<unsigned char> buffer(1 << 16);
+    size_t held = 0;
+    size_t at = 0;
+    const auto next = [&](unsigned char& byte) {
+        if (at == held) {
+            const qint64 got = file.read(reinterpret_cast<char*>(buffer.data()), static_cast<qint64>(buffer.size()));
+            if (got <= 0) {
+                return false;
+            }
+            held = static_cast<size_t>(got);
+            at = 0;
+        }
+        byte = buffer[at++];
+        return true;
+    };
+    const auto skip = [&](qint64 count) {
+        const qint64 inBuffer = std::min<qint64>(count, static_cast<qint64>(held - at));
+        at += static_cast<size_t>(inBuffer);
+        count -= inBuffer;
+        return count == 0 || (file.pos() + count <= file.size() && file.seek(file.pos() + count));
+    };
+    unsigned char byte = 0;
+    if (!next(byte) || byte != 0xFF || !next(byte) || byte != 0xD8) {
+        return false;
+    }
+    bool pendingMarker = false;
+    unsigned char marker = 0;
+    for (;;) {
+        if (!pendingMarker) {
+            if (!next(byte) || byte != 0xFF) {
+                return false;
+            }
+            do {
+                if (!next(marker)) {
+                    return false;
+                }
+            } while (marker == 0xFF);
+        }
+        pendingMarker = false;
+        if (marker == 0xD9) {
+            return true;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            continue;
+        }
+        unsigned char high = 0;
+        unsigned char low = 0;
+        if (!next(high) || !next(low) || ((high << 8) | low) < 2 || !skip(((high << 8) | low) - 2)) {
+            return false;
+        }
+        if (marker != 0xDA) {
+            continue;
+        }
+        // Coded data up to the next marker other than a stuffed byte or a restart marker.
+        for (;;) {
+            if (!next(byte)) {
+                return false;
+            }
+            if (byte != 0xFF) {
+                continue;
+            }
+            do {
+                if (!next(marker)) {
+                    return false;
+                }
+            } while (marker == 0xFF);
+            if (marker != 0x00 && (marker < 0xD0 || marker > 0xD7)) {
+                pendingMarker = true;
+                break;
+            }
+        }
+    }
+}
+
+// How a page is turned to display as its source does: mirrored across, mirrored top to bottom,
+// then turned a quarter clockwise, as the source's orientation asks.
+struct PageTurn {
+    bool mirrorAcross = false;
+    bool mirrorDown = false;
+    bool quarterTurn = false;
+    bool any() const { return mirrorAcross || mirrorDown || quarterTurn; }
+};
+
+PageTurn turnFor(QImageIOHandler::Transformations transformation)
+{
+    return { transformation.testFlag(QImageIOHandler::TransformationMirror),
+        transformation.testFlag(QImageIOHandler::TransformationFlip),
+        transformation.testFlag(QImageIOHandler::TransformationRotate90) };
 }
 
 // Opaque 32-bit pixels are packed to 8-bit RGB directly.
@@ -543,15 +645,22 @@ bool TiffPageFile::appendQtPage(const QString& sourcePath, int pageNumber, int p
 {
     QImageReader reader(sourcePath);
     reader.setAutoTransform(false);
+    if (reader.format() == "jpeg" && !jpegIsWhole(sourcePath)) {
+        return fail(QStringLiteral("cannot read ") + sourcePath
+            + QLatin1String(" whole: the file ends before its image does (was it cut short?)"));
+    }
     const QImage image = reader.read();
     if (image.isNull()) {
         return fail(QStringLiteral("cannot read ") + sourcePath + QLatin1String(": ") + reader.errorString());
     }
+    const PageTurn turn = turnFor(reader.transformation());
+    const int pageWidth = turn.quarterTurn ? image.height() : image.width();
+    const int pageHeight = turn.quarterTurn ? image.width() : image.height();
     const QtPageLayout layout = layoutFor(image);
     TIFF* out = out_;
     setPage(out, pageNumber, pageCount);
-    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(image.width()));
-    TIFFSetField(out, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(image.height()));
+    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(pageWidth));
+    TIFFSetField(out, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(pageHeight));
     TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, layout.bitsPerSample);
     TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, layout.samples);
     TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
@@ -564,33 +673,56 @@ bool TiffPageFile::appendQtPage(const QString& sourcePath, int pageNumber, int p
     // Qt gives every image a density; the default one means the file recorded none.
     if (image.dotsPerMeterX() != QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX()
         || image.dotsPerMeterY() != QImage(1, 1, QImage::Format_RGB32).dotsPerMeterY()) {
+        const int across = turn.quarterTurn ? image.dotsPerMeterY() : image.dotsPerMeterX();
+        const int down = turn.quarterTurn ? image.dotsPerMeterX() : image.dotsPerMeterY();
         TIFFSetField(out, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-        TIFFSetField(out, TIFFTAG_XRESOLUTION, dotsPerInch(image.dotsPerMeterX()));
-        TIFFSetField(out, TIFFTAG_YRESOLUTION, dotsPerInch(image.dotsPerMeterY()));
+        TIFFSetField(out, TIFFTAG_XRESOLUTION, dotsPerInch(across));
+        TIFFSetField(out, TIFFTAG_YRESOLUTION, dotsPerInch(down));
     }
     if (image.colorSpace().isValid()) {
         setIccProfile(out, image.colorSpace().iccProfile());
     }
-    const tmsize_t rowBytes = static_cast<tmsize_t>(image.width()) * layout.samples * (layout.bitsPerSample / 8);
+    const tmsize_t rowBytes = static_cast<tmsize_t>(pageWidth) * layout.samples * (layout.bitsPerSample / 8);
     const int rowsPerStrip = static_cast<int>(std::max<tmsize_t>(1, kTargetStripBytes / rowBytes));
     TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(rowsPerStrip));
 
     bool converted = true;
+    // The page's rows from `top`: a view of the source rows when the page is not turned, else the
+    // source columns or rows they come from, turned.
+    const auto bandOf = [&](int top, int rows) -> QImage {
+        if (!turn.any()) {
+            QImage rowsView(image.constScanLine(top), image.width(), rows, image.bytesPerLine(), image.format());
+            // A view carries no colour table of its own (setting one copies the band).
+            if (!image.colorTable().isEmpty()) {
+                rowsView.setColorTable(image.colorTable());
+            }
+            const bool direct = rowsView.format() == layout.format || packsRgb32(rowsView.format(), layout.format);
+            return direct ? rowsView : rowsView.convertToFormat(layout.format);
+        }
+        QRect from;
+        if (turn.quarterTurn) {
+            from = QRect(turn.mirrorAcross ? image.width() - top - rows : top, 0, rows, image.height());
+        } else {
+            from = QRect(0, turn.mirrorDown ? image.height() - top - rows : top, image.width(), rows);
+        }
+        QImage band = image.copy(from).convertToFormat(layout.format).mirrored(turn.mirrorAcross, turn.mirrorDown);
+        if (turn.quarterTurn && !band.isNull()) {
+            band = band.transformed(QTransform().rotate(90));
+        }
+        return band;
+    };
     const auto fill = [&](uint32_t strip, unsigned char* target) -> int64_t {
         const int top = static_cast<int>(strip) * rowsPerStrip;
-        const int rows = std::min(rowsPerStrip, image.height() - top);
-        // A view of the rows, converted without copying them first.
-        const QImage rowsView(image.constScanLine(top), image.width(), rows, image.bytesPerLine(), image.format());
-        const bool direct = rowsView.format() == layout.format || packsRgb32(rowsView.format(), layout.format);
-        const QImage band = direct ? rowsView : rowsView.convertToFormat(layout.format);
-        if (band.isNull()) {
+        const int rows = std::min(rowsPerStrip, pageHeight - top);
+        const QImage band = bandOf(top, rows);
+        if (band.isNull() || band.width() != pageWidth || band.height() != rows) {
             converted = false;
             return -1;
         }
         for (int row = 0; row < rows; ++row, target += rowBytes) {
             if (band.format() != layout.format) {
                 const auto* pixel = reinterpret_cast<const QRgb*>(band.constScanLine(row));
-                for (int x = 0; x < image.width(); ++x) {
+                for (int x = 0; x < pageWidth; ++x) {
                     target[x * 3] = static_cast<unsigned char>(qRed(pixel[x]));
                     target[x * 3 + 1] = static_cast<unsigned char>(qGreen(pixel[x]));
                     target[x * 3 + 2] = static_cast<unsigned char>(qBlue(pixel[x]));
@@ -598,7 +730,7 @@ bool TiffPageFile::appendQtPage(const QString& sourcePath, int pageNumber, int p
             } else if (layout.dropsFourthSample) {
                 const auto* pixel = reinterpret_cast<const uint16_t*>(band.constScanLine(row));
                 auto* sample = reinterpret_cast<uint16_t*>(target);
-                for (int x = 0; x < image.width(); ++x, pixel += 4, sample += 3) {
+                for (int x = 0; x < pageWidth; ++x, pixel += 4, sample += 3) {
                     std::memcpy(sample, pixel, 3 * sizeof(uint16_t));
                 }
             } else {
@@ -681,11 +813,22 @@ std::optional<QString> saveMultiPageTiff(const std::vector<QString>& sources, co
     if (sources.empty()) {
         return failed(QStringLiteral("no images"));
     }
+    // Only regular files are opened: a named pipe or a device would block the reader.
+    for (const QString& source : sources) {
+        struct stat status {};
+        if (::stat(QFile::encodeName(source).constData(), &status) != 0) {
+            return failed(QStringLiteral("cannot read ") + source + QLatin1String(": ")
+                + QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        if (!S_ISREG(status.st_mode)) {
+            return failed(QStringLiteral("cannot read ") + source + QLatin1String(": not a regular file"));
+        }
+    }
     const QFileInfo target(destination);
-    // Hidden, in the destination folder (so the final move stays on one file system), and ending
-    // in the destination's extension so that the tag tool knows the format.
-    QByteArray pattern = QFile::encodeName(target.absolutePath() + QLatin1String("/.") + target.completeBaseName()
-        + QLatin1String("-XXXXXX.") + target.suffix());
+    // Hidden, in the destination folder (so the final move stays on one file system), ending in
+    // the destination's extension so that the tag tool knows the format, and short, so that the
+    // tag tool's own temporary name beside it stays within the name limit.
+    QByteArray pattern = QFile::encodeName(target.absolutePath() + QLatin1String("/.MultiPage-XXXXXX.") + target.suffix());
     const int suffixLength = static_cast<int>(target.suffix().toUtf8().size()) + 1;
     const int fd = ::mkstemps(pattern.data(), suffixLength);
     if (fd < 0) {

@@ -6,12 +6,15 @@
 #include <QDir>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -176,6 +179,142 @@ TEST_F(TiffPagesTest, JpegAndSixteenBitPngPagesAreLossless)
     EXPECT_EQ(fileBytes(pathOf("back.png")), pngBytes);
 }
 
+// The page's pixels as 8-bit RGB rows, or as grey rows for a one-sample page.
+QImage pageImage(const TiffPage& page)
+{
+    const QImage::Format format = page.samples == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
+    const int rowBytes = static_cast<int>(page.width) * page.samples;
+    QImage image(static_cast<int>(page.width), static_cast<int>(page.height), format);
+    image.fill(0);
+    if (page.pixels.size() != size_t(rowBytes) * page.height || page.bitsPerSample != 8) {
+        return {};
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        std::memcpy(image.scanLine(y), page.pixels.data() + size_t(y) * rowBytes, size_t(rowBytes));
+    }
+    return image;
+}
+
+TEST_F(TiffPagesTest, PaletteAndOneBitPngsKeepTheirColours)
+{
+    QImage palette(37, 21, QImage::Format_Indexed8);
+    palette.setColorTable({ qRgb(200, 30, 40), qRgb(10, 180, 60), qRgb(20, 40, 220), qRgb(250, 250, 10) });
+    QImage bits(45, 19, QImage::Format_Mono);
+    bits.setColorTable({ qRgb(0, 0, 0), qRgb(255, 255, 255) });
+    QImage grey(23, 17, QImage::Format_Indexed8);
+    grey.setColorTable({ qRgb(0, 0, 0), qRgb(90, 90, 90), qRgb(170, 170, 170), qRgb(255, 255, 255) });
+    for (QImage* image : { &palette, &bits, &grey }) {
+        for (int y = 0; y < image->height(); ++y) {
+            for (int x = 0; x < image->width(); ++x) {
+                image->setPixel(x, y, static_cast<uint>((x * 3 + y) % image->colorCount()));
+            }
+        }
+    }
+    ASSERT_TRUE(palette.save(pathOf("palette.png"), "PNG"));
+    ASSERT_TRUE(bits.save(pathOf("bits.png"), "PNG"));
+    ASSERT_TRUE(grey.save(pathOf("grey.png"), "PNG"));
+    for (const char* name : { "palette.png", "bits.png", "grey.png" }) {
+        SCOPED_TRACE(name);
+        const QImage read = QImageReader(pathOf(name)).read();
+        ASSERT_FALSE(read.isNull());
+        ASSERT_TRUE(read.format() == QImage::Format_Indexed8 || read.format() == QImage::Format_Mono) << read.format();
+        QString error;
+        ASSERT_TRUE(saveMultiPageTiff({ pathOf(name), pathOf(name) }, pathOf("out.tif"), {}, &error)) << error.toStdString();
+        const std::vector<TiffPage> pages = readTiffPages(pathOf("out.tif"));
+        ASSERT_EQ(pages.size(), 2u);
+        const QImage page = pageImage(pages[0]);
+        ASSERT_FALSE(page.isNull());
+        EXPECT_TRUE(page == read.convertToFormat(page.format()));
+        QFile::remove(pathOf("out.tif"));
+    }
+}
+
+TEST_F(TiffPagesTest, AJpegCutShortFailsTheSave)
+{
+    QImage photo(160, 120, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        for (int x = 0; x < photo.width(); ++x) {
+            photo.setPixel(x, y, qRgb((x * 7) & 0xff, (y * 5) & 0xff, (x ^ y) & 0xff));
+        }
+    }
+    QImageWriter progressive(pathOf("progressive.jpg"), "JPG");
+    progressive.setProgressiveScanWrite(true);
+    ASSERT_TRUE(progressive.write(photo));
+    ASSERT_TRUE(photo.save(pathOf("whole.jpg"), "JPG", 95));
+    // A camera's date and preview in front of the pixels.
+    ASSERT_TRUE(runExiftool({ "-q", "-overwrite_original", "-DateTimeOriginal=2001:02:03 04:05:06",
+        "-ThumbnailImage<=" + pathOf("progressive.jpg"), pathOf("whole.jpg") }));
+    writeTestTiff(pathOf("back.tif"), {});
+    for (const char* name : { "whole.jpg", "progressive.jpg" }) {
+        SCOPED_TRACE(name);
+        QString error;
+        EXPECT_TRUE(saveMultiPageTiff({ pathOf(name), pathOf("back.tif") }, pathOf("out.tif"), {}, &error))
+            << error.toStdString();
+        QFile::remove(pathOf("out.tif"));
+
+        const QByteArray whole = fileBytes(pathOf(name));
+        for (const int kept : { whole.size() * 2 / 3, whole.size() - 2 }) {
+            QFile cut(pathOf("cut.jpg"));
+            ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            cut.write(whole.left(kept));
+            cut.close();
+            const QStringList before = entries();
+            EXPECT_FALSE(saveMultiPageTiff({ pathOf("cut.jpg"), pathOf("back.tif") }, pathOf("out.tif"), {}, &error));
+            EXPECT_TRUE(error.contains(QLatin1String("cut short"))) << error.toStdString();
+            EXPECT_EQ(entries(), before);
+        }
+    }
+}
+
+TEST_F(TiffPagesTest, JpegPagesDisplayAsTheirSourcesDo)
+{
+    QImage photo(40, 24, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        for (int x = 0; x < photo.width(); ++x) {
+            photo.setPixel(x, y, qRgb(x * 6, y * 10, (x < 10 && y < 6) ? 255 : 0));
+        }
+    }
+    photo.setDotsPerMeterX(11811);
+    photo.setDotsPerMeterY(23622);
+    writeTestTiff(pathOf("back.tif"), {});
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const QString source = pathOf(QStringLiteral("turned-%1.jpg").arg(orientation));
+        ASSERT_TRUE(photo.save(source, "JPG", 90));
+        ASSERT_TRUE(runExiftool({ "-q", "-overwrite_original", QStringLiteral("-Orientation#=%1").arg(orientation), source }));
+        QImageReader shown(source);
+        shown.setAutoTransform(true);
+        const QImage expected = shown.read().convertToFormat(QImage::Format_RGB888);
+        ASSERT_EQ(expected.width(), orientation >= 5 ? 24 : 40);
+
+        QString error;
+        const QString saved = pathOf(QStringLiteral("turned-%1.tif").arg(orientation));
+        ASSERT_TRUE(saveMultiPageTiff({ source, pathOf("back.tif") }, saved, {}, &error)) << error.toStdString();
+        const std::vector<TiffPage> pages = readTiffPages(saved);
+        ASSERT_EQ(pages.size(), 2u);
+        EXPECT_TRUE(pageImage(pages[0]) == expected);
+        EXPECT_FLOAT_EQ(pages[0].xResolution, orientation >= 5 ? 600.0f : 300.0f);
+        EXPECT_FLOAT_EQ(pages[0].yResolution, orientation >= 5 ? 300.0f : 600.0f);
+        // Shown as it is: no orientation of its own.
+        EXPECT_EQ(runExiftool({ "-s3", "-n", "-IFD0:Orientation", saved }).value_or("?").trimmed(), QString());
+    }
+}
+
+TEST_F(TiffPagesTest, OnlyRegularFilesAreOpened)
+{
+    writeTestTiff(pathOf("back.tif"), {});
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pathOf("pipe.jpg")).constData(), 0600), 0);
+    QDir(folder.path()).mkdir("folder.tif");
+    for (const char* name : { "pipe.jpg", "folder.tif" }) {
+        SCOPED_TRACE(name);
+        QString error;
+        EXPECT_FALSE(saveMultiPageTiff({ pathOf(name), pathOf("back.tif") }, pathOf("out.tif"), {}, &error));
+        EXPECT_TRUE(error.contains(QLatin1String("not a regular file"))) << error.toStdString();
+        EXPECT_FALSE(saveMultiPageTiff({ pathOf("back.tif"), pathOf(name) }, pathOf("out.tif"), {}, &error));
+    }
+    EXPECT_FALSE(QFile::exists(pathOf("out.tif")));
+}
+
 TEST_F(TiffPagesTest, DngIsDevelopedIntoASixteenBitPage)
 {
     if (!writeTestDng(pathOf("front.dng"), 64, 48)) {
@@ -246,7 +385,7 @@ TEST_F(TiffPagesTest, FailuresLeaveNothingBehind)
         const std::optional<QString> saved = saveMultiPageTiff(sources, pathOf("out.tif"),
             [&](const QString& path) {
                 finished = true;
-                EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QLatin1String(".out-")));
+                EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QLatin1String(".MultiPage-")));
                 EXPECT_FALSE(QFile::exists(pathOf("out.tif")));
                 return false;
             },

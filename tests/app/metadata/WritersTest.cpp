@@ -15,6 +15,8 @@
 
 #include <cerrno>
 
+#include <sys/stat.h>
+
 namespace {
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -48,8 +50,12 @@ TEST_F(FileManagerTest, FreeNamesCountOnFromTwo)
     const QUrl backup = urlOf(pathOf("backup"));
     EXPECT_EQ(FileManager::uniqueUrl(urlOf("/elsewhere/scan.jpg"), backup), urlOf(pathOf("backup/scan-3.jpg")));
     EXPECT_EQ(FileManager::uniqueUrl(urlOf("/elsewhere/new.tif"), backup), urlOf(pathOf("backup/new.tif")));
-    // A folder of the same name counts as free.
-    EXPECT_EQ(FileManager::uniqueUrl(urlOf("/elsewhere/photo.jpg"), backup), urlOf(pathOf("backup/photo.jpg")));
+    // Anything under a name takes it: a folder, a link that points nowhere, a pipe.
+    EXPECT_EQ(FileManager::uniqueUrl(urlOf("/elsewhere/photo.jpg"), backup), urlOf(pathOf("backup/photo-2.jpg")));
+    ASSERT_TRUE(QFile::link(pathOf("backup/gone.jpg"), pathOf("backup/dangling.jpg")));
+    EXPECT_EQ(FileManager::uniqueUrl(urlOf("/elsewhere/dangling.jpg"), backup), urlOf(pathOf("backup/dangling-2.jpg")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pathOf("backup/pipe.jpg")).constData(), 0600), 0);
+    EXPECT_EQ(FileManager::uniqueUrl(urlOf("/elsewhere/pipe.jpg"), backup), urlOf(pathOf("backup/pipe-2.jpg")));
     EXPECT_EQ(FileManager::renamedUrl(urlOf(pathOf("photo.jpg")), QStringLiteral("(2019-05-06)"), QStringLiteral("123")),
         urlOf(pathOf("(2019-05-06)123.jpg")));
     EXPECT_EQ(FileManager::renamedUrl(urlOf(pathOf("photo.jpg")), std::nullopt, QStringLiteral(" copy")),
@@ -275,6 +281,45 @@ TEST_F(MultiPageTiffWriterTest, RenameByDateUsesTheCalendarYearInANewDocumentsFo
     ASSERT_EQ(files.size(), 1);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\(2024-12-30\\) \\d{3} MultiPage\\.tif$")).match(files[0]).hasMatch())
         << files[0].toStdString();
+}
+
+TEST_F(MultiPageTiffWriterTest, AFolderOrABrokenLinkUnderTheNameIsPassedOver)
+{
+    const QString desktop = home.path() + "/Desktop";
+    QDir(home.path()).mkpath("Desktop/front MultiPage.tif");
+    ASSERT_TRUE(QFile::link(desktop + "/moved away.tif", desktop + "/front MultiPage-2.tif"));
+    auto writer = MultiPageTiffWriter::make(pair(), metadata(), std::nullopt, SaveLocation::desktop, writeTagsWithExiftool);
+    ASSERT_TRUE(writer->write());
+    EXPECT_EQ(writer->writtenUrl(), urlOf(desktop + "/front MultiPage-3.tif"));
+    EXPECT_EQ(readTiffPages(desktop + "/front MultiPage-3.tif").size(), 2u);
+    EXPECT_TRUE(QFileInfo(desktop + "/front MultiPage.tif").isDir());
+    EXPECT_TRUE(QFileInfo(desktop + "/front MultiPage-2.tif").isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(desktop + "/moved away.tif"));
+}
+
+TEST_F(MultiPageTiffWriterTest, AFrontWithALongNameIsSavedUnderAShortenedOne)
+{
+    const QString desktop = home.path() + "/Desktop";
+    // 2 + 3 * 80 bytes of UTF-8 and the extension: 246 bytes, within the limit only by itself.
+    const QString longName = QStringLiteral("ab") + QString(80, QChar(0x4E2D));
+    ASSERT_TRUE(QFile::copy(home.path() + "/front.tif", home.path() + "/" + longName + ".tif"));
+    const std::vector<QUrl> images { urlOf(home.path() + "/" + longName + ".tif"), urlOf(home.path() + "/back.tif") };
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE(save);
+        auto writer = MultiPageTiffWriter::make(images, metadata(), std::nullopt, SaveLocation::desktop);
+        testing::internal::CaptureStdout();
+        const bool written = writer->write();
+        const std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(written) << log;
+        const QString name = QFileInfo(writer->writtenUrl()->toLocalFile()).fileName();
+        EXPECT_LE(QFile::encodeName(name).size(), 255);
+        EXPECT_TRUE(name.startsWith(QStringLiteral("ab") + QString(70, QChar(0x4E2D)))) << name.toStdString();
+        EXPECT_FALSE(name.contains(QChar::ReplacementCharacter));
+        EXPECT_EQ(QString::fromUtf8(QFile::encodeName(name)), name);
+        EXPECT_NE(log.find("is too long for the saved file"), std::string::npos) << log;
+        EXPECT_EQ(readTagsWithExiftool(writer->writtenUrl()->toLocalFile()).value("City").toString(), QStringLiteral("Oslo"));
+    }
+    EXPECT_EQ(filesIn(desktop).size(), 2);
 }
 
 TEST_F(MultiPageTiffWriterTest, AFailedTagWriteLeavesNothingBehind)
