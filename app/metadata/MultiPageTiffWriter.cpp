@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <cstdio>
 
 QString fileNameDateText(const QDateTime& date)
@@ -33,14 +34,39 @@ QString baseNameFitting(QString base, const QString& tail)
     return base;
 }
 
+std::vector<TagText> overrulingCarriedTags(std::vector<TagText> tags)
+{
+    // Every tag that is read back as part of the metadata: one that the metadata leaves out
+    // would otherwise come back from the front's own tags.
+    static const char* const mapped[] = { "DateTimeOriginal", "CreateDate", "Caption-Abstract", "Description",
+        "ImageDescription", "UserComment", "Keywords", "Subject", "Sub-location", "Location", "City", "Province-State",
+        "State", "Country-PrimaryLocationName", "Country", "Country-PrimaryLocationCode", "GPSLatitude",
+        "GPSLatitudeRef", "GPSLongitude", "GPSLongitudeRef", "GPSTimeStamp" };
+    const auto written = [&tags](const QString& name) {
+        return std::any_of(tags.begin(), tags.end(), [&name](const TagText& tag) { return tag.name == name; });
+    };
+    // A description of the metadata is read before UserComment, so that only stands in for none.
+    const bool described = std::any_of(tags.begin(), tags.end(),
+        [](const TagText& tag) { return tag.name == QLatin1String("ImageDescription") && !tag.value.isEmpty(); });
+    std::vector<TagText> deletions;
+    for (const char* name : mapped) {
+        const QString tagName = QString::fromLatin1(name);
+        if (!written(tagName) && !(described && tagName == QLatin1String("UserComment"))) {
+            deletions.push_back({ tagName, QString() });
+        }
+    }
+    tags.insert(tags.end(), deletions.begin(), deletions.end());
+    return tags;
+}
+
 std::unique_ptr<MultiPageTiffWriter> MultiPageTiffWriter::make(std::vector<QUrl> images, const MetadataRef& metadata,
     std::optional<QDateTime> renameDate, SaveLocation saveLocation, TagWriter writeTags)
 {
     if (!metadata) {
         return nullptr;
     }
-    return std::make_unique<MultiPageTiffWriter>(
-        std::move(images), metadata->tagTextsForWriting(), std::move(renameDate), saveLocation, std::move(writeTags));
+    return std::make_unique<MultiPageTiffWriter>(std::move(images), overrulingCarriedTags(metadata->tagTextsForWriting()),
+        std::move(renameDate), saveLocation, std::move(writeTags));
 }
 
 MultiPageTiffWriter::MultiPageTiffWriter(std::vector<QUrl> images, std::vector<TagText> tags,

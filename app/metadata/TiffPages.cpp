@@ -1,6 +1,7 @@
 #include "metadata/TiffPages.h"
 
 #include "metadata/FileManager.h"
+#include "metadata/SourceMetadata.h"
 #include "metadata/StripDeflater.h"
 
 #include <QColorSpace>
@@ -132,6 +133,30 @@ void setPage(TIFF* out, int pageNumber, int pageCount)
     TIFFSetField(out, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(pageNumber), static_cast<uint16_t>(pageCount));
 }
 
+// The XMP packet and IPTC datasets of a source, on the page's directory.
+void setMetadataBlocks(TIFF* out, const SourceMetadataBlocks& blocks)
+{
+    if (!blocks.xmp.isEmpty()) {
+        TIFFSetField(out, TIFFTAG_XMLPACKET, static_cast<uint32_t>(blocks.xmp.size()), blocks.xmp.constData());
+    }
+    if (!blocks.iptc.isEmpty()) {
+        const TIFFField* field = TIFFFieldWithTag(out, TIFFTAG_RICHTIFFIPTC);
+        const bool inLongs = field != nullptr && TIFFFieldDataType(field) == TIFF_LONG;
+        QByteArray iptc = blocks.iptc;
+        if (inLongs) {
+            iptc.append(QByteArray((4 - iptc.size() % 4) % 4, '\0'));
+        }
+        TIFFSetField(out, TIFFTAG_RICHTIFFIPTC, static_cast<uint32_t>(inLongs ? iptc.size() / 4 : iptc.size()), iptc.constData());
+    }
+}
+
+void setExifDirectory(TIFF* out, const std::optional<uint64_t>& offset)
+{
+    if (offset) {
+        TIFFSetField(out, TIFFTAG_EXIFIFD, *offset);
+    }
+}
+
 void setIccProfile(TIFF* out, const QByteArray& profile)
 {
     if (!profile.isEmpty()) {
@@ -166,12 +191,16 @@ void copyFloatArray(TIFF* in, TIFF* out, ttag_t tag)
 }
 
 // Descriptive tags, colour description and embedded metadata blocks of the source directory.
-void copyDescription(TIFF* in, TIFF* out, bool keepsYCbCr)
+// A later page keeps none that tag readers take for the file's own description (see
+// `SourceMetadataBlocks::forLaterPage`).
+void copyDescription(TIFF* in, TIFF* out, bool keepsYCbCr, bool firstPage)
 {
     for (ttag_t tag : { TIFFTAG_ARTIST, TIFFTAG_COPYRIGHT, TIFFTAG_DATETIME, TIFFTAG_DOCUMENTNAME,
              TIFFTAG_HOSTCOMPUTER, TIFFTAG_IMAGEDESCRIPTION, TIFFTAG_MAKE, TIFFTAG_MODEL, TIFFTAG_PAGENAME,
              TIFFTAG_SOFTWARE }) {
-        copyField<const char*>(in, out, tag);
+        if (firstPage || tag != TIFFTAG_IMAGEDESCRIPTION) {
+            copyField<const char*>(in, out, tag);
+        }
     }
     copyField<uint16_t>(in, out, TIFFTAG_ORIENTATION);
     copyField<uint16_t>(in, out, TIFFTAG_RESOLUTIONUNIT);
@@ -214,8 +243,10 @@ void copyDescription(TIFF* in, TIFF* out, bool keepsYCbCr)
         TIFFSetField(out, TIFFTAG_TRANSFERFUNCTION, transfer[0], transfer[1], transfer[2]);
     }
     copyCountedBytes(in, out, TIFFTAG_ICCPROFILE);
-    copyCountedBytes(in, out, TIFFTAG_XMLPACKET);
-    copyCountedBytes(in, out, TIFFTAG_PHOTOSHOP);
+    if (firstPage) {
+        copyCountedBytes(in, out, TIFFTAG_XMLPACKET);
+        copyCountedBytes(in, out, TIFFTAG_PHOTOSHOP);
+    }
     copyCountedBytes(in, out, TIFFTAG_RICHTIFFIPTC);
 }
 
@@ -306,6 +337,9 @@ bool TiffPageFile::appendTiffPage(const QString& sourcePath, int pageNumber, int
         return appendRawPage(sourcePath, pageNumber, pageCount);
     }
     TIFF* source = in.get();
+    // The EXIF directory goes into the file ahead of the page's own directory.
+    const std::vector<ExifField> exif = exifFieldsOf(source);
+    const std::optional<uint64_t> exifDirectory = writeExifDirectory(out_, pageNumber == 0 ? exif : forLaterPage(exif));
     uint32_t width = 0;
     uint32_t height = 0;
     uint16_t photometric = 0;
@@ -341,6 +375,7 @@ bool TiffPageFile::appendTiffPage(const QString& sourcePath, int pageNumber, int
 
     TIFF* out = out_;
     setPage(out, pageNumber, pageCount);
+    setExifDirectory(out, exifDirectory);
     TIFFSetField(out, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(out, TIFFTAG_IMAGELENGTH, height);
     TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, bitsPerSample);
@@ -379,7 +414,7 @@ bool TiffPageFile::appendTiffPage(const QString& sourcePath, int pageNumber, int
     } else {
         setDeflate(out, bitsPerSample, sampleFormat);
     }
-    copyDescription(source, out, copyCoded && photometric == PHOTOMETRIC_YCBCR);
+    copyDescription(source, out, copyCoded && photometric == PHOTOMETRIC_YCBCR, pageNumber == 0);
 
     const bool tiled = TIFFIsTiled(source) != 0;
     if (tiled) {
@@ -645,7 +680,8 @@ bool TiffPageFile::appendQtPage(const QString& sourcePath, int pageNumber, int p
 {
     QImageReader reader(sourcePath);
     reader.setAutoTransform(false);
-    if (reader.format() == "jpeg" && !jpegIsWhole(sourcePath)) {
+    const QByteArray format = reader.format();
+    if (format == "jpeg" && !jpegIsWhole(sourcePath)) {
         return fail(QStringLiteral("cannot read ") + sourcePath
             + QLatin1String(" whole: the file ends before its image does (was it cut short?)"));
     }
@@ -657,8 +693,22 @@ bool TiffPageFile::appendQtPage(const QString& sourcePath, int pageNumber, int p
     const int pageWidth = turn.quarterTurn ? image.height() : image.width();
     const int pageHeight = turn.quarterTurn ? image.width() : image.height();
     const QtPageLayout layout = layoutFor(image);
+    // The camera's or scanner's tags and the source's XMP and IPTC go with the page. Its
+    // orientation does not: the page is already turned.
+    const SourceMetadataBlocks read = format == "jpeg" ? jpegMetadataBlocks(sourcePath)
+        : format == "png"                              ? pngMetadataBlocks(sourcePath)
+                                                       : SourceMetadataBlocks();
+    const SourceDescription carried = describeExifBlock(read.exif);
+    const SourceMetadataBlocks blocks = pageNumber == 0 ? read : read.forLaterPage();
+    const std::optional<uint64_t> exifDirectory
+        = writeExifDirectory(out_, pageNumber == 0 ? carried.exif : forLaterPage(carried.exif));
     TIFF* out = out_;
     setPage(out, pageNumber, pageCount);
+    setExifDirectory(out, exifDirectory);
+    for (const auto& [tag, text] : carried.texts) {
+        TIFFSetField(out, tag, text.constData());
+    }
+    setMetadataBlocks(out, blocks);
     TIFFSetField(out, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(pageWidth));
     TIFFSetField(out, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(pageHeight));
     TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, layout.bitsPerSample);
@@ -670,9 +720,16 @@ bool TiffPageFile::appendQtPage(const QString& sourcePath, int pageNumber, int p
         TIFFSetField(out, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
     setDeflate(out, layout.bitsPerSample, SAMPLEFORMAT_UINT);
-    // Qt gives every image a density; the default one means the file recorded none.
-    if (image.dotsPerMeterX() != QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX()
-        || image.dotsPerMeterY() != QImage(1, 1, QImage::Format_RGB32).dotsPerMeterY()) {
+    // Qt gives every image a density; the default one means the file recorded none, and then
+    // the camera's or scanner's resolution is the page's.
+    const bool densityRecorded = image.dotsPerMeterX() != QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX()
+        || image.dotsPerMeterY() != QImage(1, 1, QImage::Format_RGB32).dotsPerMeterY();
+    if (!densityRecorded && carried.xResolution && carried.yResolution) {
+        TIFFSetField(out, TIFFTAG_RESOLUTIONUNIT, carried.resolutionUnit.value_or(RESUNIT_INCH));
+        TIFFSetField(out, TIFFTAG_XRESOLUTION, turn.quarterTurn ? *carried.yResolution : *carried.xResolution);
+        TIFFSetField(out, TIFFTAG_YRESOLUTION, turn.quarterTurn ? *carried.xResolution : *carried.yResolution);
+    }
+    if (densityRecorded) {
         const int across = turn.quarterTurn ? image.dotsPerMeterY() : image.dotsPerMeterX();
         const int down = turn.quarterTurn ? image.dotsPerMeterX() : image.dotsPerMeterY();
         TIFFSetField(out, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -298,6 +300,127 @@ TEST_F(TiffPagesTest, JpegPagesDisplayAsTheirSourcesDo)
         // Shown as it is: no orientation of its own.
         EXPECT_EQ(runExiftool({ "-s3", "-n", "-IFD0:Orientation", saved }).value_or("?").trimmed(), QString());
     }
+}
+
+// What one page of a TIFF says about its source: first-directory texts, EXIF values, XMP and IPTC.
+struct CarriedTags {
+    QString make;
+    QString model;
+    QString dateTimeOriginal;
+    double exposureTime = 0;
+    QByteArray xmp;
+    QByteArray iptc;
+    uint16_t orientation = 0;
+};
+
+CarriedTags carriedTags(const QString& path, int page)
+{
+    CarriedTags carried;
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (tiff == nullptr || !TIFFSetDirectory(tiff, static_cast<tdir_t>(page))) {
+        if (tiff != nullptr) {
+            TIFFClose(tiff);
+        }
+        return carried;
+    }
+    const char* text = nullptr;
+    if (TIFFGetField(tiff, TIFFTAG_MAKE, &text)) {
+        carried.make = QString::fromUtf8(text);
+    }
+    if (TIFFGetField(tiff, TIFFTAG_MODEL, &text)) {
+        carried.model = QString::fromUtf8(text);
+    }
+    TIFFGetField(tiff, TIFFTAG_ORIENTATION, &carried.orientation);
+    uint32_t size = 0;
+    void* data = nullptr;
+    if (TIFFGetField(tiff, TIFFTAG_XMLPACKET, &size, &data)) {
+        carried.xmp = QByteArray(static_cast<const char*>(data), static_cast<int>(size));
+    }
+    if (TIFFGetField(tiff, TIFFTAG_RICHTIFFIPTC, &size, &data)) {
+        const TIFFField* field = TIFFFieldWithTag(tiff, TIFFTAG_RICHTIFFIPTC);
+        const int unit = TIFFFieldDataType(field) == TIFF_LONG ? 4 : 1;
+        carried.iptc = QByteArray(static_cast<const char*>(data), static_cast<int>(size) * unit);
+    }
+    toff_t exif = 0;
+    if (TIFFGetField(tiff, TIFFTAG_EXIFIFD, &exif) && TIFFReadEXIFDirectory(tiff, exif)) {
+        if (TIFFGetField(tiff, EXIFTAG_DATETIMEORIGINAL, &text)) {
+            carried.dateTimeOriginal = QString::fromUtf8(text);
+        }
+        alignas(8) unsigned char exposure[8] = {};
+        if (TIFFGetField(tiff, EXIFTAG_EXPOSURETIME, exposure)) {
+            if (TIFFFieldSetGetSize(TIFFFieldWithTag(tiff, EXIFTAG_EXPOSURETIME)) == 8) {
+                std::memcpy(&carried.exposureTime, exposure, sizeof(double));
+            } else {
+                float single = 0;
+                std::memcpy(&single, exposure, sizeof(float));
+                carried.exposureTime = single;
+            }
+        }
+    }
+    TIFFClose(tiff);
+    return carried;
+}
+
+TEST_F(TiffPagesTest, EachPageCarriesItsSourcesOwnTags)
+{
+    QImage photo(40, 24, QImage::Format_RGB32);
+    photo.fill(Qt::darkYellow);
+    ASSERT_TRUE(photo.save(pathOf("camera.jpg"), "JPG"));
+    ASSERT_TRUE(photo.save(pathOf("phone.png"), "PNG"));
+    writeTestTiff(pathOf("scanner.tif"), {});
+    ASSERT_TRUE(runExiftool({ "-q", "-m", "-overwrite_original", "-Make=CameraCo", "-Model=C 1", "-Orientation#=6",
+        "-DateTimeOriginal=1987:06:05 04:03:02", "-ExposureTime=0.01", "-XMP-dc:Creator=Ann", "-IPTC:By-line=Bob",
+        pathOf("camera.jpg") }));
+    ASSERT_TRUE(runExiftool({ "-q", "-m", "-overwrite_original", "-Make=PhoneCo", "-Model=P 2",
+        "-DateTimeOriginal=1990:01:02 03:04:05", "-ExposureTime=0.5", "-XMP-dc:Creator=Cleo", "-IPTC:By-line=Dan",
+        pathOf("phone.png") }));
+    ASSERT_TRUE(runExiftool({ "-q", "-m", "-overwrite_original", "-Make=ScannerCo", "-Model=S 3",
+        "-DateTimeOriginal=1979:11:12 13:14:15", "-ExposureTime=0.25", pathOf("scanner.tif") }));
+
+    QString error;
+    ASSERT_TRUE(saveMultiPageTiff({ pathOf("camera.jpg"), pathOf("phone.png"), pathOf("scanner.tif") }, pathOf("out.tif"), {}, &error))
+        << error.toStdString();
+    ASSERT_EQ(readTiffPages(pathOf("out.tif")).size(), 3u);
+    struct Expected {
+        const char* make;
+        const char* model;
+        const char* date;
+        double exposure;
+        const char* creator;
+        const char* byline;
+    };
+    // Later pages keep no date, comment or XMP: readers would take those for the file's own.
+    const Expected expected[] = {
+        { "CameraCo", "C 1", "1987:06:05 04:03:02", 0.01, "Ann", "Bob" },
+        { "PhoneCo", "P 2", "", 0.5, nullptr, "Dan" },
+        { "ScannerCo", "S 3", "", 0.25, nullptr, nullptr },
+    };
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE(page);
+        const CarriedTags carried = carriedTags(pathOf("out.tif"), page);
+        EXPECT_EQ(carried.make, expected[page].make);
+        EXPECT_EQ(carried.model, expected[page].model);
+        EXPECT_EQ(carried.dateTimeOriginal, expected[page].date);
+        EXPECT_NEAR(carried.exposureTime, expected[page].exposure, 1e-6);
+        if (expected[page].creator != nullptr) {
+            EXPECT_TRUE(carried.xmp.contains(expected[page].creator)) << carried.xmp.toStdString();
+        } else {
+            EXPECT_TRUE(carried.xmp.isEmpty()) << carried.xmp.toStdString();
+        }
+        if (expected[page].byline != nullptr) {
+            EXPECT_TRUE(carried.iptc.contains(expected[page].byline)) << carried.iptc.toHex().toStdString();
+        }
+        EXPECT_LE(carried.orientation, 1) << "the page is turned already";
+    }
+    // The file's own tags, as both readers see them, are the first page's.
+    const QJsonObject tags = readTagsWithExiftool(pathOf("out.tif"));
+    EXPECT_EQ(tags.value("DateTimeOriginal").toString(), "1987:06:05 04:03:02");
+    EXPECT_EQ(tags.value("Creator").toString(), "Ann");
+    EXPECT_EQ(tags.value("By-line").toString(), "Bob");
+    QProcess exiv2;
+    exiv2.start("exiv2", { "-q", "-Pv", "-K", "Exif.Image.Make", "-K", "Exif.Photo.DateTimeOriginal", pathOf("out.tif") });
+    ASSERT_TRUE(exiv2.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(exiv2.readAllStandardOutput()), "CameraCo\n1987:06:05 04:03:02\n");
 }
 
 TEST_F(TiffPagesTest, OnlyRegularFilesAreOpened)

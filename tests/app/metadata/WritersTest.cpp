@@ -7,6 +7,7 @@
 #include "TestImages.h"
 
 #include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -320,6 +321,41 @@ TEST_F(MultiPageTiffWriterTest, AFrontWithALongNameIsSavedUnderAShortenedOne)
         EXPECT_EQ(readTagsWithExiftool(writer->writtenUrl()->toLocalFile()).value("City").toString(), QStringLiteral("Oslo"));
     }
     EXPECT_EQ(filesIn(desktop).size(), 2);
+}
+
+TEST_F(MultiPageTiffWriterTest, TheMetadataWinsOverTheFrontsOwnTags)
+{
+    QImage photo(30, 20, QImage::Format_RGB32);
+    photo.fill(Qt::darkMagenta);
+    const QString front = home.path() + "/camera.jpg";
+    ASSERT_TRUE(photo.save(front, "JPG"));
+    ASSERT_TRUE(runExiftool({ "-q", "-m", "-overwrite_original", "-Make=CameraCo", "-XMP-dc:Creator=Ann",
+        "-DateTimeOriginal=1987:06:05 04:03:02", "-IPTC:City=Paris", "-XMP-photoshop:City=Paris",
+        "-IPTC:Caption-Abstract=Old caption", "-XMP-dc:Description=Old caption", "-EXIF:UserComment=Old comment",
+        "-IPTC:Keywords=Old friend", "-IPTC:Country-PrimaryLocationCode=FR", front }));
+    const auto edited = std::make_shared<const Metadata>(
+        QDateTime(QDate(2024, 12, 30), QTime(16, 0)), std::nullopt, QStringList { "Alice" }, nullptr);
+    auto writer = MultiPageTiffWriter::make({ urlOf(front), urlOf(home.path() + "/back.tif") }, edited, std::nullopt,
+        SaveLocation::desktop);
+    ASSERT_TRUE(writer->write());
+    const QString saved = writer->writtenUrl()->toLocalFile();
+
+    const QJsonObject tags = readTagsWithExiftool(saved);
+    EXPECT_EQ(tags.value("Make").toString(), "CameraCo");
+    EXPECT_EQ(tags.value("Creator").toString(), "Ann");
+    EXPECT_EQ(tags.value("DateTimeOriginal").toString(), "2024:12:30 16:00:00");
+    EXPECT_EQ(tags.value("Keywords").toString(), "Alice");
+    for (const char* gone : { "City", "Caption-Abstract", "Description", "UserComment", "Country-PrimaryLocationCode" }) {
+        EXPECT_FALSE(tags.contains(gone)) << gone;
+    }
+    const std::optional<std::map<QString, ETag>> read
+        = TestExif::shared().readTagsForKeys(TestExif::imageMetadataKeys(), saved);
+    ASSERT_TRUE(read);
+    const MetadataRef back = Metadata::fromTags(*read);
+    EXPECT_EQ(back->date(), edited->date());
+    EXPECT_EQ(back->describe(), std::nullopt);
+    EXPECT_EQ(back->people(), QStringList({ "Alice" }));
+    EXPECT_EQ(back->place(), nullptr);
 }
 
 TEST_F(MultiPageTiffWriterTest, AFailedTagWriteLeavesNothingBehind)
