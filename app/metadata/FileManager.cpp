@@ -200,3 +200,70 @@ bool FileManager::renameWithoutReplacing(const QString& from, const QString& to)
     ::unlink(source.constData());
     return true;
 }
+
+QString FileManager::pathFromNative(const QByteArray& bytes)
+{
+    QString path;
+    path.reserve(bytes.size());
+    int at = 0;
+    while (at < bytes.size()) {
+        const auto lead = static_cast<uint8_t>(bytes[at]);
+        int extra = lead < 0x80 ? 0 : (lead >= 0xC2 && lead <= 0xDF) ? 1 : (lead >= 0xE0 && lead <= 0xEF) ? 2 : (lead >= 0xF0 && lead <= 0xF4) ? 3 : -1;
+        char32_t codePoint = extra == 0 ? lead : extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 0x07;
+        bool valid = extra >= 0 && at + extra < bytes.size();
+        for (int next = 1; valid && next <= extra; ++next) {
+            const auto byte = static_cast<uint8_t>(bytes[at + next]);
+            valid = (byte & 0xC0) == 0x80;
+            codePoint = (codePoint << 6) | (byte & 0x3F);
+        }
+        valid = valid && !(extra == 2 && codePoint < 0x800) && !(extra == 3 && codePoint < 0x10000) && codePoint <= 0x10FFFF
+            && !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
+        if (!valid) {
+            path.append(QChar(static_cast<char16_t>(0xDC00 | lead)));
+            ++at;
+            continue;
+        }
+        path.append(QString::fromUcs4(&codePoint, 1));
+        at += extra + 1;
+    }
+    return path;
+}
+
+QByteArray FileManager::nativePath(const QString& path)
+{
+    QByteArray bytes;
+    bytes.reserve(path.size());
+    int runStart = 0;
+    for (int at = 0; at < path.size(); ++at) {
+        const char16_t unit = path.at(at).unicode();
+        const bool escapedByte = unit >= 0xDC80 && unit <= 0xDCFF && (at == 0 || !path.at(at - 1).isHighSurrogate());
+        if (escapedByte) {
+            bytes.append(QFile::encodeName(path.mid(runStart, at - runStart)));
+            bytes.append(static_cast<char>(unit & 0xFF));
+            runStart = at + 1;
+        }
+    }
+    bytes.append(QFile::encodeName(path.mid(runStart)));
+    return bytes;
+}
+
+QString FileManager::localPath(const QUrl& url)
+{
+    if (!url.isLocalFile() || !url.host().isEmpty()) {
+        return url.toLocalFile();
+    }
+    return pathFromNative(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
+bool FileManager::openForReading(QFile& file, const QString& path)
+{
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}

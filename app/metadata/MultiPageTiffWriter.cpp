@@ -128,7 +128,7 @@ bool MultiPageTiffWriter::write()
             std::printf("Couldn't save the flip photo: %s is not a local file\n", qPrintable(image.toString()));
             return false;
         }
-        sources.push_back(image.toLocalFile());
+        sources.push_back(FileManager::localPath(image));
     }
     QString error;
     const std::optional<QString> saved = saveMultiPageTiff(sources, destination->toLocalFile(),

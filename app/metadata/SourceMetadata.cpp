@@ -1,5 +1,7 @@
 #include "metadata/SourceMetadata.h"
 
+#include "metadata/FileManager.h"
+
 #include <QFile>
 
 #include <tiffio.h>
@@ -95,8 +97,8 @@ void takeRawProfile(const QByteArray& keyword, const QByteArray& text, SourceMet
 SourceMetadataBlocks jpegMetadataBlocks(const QString& path)
 {
     SourceMetadataBlocks blocks;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.read(2) != QByteArray("\xff\xd8", 2)) {
+    QFile file;
+    if (!FileManager::openForReading(file, path) || file.read(2) != QByteArray("\xff\xd8", 2)) {
         return blocks;
     }
     static const QByteArray xmpName("http://ns.adobe.com/xap/1.0/\0", 29);
@@ -146,8 +148,8 @@ SourceMetadataBlocks jpegMetadataBlocks(const QString& path)
 SourceMetadataBlocks pngMetadataBlocks(const QString& path)
 {
     SourceMetadataBlocks blocks;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8)) {
+    QFile file;
+    if (!FileManager::openForReading(file, path) || file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8)) {
         return blocks;
     }
     for (;;) {

@@ -1,6 +1,7 @@
 #include "metadata/TestExif.h"
 
 #include "metadata/ExifTool.h"
+#include "metadata/FileManager.h"
 #include "metadata/TagInfo.h"
 #include "shell/MainQueue.h"
 
@@ -317,7 +318,7 @@ std::optional<std::map<QString, ETag>> TestExif::readTagsForKeys(const QStringLi
         return std::nullopt;
     }
     ExifTool& tool = session->tool;
-    const QByteArray file = imagePath.toUtf8();
+    const QByteArray file = FileManager::nativePath(imagePath);
     const int number = tool.sendInfoRequest(view(file), readOptions);
     if (number == ExifTool::unsafePath) {
         logLine(QStringLiteral("Exiftool: refused to read a file path holding a line break or zero byte: %1\n").arg(oneLine(imagePath)));
@@ -366,7 +367,7 @@ bool TestExif::writeTags(const QList<ETag>& tags, const QString& imagePath)
     }
     ExifTool& tool = session->tool;
     const QString failed = QStringLiteral("Exiftool: failed to write metadata: ");
-    const QByteArray file = imagePath.toUtf8();
+    const QByteArray file = FileManager::nativePath(imagePath);
     tool.clearNewValues();
     int count = 0;
     for (const ETag& tag : tags) {

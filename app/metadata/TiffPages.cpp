@@ -258,8 +258,8 @@ bool isDng(TIFF* tiff)
 
 QByteArray startOf(const QString& path, qint64 size)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.read(size) : QByteArray();
+    QFile file;
+    return FileManager::openForReading(file, path) ? file.read(size) : QByteArray();
 }
 
 }
@@ -328,7 +328,7 @@ bool TiffPageFile::appendTiffPage(const QString& sourcePath, int pageNumber, int
     QuietOptions options(&readErrors);
     // Read without mapping the file: its pages would count as ours, and a file cut short meanwhile
     // gives a read error instead of a fault.
-    TiffHandle in(TIFFOpenExt(QFile::encodeName(sourcePath).constData(), "rm", options.options));
+    TiffHandle in(TIFFOpenExt(FileManager::nativePath(sourcePath).constData(), "rm", options.options));
     if (!in) {
         return fail(QStringLiteral("cannot read ") + sourcePath + QLatin1String(": ") + readErrors);
     }
@@ -450,7 +450,9 @@ bool TiffPageFile::copyCodedPieces(TIFF* source, const QString& sourcePath, cons
 {
     const bool tiled = TIFFIsTiled(source) != 0;
     const uint32_t pieces = tiled ? TIFFNumberOfTiles(source) : TIFFNumberOfStrips(source);
-    const uint64_t sourceSize = static_cast<uint64_t>(QFileInfo(sourcePath).size());
+    struct stat status {};
+    const uint64_t sourceSize
+        = ::stat(FileManager::nativePath(sourcePath).constData(), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
     uint64_t* counts = nullptr;
     if (!TIFFGetField(source, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) || counts == nullptr) {
         return fail(QStringLiteral("no strip sizes in ") + sourcePath);
@@ -566,8 +568,8 @@ QtPageLayout layoutFor(const QImage& image)
 // not, and its decoder would make up the missing rows. Read in pieces, skipping the segments.
 bool jpegIsWhole(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!FileManager::openForReading(file, path)) {
         return false;
     }
     std::vector<unsigned char> buffer(1 << 16);
@@ -678,7 +680,12 @@ double dotsPerInch(int dotsPerMeter)
 
 bool TiffPageFile::appendQtPage(const QString& sourcePath, int pageNumber, int pageCount)
 {
-    QImageReader reader(sourcePath);
+    QFile file;
+    if (!FileManager::openForReading(file, sourcePath)) {
+        return fail(QStringLiteral("cannot read ") + sourcePath + QLatin1String(": ")
+            + QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    QImageReader reader(&file);
     reader.setAutoTransform(false);
     const QByteArray format = reader.format();
     if (format == "jpeg" && !jpegIsWhole(sourcePath)) {
@@ -810,7 +817,7 @@ bool TiffPageFile::appendRawPage(const QString& sourcePath, int pageNumber, int 
     raw->imgdata.params.use_camera_wb = 1;
     raw->imgdata.params.output_color = 1;
     raw->imgdata.params.no_auto_bright = 1;
-    int status = raw->open_file(QFile::encodeName(sourcePath).constData());
+    int status = raw->open_file(FileManager::nativePath(sourcePath).constData());
     if (status == LIBRAW_SUCCESS) {
         status = raw->unpack();
     }
@@ -873,7 +880,7 @@ std::optional<QString> saveMultiPageTiff(const std::vector<QString>& sources, co
     // Only regular files are opened: a named pipe or a device would block the reader.
     for (const QString& source : sources) {
         struct stat status {};
-        if (::stat(QFile::encodeName(source).constData(), &status) != 0) {
+        if (::stat(FileManager::nativePath(source).constData(), &status) != 0) {
             return failed(QStringLiteral("cannot read ") + source + QLatin1String(": ")
                 + QString::fromLocal8Bit(std::strerror(errno)));
         }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -88,6 +89,21 @@ TEST_F(FileManagerTest, RenamingNeverReplaces)
     EXPECT_EQ(fileBytes(pathOf("b.jpg")), QByteArray("b"));
     EXPECT_TRUE(FileManager::renameWithoutReplacing(pathOf("a.jpg"), pathOf("c.jpg")));
     EXPECT_EQ(filesIn(folder.path()), QStringList({ "b.jpg", "c.jpg" }));
+}
+
+TEST_F(FileManagerTest, PathsKeepNamesThatAreNotUtf8)
+{
+    const QByteArray cases[] = { QByteArray("/cards/Jos\xe9 front.jpg"), QByteArray("/plain/caf\xc3\xa9.jpg"),
+        QByteArray("/odd/\xc3(\xff\xfe\xed\xa0\x80.png"), QByteArray("/emoji/\xf0\x9f\x8e\x82.tif") };
+    for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        const QString path = FileManager::pathFromNative(bytes);
+        EXPECT_EQ(FileManager::nativePath(path), bytes);
+        const QUrl url = QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"));
+        EXPECT_EQ(FileManager::localPath(url), path);
+    }
+    EXPECT_EQ(FileManager::pathFromNative("/plain/caf\xc3\xa9.jpg"), QStringLiteral("/plain/café.jpg"));
+    EXPECT_EQ(FileManager::localPath(QUrl::fromLocalFile(QStringLiteral("/a b/#1 café?.jpg"))), QStringLiteral("/a b/#1 café?.jpg"));
 }
 
 TEST_F(FileManagerTest, FoldersAreMadeWithEveryLevel)
@@ -356,6 +372,36 @@ TEST_F(MultiPageTiffWriterTest, TheMetadataWinsOverTheFrontsOwnTags)
     EXPECT_EQ(back->describe(), std::nullopt);
     EXPECT_EQ(back->people(), QStringList({ "Alice" }));
     EXPECT_EQ(back->place(), nullptr);
+}
+
+TEST_F(MultiPageTiffWriterTest, AFrontWhoseNameIsNotUtf8IsReadAndSaved)
+{
+    // An old camera card's Latin-1 name: made under a plain name, then given the raw bytes.
+    const QByteArray folder = QFile::encodeName(home.path());
+    const QByteArray raw = folder + "/Jos\xe9 front.tif";
+    ASSERT_TRUE(runExiftool({ "-q", "-overwrite_original", "-City=Lisboa", home.path() + "/front.tif" }));
+    ASSERT_EQ(::rename(QFile::encodeName(home.path() + "/front.tif").constData(), raw.constData()), 0);
+    const QUrl front = QUrl::fromEncoded("file://" + raw.toPercentEncoding("/"));
+
+    const std::optional<std::map<QString, ETag>> read
+        = TestExif::shared().readTagsForKeys(TestExif::imageMetadataKeys(), FileManager::localPath(front));
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(read->count(QStringLiteral("City")));
+    EXPECT_EQ(read->at(QStringLiteral("City")).stringValue(), QStringLiteral("Lisboa"));
+
+    auto writer = MultiPageTiffWriter::make({ front, urlOf(home.path() + "/back.tif") }, metadata(), std::nullopt,
+        SaveLocation::desktop);
+    testing::internal::CaptureStdout();
+    const bool written = writer->write();
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(written) << log;
+    const QString saved = writer->writtenUrl()->toLocalFile();
+    EXPECT_EQ(QFileInfo(saved).fileName(), QStringLiteral("Jos\uFFFD front MultiPage.tif"));
+    const std::vector<TiffPage> pages = readTiffPages(saved);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].width, 64u);
+    EXPECT_FALSE(pages[0].pixels.empty());
+    EXPECT_EQ(readTagsWithExiftool(saved).value("City").toString(), QStringLiteral("Oslo"));
 }
 
 TEST_F(MultiPageTiffWriterTest, AFailedTagWriteLeavesNothingBehind)
