@@ -115,10 +115,6 @@ bool TestExif::hasErrorLine(const QString& errors)
     return error.match(errors).hasMatch();
 }
 
-namespace {
-
-}
-
 struct TestExif::Session {
     explicit Session(const std::optional<std::string>& path)
         : tool(path)
