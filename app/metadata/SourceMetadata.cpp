@@ -3,6 +3,7 @@
 #include "metadata/FileManager.h"
 
 #include <QFile>
+#include <QTextCodec>
 
 #include <tiffio.h>
 
@@ -202,6 +203,96 @@ SourceMetadataBlocks pngMetadataBlocks(const QString& path)
             }
         }
     }
+}
+
+namespace {
+
+struct IptcDataset {
+    uint8_t record;
+    uint8_t number;
+    QByteArray data;
+};
+
+// The datasets in order; none when the block does not parse whole.
+std::optional<std::vector<IptcDataset>> iptcDatasets(const QByteArray& iptc)
+{
+    std::vector<IptcDataset> datasets;
+    int at = 0;
+    while (at < iptc.size()) {
+        if (iptc[at] == '\0') {
+            // Padding at the end of the block.
+            ++at;
+            continue;
+        }
+        if (iptc[at] != '\x1c' || at + 5 > iptc.size()) {
+            return std::nullopt;
+        }
+        const auto record = static_cast<uint8_t>(iptc[at + 1]);
+        const auto number = static_cast<uint8_t>(iptc[at + 2]);
+        const uint16_t length = bigEndian16(iptc.constData() + at + 3);
+        // Extended lengths are not used for text.
+        if ((length & 0x8000) != 0 || at + 5 + length > iptc.size()) {
+            return std::nullopt;
+        }
+        datasets.push_back({ record, number, iptc.mid(at + 5, length) });
+        at += 5 + length;
+    }
+    return datasets;
+}
+
+bool isTextDataset(const IptcDataset& dataset)
+{
+    // The application record's text, without its version and the preview's format and data.
+    return dataset.record == 2 && dataset.number != 0 && dataset.number < 200;
+}
+
+QByteArray datasetBytes(const IptcDataset& dataset)
+{
+    QByteArray bytes;
+    bytes.append('\x1c');
+    bytes.append(static_cast<char>(dataset.record));
+    bytes.append(static_cast<char>(dataset.number));
+    bytes.append(static_cast<char>((dataset.data.size() >> 8) & 0x7f));
+    bytes.append(static_cast<char>(dataset.data.size() & 0xff));
+    bytes.append(dataset.data);
+    return bytes;
+}
+
+}
+
+QByteArray iptcAsUtf8(const QByteArray& iptc)
+{
+    static const QByteArray utf8Marker("\x1b%G");
+    const std::optional<std::vector<IptcDataset>> datasets = iptcDatasets(iptc);
+    if (!datasets) {
+        return iptc;
+    }
+    const auto characterSet = std::find_if(datasets->begin(), datasets->end(),
+        [](const IptcDataset& dataset) { return dataset.record == 1 && dataset.number == 90; });
+    if (characterSet != datasets->end()) {
+        return iptc;
+    }
+    QTextCodec* codec = QTextCodec::codecForName("Windows-1252");
+    QByteArray recoded;
+    bool marked = false;
+    for (const IptcDataset& dataset : *datasets) {
+        if (!marked && (dataset.record > 1 || (dataset.record == 1 && dataset.number > 90))) {
+            recoded.append(datasetBytes({ 1, 90, utf8Marker }));
+            marked = true;
+        }
+        IptcDataset converted = dataset;
+        if (isTextDataset(dataset) && codec != nullptr) {
+            converted.data = codec->toUnicode(dataset.data).toUtf8();
+            if (converted.data.size() > 0x7fff) {
+                return iptc;
+            }
+        }
+        recoded.append(datasetBytes(converted));
+    }
+    if (!marked) {
+        recoded.append(datasetBytes({ 1, 90, utf8Marker }));
+    }
+    return recoded;
 }
 
 namespace {

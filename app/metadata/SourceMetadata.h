@@ -29,6 +29,11 @@ SourceMetadataBlocks jpegMetadataBlocks(const QString& path);
 // Reads the blocks from a PNG's chunks (eXIf, the XMP text, the raw IPTC and EXIF profiles).
 SourceMetadataBlocks pngMetadataBlocks(const QString& path);
 
+// IPTC datasets that say their text is UTF-8, as the saved file's are written. Datasets without
+// a character set hold 8-bit text (read as Windows-1252) and are recoded; the block is returned
+// as it is when it names another character set or cannot be parsed.
+QByteArray iptcAsUtf8(const QByteArray& iptc);
+
 // One tag of an EXIF directory with its value, kept apart from the file it was read from.
 struct ExifField {
     uint32_t tag = 0;

@@ -133,21 +133,27 @@ void setPage(TIFF* out, int pageNumber, int pageCount)
     TIFFSetField(out, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(pageNumber), static_cast<uint16_t>(pageCount));
 }
 
+// IPTC datasets on the page's directory, with their text in UTF-8 as the saved metadata's is.
+void setIptc(TIFF* out, const QByteArray& datasets)
+{
+    if (!datasets.isEmpty()) {
+        const TIFFField* field = TIFFFieldWithTag(out, TIFFTAG_RICHTIFFIPTC);
+        const bool inLongs = field != nullptr && TIFFFieldDataType(field) == TIFF_LONG;
+        QByteArray iptc = iptcAsUtf8(datasets);
+        if (inLongs) {
+            iptc.append(QByteArray((4 - iptc.size() % 4) % 4, '\0'));
+        }
+        TIFFSetField(out, TIFFTAG_RICHTIFFIPTC, static_cast<uint32_t>(inLongs ? iptc.size() / 4 : iptc.size()), iptc.constData());
+    }
+}
+
 // The XMP packet and IPTC datasets of a source, on the page's directory.
 void setMetadataBlocks(TIFF* out, const SourceMetadataBlocks& blocks)
 {
     if (!blocks.xmp.isEmpty()) {
         TIFFSetField(out, TIFFTAG_XMLPACKET, static_cast<uint32_t>(blocks.xmp.size()), blocks.xmp.constData());
     }
-    if (!blocks.iptc.isEmpty()) {
-        const TIFFField* field = TIFFFieldWithTag(out, TIFFTAG_RICHTIFFIPTC);
-        const bool inLongs = field != nullptr && TIFFFieldDataType(field) == TIFF_LONG;
-        QByteArray iptc = blocks.iptc;
-        if (inLongs) {
-            iptc.append(QByteArray((4 - iptc.size() % 4) % 4, '\0'));
-        }
-        TIFFSetField(out, TIFFTAG_RICHTIFFIPTC, static_cast<uint32_t>(inLongs ? iptc.size() / 4 : iptc.size()), iptc.constData());
-    }
+    setIptc(out, blocks.iptc);
 }
 
 void setExifDirectory(TIFF* out, const std::optional<uint64_t>& offset)
@@ -247,7 +253,13 @@ void copyDescription(TIFF* in, TIFF* out, bool keepsYCbCr, bool firstPage)
         copyCountedBytes(in, out, TIFFTAG_XMLPACKET);
         copyCountedBytes(in, out, TIFFTAG_PHOTOSHOP);
     }
-    copyCountedBytes(in, out, TIFFTAG_RICHTIFFIPTC);
+    uint32_t iptcCount = 0;
+    void* iptc = nullptr;
+    if (TIFFGetField(in, TIFFTAG_RICHTIFFIPTC, &iptcCount, &iptc) && iptcCount > 0 && iptc != nullptr) {
+        const TIFFField* field = TIFFFieldWithTag(in, TIFFTAG_RICHTIFFIPTC);
+        const int unit = field != nullptr && TIFFFieldDataType(field) == TIFF_LONG ? 4 : 1;
+        setIptc(out, QByteArray(static_cast<const char*>(iptc), static_cast<int>(iptcCount) * unit));
+    }
 }
 
 bool isDng(TIFF* tiff)

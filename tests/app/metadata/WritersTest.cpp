@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QProcess>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -348,7 +349,8 @@ TEST_F(MultiPageTiffWriterTest, TheMetadataWinsOverTheFrontsOwnTags)
     ASSERT_TRUE(runExiftool({ "-q", "-m", "-overwrite_original", "-Make=CameraCo", "-XMP-dc:Creator=Ann",
         "-DateTimeOriginal=1987:06:05 04:03:02", "-IPTC:City=Paris", "-XMP-photoshop:City=Paris",
         "-IPTC:Caption-Abstract=Old caption", "-XMP-dc:Description=Old caption", "-EXIF:UserComment=Old comment",
-        "-IPTC:Keywords=Old friend", "-IPTC:Country-PrimaryLocationCode=FR", front }));
+        "-IPTC:Keywords=Old friend", "-IPTC:Country-PrimaryLocationCode=FR", "-charset", "iptc=Latin",
+        "-IPTC:By-line=Zoë Müller", front }));
     const auto edited = std::make_shared<const Metadata>(
         QDateTime(QDate(2024, 12, 30), QTime(16, 0)), std::nullopt, QStringList { "Alice" }, nullptr);
     auto writer = MultiPageTiffWriter::make({ urlOf(front), urlOf(home.path() + "/back.tif") }, edited, std::nullopt,
@@ -361,6 +363,12 @@ TEST_F(MultiPageTiffWriterTest, TheMetadataWinsOverTheFrontsOwnTags)
     EXPECT_EQ(tags.value("Creator").toString(), "Ann");
     EXPECT_EQ(tags.value("DateTimeOriginal").toString(), "2024:12:30 16:00:00");
     EXPECT_EQ(tags.value("Keywords").toString(), "Alice");
+    // The front's 8-bit IPTC text is recoded with the rest, so readers decode it as before.
+    EXPECT_EQ(tags.value("By-line").toString(), QStringLiteral("Zoë Müller"));
+    QProcess exiv2;
+    exiv2.start("exiv2", { "-q", "-Pv", "-K", "Iptc.Application2.Byline", saved });
+    ASSERT_TRUE(exiv2.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(exiv2.readAllStandardOutput()), QStringLiteral("Zoë Müller\n"));
     for (const char* gone : { "City", "Caption-Abstract", "Description", "UserComment", "Country-PrimaryLocationCode" }) {
         EXPECT_FALSE(tags.contains(gone)) << gone;
     }
