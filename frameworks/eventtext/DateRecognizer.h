@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace eventtext {
 
@@ -29,8 +31,20 @@ struct DateRules {
     int latestYear = 2100;
 };
 
-// Finds the most precise date a text gives; ties go to the first in the text.
-std::optional<FoundDate> findDate(const QString& text, const DateRules& rules);
+struct DatePatterns;
+
+// Finds the most precise date a text gives; ties go to the first in the text. Its expressions
+// are compiled once, when it is made; finding may run on several threads at once.
+class DateRecognizer {
+public:
+    explicit DateRecognizer(DateRules rules);
+
+    std::optional<FoundDate> find(const QString& text) const;
+
+private:
+    DateRules rules_;
+    std::shared_ptr<const DatePatterns> patterns_;
+};
 
 // Date words that never name a person or a place: months, weekdays, seasons, holidays.
 bool isDateWord(const QString& foldedWord);

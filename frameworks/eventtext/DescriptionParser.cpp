@@ -113,7 +113,7 @@ public:
     ParsedDescription run()
     {
         ParsedDescription result;
-        result.date = findDate(text_, parser_.rules_);
+        result.date = parser_.dates_.find(text_);
         if (result.date) {
             for (std::size_t i = 0; i < tokens_.size(); ++i) {
                 if (tokens_[i].start < result.date->end && tokens_[i].end > result.date->start) {
@@ -656,7 +656,7 @@ private:
 };
 
 DescriptionParser::DescriptionParser(DateRules rules, const VXPeopleEntitled& entitled, std::shared_ptr<const VXPlaceLookup> places)
-    : rules_(std::move(rules)), places_(std::move(places))
+    : dates_(std::move(rules)), places_(std::move(places))
 {
     for (const QString& name : entitled.people()) {
         const QString key = foldKey(name);

@@ -31,7 +31,7 @@ public:
 private:
     friend class DescriptionRun;
 
-    DateRules rules_;
+    DateRecognizer dates_;
     std::shared_ptr<const VXPlaceLookup> places_;
     QHash<QString, QString> fullNames_;        // folded name -> name as listed (several words)
     int longestName_ = 1;
