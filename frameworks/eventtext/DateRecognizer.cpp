@@ -217,7 +217,7 @@ struct DatePatterns {
         }
         for (const Holiday& day : holidays()) {
             holidayPatterns.push_back(
-                {compiled(QStringLiteral("\\b(?:%1)\\b(?:\\s+[a-z]+){0,2}?,?\\s+(?:of\\s+)?%2").arg(day.expression, yearExpression({}))),
+                {compiled(QStringLiteral("\\b(?:%1)\\b(?<between>(?:\\s+[a-z']+){0,2}?),?\\s+(?:of\\s+)?%2").arg(day.expression, yearExpression({}))),
                  compiled(QStringLiteral("(?<![\\w'])%1\\s+(?:%2)\\b").arg(yearExpression({}), day.expression)), &day});
         }
         decade = compiled(QStringLiteral("%1(?:the\\s+)?(?<![\\w'$#])(?<dec>1[5-9]\\d0|20\\d0)'?s\\b").arg(qualifier));
@@ -295,7 +295,9 @@ private:
         if (!date.isValid() || date.year() < 1800 || date.year() > rules_.latestYear) {
             return;
         }
-        found_.push_back({date, granularity, match.capturedStart(), match.capturedEnd()});
+        // Only the holiday expressions have words in between; elsewhere the group is absent (-1).
+        found_.push_back({date, granularity, match.capturedStart(), match.capturedEnd(), std::max(match.capturedStart(u"between"), 0),
+                          std::max(match.capturedEnd(u"between"), 0)});
     }
 
     int monthNamed(const QString& name) const { return patterns_.monthByName.value(name, 0); }

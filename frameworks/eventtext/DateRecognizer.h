@@ -19,6 +19,8 @@ struct FoundDate {
     VXDateGranularity granularity = VXDateGranularity::Year;
     int start = 0;  // the words that gave the date, in the text
     int end = 0;
+    int betweenStart = 0;  // words inside that are no part of it ("Christmas at Grandma's, 1963")
+    int betweenEnd = 0;
 };
 
 struct DateRules {

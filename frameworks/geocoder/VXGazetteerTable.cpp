@@ -212,6 +212,30 @@ bool writtenAsAbbreviation(const QString& text, const QString& key)
 
 bool sameState(const QString& a, const QString& b) { return VXGazetteerTable::nameKey(a) == VXGazetteerTable::nameKey(b); }
 
+// Below this a city does not outrank a state of its name elsewhere: "Oregon" is the state, not
+// Oregon, Ohio; "Washington" is still the capital.
+constexpr quint32 largeCity = 500000;
+
+}
+
+// A state's name that is also a city's names the state, unless the city lies in that state
+// ("Oaxaca", "New York") or is a large one.
+template<typename Fits>
+bool stateBeforeCity(const QString& key, const City& city, const Fits& fits, const PlaceData& data)
+{
+    if (city.population >= largeCity) {
+        return false;
+    }
+    for (const Region& region : data.regionByName.value(key)) {
+        if (!region.state.isEmpty() && fits(region.countryCode, region.state) && !sameState(region.state, city.state)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
 }
 
 }
@@ -381,7 +405,7 @@ std::optional<VXResolvedPlace> VXGazetteerTable::resolveName(const QString& name
             best = &city;
         }
     }
-    if (best != nullptr) {
+    if (best != nullptr && !gazetteertable::stateBeforeCity(key, *best, fits, data_)) {
         return VXResolvedPlace{best->name, best->name, gazetteertable::stateShown(best->state), countryName(best->countryCode),
                                best->countryCode, best->latitude, best->longitude};
     }
