@@ -73,7 +73,10 @@ const QSet<QString>& lifeEvents()
     static const QSet<QString> words = {
         "birthday", "christening", "baptism", "communion", "confirmation", "wedding", "graduation", "shower",
         "sweet", "quinceanera", "bar", "bat", "retirement", "funeral", "wake", "engagement", "anniversary",
-        "homecoming", "recital", "prom", "first", "new", "last", "send", "farewell", "welcome", "surprise"};
+        "homecoming", "recital", "prom", "first", "new", "last", "send", "farewell", "welcome", "surprise",
+        // and what is a person's own, as a shop's name is not: "Helen's kitchen", not "Macy's parade"
+        "house", "home", "car", "truck", "kitchen", "garden", "yard", "backyard", "porch", "room", "bedroom",
+        "cabin", "cottage", "apartment", "dog", "cat", "baby", "kids", "children", "family", "old"};
     return words;
 }
 
@@ -130,7 +133,17 @@ const QSet<QString>& cityModifiedNouns()
         "boardwalk", "fair", "fairgrounds", "station", "depot", "terminal", "harbour", "harbor", "port", "docks",
         "dock", "marina", "beach", "beaches", "shore", "skyline", "aquarium", "stockyards", "ballpark", "promenade",
         "esplanade", "wharf", "quay", "quayside", "embankment", "riverside", "lakeshore", "bay", "bridge", "ferry",
-        "train", "bus", "railroad", "railway", "union", "ship", "navy", "army", "air"};
+        "train", "bus", "railroad", "railway", "union", "ship", "navy", "army", "air", "garden", "gardens", "stadium",
+        "arena", "coliseum", "auditorium", "fairground", "ballfield", "racetrack", "speedway"};
+    return words;
+}
+
+// Ordinary words that are part of many places' names ("Atlantic City", "Salt Lake City"): in a
+// text without capitals they do not end a place's name.
+const QSet<QString>& placeNameWords()
+{
+    static const QSet<QString> words = {"city", "lake", "falls", "beach", "park", "springs", "island", "bay", "county",
+                                        "heights", "hills", "harbor", "harbour", "valley", "rapids", "grove"};
     return words;
 }
 
@@ -536,8 +549,8 @@ private:
     }
 
     // "Betty's sweet sixteen", "... and Maggie's christening": a possessive name opening a
-    // sentence or joined to others. Opening a sentence its capital tells nothing: it must be a
-    // proper name of the dictionary or come before a life event.
+    // sentence or joined to others. Opening a sentence (where a shop's name would stand too) it
+    // must come before a life event or what is a person's own.
     void possessiveNameAt(std::size_t i)
     {
         if (!tokens_[i].possessive || !writtenAsName(i) || startsPlaceName(i)) {
@@ -552,7 +565,7 @@ private:
         }
         const bool eventFollows = i + 1 < tokens_.size()
             && (tokens_[i + 1].kind == Token::Kind::Number || (isWordAt(i + 1) && lifeEvents().contains(tokens_[i + 1].folded)));
-        if (opening && casing_ == Casing::Mixed && !eventFollows && !properNames().contains(tokens_[i].folded)) {
+        if (opening && !eventFollows) {
             return;
         }
         if (namesPlaceAlone(i, i + 1)) {
@@ -561,24 +574,38 @@ private:
         addMention(i, i + 1, titleCased(tokens_[i].text));
     }
 
-    // "Dot and Ruthie, Easter 1950", "marge and eddie at the county fair": two names joined,
-    // opening a sentence, before a mark or what they do.
+    // "Dot and Ruthie, Easter 1950", "marge and eddie at the county fair", "John Novak and Mary
+    // Novak at their wedding": two names joined, opening a sentence, before a mark or what they do.
     void pairAtSentenceStart()
     {
         for (std::size_t i = 0; i + 2 < tokens_.size(); ++i) {
-            if (firstTokenOfSentence(i) != i || tokens_[i].possessive
-                || !(tokens_[i + 1].isMark(QChar('&')) || tokens_[i + 1].folded == u"and") || startsPlaceName(i)) {
+            if (firstTokenOfSentence(i) != i || startsPlaceName(i)) {
                 continue;
             }
             // "mike and sue's wedding": before a life event any two words that may be names are.
-            const bool event = tokens_[i + 2].possessive && isWordAt(i + 3) && lifeEvents().contains(tokens_[i + 3].folded);
-            const bool names = event ? plainNameWord(i) && plainNameWord(i + 2) : writtenAsName(i) && writtenAsName(i + 2) && endsName(i + 3);
-            if (!names || (!event && (namesPlaceAlone(i, i + 1) || namesPlaceAlone(i + 2, i + 3)))) {
+            if (!tokens_[i].possessive && isConjunction(i + 1) && tokens_[i + 2].possessive && isWordAt(i + 3)
+                && lifeEvents().contains(tokens_[i + 3].folded) && plainNameWord(i) && plainNameWord(i + 2)) {
+                addMention(i, i + 1, titleCased(tokens_[i].text));
+                addMention(i + 2, i + 3, titleCased(tokens_[i + 2].text));
                 continue;
             }
-            addMention(i, i + 1, titleCased(tokens_[i].text));
-            addMention(i + 2, i + 3, titleCased(tokens_[i + 2].text));
+            const std::size_t first = unlistedNameAt(i);
+            if (first == 0 || tokens_[i + first - 1].possessive || !isConjunction(i + first)) {
+                continue;
+            }
+            const std::size_t second = unlistedNameAt(i + first + 1);
+            const std::size_t end = i + first + 1 + second;
+            if (second == 0 || !endsName(end) || namesPlaceAlone(i, i + first) || namesPlaceAlone(i + first + 1, end)) {
+                continue;
+            }
+            addMention(i, i + first, titleCased(textOf(i, i + first)));
+            addMention(i + first + 1, end, titleCased(textOf(i + first + 1, end)));
         }
+    }
+
+    bool isConjunction(std::size_t i) const
+    {
+        return i < tokens_.size() && (tokens_[i].isMark(QChar('&')) || tokens_[i].folded == u"and");
     }
 
     // "Eddie at the beach": a proper name of the dictionary opening a sentence, before a mark or
@@ -744,7 +771,10 @@ private:
         if (casing_ == Casing::Mixed) {
             return tokens_[i].capitalized;
         }
-        return !notNameWords().contains(tokens_[i].folded);
+        const QString& word = tokens_[i].folded;
+        return placeNameWords().contains(word)
+            || (!notPlaceStarts().contains(word) && !placePrepositions().contains(word) && !nameConnectors().contains(word)
+                && !notNameWords().contains(word));
     }
 
     bool placeRunWord(std::size_t i) const { return runWord(i) && !notPlaceStarts().contains(tokens_[i].folded); }
