@@ -508,7 +508,7 @@ private:
     }
 
     // People in no list, written as names where the sentence tells they are people: after a word
-    // for a companion ("his buddy Stan"), before a possessive event ("Betty's sweet sixteen"),
+    // for a companion ("his buddy Stan") or a photographer ("photo by Stan Wojcik"), before a possessive event ("Betty's sweet sixteen"),
     // after "with", opening a sentence as a pair ("Marge and Eddie at the fair") or alone before
     // what they do ("Eddie at the beach").
     void unlistedPeople()
@@ -541,6 +541,10 @@ private:
         }
         if (word == u"man") {
             return wordBefore(i) == u"best";
+        }
+        if (word == u"by") {
+            static const QSet<QString> made = {"photo", "photograph", "photographed", "picture", "snapshot", "taken", "snapped", "shot"};
+            return made.contains(wordBefore(i));
         }
         if (word == u"honor" || word == u"honour") {
             return i >= 2 && foldedAt(i - 1) == u"of" && (foldedAt(i - 2) == u"maid" || foldedAt(i - 2) == u"matron");
@@ -595,7 +599,8 @@ private:
             }
             const std::size_t second = unlistedNameAt(i + first + 1);
             const std::size_t end = i + first + 1 + second;
-            if (second == 0 || !endsName(end) || namesPlaceAlone(i, i + first) || namesPlaceAlone(i + first + 1, end)) {
+            if (second == 0 || !endsName(end) || namesPlaceAlone(i, i + first) || namesPlaceAlone(i + first + 1, end)
+                || animalFollows(end)) {
                 continue;
             }
             addMention(i, i + first, titleCased(textOf(i, i + first)));
@@ -618,11 +623,21 @@ private:
             }
             const std::size_t length = unlistedNameAt(i);
             if (length == 0 || !endsName(i + length) || (i + length < tokens_.size() && tokens_[i + length].isMark(QChar('.')))
-                || namesPlaceAlone(i, i + length) || namesPlaceAlone(i, i + 1)) {
+                || namesPlaceAlone(i, i + length) || namesPlaceAlone(i, i + 1) || petsInPart(i)) {
                 continue;
             }
             addMention(i, i + length, titleCased(textOf(i, i + length)));
         }
+    }
+
+    bool petsInPart(std::size_t i) const
+    {
+        for (std::size_t j = i; j < tokens_.size() && sentence_[j] == sentence_[i]; ++j) {
+            if (animalFollows(j)) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // Words coordinated with a person already found ("Joe and Ann Brennan", "Tom, Pat and
@@ -756,11 +771,16 @@ private:
         return place && !place->isLocal();
     }
 
-    // "Duke the dog": the name of a pet.
+    // "Duke the dog", "Rex and Lady, our dogs": the names of pets.
     bool animalFollows(std::size_t next) const
     {
-        static const QSet<QString> animals = {"dog", "cat", "horse", "pony", "puppy", "kitten", "cow", "mule", "goat", "parrot", "bird"};
-        return foldedAt(next) == u"the" && animals.contains(foldedAt(next + 1));
+        static const QSet<QString> animals = {"dog", "dogs", "cat", "cats", "horse", "horses", "pony", "puppy", "puppies",
+                                              "kitten", "kittens", "cow", "mule", "goat", "parrot", "bird", "pet", "pets"};
+        static const QSet<QString> determiners = {"the", "our", "my", "his", "her", "their", "a"};
+        if (next < tokens_.size() && tokens_[next].isMark(QChar(','))) {
+            ++next;
+        }
+        return determiners.contains(foldedAt(next)) && animals.contains(foldedAt(next + 1));
     }
 
     bool runWord(std::size_t i) const
