@@ -217,7 +217,7 @@ struct DatePatterns {
         }
         for (const Holiday& day : holidays()) {
             holidayPatterns.push_back(
-                {compiled(QStringLiteral("\\b(?:%1)\\b(?<between>(?:\\s+[a-z']+){0,2}?),?\\s+(?:of\\s+)?%2").arg(day.expression, yearExpression({}))),
+                {compiled(QStringLiteral("\\b(?:%1)\\b(?<between>(?:\\s+[a-z']+){0,3}?),?\\s+(?:of\\s+)?%2").arg(day.expression, yearExpression({}))),
                  compiled(QStringLiteral("(?<![\\w'])%1\\s+(?:%2)\\b").arg(yearExpression({}), day.expression)), &day});
         }
         decade = compiled(QStringLiteral("%1(?:the\\s+)?(?<![\\w'$#])(?<dec>1[5-9]\\d0|20\\d0)'?s\\b").arg(qualifier));

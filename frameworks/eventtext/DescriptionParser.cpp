@@ -622,7 +622,7 @@ private:
                 continue;
             }
             const std::size_t length = unlistedNameAt(i);
-            if (length == 0 || !endsName(i + length) || (i + length < tokens_.size() && tokens_[i + length].isMark(QChar('.')))
+            if (length == 0 || tokens_[i + length - 1].possessive || !endsName(i + length) || (i + length < tokens_.size() && tokens_[i + length].isMark(QChar('.')))
                 || namesPlaceAlone(i, i + length) || namesPlaceAlone(i, i + 1) || petsInPart(i)) {
                 continue;
             }
@@ -858,6 +858,9 @@ private:
             if (tokens_[i].folded == u"outside" && foldedAt(start) == u"of") {
                 ++start;
             }
+            if (foldedAt(start) == u"the" && part_[start] == part_[i]) {
+                ++start;  // "at the Manila pier"; only landmarks and cities before such nouns count (below)
+            }
             if (start < tokens_.size() && part_[start] == part_[i] && runWord(start)) {
                 (elsewhere().contains(wordBefore(i)) ? stripped : preferred).push_back(placeRunFrom(start));
             }
@@ -880,7 +883,8 @@ private:
         for (const auto* spans : {&preferred, &trailing, &leading}) {
             for (Span span : *spans) {
                 const std::size_t whole = span.second;
-                while (span.second > span.first + 1 && placeNouns().contains(tokens_[span.second - 1].folded)) {
+                while (span.second > span.first + 1
+                       && (placeNouns().contains(tokens_[span.second - 1].folded) || cityModifiedNouns().contains(tokens_[span.second - 1].folded))) {
                     --span.second;
                 }
                 if (span.second < whole) {
