@@ -1,6 +1,5 @@
 #include "geocoder/VXGazetteerTable.h"
 
-#include <QRegularExpression>
 
 #include <QFile>
 #include <QSet>
@@ -9,6 +8,8 @@
 
 #include <unicode/locid.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -451,17 +452,52 @@ QString VXGazetteerTable::foldedText(const QString& text)
 
 QString VXGazetteerTable::nameKey(const QString& text)
 {
-    static thread_local const QRegularExpression saint(QStringLiteral("\\bst\\.?\\s+"));
-    static thread_local const QRegularExpression mount(QStringLiteral("\\bmt\\.?\\s+"));
-    static thread_local const QRegularExpression fort(QStringLiteral("\\bft\\.?\\s+"));
-    static thread_local const QRegularExpression blanks(QStringLiteral("[\\s\\-]+"));
-    QString key = foldedText(text);
-    key.replace(saint, QStringLiteral("saint "));
-    key.replace(mount, QStringLiteral("mount "));
-    key.replace(fort, QStringLiteral("fort "));
-    key.remove(QChar('.'));
-    key.replace(blanks, QStringLiteral(" "));
-    return key.trimmed();
+    static const std::pair<QLatin1String, QLatin1String> spelledOut[] = {
+        {QLatin1String("st"), QLatin1String("saint")}, {QLatin1String("mt"), QLatin1String("mount")}, {QLatin1String("ft"), QLatin1String("fort")}};
+    const QString folded = foldedText(text);
+    const int size = int(folded.size());
+    const auto isWordCharacter = [](QChar c) { return c.isLetterOrNumber() || c == QChar('_'); };
+    QString key;
+    key.reserve(size + 8);
+    bool pendingBlank = false;
+    int i = 0;
+    while (i < size) {
+        const QChar c = folded[i];
+        if (c.isSpace() || c == QChar('-')) {
+            pendingBlank = !key.isEmpty();
+            ++i;
+            continue;
+        }
+        if (c == QChar('.')) {
+            ++i;
+            continue;
+        }
+        // "St. ", "Mt ", "Ft. " as words of their own, before a blank.
+        if (i + 2 < size && (i == 0 || !isWordCharacter(folded[i - 1]))) {
+            int next = i + 2;
+            if (folded[next] == QChar('.')) {
+                ++next;
+            }
+            const QStringView word = QStringView(folded).mid(i, 2);
+            const auto found = std::find_if(std::begin(spelledOut), std::end(spelledOut), [&](const auto& pair) { return word == pair.first; });
+            if (found != std::end(spelledOut) && next < size && folded[next].isSpace()) {
+                if (pendingBlank) {
+                    key.append(QChar(' '));
+                }
+                key.append(found->second);
+                pendingBlank = true;
+                i = next;
+                continue;
+            }
+        }
+        if (pendingBlank) {
+            key.append(QChar(' '));
+            pendingBlank = false;
+        }
+        key.append(c);
+        ++i;
+    }
+    return key;
 }
 
 QString VXResolvedPlace::addressText() const

@@ -214,6 +214,19 @@ TEST_F(GazetteerFixture, ThePlaceTableAnswersBeforeTheCaches)
         1);
 }
 
+TEST(VXGazetteerTable, ComparesNamesByTheirKeys)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"St. Louis", "saint louis"}, {"East St Louis", "east saint louis"}, {"Mt. Rainier", "mount rainier"},
+        {"Ft Worth", "fort worth"}, {"Fort Worth", "fort worth"}, {"Winston-Salem", "winston salem"},
+        {"  München  ", "munchen"}, {"Washington D.C.", "washington dc"}, {"Łódź", "lodz"}, {"first street", "first street"},
+        {"Sts. Peter", "sts peter"}, {"st", "st"}, {"Main St.", "main st"}, {"", ""},
+    };
+    for (const auto& [name, key] : cases) {
+        EXPECT_EQ(VXGazetteerTable::nameKey(QString::fromUtf8(name)), QString::fromUtf8(key)) << name;
+    }
+}
+
 // The data Marble installs: what the offline gazetteer can answer in practice.
 TEST(VXGazetteerMarbleData, FindsCitiesCountriesAndLandmarks)
 {
