@@ -508,7 +508,8 @@ private:
     }
 
     // People in no list, written as names where the sentence tells they are people: after a word
-    // for a companion ("his buddy Stan") or a photographer ("photo by Stan Wojcik"), before a possessive event ("Betty's sweet sixteen"),
+    // for a companion ("his buddy Stan"), a photographer ("photo by Stan Wojcik") or a sitter
+    // ("portrait of Stanley Nowak"), before a possessive event ("Betty's sweet sixteen"),
     // after "with", opening a sentence as a pair ("Marge and Eddie at the fair") or alone before
     // what they do ("Eddie at the beach").
     void unlistedPeople()
@@ -545,6 +546,11 @@ private:
         if (word == u"by") {
             static const QSet<QString> made = {"photo", "photograph", "photographed", "picture", "snapshot", "taken", "snapped", "shot"};
             return made.contains(wordBefore(i));
+        }
+        if (word == u"of") {
+            static const QSet<QString> of = {"portrait", "photo", "photograph", "picture", "snapshot", "tintype", "wedding",
+                                             "funeral", "grave", "christening", "baptism", "birthday"};
+            return of.contains(wordBefore(i));
         }
         if (word == u"honor" || word == u"honour") {
             return i >= 2 && foldedAt(i - 1) == u"of" && (foldedAt(i - 2) == u"maid" || foldedAt(i - 2) == u"matron");
@@ -599,7 +605,7 @@ private:
             }
             const std::size_t second = unlistedNameAt(i + first + 1);
             const std::size_t end = i + first + 1 + second;
-            if (second == 0 || !endsName(end) || namesPlaceAlone(i, i + first) || namesPlaceAlone(i + first + 1, end)
+            if (second == 0 || !endsName(end) || placeRatherThanName(i, i + first) || placeRatherThanName(i + first + 1, end)
                 || animalFollows(end)) {
                 continue;
             }
@@ -623,7 +629,7 @@ private:
             }
             const std::size_t length = unlistedNameAt(i);
             if (length == 0 || tokens_[i + length - 1].possessive || !endsName(i + length) || (i + length < tokens_.size() && tokens_[i + length].isMark(QChar('.')))
-                || namesPlaceAlone(i, i + length) || namesPlaceAlone(i, i + 1) || petsInPart(i)) {
+                || placeRatherThanName(i, i + length) || placeRatherThanName(i, i + 1) || petsInPart(i)) {
                 continue;
             }
             addMention(i, i + length, titleCased(textOf(i, i + length)));
@@ -759,6 +765,22 @@ private:
     bool namesPlaceAlone(std::size_t first, std::size_t last) const
     {
         return parser_.places_ && parser_.places_->resolve(textOf(first, last)).has_value();
+    }
+
+    // Whether a name that opens a sentence is rather a place: a country, a state, a landmark, a
+    // city at home or a large one abroad; not a town abroad that few would name without its
+    // country ("Nancy at the piano", "Teresa at the pier").
+    bool placeRatherThanName(std::size_t first, std::size_t last) const
+    {
+        if (!parser_.places_) {
+            return false;
+        }
+        const auto place = parser_.places_->resolve(textOf(first, last));
+        if (!place) {
+            return false;
+        }
+        constexpr quint32 knownAbroad = 200000;
+        return place->city.isEmpty() || place->countryCode == parser_.homeCountry_ || place->population >= knownAbroad;
     }
 
     // A country or a state ("Italy", "Ohio"): never a person, in whatever part of a sentence.
@@ -928,8 +950,9 @@ private:
     mutable QHash<QString, std::optional<VXResolvedPlace>> lookups_;
 };
 
-DescriptionParser::DescriptionParser(DateRules rules, const VXPeopleEntitled& entitled, std::shared_ptr<const VXPlaceLookup> places)
-    : dates_(std::move(rules)), places_(std::move(places))
+DescriptionParser::DescriptionParser(DateRules rules, const VXPeopleEntitled& entitled, std::shared_ptr<const VXPlaceLookup> places,
+                                     QString homeCountry)
+    : dates_(std::move(rules)), places_(std::move(places)), homeCountry_(std::move(homeCountry))
 {
     for (const QString& name : entitled.people()) {
         const QString key = foldKey(name);

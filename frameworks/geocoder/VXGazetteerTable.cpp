@@ -408,7 +408,7 @@ std::optional<VXResolvedPlace> VXGazetteerTable::resolveName(const QString& name
     }
     if (best != nullptr && !gazetteertable::stateBeforeCity(key, *best, fits, data_)) {
         return VXResolvedPlace{best->name, best->name, gazetteertable::stateShown(best->state), countryName(best->countryCode),
-                               best->countryCode, best->latitude, best->longitude};
+                               best->countryCode, best->latitude, best->longitude, best->population};
     }
     if (country) {
         return countryPlace(*country);

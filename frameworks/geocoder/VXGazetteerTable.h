@@ -17,6 +17,7 @@ struct VXResolvedPlace {
     QString countryCode;  // ISO 3166-1 alpha-2
     std::optional<double> latitude;
     std::optional<double> longitude;
+    quint32 population = 0;  // of a city; 0 when not known
 
     // "Name, State, Country" without empty or repeated parts.
     QString addressText() const;

@@ -76,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PeopleCase{"John Novak and Mary Novak at their wedding", "John Novak | Mary Novak"},
                     PeopleCase{"Jack and Jill Smith at the Boston Garden", "Jack | Jill Smith"},
                     PeopleCase{"Eddie at the beach, Atlantic City, 1955", "Eddie"},
-                    PeopleCase{"Christmas at Nana's, 1963", "Nana"}));
+                    PeopleCase{"Christmas at Nana's, 1963", "Nana"}, PeopleCase{"Portrait of Stanley Nowak, ca. 1910", "Stanley Nowak"},
+                    PeopleCase{"Nancy at the piano, Christmas 1964", "Nancy"}, PeopleCase{"Teresa at the Manila pier, 1953", "Teresa"}));
 
 // Names of the lists written in lower case where the text opens so.
 INSTANTIATE_TEST_SUITE_P(
@@ -95,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PeopleCase{"Howard Johnson's, 1960", ""}, PeopleCase{"Lou's barbershop, Akron, 1952", ""},
                     PeopleCase{"Santa at the Sears store, Christmas 1956", ""}, PeopleCase{"touring Italy with the choir", ""},
                     PeopleCase{"Visiting Rome, 1967", ""}, PeopleCase{"Rex and Lady, our dogs, 1958", ""},
-                    PeopleCase{"Bob with Duke the dog", "Bob"}, PeopleCase{"Boston and Chicago, 1950", ""},
+                    PeopleCase{"Bob with Duke the dog", "Bob"}, PeopleCase{"Boston and Chicago, 1950", ""}, PeopleCase{"Paris at night, 1950", ""},
+                    PeopleCase{"Florence at sunset, 1967", ""}, PeopleCase{"Portrait of the family, 1910", ""},
                     PeopleCase{"the boys with their bikes", ""}, PeopleCase{"Out for a drive in the new Buick", ""},
                     PeopleCase{"Christmas tree with all the trimmings", ""}, PeopleCase{"Main Street in the snow, 1950s", ""}));
 
