@@ -901,10 +901,14 @@ private:
             i = span.second > i ? span.second - 1 : i;
         }
         // Last: places where the photo was not taken ("born in Cork"), and names of buildings
-        // and events with their nouns taken off ("Scranton High School").
+        // and events with their nouns taken off ("Scranton High School", "St. Louis World's Fair").
         for (const auto* spans : {&preferred, &trailing, &leading}) {
             for (Span span : *spans) {
                 const std::size_t whole = span.second;
+                // "St. Louis World's Fair": a possessive word ends a place's name only as an event's.
+                if (span.second > span.first + 1 && tokens_[span.second - 1].possessive) {
+                    --span.second;
+                }
                 while (span.second > span.first + 1
                        && (placeNouns().contains(tokens_[span.second - 1].folded) || cityModifiedNouns().contains(tokens_[span.second - 1].folded))) {
                     --span.second;

@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PlaceCase{"karl and his sister at the Chicago lakefront", "Chicago, US"},
                     PlaceCase{"Dad at the Detroit train station, 1946", "Detroit, US"},
                     PlaceCase{"the milwaukee lakefront, 1961", "Milwaukee, US"},
-                    PlaceCase{"hockey at the Boston Garden", "Boston, US"}, PlaceCase{"Visiting Rome, 1967", "Rome, IT"},
+                    PlaceCase{"hockey at the Boston Garden", "Boston, US"}, PlaceCase{"St. Louis World's Fair, 1904", "St Louis, US"}, PlaceCase{"Visiting Rome, 1967", "Rome, IT"},
                     PlaceCase{"the Lincoln house, 1950", ""}, PlaceCase{"Nancy at the piano, Christmas 1964", ""}));
 
 INSTANTIATE_TEST_SUITE_P(
