@@ -44,8 +44,8 @@ public:
     // The gazetteer of the default folder, read on first use.
     static const VXGazetteer& shared();
 
-    // Places named so (case, accents and punctuation ignored), best first: the most populous
-    // first. A region hint ("Illinois", "IL", "Ontario", "France", "FR", "USA", or several joined
+    // The caches' places named so (case, accents and punctuation ignored), best first: the most
+    // populous first. A region hint ("Illinois", "IL", "Ontario", "France", "FR", "USA", or several joined
     // by ",") keeps only places inside every region it names; parts naming no known region are
     // ignored. Regions are countries and the states of the US, Canada and Australia.
     // When no name matches exactly, names that begin with the given words are tried
