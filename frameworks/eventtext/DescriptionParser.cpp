@@ -928,7 +928,7 @@ private:
                 // After "the" only landmarks ("the Grand Canyon", but not "the Lincoln house"), and
                 // cities named before a public place ("the Tampa airport").
                 if (found && wordBefore(span.first) == u"the" && !(found->isLocal() && found->city.isEmpty())
-                    && !(isWordAt(span.second) && cityModifiedNouns().contains(tokens_[span.second].folded))) {
+                    && !(!found->city.isEmpty() && isWordAt(span.second) && cityModifiedNouns().contains(tokens_[span.second].folded))) {
                     continue;
                 }
                 if (found && found->isLocal()) {

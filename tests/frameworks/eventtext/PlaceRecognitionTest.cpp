@@ -64,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PlaceCase{"Dad at the Detroit train station, 1946", "Detroit, US"},
                     PlaceCase{"the milwaukee lakefront, 1961", "Milwaukee, US"},
                     PlaceCase{"hockey at the Boston Garden", "Boston, US"}, PlaceCase{"St. Louis World's Fair, 1904", "St Louis, US"}, PlaceCase{"Visiting Rome, 1967", "Rome, IT"},
-                    PlaceCase{"the Lincoln house, 1950", ""}, PlaceCase{"Nancy at the piano, Christmas 1964", ""}));
+                    PlaceCase{"the Lincoln house, 1950", ""}, PlaceCase{"Nancy at the piano, Christmas 1964", ""},
+                    PlaceCase{"Dennis at the Jersey shore, 1962", ""}));
 
 INSTANTIATE_TEST_SUITE_P(
     NaturalPlacesBeforeTheirRegion, PlacesNamed,
