@@ -819,6 +819,22 @@ private:
                 && !notNameWords().contains(word));
     }
 
+    // Whether "the" comes before token i, maybe with ordinary words between ("the old homestead").
+    bool afterThe(std::size_t i) const
+    {
+        for (int between = 0; between <= 2 && i > 0; ++between) {
+            const QString before = wordBefore(i);
+            if (before == u"the") {
+                return true;
+            }
+            if (!notNameWords().contains(before) || tokens_[i - 1].kind != Token::Kind::Word) {
+                return false;
+            }
+            --i;
+        }
+        return false;
+    }
+
     bool placeRunWord(std::size_t i) const { return runWord(i) && !notPlaceStarts().contains(tokens_[i].folded); }
 
     // Where a candidate place name begins: a word that may start one ("The" does not) after none
@@ -927,7 +943,7 @@ private:
                 auto found = lookUp(span.first, span.second);
                 // After "the" only landmarks ("the Grand Canyon", but not "the Lincoln house"), and
                 // cities named before a public place ("the Tampa airport").
-                if (found && wordBefore(span.first) == u"the" && !(found->isLocal() && found->city.isEmpty())
+                if (found && afterThe(span.first) && !(found->isLocal() && found->city.isEmpty())
                     && !(!found->city.isEmpty() && isWordAt(span.second) && cityModifiedNouns().contains(tokens_[span.second].folded))) {
                     continue;
                 }

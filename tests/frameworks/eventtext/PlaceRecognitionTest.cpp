@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PlaceCase{"the milwaukee lakefront, 1961", "Milwaukee, US"},
                     PlaceCase{"hockey at the Boston Garden", "Boston, US"}, PlaceCase{"St. Louis World's Fair, 1904", "St Louis, US"}, PlaceCase{"Visiting Rome, 1967", "Rome, IT"},
                     PlaceCase{"the Lincoln house, 1950", ""}, PlaceCase{"Nancy at the piano, Christmas 1964", ""},
-                    PlaceCase{"Dennis at the Jersey shore, 1962", ""}));
+                    PlaceCase{"Dennis at the Jersey shore, 1962", ""}, PlaceCase{"about 1925, the old homestead", ""}));
 
 INSTANTIATE_TEST_SUITE_P(
     NaturalPlacesBeforeTheirRegion, PlacesNamed,
