@@ -67,14 +67,15 @@ const QSet<QString>& companionNouns()
     return words;
 }
 
-// Events of a person's life; "Betty's sweet sixteen", "Maggie's christening".
-const QSet<QString>& lifeEvents()
+// Events of a person's life and what is a person's own: "Betty's sweet sixteen", "Maggie's
+// christening", "Helen's kitchen".
+const QSet<QString>& personalThings()
 {
     static const QSet<QString> words = {
         "birthday", "christening", "baptism", "communion", "confirmation", "wedding", "graduation", "shower",
         "sweet", "quinceanera", "bar", "bat", "retirement", "funeral", "wake", "engagement", "anniversary",
         "homecoming", "recital", "prom", "first", "new", "last", "send", "farewell", "welcome", "surprise",
-        // and what is a person's own, as a shop's name is not: "Helen's kitchen", not "Macy's parade"
+        // a person's own, as a shop's name is not ("Macy's parade")
         "house", "home", "car", "truck", "kitchen", "garden", "yard", "backyard", "porch", "room", "bedroom",
         "cabin", "cottage", "apartment", "dog", "cat", "baby", "kids", "children", "family", "old"};
     return words;
@@ -574,7 +575,7 @@ private:
             return;
         }
         const bool eventFollows = i + 1 < tokens_.size()
-            && (tokens_[i + 1].kind == Token::Kind::Number || (isWordAt(i + 1) && lifeEvents().contains(tokens_[i + 1].folded)));
+            && (tokens_[i + 1].kind == Token::Kind::Number || (isWordAt(i + 1) && personalThings().contains(tokens_[i + 1].folded)));
         if (opening && !eventFollows) {
             return;
         }
@@ -594,7 +595,7 @@ private:
             }
             // "mike and sue's wedding": before a life event any two words that may be names are.
             if (!tokens_[i].possessive && isConjunction(i + 1) && tokens_[i + 2].possessive && isWordAt(i + 3)
-                && lifeEvents().contains(tokens_[i + 3].folded) && plainNameWord(i) && plainNameWord(i + 2)) {
+                && personalThings().contains(tokens_[i + 3].folded) && plainNameWord(i) && plainNameWord(i + 2)) {
                 addMention(i, i + 1, titleCased(tokens_[i].text));
                 addMention(i + 2, i + 3, titleCased(tokens_[i + 2].text));
                 continue;
