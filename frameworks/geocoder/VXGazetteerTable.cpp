@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QSet>
 #include <QStringList>
-#include <QTextStream>
 
 #include <unicode/locid.h>
 
@@ -73,13 +72,17 @@ std::vector<QStringList> readTable(const QString& path)
     if (!file.open(QIODevice::ReadOnly)) {
         return rows;
     }
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    QString line;
-    while (stream.readLineInto(&line)) {
-        if (!line.isEmpty() && !line.startsWith(QChar('#'))) {
-            rows.push_back(line.split(QChar('\t')));
+    const QString text = QString::fromUtf8(file.readAll());
+    for (int start = 0; start < text.size();) {
+        int end = text.indexOf(QChar('\n'), start);
+        if (end < 0) {
+            end = text.size();
         }
+        const QStringView line = QStringView(text).mid(start, end - start);
+        if (!line.isEmpty() && !line.startsWith(QChar('#'))) {
+            rows.push_back(line.toString().split(QChar('\t')));
+        }
+        start = end + 1;
     }
     return rows;
 }
@@ -257,7 +260,7 @@ std::shared_ptr<const VXGazetteerTable> VXGazetteerTable::forLanguage(const QStr
     return table;
 }
 
-VXGazetteerTable::VXGazetteerTable(const QString& language) : data_(gazetteertable::placeData())
+VXGazetteerTable::VXGazetteerTable(const QString& language)
 {
     const icu::Locale shownIn = icu::Locale::createCanonical(QString(language).replace(QChar('-'), QChar('_')).toUtf8().constData());
     homeCountry_ = QString::fromLatin1(shownIn.getCountry());
@@ -285,6 +288,12 @@ VXGazetteerTable::VXGazetteerTable(const QString& language) : data_(gazetteertab
         const QString shown = fromIcu(local);
         countryNameByCode_.insert(isoCode, shown.isEmpty() ? fromIcu(english) : shown);
     }
+}
+
+// The cities, regions and landmarks are read when first asked for, not when a table is made.
+const gazetteertable::PlaceData& VXGazetteerTable::data() const
+{
+    return gazetteertable::placeData();
 }
 
 std::optional<QString> VXGazetteerTable::countryCodeNamed(const QString& key) const
@@ -331,7 +340,7 @@ std::vector<gazetteertable::Region> VXGazetteerTable::regionsNamed(const QString
         return regions;
     }
     if (gazetteertable::writtenAsAbbreviation(text, key)) {
-        regions = data_.regionByName.value(key);
+        regions = data().regionByName.value(key);
     }
     if (const auto code = countryCodeNamed(key); code && key.size() > 2) {
         regions.push_back({*code, {}});
@@ -364,8 +373,8 @@ std::optional<VXResolvedPlace> VXGazetteerTable::resolveName(const QString& name
     if (key.isEmpty()) {
         return std::nullopt;
     }
-    for (std::size_t index : data_.landmarkByName.value(key)) {
-        const gazetteertable::Landmark& landmark = data_.landmarks[index];
+    for (std::size_t index : data().landmarkByName.value(key)) {
+        const gazetteertable::Landmark& landmark = data().landmarks[index];
         if (fits(landmark.countryCode, landmark.state)) {
             return VXResolvedPlace{landmark.name, {}, gazetteertable::stateShown(landmark.state), countryName(landmark.countryCode),
                                    landmark.countryCode, landmark.latitude, landmark.longitude};
@@ -377,7 +386,7 @@ std::optional<VXResolvedPlace> VXGazetteerTable::resolveName(const QString& name
     };
     auto country = countryCodeNamed(key);
     if (!country && gazetteertable::writtenAsAbbreviation(name, key)) {
-        for (const Region& region : data_.regionByName.value(key)) {
+        for (const Region& region : data().regionByName.value(key)) {
             if (region.state.isEmpty()) {
                 country = region.countryCode;
             }
@@ -385,7 +394,7 @@ std::optional<VXResolvedPlace> VXGazetteerTable::resolveName(const QString& name
     }
     if (country && filters.empty()) {
         // A state of the user's own country before a country of the same name (Georgia).
-        for (const Region& region : data_.regionByName.value(key)) {
+        for (const Region& region : data().regionByName.value(key)) {
             if (!region.state.isEmpty() && region.countryCode == homeCountry_) {
                 const QString state = gazetteertable::stateShown(region.state);
                 return VXResolvedPlace{state, {}, state, countryName(region.countryCode), region.countryCode, std::nullopt, std::nullopt};
@@ -393,20 +402,20 @@ std::optional<VXResolvedPlace> VXGazetteerTable::resolveName(const QString& name
         }
         return countryPlace(*country);
     }
-    auto cities = data_.cityByName.value(key);
-    const auto former = data_.cityByFormerName.value(key);
+    auto cities = data().cityByName.value(key);
+    const auto former = data().cityByFormerName.value(key);
     cities.insert(cities.end(), former.begin(), former.end());
     if (cities.empty()) {
-        cities = data_.cityByOtherName.value(key);
+        cities = data().cityByOtherName.value(key);
     }
     const City* best = nullptr;
     for (std::size_t index : cities) {
-        const City& city = data_.cities[index];
+        const City& city = data().cities[index];
         if (fits(city.countryCode, city.state) && (best == nullptr || city.population > best->population)) {
             best = &city;
         }
     }
-    if (best != nullptr && !gazetteertable::stateBeforeCity(key, *best, fits, data_)) {
+    if (best != nullptr && !gazetteertable::stateBeforeCity(key, *best, fits, data())) {
         return VXResolvedPlace{best->name, best->name, gazetteertable::stateShown(best->state), countryName(best->countryCode),
                                best->countryCode, best->latitude, best->longitude, best->population};
     }
@@ -416,7 +425,7 @@ std::optional<VXResolvedPlace> VXGazetteerTable::resolveName(const QString& name
     if (!gazetteertable::writtenAsAbbreviation(name, key)) {
         return std::nullopt;
     }
-    for (const Region& region : data_.regionByName.value(key)) {
+    for (const Region& region : data().regionByName.value(key)) {
         if (region.state.isEmpty()) {
             return countryPlace(region.countryCode);
         }

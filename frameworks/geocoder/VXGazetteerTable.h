@@ -61,7 +61,8 @@ private:
     std::optional<QString> countryCodeNamed(const QString& key) const;
     QString countryName(const QString& code) const;
 
-    const gazetteertable::PlaceData& data_;
+    const gazetteertable::PlaceData& data() const;
+
     QHash<QString, QString> countryCodeByName_;
     QHash<QString, QString> countryNameByCode_;
     QString homeCountry_;
