@@ -3,6 +3,7 @@
 #include "metadata/ExifTool.h"
 #include "metadata/TagInfo.h"
 #include "shell/MainQueue.h"
+#include "shell/ProgramData.h"
 
 #include <QSet>
 
@@ -132,7 +133,7 @@ TestExif& TestExif::shared()
 
 std::optional<std::string> TestExif::bundledExecutable()
 {
-    return ExifTool::locateExecutable(PELMORA_DATA_DIR "/ExifTool/exiftool");
+    return ExifTool::locateExecutable((ProgramData::folder() + QStringLiteral("/ExifTool/exiftool")).toStdString());
 }
 
 const QStringList& TestExif::imageMetadataKeys()

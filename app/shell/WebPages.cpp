@@ -1,6 +1,7 @@
 #include "shell/WebPages.h"
 
 #include "shell/Console.h"
+#include "shell/ProgramData.h"
 
 #include <QString>
 
@@ -27,13 +28,19 @@ void replaceFromEnvironment(QUrl& page, const char* variable)
 
 WebPages WebPages::defaults()
 {
+    const QUrl manual = QUrl::fromLocalFile(ProgramData::manualFile());
+    const auto section = [&manual](const QString& name) {
+        QUrl url = manual;
+        url.setFragment(name);
+        return url;
+    };
     return {
-        QUrl(QStringLiteral("https://pelmora.example/manual/")),
-        QUrl(QStringLiteral("https://pelmora.example/tutorials/")),
-        QUrl(QStringLiteral("https://pelmora.example/feedback/")),
-        QUrl(QStringLiteral("https://pelmora.example/whats-new/")),
-        QUrl(QStringLiteral("https://pelmora.example/support/")),
-        QUrl(QStringLiteral("https://pelmora.example/releases/")),
+        manual,
+        section(QStringLiteral("tutorials")),
+        section(QStringLiteral("feedback")),
+        section(QStringLiteral("whats-new")),
+        section(QStringLiteral("support")),
+        QUrl(),
     };
 }
 
