@@ -145,7 +145,8 @@ TEST_F(InstallTest, TheProgramAndItsLibrariesFindTheInstalledLibraries)
         objects << libraries.filePath(name);
     }
     ASSERT_GE(objects.size(), 5);
-    const QRegularExpression ownLibrary(QStringLiteral("^\\s*(lib(?:Tarnvel|VX\\w+)\\.so\\S*) => (.+) \\(0x[0-9a-f]+\\)$"),
+    const QRegularExpression ownLibrary(
+        QStringLiteral("^\\s*(lib(?:Tarnvel|VX\\w+)\\.so\\S*) => (.+) \\(0x[0-9a-f]+\\)$"),
         QRegularExpression::MultilineOption);
     for (const QString& object : objects) {
         SCOPED_TRACE(object.toStdString());
@@ -196,8 +197,8 @@ TEST_F(InstallTest, TheInstalledProgramStartsOpensItsOwnManualAndQuitsWithCtrlQ)
     environment.insert("PELMORA_STARTUP_TRACE", run + "/trace");
 
     int status = 0;
-    const QString output = ::run(QStringLiteral("xvfb-run"),
-        { "-a", "-s", "-screen 0 1440x900x24", "sh", "-c", script }, environment, status);
+    const QString output = ::run(
+        QStringLiteral("xvfb-run"), { "-a", "-s", "-screen 0 1440x900x24", "sh", "-c", script }, environment, status);
     ASSERT_EQ(status, 0) << output.toStdString() << readAll(run + "/output.txt").toStdString();
     EXPECT_TRUE(output.contains("exit status 0")) << output.toStdString() << readAll(run + "/output.txt").toStdString();
 

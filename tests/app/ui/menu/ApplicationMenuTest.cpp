@@ -163,8 +163,8 @@ protected:
             [this](const QUrl& url) { desktop << "open: " + url.toString(); },
         });
         previousUsage_ = UsageReporter::replaceSink([this](const QString& name) { desktop << "usage: " + name; });
-        previousNotice_ = UserNotice::replaceHandler(
-            [](const QString& text) { UserNoticeBox::showOverProgramWindow(text); });
+        previousNotice_
+            = UserNotice::replaceHandler([](const QString& text) { UserNoticeBox::showOverProgramWindow(text); });
         const ViewContext context { stores_.dataStore(), stores_.interfaceStore(), statelessActions_,
             [this](const UserAction& intent) {
                 User::perform(intent, { stores_.dataStore(), stores_.interfaceStore(), statelessActions_, logger_ });
@@ -214,12 +214,14 @@ TEST_F(MenuEffectsTest, TheManualEntriesOpenSectionsOfTheLocalManual)
         Qt::Key mnemonic;
         QUrl page;
     };
-    for (const SectionCase& c : { SectionCase { Qt::Key_M, pages.userManual }, SectionCase { Qt::Key_T, pages.tutorials },
-             SectionCase { Qt::Key_N, pages.whatsNew }, SectionCase { Qt::Key_S, pages.feedback } }) {
+    for (const SectionCase& c :
+        { SectionCase { Qt::Key_M, pages.userManual }, SectionCase { Qt::Key_T, pages.tutorials },
+            SectionCase { Qt::Key_N, pages.whatsNew }, SectionCase { Qt::Key_S, pages.feedback } }) {
         SCOPED_TRACE(c.page.toString().toStdString());
         stores_.clearSteps();
         window_->chooseHelpEntry(c.mnemonic);
-        EXPECT_TRUE(stores_.steps().contains("interface app(action: Pelmora.AppAction.openUrl(url: " + c.page.toString() + "))"))
+        EXPECT_TRUE(stores_.steps().contains(
+            "interface app(action: Pelmora.AppAction.openUrl(url: " + c.page.toString() + "))"))
             << stores_.steps().join('\n').toStdString();
     }
 }
