@@ -3,6 +3,8 @@
 #include "shell/Console.h"
 #include "shell/ProgramData.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QString>
 
 namespace {
@@ -28,11 +30,12 @@ void replaceFromEnvironment(QUrl& page, const char* variable)
 
 WebPages WebPages::defaults()
 {
-    const QUrl manual = QUrl::fromLocalFile(ProgramData::manualFile());
-    const auto section = [&manual](const QString& name) {
-        QUrl url = manual;
-        url.setFragment(name);
-        return url;
+    // A section is opened through a page of its own that forwards to the section's anchor: the
+    // desktop's openers refuse or drop the fragment of a local file's address.
+    const QFileInfo manualFile(ProgramData::manualFile());
+    const QUrl manual = QUrl::fromLocalFile(manualFile.filePath());
+    const auto section = [&manualFile](const QString& name) {
+        return QUrl::fromLocalFile(manualFile.dir().filePath(name + QStringLiteral(".html")));
     };
     return {
         manual,

@@ -3,8 +3,9 @@
 #include <QUrl>
 
 // The pages the program opens. The manual, its tutorials, what's new, feedback and support are
-// sections of the user's manual that comes with the program (a local file); the releases page has
-// no address unless one is given. Each address can be replaced through an environment variable
+// sections of the user's manual that comes with the program (local files: index.html, and one
+// page per section that forwards to the section's anchor in it); the releases page has no address
+// unless one is given. Each address can be replaced through an environment variable
 // holding an absolute http or https address; any other value is ignored, with a printed line.
 struct WebPages {
     QUrl userManual; // PELMORA_USER_MANUAL_URL

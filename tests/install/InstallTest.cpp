@@ -118,6 +118,9 @@ TEST_F(InstallTest, InstallsTheProgramItsLibrariesItsManualADesktopEntryAndAnIco
     }
     const QString manual = inPrefix(PELMORA_DATADIR, "pelmora/manual/index.html");
     EXPECT_TRUE(QFileInfo::exists(manual));
+    for (const char* section : { "tutorials", "whats-new", "support", "feedback" }) {
+        EXPECT_TRUE(QFileInfo::exists(QFileInfo(manual).dir().filePath(QLatin1String(section) + ".html"))) << section;
+    }
     // Every picture the manual shows is installed with it.
     const QString html = readAll(manual);
     const QRegularExpression image(QStringLiteral("<img[^>]*src=\"([^\"]+)\""));

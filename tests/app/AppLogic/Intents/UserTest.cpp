@@ -13,7 +13,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -302,13 +304,12 @@ TEST_F(IntentDispatchTest, EachIntentSendsItsCommandsInOrder)
     }
 }
 
-// The pages are sections of the manual that comes with the program: one local file, each section
-// an anchor that the file holds. No releases page is configured.
+// The pages are sections of the manual that comes with the program: local files beside it, each
+// forwarding to an anchor that the manual holds. No releases page is configured.
 TEST_F(IntentDispatchTest, WebPagesAreSectionsOfTheLocalManual)
 {
     const WebPages pages = WebPages::defaults();
     ASSERT_TRUE(pages.userManual.isLocalFile()) << pages.userManual.toString().toStdString();
-    EXPECT_FALSE(pages.userManual.hasFragment());
     QFile manual(pages.userManual.toLocalFile());
     ASSERT_TRUE(manual.open(QIODevice::ReadOnly)) << manual.fileName().toStdString();
     const QString html = QString::fromUtf8(manual.readAll());
@@ -316,10 +317,18 @@ TEST_F(IntentDispatchTest, WebPagesAreSectionsOfTheLocalManual)
     const QList<QUrl> sections { pages.tutorials, pages.feedback, pages.whatsNew, pages.productSupport };
     for (const QUrl& section : sections) {
         SCOPED_TRACE(section.toString().toStdString());
-        EXPECT_EQ(section.adjusted(QUrl::RemoveFragment), pages.userManual);
-        ASSERT_TRUE(section.hasFragment());
-        EXPECT_TRUE(html.contains(QStringLiteral("id=\"%1\"").arg(section.fragment())));
+        // Local files' addresses carry no fragment: the desktop's openers refuse or drop it.
+        ASSERT_TRUE(section.isLocalFile());
+        EXPECT_FALSE(section.hasFragment());
+        EXPECT_EQ(QFileInfo(section.toLocalFile()).dir(), QFileInfo(manual.fileName()).dir());
         EXPECT_EQ(sections.count(section), 1);
+        QFile page(section.toLocalFile());
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        const QRegularExpression forward(
+            QStringLiteral("http-equiv=\"refresh\" content=\"0; url=index.html#([\\w-]+)\""));
+        const QRegularExpressionMatch match = forward.match(QString::fromUtf8(page.readAll()));
+        ASSERT_TRUE(match.hasMatch());
+        EXPECT_TRUE(html.contains(QStringLiteral("id=\"%1\"").arg(match.captured(1)))) << match.captured(1).toStdString();
     }
     EXPECT_TRUE(pages.releases.isEmpty());
 }

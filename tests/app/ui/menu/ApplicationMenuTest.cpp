@@ -205,11 +205,13 @@ private:
 
 }
 
-// The manual and its sections open as the local manual's file with the section as its fragment.
+// The manual and its sections open as local files of the manual.
 TEST_F(MenuEffectsTest, TheManualEntriesOpenSectionsOfTheLocalManual)
 {
     const WebPages pages = WebPages::defaults();
-    ASSERT_TRUE(QFile::exists(pages.userManual.toLocalFile())) << pages.userManual.toString().toStdString();
+    for (const QUrl& page : { pages.userManual, pages.tutorials, pages.whatsNew, pages.feedback }) {
+        ASSERT_TRUE(QFile::exists(page.toLocalFile())) << page.toString().toStdString();
+    }
     struct SectionCase {
         Qt::Key mnemonic;
         QUrl page;
