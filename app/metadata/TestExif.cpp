@@ -4,6 +4,7 @@
 #include "metadata/FileManager.h"
 #include "metadata/TagInfo.h"
 #include "shell/MainQueue.h"
+#include "shell/ProgramData.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -159,7 +160,7 @@ TestExif& TestExif::shared()
 
 std::optional<std::string> TestExif::bundledExecutable()
 {
-    return ExifTool::locateExecutable(PELMORA_DATA_DIR "/ExifTool/exiftool");
+    return ExifTool::locateExecutable((ProgramData::folder() + QStringLiteral("/ExifTool/exiftool")).toStdString());
 }
 
 const QStringList& TestExif::imageMetadataKeys()

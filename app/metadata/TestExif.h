@@ -70,7 +70,7 @@ public:
     // it has neither a text nor a number.
     static std::optional<ETag> tagForKey(const QString& key, const TagInfo& info);
 
-    // The bundled exiftool when installed, else none.
+    // The bundled exiftool (ExifTool/exiftool in the program's data folder) when present, else none.
     static std::optional<std::string> bundledExecutable();
 
 private:
