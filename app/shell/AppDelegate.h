@@ -1,6 +1,7 @@
 #pragma once
 
 class FileLogger;
+enum class MenuCommand;
 struct UserAction;
 
 // Brings the program up: the tag tool before launching finishes; then logging, the log
@@ -27,6 +28,7 @@ public:
 
 private:
     void perform(const UserAction& intent);
+    void performMenu(MenuCommand command);
 
     FileLogger& logger_;
 };

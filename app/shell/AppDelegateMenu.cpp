@@ -3,49 +3,51 @@
 #include "shell/Stores.h"
 #include "AppLogic/Intents/User.h"
 #include "base/Analytics.h"
+#include "shell/MenuCommand.h"
 
 void AppDelegate::perform(const UserAction& intent)
 {
     User::perform(intent, programIntentTargets(logger_));
 }
 
+void AppDelegate::performMenu(MenuCommand command)
+{
+    performMenuCommand(command,
+        { [this](const UserAction& intent) { perform(intent); }, interfaceStore(),
+            [](const QString& eventName) { UsageReporter::trackEvent(eventName); } });
+}
+
 void AppDelegate::openManual()
 {
-    perform(UserActions::OpenUserManual {});
-    UsageReporter::trackEvent(QStringLiteral("MenuItem-OpenUserManual"));
+    performMenu(MenuCommand::openManual);
 }
 
 void AppDelegate::openNew()
 {
-    perform(UserActions::OpenWhatsNew {});
-    UsageReporter::trackEvent(QStringLiteral("MenuItem-OpenUserManual"));
+    performMenu(MenuCommand::openNew);
 }
 
 void AppDelegate::openLogsFolder()
 {
-    perform(UserActions::OpenLogsFolder {});
+    performMenu(MenuCommand::openLogsFolder);
 }
 
 void AppDelegate::openTutorials()
 {
-    perform(UserActions::OpenTutorial {});
-    UsageReporter::trackEvent(QStringLiteral("MenuItem-OpenTutorial"));
+    performMenu(MenuCommand::openTutorials);
 }
 
 void AppDelegate::openProductSupportAndFeedback()
 {
-    perform(UserActions::OpenProductSupportAndFeedback {});
-    UsageReporter::trackEvent(QStringLiteral("MenuItem-OpenFeedback"));
+    performMenu(MenuCommand::openProductSupportAndFeedback);
 }
 
 void AppDelegate::checkForUpdates()
 {
-    perform(UserActions::CheckForUpdates {});
-    UsageReporter::trackEvent(QStringLiteral("MenuItem-UpdatedCheck"));
+    performMenu(MenuCommand::checkForUpdates);
 }
 
 void AppDelegate::displaySplashScreen()
 {
-    interfaceStore().dispatch(InterfaceActions::DisplaySplashScreen {});
-    UsageReporter::trackEvent(QStringLiteral("MenuItem-OpenSplashScreen"));
+    performMenu(MenuCommand::displaySplashScreen);
 }

@@ -4,6 +4,9 @@
 #include "shell/AnalyticsIntegration.h"
 #include "shell/config/WebPages.h"
 #include "base/Workspace.h"
+#include "shell/UserNotice.h"
+
+#include <QCoreApplication>
 
 void RealmIntegration::start()
 {
@@ -20,7 +23,14 @@ void UpdaterIntegration::start()
 
 void UpdaterIntegration::checkForUpdates()
 {
-    Workspace::open(WebPages::current().releases);
+    const QUrl releases = WebPages::current().releases;
+    if (releases.isEmpty()) {
+        UserNotice::show(QCoreApplication::translate("UpdaterIntegration",
+            "Pelmora does not look for updates itself. New versions come from your system's "
+            "package manager: look for updates there, for example in your software centre."));
+        return;
+    }
+    Workspace::open(releases);
 }
 
 Integration::Integration()

@@ -20,7 +20,8 @@ public:
 class UpdaterIntegration : public IntegrationSubitemInterface {
 public:
     void start() override;
-    // Opens the releases page, where the user sees whether a newer version is out.
+    // Opens the releases page, where the user sees whether a newer version is out, when one is
+    // configured; otherwise tells the user that updates come from the package manager.
     void checkForUpdates();
 };
 

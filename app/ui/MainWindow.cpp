@@ -1,10 +1,12 @@
 #include "ui/MainWindow.h"
 
+#include "ui/ApplicationMenuBar.h"
 #include "ui/CenterSplitViewController.h"
 #include "ui/ContentTriadSplitController.h"
 #include "ui/MainSplitController.h"
 #include "ui/PanelFactory.h"
 #include "ui/panels/ToolbarPanel.h"
+#include "view/ApplicationMenuViewModel.h"
 #include "view/NextTurn.h"
 #include "view/SceneLayoutViewModel.h"
 #include "view/ToolbarViewModel.h"
@@ -42,6 +44,7 @@ QString rectText(const QRect& rect)
 MainWindow::MainWindow(const ViewContext& context, PanelMaker makePanel, QWidget* parent)
     : QMainWindow(parent)
     , context_(context)
+    , menu_(nullptr)
     , toolbar_(nullptr)
     , splits_(nullptr)
     , sceneLayout_(nullptr)
@@ -51,6 +54,10 @@ MainWindow::MainWindow(const ViewContext& context, PanelMaker makePanel, QWidget
     if (!makePanel) {
         makePanel = [context](Panel panel, QWidget* parent) { return PanelFactoy::makePanel(panel, context, parent); };
     }
+
+    menu_ = new ApplicationMenuBar(new ApplicationMenuViewModel(context), this);
+    connect(menu_, &ApplicationMenuBar::quitRequested, this, &QWidget::close);
+    setMenuBar(menu_);
 
     auto* content = new QWidget(this);
     content->setObjectName(QStringLiteral("MainWindowContent"));

@@ -6,12 +6,13 @@
 
 #include <QMainWindow>
 
+class ApplicationMenuBar;
 class MainSplitController;
 class SceneLayoutViewModel;
 class ToolbarPanel;
 
-// The main window: the scene buttons above the split panes of the active scene. A normal,
-// decorated window of 1164 x 736, centred on its screen.
+// The main window: the menu bar, then the scene buttons above the split panes of the active
+// scene. A normal, decorated window of 1164 x 736, centred on its screen.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -20,6 +21,7 @@ public:
     // The panels come from `PanelFactoy` unless `makePanel` is given.
     explicit MainWindow(const ViewContext& context, PanelMaker makePanel = {}, QWidget* parent = nullptr);
 
+    ApplicationMenuBar* applicationMenu() const { return menu_; }
     ToolbarPanel* toolbar() const { return toolbar_; }
     MainSplitController* splits() const { return splits_; }
     // The panes of the scene: top and bottom of the centre column, and the right one.
@@ -33,6 +35,7 @@ private:
     void traceScene();
 
     ViewContext context_;
+    ApplicationMenuBar* menu_;
     ToolbarPanel* toolbar_;
     MainSplitController* splits_;
     SceneLayoutViewModel* sceneLayout_;

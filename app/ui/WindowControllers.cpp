@@ -2,9 +2,11 @@
 
 #include "shell/StartupTrace.h"
 #include "base/SystemBeep.h"
+#include "shell/UserNotice.h"
 #include "ui/MainWindow.h"
 #include "ui/Splash.h"
 #include "ui/SplashWindow.h"
+#include "ui/UserNoticeBox.h"
 #include "view/SplashViewModel.h"
 #include "view/ViewContext.h"
 
@@ -107,4 +109,5 @@ void prepareInterface()
     Storyboard::replaceSplashWindowMaker(makeSplashWindowController);
     QApplication::setQuitOnLastWindowClosed(false);
     SystemBeep::replaceHandler([] { QApplication::beep(); });
+    UserNotice::replaceHandler([](const QString& text) { UserNoticeBox::showOverProgramWindow(text); });
 }

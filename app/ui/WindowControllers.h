@@ -74,6 +74,7 @@ public:
 std::shared_ptr<WindowController> makeSplashWindowController(
     std::shared_ptr<ViewController> content, QScreen* screen, QSize size);
 
-// Registers the windows and panels of the storyboard "Main" and the splash window, and lets only
-// the user's close of the main window end the program. Called once, before the first window.
+// Registers the windows and panels of the storyboard "Main" and the splash window, lets only the
+// user's close of the main window end the program, and shows the beep and the notices for the
+// user. Called once, before the first window.
 void prepareInterface();

@@ -92,6 +92,9 @@ struct CaseGroup {
 }
 
 // The case groups that tests run apart from the reducer.
+using FlipPhotoCases = DataCases::CaseGroup<DataActions::SelectPrimaryPhoto, DataActions::SelectSecondaryPhoto,
+    DataActions::UpdateMetadata, DataActions::ClearFlipPhotos, DataActions::LoadActiveGalleryItemMetadata,
+    DataActions::SaveFlipPhotosWithMetadata>;
 using PlaceCases = DataCases::CaseGroup<DataActions::UpdatePlaceLocation, DataActions::UpdatePlaces,
     DataActions::AppendUserPlaceToMetadata, DataActions::UpdateSearchPlaces, DataActions::InitiateLocationSearch,
     DataActions::CompleteLocationSearch, DataActions::ReloadPlaces, DataActions::SavePlaces,
@@ -106,6 +109,10 @@ using DescriptionCases = DataCases::CaseGroup<DataActions::InitiateImageDescript
     DataActions::CompleteImageDescriptionParsing, DataActions::SelectReusedDataForDescription,
     DataActions::ApplyImageDescription>;
 
+inline std::optional<DataState> reduceFlipPhotoCases(const DataAction& action, const DataState& state)
+{
+    return FlipPhotoCases::reduce(action, state);
+}
 inline std::optional<DataState> reducePlaceCases(const DataAction& action, const DataState& state)
 {
     return PlaceCases::reduce(action, state);

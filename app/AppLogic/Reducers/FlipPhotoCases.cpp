@@ -5,6 +5,7 @@
 #include "AppLogic/Reducers/DataStore.h"
 #include "AppLogic/Reducers/DataReducerCases.h"
 #include "base/Console.h"
+#include "AppLogic/Reducers/PlaceCases.h"
 #include "metadata/MultiPageTiffWriter.h"
 #include "base/MainQueue.h"
 #include "base/NamedSound.h"
@@ -113,6 +114,11 @@ DataState saveFlipPhotos(const DataState& state)
     const ReadableMetadataRef& readable = pair->metadata();
     if (!readable || !readable->metadata()) {
         printLine(QStringLiteral("Couldn't save the flip photos: there is no metadata to write"));
+        return state;
+    }
+    if (const std::optional<QString> place = ReducerCases::holdSaveForPlaceBeingLocated(state)) {
+        printLine(QStringLiteral("The place \"") + *place
+            + QStringLiteral("\" is still being located; the flip photos are saved once it is in their metadata"));
         return state;
     }
     const MetadataRef& metadata = readable->metadata();

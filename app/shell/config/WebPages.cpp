@@ -1,7 +1,10 @@
 #include "shell/config/WebPages.h"
 
 #include "base/Console.h"
+#include "base/ProgramData.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QString>
 
 namespace {
@@ -27,13 +30,20 @@ void replaceFromEnvironment(QUrl& page, const char* variable)
 
 WebPages WebPages::defaults()
 {
+    // A section is opened through a page of its own that forwards to the section's anchor: the
+    // desktop's openers refuse or drop the fragment of a local file's address.
+    const QFileInfo manualFile(ProgramData::manualFile());
+    const QUrl manual = QUrl::fromLocalFile(manualFile.filePath());
+    const auto section = [&manualFile](const QString& name) {
+        return QUrl::fromLocalFile(manualFile.dir().filePath(name + QStringLiteral(".html")));
+    };
     return {
-        QUrl(QStringLiteral("https://pelmora.example/manual/")),
-        QUrl(QStringLiteral("https://pelmora.example/tutorials/")),
-        QUrl(QStringLiteral("https://pelmora.example/feedback/")),
-        QUrl(QStringLiteral("https://pelmora.example/whats-new/")),
-        QUrl(QStringLiteral("https://pelmora.example/support/")),
-        QUrl(QStringLiteral("https://pelmora.example/releases/")),
+        manual,
+        section(QStringLiteral("tutorials")),
+        section(QStringLiteral("feedback")),
+        section(QStringLiteral("whats-new")),
+        section(QStringLiteral("support")),
+        QUrl(),
     };
 }
 

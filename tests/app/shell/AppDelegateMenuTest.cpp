@@ -4,6 +4,7 @@
 #include "shell/FileLogger.h"
 #include "shell/config/WebPages.h"
 #include "base/Workspace.h"
+#include "shell/UserNotice.h"
 
 #include <QTemporaryDir>
 #include <QUrl>
@@ -36,6 +37,7 @@ protected:
             [this](const QUrl& url) { log << "reveal: " + url.toString(); },
             [this](const QUrl& url) { log << "open: " + url.toString(); },
         });
+        previousNotice_ = UserNotice::replaceHandler([this](const QString&) { log << "notice"; });
         previousUsage_ = UsageReporter::replaceSink([this](const QString& name) { log << "usage: " + name; });
         AnalyticsTracker::activate("UA-TEST-1");
         previousAnalytics_ = AnalyticsTracker::replaceSink([this](const AnalyticsEvent& event, const QString&) {
@@ -45,6 +47,7 @@ protected:
     void TearDown() override
     {
         Workspace::replaceHandlers(previousWorkspace_);
+        UserNotice::replaceHandler(previousNotice_);
         UsageReporter::replaceSink(previousUsage_);
         AnalyticsTracker::replaceSink(previousAnalytics_);
         AnalyticsTracker::deactivate();
@@ -71,6 +74,7 @@ private:
     std::unique_ptr<FileLogger> logger_;
     std::unique_ptr<AppDelegate> delegate_;
     Workspace::Handlers previousWorkspace_;
+    UserNotice::Handler previousNotice_;
     UsageReporter::Sink previousUsage_;
     AnalyticsTracker::Sink previousAnalytics_;
 };
@@ -97,8 +101,7 @@ TEST_F(MenuCommandsTest, EachMenuCommandReportsItsIntentItsCommandsThenItsUsageE
             { "event: openProductSupportAndFeedback||", "event: <Interface>|app|openUrl",
                 "open: " + pages.feedback.toString(), "usage: PelmoraSupport", "usage: MenuItem-OpenFeedback" } },
         { "update check", &AppDelegate::checkForUpdates,
-            { "event: checkForUpdates||", "open: " + pages.releases.toString(), "usage: UpdateChecker",
-                "usage: MenuItem-UpdatedCheck" } },
+            { "event: checkForUpdates||", "notice", "usage: UpdateChecker", "usage: MenuItem-UpdatedCheck" } },
         { "splash", &AppDelegate::displaySplashScreen,
             { "event: <Interface>|displaySplashScreen|", "usage: MenuItem-OpenSplashScreen" } },
         { "logs folder before logging started", &AppDelegate::openLogsFolder, { "event: openLogsFolder||" } },

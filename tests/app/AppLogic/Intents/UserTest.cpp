@@ -9,12 +9,15 @@
 #include "base/SystemBeep.h"
 #include "shell/config/WebPages.h"
 #include "base/Workspace.h"
+#include "shell/UserNotice.h"
 
 #include "CapturedOutput.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -92,6 +95,10 @@ public:
             [&log](const QUrl& url) { log << "open: " + url.toString(); },
         });
         previousBeep_ = SystemBeep::replaceHandler([&log] { log << "beep"; });
+        previousNotice_ = UserNotice::replaceHandler([this, &log](const QString& text) {
+            notices << text;
+            log << "notice";
+        });
         previousUsage_ = UsageReporter::replaceSink([&log](const QString& name) { log << "usage: " + name; });
         AnalyticsTracker::activate("UA-TEST-1");
         previousAnalytics_ = AnalyticsTracker::replaceSink([this, &log](const AnalyticsEvent& event, const QString&) {
@@ -103,6 +110,7 @@ public:
     {
         Workspace::replaceHandlers(previousWorkspace_);
         SystemBeep::replaceHandler(previousBeep_);
+        UserNotice::replaceHandler(previousNotice_);
         UsageReporter::replaceSink(previousUsage_);
         AnalyticsTracker::replaceSink(previousAnalytics_);
         AnalyticsTracker::deactivate();
@@ -111,10 +119,12 @@ public:
     DesktopRecorder& operator=(const DesktopRecorder&) = delete;
 
     std::vector<AnalyticsEvent> events;
+    QStringList notices;
 
 private:
     Workspace::Handlers previousWorkspace_;
     SystemBeep::Handler previousBeep_;
+    UserNotice::Handler previousNotice_;
     UsageReporter::Sink previousUsage_;
     AnalyticsTracker::Sink previousAnalytics_;
 };
@@ -285,8 +295,7 @@ TEST_F(IntentDispatchTest, EachIntentSendsItsCommandsInOrder)
             { "interface: app(action: Pelmora.AppAction.openUrl(url: " + pages.tutorials.toString() + "))",
                 "usage: OpenTutorial" } },
         { "feedback dialog", UserActions::ShowFeedbackDialog {}, { "usage: PelmoraFeedback" } },
-        { "update check", UserActions::CheckForUpdates {},
-            { "open: " + pages.releases.toString(), "usage: UpdateChecker" } },
+        { "update check", UserActions::CheckForUpdates {}, { "notice", "usage: UpdateChecker" } },
         { "support and feedback", UserActions::OpenProductSupportAndFeedback {},
             { "interface: app(action: Pelmora.AppAction.openUrl(url: " + pages.feedback.toString() + "))",
                 "usage: PelmoraSupport" } },
@@ -300,15 +309,68 @@ TEST_F(IntentDispatchTest, EachIntentSendsItsCommandsInOrder)
     }
 }
 
-TEST_F(IntentDispatchTest, WebPagesAreDistinctHttpsAddresses)
+// The pages are sections of the manual that comes with the program: local files beside it, each
+// forwarding to an anchor that the manual holds. No releases page is configured.
+TEST_F(IntentDispatchTest, WebPagesAreSectionsOfTheLocalManual)
 {
     const WebPages pages = WebPages::defaults();
-    const QList<QUrl> all { pages.userManual, pages.tutorials, pages.feedback, pages.whatsNew, pages.productSupport,
-        pages.releases };
-    for (const QUrl& page : all) {
-        EXPECT_EQ(page.scheme(), "https") << page.toString().toStdString();
-        EXPECT_EQ(all.count(page), 1) << page.toString().toStdString();
+    ASSERT_TRUE(pages.userManual.isLocalFile()) << pages.userManual.toString().toStdString();
+    QFile manual(pages.userManual.toLocalFile());
+    ASSERT_TRUE(manual.open(QIODevice::ReadOnly)) << manual.fileName().toStdString();
+    const QString html = QString::fromUtf8(manual.readAll());
+
+    const QList<QUrl> sections { pages.tutorials, pages.feedback, pages.whatsNew, pages.productSupport };
+    for (const QUrl& section : sections) {
+        SCOPED_TRACE(section.toString().toStdString());
+        // Local files' addresses carry no fragment: the desktop's openers refuse or drop it.
+        ASSERT_TRUE(section.isLocalFile());
+        EXPECT_FALSE(section.hasFragment());
+        EXPECT_EQ(QFileInfo(section.toLocalFile()).dir(), QFileInfo(manual.fileName()).dir());
+        EXPECT_EQ(sections.count(section), 1);
+        QFile page(section.toLocalFile());
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        const QRegularExpression forward(
+            QStringLiteral("http-equiv=\"refresh\" content=\"0; url=index.html#([\\w-]+)\""));
+        const QRegularExpressionMatch match = forward.match(QString::fromUtf8(page.readAll()));
+        ASSERT_TRUE(match.hasMatch());
+        EXPECT_TRUE(html.contains(QStringLiteral("id=\"%1\"").arg(match.captured(1)))) << match.captured(1).toStdString();
     }
+    EXPECT_TRUE(pages.releases.isEmpty());
+}
+
+// Without a releases page the check tells the user, in the window, where updates come from; a
+// configured web address is opened instead; an address that is no web address is ignored.
+TEST_F(IntentDispatchTest, TheUpdateCheckOpensTheReleasesPageOnlyWhenOneIsConfigured)
+{
+    struct UpdateCase {
+        const char* name;
+        const char* releases;
+        Log expected;
+    };
+    const std::vector<UpdateCase> cases = {
+        { "none configured", nullptr, { "notice", "usage: UpdateChecker" } },
+        { "a web address", "https://downloads.example.org/pelmora/releases",
+            { "open: https://downloads.example.org/pelmora/releases", "usage: UpdateChecker" } },
+        { "a local program", "file:///usr/bin/xterm", { "notice", "usage: UpdateChecker" } },
+    };
+    for (const UpdateCase& c : cases) {
+        desktop.notices.clear();
+        if (c.releases != nullptr) {
+            qputenv("PELMORA_RELEASES_URL", c.releases);
+        } else {
+            qunsetenv("PELMORA_RELEASES_URL");
+        }
+        Log effects;
+        const std::string output = capturedOutput([&] { effects = perform(UserActions::CheckForUpdates {}); });
+        EXPECT_EQ(effects, c.expected) << c.name;
+        if (c.expected.front() == "notice") {
+            ASSERT_EQ(desktop.notices.size(), 1) << c.name;
+            EXPECT_TRUE(desktop.notices.front().contains("package manager")) << c.name;
+            // The notice is in the log too.
+            EXPECT_NE(output.find("package manager"), std::string::npos) << c.name;
+        }
+    }
+    qunsetenv("PELMORA_RELEASES_URL");
 }
 
 TEST_F(IntentDispatchTest, PeopleTextsAreParsedBetweenTwoLinesAndAbsentTextsPrintNothing)

@@ -11,12 +11,6 @@
 #include <QTest>
 #include <QWidget>
 
-// The map's web view needs contexts shared across threads, set before the application is made.
-inline const bool sharedOpenGLContexts = [] {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    return true;
-}();
-
 // Shows a top-level widget, makes its window the active one and waits until it is.
 inline bool showActive(QWidget& widget, QSize size)
 {

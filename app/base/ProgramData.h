@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// The program's own data files, found relative to the running executable so that an installation
+// works wherever it was put.
+class ProgramData {
+public:
+    ProgramData() = delete;
+
+    // <the executable's folder>/../share/pelmora when it exists, else the data folder of the
+    // prefix the program was configured for.
+    static QString folder();
+    // The user's manual: manual/index.html in the data folder beside the executable; without one
+    // (a program run from its build tree), the manual of the sources it was built from.
+    static QString manualFile();
+};
