@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QThreadPool;
 
 // The pool on which gallery items draw their thumbnails ("GalleryItemThumbnailQueue"): made on
@@ -10,4 +12,9 @@ public:
     GalleryItemThumbnailQueue() = delete;
 
     static QThreadPool& pool();
+
+    // Queues work ahead of everything queued before it and not yet started: the cells painted
+    // last are the ones on screen, so their thumbnails come first, and work asked for by cells
+    // that were scrolled away since waits behind them.
+    static void start(std::function<void()> work);
 };

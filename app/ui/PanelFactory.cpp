@@ -11,8 +11,10 @@ QString panelStoryboardIdentifier(Panel panel)
     case Panel::relationshipsEditor:
     case Panel::gedcomEditor:
         return QStringLiteral("textEditor");
-    default:
-        return QString::fromLatin1(caseName(panel));
+    default: {
+        const std::string_view name = caseName(panel);
+        return QString::fromLatin1(name.data(), int(name.size()));
+    }
     }
 }
 
