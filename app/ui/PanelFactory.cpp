@@ -1,6 +1,8 @@
 #include "ui/PanelFactory.h"
 
 #include "ui/panels/EmptyPanel.h"
+#include "ui/panels/FoldersPanel.h"
+#include "ui/panels/GalleryPanel.h"
 #include "view/ViewContext.h"
 
 QString panelStoryboardIdentifier(Panel panel)
@@ -20,17 +22,18 @@ QString panelStoryboardIdentifier(Panel panel)
 
 QWidget* PanelFactoy::makePanel(Panel panel, const ViewContext& context, QWidget* parent)
 {
-    Q_UNUSED(context);
     const QString identifier = panelStoryboardIdentifier(panel);
     switch (panel) {
+    case Panel::folders:
+        return new FoldersPanel(context, parent);
+    case Panel::gallery:
+        return new GalleryPanel(context, parent);
     case Panel::none:
     case Panel::locationSearch:
     case Panel::imageInspector:
-    case Panel::folders:
     case Panel::map:
     case Panel::settings:
     case Panel::languageTagging:
-    case Panel::gallery:
     case Panel::flipImage:
     case Panel::textEditor:
     case Panel::placesEditor:
