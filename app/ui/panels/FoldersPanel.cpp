@@ -128,7 +128,8 @@ void FoldersPanel::chooseRootFolder()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(false);
     dialog->setFileMode(QFileDialog::Directory);
-    connect(dialog, &QFileDialog::urlsSelected, this, [this](const QList<QUrl>& urls) {
+    connect(dialog, &QFileDialog::accepted, this, [this, dialog] {
+        const QList<QUrl> urls = dialog->selectedUrls();
         if (!urls.isEmpty()) {
             viewModel_->addChosenFolder(urls.first());
         }

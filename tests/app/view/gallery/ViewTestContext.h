@@ -5,10 +5,13 @@
 #include "AppLogic/Data/Stores.h"
 #include "view/ViewContext.h"
 
+#include <QColor>
 #include <QImage>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -104,4 +107,17 @@ inline bool writeColouredImage(const QString& path, const QColor& colour, int wi
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(colour);
     return image.save(path);
+}
+
+// Whether a painted colour is of the hue of a strong colour (cells are painted partly see-through).
+inline bool hasHueOf(const QColor& painted, const QColor& expected)
+{
+    const int difference = std::abs(painted.hsvHue() - expected.hsvHue());
+    return painted.hsvSaturation() > 100 && std::min(difference, 360 - difference) < 20;
+}
+
+// Whether a painted colour is a grey, as the placeholder of a cell without thumbnail.
+inline bool isGrey(const QColor& painted)
+{
+    return painted.hsvSaturation() < 30;
 }
