@@ -6,17 +6,8 @@
 
 #include <utility>
 
-namespace {
-
-constexpr int kilobyte = 1024;
-// The cache counts in kilobytes, so that its int cost reaches far enough.
-constexpr int defaultThumbnailKilobytes = 128 * 1024;
-
-}
-
 GalleryItemModel::GalleryItemModel(QObject* parent)
     : QAbstractListModel(parent)
-    , thumbnails_(defaultThumbnailKilobytes)
 {
 }
 
@@ -43,7 +34,6 @@ void GalleryItemModel::setItems(GalleryItemList items)
                 item->setDelegate(nullptr);
             }
             requested_.remove(item.get());
-            thumbnails_.remove(item.get());
         }
     }
     items_ = std::move(items);
@@ -86,8 +76,8 @@ QVariant GalleryItemModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         return QFileInfo(item->imageUrl().toLocalFile()).fileName();
     case ThumbnailRole: {
-        if (const QImage* thumbnail = thumbnails_.object(item.get())) {
-            return *thumbnail;
+        if (item->thumbnail()) {
+            return *item->thumbnail();
         }
         if (!requested_.contains(item.get())) {
             requested_.insert(item.get());
@@ -106,19 +96,13 @@ QVariant GalleryItemModel::data(const QModelIndex& index, int role) const
     }
 }
 
-void GalleryItemModel::didLoadThumbnail(const std::shared_ptr<GalleryItem>& item, const QImage& thumbnail)
+void GalleryItemModel::didLoadThumbnail(const std::shared_ptr<GalleryItem>& item, const QImage&)
 {
     const int row = rowOf(item.get());
     if (row < 0 || items_[size_t(row)] != item) {
         return;
     }
     requested_.remove(item.get());
-    thumbnails_.insert(item.get(), new QImage(thumbnail), std::max(1, int(thumbnail.sizeInBytes() / kilobyte)));
     const QModelIndex changed = index(row);
     Q_EMIT dataChanged(changed, changed, { ThumbnailRole });
-}
-
-void GalleryItemModel::setThumbnailMemoryLimit(qsizetype bytes)
-{
-    thumbnails_.setMaxCost(int(bytes / kilobyte));
 }

@@ -4,15 +4,13 @@
 #include "Model/GalleryItemDelegate.h"
 
 #include <QAbstractListModel>
-#include <QCache>
 #include <QHash>
-#include <QImage>
 #include <QSet>
 
-// The gallery grid's rows: the displayed gallery items in order. A row's thumbnail is asked of
-// its item the first time the grid paints the row; until it arrives the row has none. Thumbnails
-// are kept by item, never by row, so a thumbnail that arrives late for an item the row no longer
-// shows is not shown there. Main thread only.
+// The gallery grid's rows: the displayed gallery items in order. A row's thumbnail is the one its
+// item holds; when it holds none, the item is asked for it the first time the grid paints the row,
+// and until it arrives the row has none. Thumbnails are found by item, never by row, so one that
+// arrives late for an item the row no longer shows is not shown there. Main thread only.
 class GalleryItemModel : public QAbstractListModel, private GalleryItemDelegate {
     Q_OBJECT
 public:
@@ -37,14 +35,10 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-    // The most memory the thumbnails kept here may take; the ones used longest ago go first.
-    void setThumbnailMemoryLimit(qsizetype bytes);
-
 private:
     void didLoadThumbnail(const std::shared_ptr<GalleryItem>& item, const QImage& thumbnail) override;
 
     GalleryItemList items_;
     QHash<const GalleryItem*, int> rows_;
     mutable QSet<const GalleryItem*> requested_;
-    mutable QCache<const GalleryItem*, QImage> thumbnails_;
 };

@@ -7,6 +7,15 @@
 
 #include <algorithm>
 
+namespace {
+
+// The memory the cached thumbnails of the gallery's items may take together: at scale 1 some 800
+// thumbnails, at scale 2 some 200, a few screens of the grid either way. Thumbnails dropped beyond
+// it come back from the shared thumbnail cache when their cells are shown again.
+constexpr qsizetype thumbnailMemoryBudget = qsizetype(128) * 1024 * 1024;
+
+}
+
 QString gallerySelectionTitle(int count)
 {
     QString format = QCoreApplication::translate("GalleryPanel", "%d images selected");
@@ -17,6 +26,7 @@ GalleryViewModel::GalleryViewModel(const ViewContext& context, QObject* parent)
     : QObject(parent)
     , context_(context)
 {
+    GalleryItem::setThumbnailMemoryLimit(thumbnailMemoryBudget);
     disposeBag_.insert(context_.dataStore.subscribe([this](const DataState& state) { handleDataState(state); }));
     disposeBag_.insert(context_.interfaceStore.subscribe([this](const InterfaceState& state) { handleInterfaceState(state); }));
 }

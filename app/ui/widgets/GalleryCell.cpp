@@ -11,7 +11,7 @@
 namespace {
 
 // Scaled thumbnails kept for painting, counted in kilobytes.
-constexpr int scaledCacheKilobytes = 64 * 1024;
+constexpr int scaledCacheKilobytes = 32 * 1024;
 constexpr int cellMargin = 3;
 
 struct Indicator {

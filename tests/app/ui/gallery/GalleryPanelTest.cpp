@@ -85,7 +85,8 @@ TEST_F(GalleryPanelTest, ShowsThumbnailsOfTheItemsInOrder)
 {
     makePanel();
     ASSERT_TRUE(waitOnMainQueue([&] {
-        return hasHueOf(paintedColourAt(centreOfRow(0)), Qt::red) && hasHueOf(paintedColourAt(centreOfRow(2)), Qt::blue);
+        return hasHueOf(paintedColourAt(centreOfRow(0)), Qt::red) && hasHueOf(paintedColourAt(centreOfRow(2)), Qt::blue)
+            && hasHueOf(paintedColourAt(centreOfRow(5)), Qt::darkMagenta);
     }));
     EXPECT_EQ(grid_->model()->index(1, 0).data().toString(), QStringLiteral("scan-2.jpg"));
     EXPECT_EQ(title(), QStringLiteral("0 images selected"));
