@@ -16,7 +16,8 @@ public:
     ThumbnailPool()
     {
         setObjectName(QStringLiteral("GalleryItemThumbnailQueue"));
-        setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        // One core stays with the main thread, which takes every thumbnail in and paints it.
+        setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
     }
 };
 

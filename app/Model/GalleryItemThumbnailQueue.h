@@ -5,8 +5,8 @@
 class QThreadPool;
 
 // The pool on which gallery items draw their thumbnails ("GalleryItemThumbnailQueue"): made on
-// first use, with one thread per processor core, so that decoding never runs more images at once
-// than the machine has cores.
+// first use, with one thread per processor core but one, so that decoding never runs more images at
+// once than the machine has cores and leaves the main thread a core of its own.
 class GalleryItemThumbnailQueue {
 public:
     GalleryItemThumbnailQueue() = delete;

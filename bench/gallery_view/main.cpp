@@ -20,10 +20,12 @@
 #include <QScrollBar>
 #include <QStringListModel>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -145,6 +147,20 @@ double percentile(std::vector<double> values, double fraction)
     return values[std::min(values.size() - 1, size_t(fraction * double(values.size() - 1) + 0.5))];
 }
 
+// The main thread's processor time: what a paint costs, without the time the thread waited for a core.
+double threadCpuMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double loadAverage()
+{
+    QFile load(QStringLiteral("/proc/loadavg"));
+    return load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').first().toDouble() : 0;
+}
+
 double peakMegabytes()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -185,6 +201,8 @@ struct OpenResult {
     double worstStall = 0;
     double medianStep = 0;
     double p99Step = 0;
+    double medianStepCpu = 0;
+    double p99StepCpu = 0;
     double jumpVisible = 0;
 };
 
@@ -221,20 +239,21 @@ OpenResult openFolder(const FolderItemRef& folder, bool scrollThrough)
 
     // The grid lays its cells out in batches after the first paint; scrolling waits for the end.
     const QModelIndex last = grid->model()->index(imageCount - 1, 0);
-    std::printf("after first paint: last cell %d,%d, scroll maximum %d\n", grid->visualRect(last).y(), grid->visualRect(last).height(), grid->verticalScrollBar()->maximum());
     runUntil([&] { return grid->visualRect(last).isValid() && grid->visualRect(last).bottom() <= grid->viewport()->height() + grid->verticalScrollBar()->maximum(); });
-    std::printf("laid out: last cell %d,%d, scroll maximum %d\n", grid->visualRect(last).y(), grid->visualRect(last).height(), grid->verticalScrollBar()->maximum());
 
     StallWatch stalls;
     if (scrollThrough) {
         stalls.start();
         QScrollBar* bar = grid->verticalScrollBar();
         std::vector<double> steps;
+        std::vector<double> stepsCpu;
         while (true) {
             QElapsedTimer step;
+            const double cpuStart = threadCpuMilliseconds();
             step.start();
             grid->viewport()->repaint();
             steps.push_back(step.nsecsElapsed() / 1e6);
+            stepsCpu.push_back(threadCpuMilliseconds() - cpuStart);
             QCoreApplication::processEvents();
             if (bar->value() >= bar->maximum()) {
                 break;
@@ -247,6 +266,8 @@ OpenResult openFolder(const FolderItemRef& folder, bool scrollThrough)
         result.worstStall = stalls.stop();
         result.medianStep = percentile(steps, 0.5);
         result.p99Step = percentile(steps, 0.99);
+        result.medianStepCpu = percentile(stepsCpu, 0.5);
+        result.p99StepCpu = percentile(stepsCpu, 0.99);
     } else {
         QElapsedTimer jump;
         jump.start();
@@ -317,13 +338,16 @@ int main(int argc, char* argv[])
     const double peak = peakMegabytes();
     const int cachedThumbnails = int(QDir(home.filePath(QStringLiteral("cache-warm/thumbnails/large"))).entryList(QDir::Files).size());
 
-    std::printf("images: %d, window %dx%d, thumbnail threads: %d\n", imageCount, windowSize.width(), windowSize.height(),
-        GalleryItemThumbnailQueue::pool().maxThreadCount());
+    std::printf("images: %d, window %dx%d, thumbnail threads: %d, cores: %d, load average now: %.1f\n", imageCount,
+        windowSize.width(), windowSize.height(), GalleryItemThumbnailQueue::pool().maxThreadCount(), QThread::idealThreadCount(),
+        loadAverage());
     std::printf("floor (bare QListView, %d text items) first paint: %.1f ms\n", imageCount, floor);
     for (const auto& [name, run] : { std::pair { "cold", cold }, std::pair { "warm", warm } }) {
         std::printf("%s: first grid %.1f ms (%.2fx floor; folder scan %.1f ms, new state %.1f ms), worst stall %.1f ms, "
-                    "scroll step paint median %.2f ms, p99 %.2f ms\n",
-            name, run.firstGrid, run.firstGrid / floor, run.scan, run.state, run.worstStall, run.medianStep, run.p99Step);
+                    "scroll step paint median %.2f ms, p99 %.2f ms (main thread's processor time: median %.2f ms, p99 %.2f ms)\n",
+            name, run.firstGrid, run.firstGrid / floor, run.scan, run.state, run.worstStall, run.medianStep, run.p99Step,
+            run.medianStepCpu, run.p99StepCpu);
+        std::printf("%s: first grid from the new state to the first paint %.1f ms\n", name, run.firstGrid - run.scan - run.state);
     }
     std::printf("cold jump to the end: every visible thumbnail after %.1f ms\n", jump.jumpVisible);
     std::printf("peak memory after making the images %.1f MB, after the cold run %.1f MB\n", afterImages, afterCold);

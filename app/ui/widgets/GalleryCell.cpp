@@ -60,7 +60,15 @@ QPixmap GalleryCell::scaledThumbnail(const QImage& thumbnail, int side) const
     if (const QPixmap* cached = scaled_.object(key)) {
         return *cached;
     }
-    const QPixmap pixmap = QPixmap::fromImage(thumbnail.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    // Bilinear filtering through a painter: several times quicker than QImage::scaled's smooth
+    // scaling and alike at these small reductions, which matters for cells that scroll into view.
+    QImage scaled(side, side, QImage::Format_ARGB32_Premultiplied);
+    scaled.fill(Qt::transparent);
+    QPainter painter(&scaled);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(scaled.rect(), thumbnail);
+    painter.end();
+    const QPixmap pixmap = QPixmap::fromImage(std::move(scaled));
     scaled_.insert(key, new QPixmap(pixmap), std::max(1, side * side * 4 / 1024));
     return pixmap;
 }
