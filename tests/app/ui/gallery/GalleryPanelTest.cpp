@@ -1,5 +1,8 @@
 #include "ui/panels/GalleryPanel.h"
 
+#include "ui/PanelFactory.h"
+#include "ui/panels/FoldersPanel.h"
+
 #include "Model/GalleryItemThumbnailQueue.h"
 #include "view/GalleryViewModel.h"
 
@@ -21,6 +24,7 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -250,6 +254,24 @@ TEST_F(GalleryPanelTest, LateThumbnailOfTheItemARowShowedBeforeIsNotPainted)
     EXPECT_FALSE(hasHueOf(painted, Qt::red));
     EXPECT_TRUE(isGrey(painted));
     saveScreenshot(panel_.get(), QStringLiteral("gallery-unreadable-first-row"));
+}
+
+}
+
+namespace {
+
+TEST(GalleryPanelFactoryTest, FactoryMakesTheFoldersAndGalleryPanels)
+{
+    ViewTestContext stores;
+    const ViewContext context = stores.context();
+    const std::unique_ptr<QWidget> folders(PanelFactoy::makePanel(Panel::folders, context));
+    const std::unique_ptr<QWidget> gallery(PanelFactoy::makePanel(Panel::gallery, context));
+    EXPECT_NE(qobject_cast<FoldersPanel*>(folders.get()), nullptr);
+    EXPECT_NE(qobject_cast<GalleryPanel*>(gallery.get()), nullptr);
+    EXPECT_EQ(folders->objectName(), QStringLiteral("folders"));
+    EXPECT_EQ(gallery->objectName(), QStringLiteral("gallery"));
+    EXPECT_NE(gallery->findChild<QListView*>(QStringLiteral("imagesCollection")), nullptr);
+    EXPECT_NE(folders->findChild<QTreeView*>(QStringLiteral("foldersList")), nullptr);
 }
 
 }
