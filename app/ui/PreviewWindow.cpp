@@ -5,11 +5,9 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRunnable>
-#include <QScreen>
 #include <QThreadPool>
 
 #include <utility>

@@ -237,16 +237,26 @@ void FolderTreeModel::applyListing(quint64 nodeId, const std::optional<QStringLi
                 endRemoveRows();
             }
         }
+        const auto makeChild = [&](const QString& path) {
+            auto folder = std::make_shared<FolderItem>();
+            folder->setPath(path);
+            folder->setBookmark(createBookmark(QUrl::fromLocalFile(path)));
+            return makeNode(std::move(folder), node);
+        };
+        if (children.empty() && !paths->isEmpty()) {
+            beginInsertRows(parent, 0, int(paths->size()) - 1);
+            for (const QString& path : *paths) {
+                children.push_back(makeChild(path));
+            }
+            endInsertRows();
+        }
         for (int row = 0; row < paths->size(); ++row) {
             const QString& path = paths->at(row);
             if (row < int(children.size()) && children[size_t(row)]->folder->path() == path) {
                 continue;
             }
-            auto folder = std::make_shared<FolderItem>();
-            folder->setPath(path);
-            folder->setBookmark(createBookmark(QUrl::fromLocalFile(path)));
             beginInsertRows(parent, row, row);
-            children.insert(children.begin() + row, makeNode(std::move(folder), node));
+            children.insert(children.begin() + row, makeChild(path));
             endInsertRows();
         }
         const QString watchedPath = node->folder->path();

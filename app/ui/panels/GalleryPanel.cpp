@@ -5,7 +5,6 @@
 #include "view/GalleryViewModel.h"
 
 #include <QAction>
-#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>

@@ -3,7 +3,6 @@
 #include "Model/MetadataDetector.h"
 #include "view/GalleryItemModel.h"
 
-#include <QApplication>
 #include <QPainter>
 
 #include <array>

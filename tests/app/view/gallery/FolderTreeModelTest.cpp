@@ -78,18 +78,29 @@ TEST_F(FolderTreeModelTest, ListsVisibleSubfoldersInNaturalOrderAfterTheCallRetu
 
 TEST_F(FolderTreeModelTest, EachFolderIsListedOnce)
 {
-    const QModelIndex root = model_.index(0, 0);
-    ASSERT_TRUE(listed(root));
-    const int afterFirst = model_.listingsStarted();
-    for (int round = 0; round < 3; ++round) {
-        model_.hasChildren(root);
-        if (model_.canFetchMore(root)) {
-            model_.fetchMore(root);
+    // Every folder of the tree shown and asked about, until nothing is left to list.
+    std::vector<QPersistentModelIndex> folders { model_.index(0, 0) };
+    for (size_t next = 0; next < folders.size(); ++next) {
+        ASSERT_TRUE(listed(folders[next]));
+        for (int row = 0; row < model_.rowCount(folders[next]); ++row) {
+            folders.emplace_back(model_.index(row, 0, folders[next]));
         }
     }
     drainMainQueue();
-    EXPECT_EQ(model_.listingsStarted(), afterFirst);
-    EXPECT_FALSE(model_.canFetchMore(root));
+    // The root, 9, 10, A, b, A/files-only and b/inner.
+    EXPECT_EQ(folders.size(), 7U);
+    EXPECT_EQ(model_.listingsStarted(), 7);
+
+    for (int round = 0; round < 3; ++round) {
+        for (const QPersistentModelIndex& folder : folders) {
+            model_.hasChildren(folder);
+            if (model_.canFetchMore(folder)) {
+                model_.fetchMore(folder);
+            }
+        }
+    }
+    drainMainQueue();
+    EXPECT_EQ(model_.listingsStarted(), 7);
 }
 
 TEST_F(FolderTreeModelTest, FolderWithOnlyFilesIsNotExpandable)
