@@ -6,7 +6,8 @@ class QThreadPool;
 
 // The pool on which gallery items draw their thumbnails ("GalleryItemThumbnailQueue"): made on
 // first use, with one thread per processor core but one, so that decoding never runs more images at
-// once than the machine has cores and leaves the main thread a core of its own.
+// once than the machine has cores and leaves the main thread a core of its own. Its threads run at a
+// lower scheduling priority than the main thread, which takes every thumbnail in and paints it.
 class GalleryItemThumbnailQueue {
 public:
     GalleryItemThumbnailQueue() = delete;
