@@ -8,8 +8,6 @@
 #include "shell/NaturalOrder.h"
 #include "shell/Settings.h"
 
-#include <QRunnable>
-#include <QThreadPool>
 
 #include <cstdio>
 #include <utility>
@@ -91,7 +89,7 @@ void GalleryItem::loadThumbnail()
     const Thumbnailer thumbnailer;
     const QString path = imageUrl_.toLocalFile();
     const int dimension = Settings::gallery().thumbnailDimension;
-    GalleryItemThumbnailQueue::pool().start(QRunnable::create([weakItem, thumbnailer, path, dimension] {
+    GalleryItemThumbnailQueue::start([weakItem, thumbnailer, path, dimension] {
         if (weakItem.expired()) {
             return;
         }
@@ -110,7 +108,7 @@ void GalleryItem::loadThumbnail()
                 item->handOverThumbnail(*thumbnail);
             }
         });
-    }));
+    });
 }
 
 void GalleryItem::handOverThumbnail(const QImage& thumbnail)
