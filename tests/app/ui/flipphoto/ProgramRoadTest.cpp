@@ -1,0 +1,301 @@
+#include "MainQueueWait.h"
+#include "TestImages.h"
+#include "AppLogic/Data/Stores.h"
+#include "AppLogic/Reducers/ListFiles.h"
+#include "metadata/TestExif.h"
+#include "shell/Settings.h"
+#include "tarnvel/VXTarnvel.h"
+#include "ui/ContactsAccessQuestion.h"
+#include "ui/MainWindow.h"
+#include "ui/WindowControllers.h"
+#include "ui/panels/TextEditorPanel.h"
+#include "ui/widgets/VXImageView.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Saves what the window shows as <step>.png, with the scale's suffix, for a reviewer.
+void photograph(QWidget* window, const QString& step)
+{
+    const QDir folder(QStringLiteral(PELMORA_SCREENSHOTS));
+    QDir().mkpath(folder.path());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    window->grab().save(folder.filePath(step + qEnvironmentVariable("PELMORA_SCREENSHOT_SUFFIX") + ".png"));
+}
+
+// The shown widget of the type with the object name; a panel of a scene left behind may linger
+// hidden until it is deleted.
+template <class Widget> Widget* shown(QWidget* root, const QString& name)
+{
+    for (Widget* widget : root->findChildren<Widget*>(name)) {
+        if (widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+template <class Widget> Widget* waitForShown(QWidget* root, const QString& name)
+{
+    Widget* found = nullptr;
+    waitOnMainQueue([&] { return (found = shown<Widget>(root, name)) != nullptr; });
+    return found;
+}
+
+struct DropResult {
+    bool enterAccepted = false;
+    Qt::DropAction enterAction = Qt::IgnoreAction;
+    bool dropAccepted = false;
+};
+
+// What a file manager sends when the user drags a file over the view and lets go: a URI list
+// (lines ending in CR LF) offered for copy, move or link.
+DropResult dropFromFileManager(QWidget* view, const QString& path)
+{
+    QMimeData mime;
+    mime.setData(QStringLiteral("text/uri-list"), QUrl::fromLocalFile(path).toEncoded() + "\r\n");
+    const QPoint centre = view->rect().center();
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(centre, offered, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &enter);
+    DropResult result { enter.isAccepted(), enter.dropAction(), false };
+    if (!result.enterAccepted) {
+        return result;
+    }
+    QDragMoveEvent move(centre + QPoint(4, 4), offered, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &move);
+    QDropEvent drop(centre + QPoint(4, 4), offered, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &drop);
+    result.dropAccepted = drop.isAccepted();
+    return result;
+}
+
+// Clicks into the text view, as a user puts the caret at the end of the text, and types.
+void typeInto(QPlainTextEdit* view, const QString& text)
+{
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->viewport()->rect().bottomRight() - QPoint(4, 4));
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(view, text);
+}
+
+void typeLines(QPlainTextEdit* view, const QStringList& lines)
+{
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->viewport()->rect().bottomRight() - QPoint(4, 4));
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    for (const QString& line : lines) {
+        QTest::keyClicks(view, line);
+        QTest::keyClick(view, Qt::Key_Return);
+    }
+}
+
+QString listFileText(const QString& fileName)
+{
+    return ListFiles::readFile(fileName).text;
+}
+
+const ImageEditingDataRef& editedPair()
+{
+    return dataStore().state().active()->imageEditing();
+}
+
+UIScene activeScene()
+{
+    return interfaceStore().state().mainWindow->activeScene();
+}
+
+class ProgramRoad : public testing::Test {
+protected:
+    // The main window as the program makes it: the interface prepared, the contacts question
+    // installed, the tag tool started, and the main screen asked of the interface store.
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        prepareInterface();
+        installContactsAccessQuestion();
+        TestExif::shared().createTool();
+        interfaceStore().dispatch(InterfaceActions::DisplayMainScreen {});
+        auto* controller = dynamic_cast<MainWindowController*>(interfaceStore().state().currentController.get());
+        ASSERT_NE(controller, nullptr);
+        window = controller->window();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        flip = waitForShown<QWidget>(window, "flipImage");
+        ASSERT_NE(flip, nullptr);
+        ASSERT_NE(waitForShown<QWidget>(window, "languageTagging"), nullptr);
+    }
+
+    // Clicks the toolbar button and waits for the list editor of the scene; checks its title.
+    TextEditorPanel* openEditor(const QString& button, const QString& title)
+    {
+        auto* toolbarButton = window->findChild<QAbstractButton*>(button);
+        if (toolbarButton == nullptr) {
+            ADD_FAILURE() << "no toolbar button " << button.toStdString();
+            return nullptr;
+        }
+        QTest::mouseClick(toolbarButton, Qt::LeftButton);
+        TextEditorPanel* editor = nullptr;
+        waitOnMainQueue([&] {
+            editor = shown<TextEditorPanel>(window, "textEditor");
+            return editor != nullptr && editor->findChild<QLabel*>("descriptionTitle")->text() == title;
+        });
+        EXPECT_NE(editor, nullptr) << "no editor after " << button.toStdString();
+        // The list the editor asked to reload arrives a turn later, before a user could type.
+        drainMainQueue();
+        return editor;
+    }
+
+    // Saves the editor's list and waits for the flip-photo scene it leads back to.
+    void save(TextEditorPanel* editor)
+    {
+        QTest::mouseClick(editor->findChild<QAbstractButton*>("saveButton"), Qt::LeftButton);
+        EXPECT_TRUE(waitOnMainQueue([&] { return activeScene() == UIScene::flipImage && shown<QWidget>(window, "flipImage"); }));
+        flip = shown<QWidget>(window, "flipImage");
+    }
+
+    MainWindow* window = nullptr;
+    QWidget* flip = nullptr;
+};
+
+}
+
+// The user's road through the real main window on a screen: the family's names put into the
+// people list, a 16-bit TIFF front and a JPEG back dropped from a file manager and shown, the
+// print described, recognised and applied, and the other three lists edited through the
+// toolbar's scenes, a GEDCOM file imported among them.
+TEST_F(ProgramRoad, DropDescribeApplyAndEditEveryList)
+{
+    QTemporaryDir scans(QDir::homePath() + "/Scans-XXXXXX");
+    const QString front = scans.filePath("Rose front.tif");
+    ASSERT_TRUE(writeTiff16(front, { TiffPage { 600, 400, [](int x, int y) {
+        return y < 200 ? QColor(Qt::darkRed) : x < 300 ? QColor(Qt::darkYellow) : QColor(Qt::darkCyan);
+    } } }));
+    const QString back = scans.filePath("Rose back.JPG");
+    QImage backImage(400, 600, QImage::Format_RGB32);
+    backImage.fill(QColor(Qt::lightGray));
+    ASSERT_TRUE(backImage.save(back, "JPEG"));
+    photograph(window, "01-start");
+
+    TextEditorPanel* people = openEditor("peopleButton", "People List");
+    ASSERT_NE(people, nullptr);
+    EXPECT_TRUE(people->findChild<QAbstractButton*>("switchButton")->isVisible());
+    EXPECT_FALSE(people->findChild<QAbstractButton*>("importButton")->isVisible());
+    typeLines(people->findChild<QPlainTextEdit*>("textEditorView"), { "Rose Miller", "Walter Miller" });
+    photograph(window, "02-people");
+    save(people);
+    EXPECT_EQ(listFileText(Settings::people().peopleFileName), "Rose Miller\nWalter Miller\n");
+    EXPECT_EQ(dataStore().state().people()->people(), (QStringList { "Rose Miller", "Walter Miller" }));
+
+
+    const DropResult frontDrop = dropFromFileManager(flip->findChild<QWidget*>("leftDropView"), front);
+    EXPECT_TRUE(frontDrop.enterAccepted);
+    EXPECT_EQ(frontDrop.enterAction, Qt::LinkAction);
+    EXPECT_TRUE(frontDrop.dropAccepted);
+    const DropResult backDrop = dropFromFileManager(flip->findChild<QWidget*>("rightDropView"), back);
+    EXPECT_TRUE(backDrop.enterAccepted && backDrop.dropAccepted);
+    ASSERT_TRUE(waitOnMainQueue([] { return editedPair() && editedPair()->hasBothPhotos(); }));
+    EXPECT_EQ(editedPair()->primaryPhoto(), QUrl::fromLocalFile(front));
+    EXPECT_EQ(editedPair()->secondaryPhoto(), QUrl::fromLocalFile(back));
+    auto* left = flip->findChild<VXImageView*>("leftImageView");
+    auto* right = flip->findChild<VXImageView*>("rightImageView");
+    ASSERT_TRUE(waitOnMainQueue([&] { return !left->image().isNull() && !right->image().isNull(); }, 30000));
+    EXPECT_TRUE(left->isVisible() && right->isVisible());
+    EXPECT_FALSE(flip->findChild<QWidget*>("leftImagePlaceholderView")->isVisible());
+    const QImage frontShown = left->image();
+    EXPECT_TRUE(isMostly(colourNear(frontShown, frontShown.width() / 2, frontShown.height() / 4), Qt::darkRed));
+    EXPECT_TRUE(isMostly(colourNear(frontShown, frontShown.width() / 4, frontShown.height() * 3 / 4), Qt::darkYellow));
+    EXPECT_TRUE(isMostly(colourNear(frontShown, frontShown.width() * 3 / 4, frontShown.height() * 3 / 4), Qt::darkCyan));
+    EXPECT_LT(frontShown.height(), frontShown.width()) << "the front is shown upright, wider than high";
+    const QImage backShown = right->image();
+    EXPECT_GT(backShown.height(), backShown.width());
+    EXPECT_TRUE(isMostly(colourNear(backShown, backShown.width() / 2, backShown.height() / 2), Qt::lightGray));
+    photograph(window, "03-scans-dropped");
+
+    auto* tagging = shown<QWidget>(window, "languageTagging");
+    auto* text = tagging->findChild<QPlainTextEdit*>("taggingTextView");
+    auto* recognize = tagging->findChild<QAbstractButton*>("recognizeButton");
+    auto* apply = tagging->findChild<QAbstractButton*>("applyButton");
+    EXPECT_FALSE(recognize->isEnabled());
+    typeInto(text, "Rose Miller in Boston, July 1965");
+    EXPECT_TRUE(recognize->isEnabled());
+    EXPECT_FALSE(apply->isEnabled()) << "nothing recognised yet";
+    photograph(window, "04-description-typed");
+    QTest::mouseClick(recognize, Qt::LeftButton);
+    ASSERT_TRUE(waitOnMainQueue([&] { return apply->isEnabled(); }, 60000));
+    EXPECT_EQ(text->toPlainText(), "Rose Miller in Boston, July 1965");
+    EXPECT_EQ(tagging->findChild<QLineEdit*>("peopleField")->text(), "Rose Miller");
+    EXPECT_TRUE(tagging->findChild<QLineEdit*>("locationField")->text().startsWith("Boston")) << tagging->findChild<QLineEdit*>("locationField")->text().toStdString();
+    EXPECT_FALSE(tagging->findChild<QLineEdit*>("dateField")->text().isEmpty());
+    photograph(window, "05-recognised");
+    QTest::mouseClick(apply, Qt::LeftButton);
+    drainMainQueue();
+    ASSERT_NE(editedPair()->metadata(), nullptr);
+    const Metadata& metadata = *editedPair()->metadata()->metadata();
+    EXPECT_EQ(metadata.people(), QStringList { "Rose Miller" });
+    ASSERT_TRUE(metadata.date().has_value());
+    EXPECT_EQ(metadata.date()->date().year(), 1965);
+    EXPECT_EQ(metadata.date()->date().month(), 7);
+    ASSERT_NE(metadata.place(), nullptr);
+    EXPECT_EQ(metadata.place()->city().value_or(QString()), "Boston");
+    EXPECT_EQ(metadata.describe(), "Rose Miller in Boston, July 1965");
+    photograph(window, "06-applied");
+
+    TextEditorPanel* relationships = openEditor("relationshipsButton", "Relationship Manager");
+    ASSERT_NE(relationships, nullptr);
+    EXPECT_FALSE(relationships->findChild<QAbstractButton*>("switchButton")->isVisible());
+    typeLines(relationships->findChild<QPlainTextEdit*>("textEditorView"), { "Grandmother", "Uncle" });
+    photograph(window, "07-relationships");
+    save(relationships);
+    EXPECT_EQ(listFileText(Settings::people().relationshipsFileName), "Grandmother\nUncle\n");
+
+    const QString gedcom = scans.filePath("Miller family.ged");
+    QFile gedcomFile(gedcom);
+    ASSERT_TRUE(gedcomFile.open(QIODevice::WriteOnly));
+    gedcomFile.write("0 HEAD\r\n1 CHAR UTF-8\r\n0 @U1@ SUBM\r\n1 NAME Family /Archivist/\r\n"
+                     "0 @I1@ INDI\r\n1 NAME Carmen /Reyes/\r\n0 @I2@ INDI\r\n1 NAME Jos\xc3\xa9 /Garc\xc3\xad" "a/\r\n"
+                     "0 TRLR\r\n");
+    gedcomFile.close();
+    TextEditorPanel* names = openEditor("treeButton", "GEDCOM Names");
+    ASSERT_NE(names, nullptr);
+    auto* importButton = names->findChild<QAbstractButton*>("importButton");
+    ASSERT_TRUE(importButton->isVisible());
+    OpenFileRequest asked;
+    names->setOpenFileDialog([&](QWidget*, const OpenFileRequest& request, std::function<void(std::optional<QUrl>)> done) {
+        asked = request;
+        done(QUrl::fromLocalFile(gedcom));
+    });
+    QTest::mouseClick(importButton, Qt::LeftButton);
+    drainMainQueue();
+    EXPECT_TRUE(asked.nameFilter.contains("*.ged")) << asked.nameFilter.toStdString();
+    auto* namesText = names->findChild<QPlainTextEdit*>("textEditorView");
+    EXPECT_EQ(namesText->toPlainText(), QString::fromUtf8("Carmen Reyes\nJos\xc3\xa9 Garc\xc3\xad" "a"));
+    photograph(window, "08-gedcom-imported");
+    save(names);
+    EXPECT_EQ(listFileText(Settings::people().gedcomFileName), QString::fromUtf8("Carmen Reyes\nJos\xc3\xa9 Garc\xc3\xad" "a\n"));
+
+    TextEditorPanel* places = openEditor("placesButton", "Custom Places List");
+    ASSERT_NE(places, nullptr);
+    typeLines(places->findChild<QPlainTextEdit*>("textEditorView"), { "Grandmother's house", "Boston Common" });
+    photograph(window, "09-places");
+    save(places);
+    EXPECT_EQ(listFileText(Settings::places().fileName), "Grandmother's house\nBoston Common\n");
+
+    // Back on the flip photos, the pair and its edits are still there.
+    ASSERT_NE(flip, nullptr);
+    auto* leftAgain = flip->findChild<VXImageView*>("leftImageView");
+    auto* rightAgain = flip->findChild<VXImageView*>("rightImageView");
+    ASSERT_TRUE(waitOnMainQueue([&] { return !leftAgain->image().isNull() && !rightAgain->image().isNull(); }, 30000));
+    EXPECT_EQ(editedPair()->metadata()->metadata()->people(), QStringList { "Rose Miller" });
+    photograph(window, "10-flip-photos-again");
+}
