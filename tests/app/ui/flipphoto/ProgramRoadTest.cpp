@@ -1,8 +1,10 @@
 #include "MainQueueWait.h"
+#include "PanelTestSupport.h"
 #include "TestImages.h"
 #include "AppLogic/Data/Stores.h"
 #include "AppLogic/Reducers/ListFiles.h"
 #include "metadata/TestExif.h"
+#include "shell/Contacts.h"
 #include "shell/Settings.h"
 #include "tarnvel/VXTarnvel.h"
 #include "ui/ContactsAccessQuestion.h"
@@ -16,6 +18,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -192,6 +195,33 @@ TEST_F(ProgramRoad, DropDescribeApplyAndEditEveryList)
     EXPECT_TRUE(people->findChild<QAbstractButton*>("switchButton")->isVisible());
     EXPECT_FALSE(people->findChild<QAbstractButton*>("importButton")->isVisible());
     typeLines(people->findChild<QPlainTextEdit*>("textEditorView"), { "Rose Miller", "Walter Miller" });
+    // Contacts lookup switched on: the program asks once, and the answer lets it read the
+    // address book.
+    const QString addressBook = ContactStore::defaultAddressBooksFolder() + "/family";
+    ASSERT_TRUE(QDir().mkpath(addressBook));
+    QFile card(addressBook + "/ann.vcf");
+    ASSERT_TRUE(card.open(QIODevice::WriteOnly));
+    card.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Brennan\r\nEND:VCARD\r\n");
+    card.close();
+    auto* contactsSwitch = people->findChild<QAbstractButton*>("switchButton");
+    EXPECT_FALSE(contactsSwitch->isChecked());
+    QTest::mouseClick(contactsSwitch, Qt::LeftButton);
+    QWidget* question = nullptr;
+    ASSERT_TRUE(waitOnMainQueue([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == "contactsAccessQuestion" && widget->isVisible()) {
+                question = widget;
+            }
+        }
+        return question != nullptr;
+    }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    question->grab().save(QDir(QStringLiteral(PELMORA_SCREENSHOTS))
+                              .filePath("02-contacts-question" + qEnvironmentVariable("PELMORA_SCREENSHOT_SUFFIX") + ".png"));
+    QTest::mouseClick(question->findChild<QAbstractButton*>("allowButton"), Qt::LeftButton);
+    EXPECT_TRUE(waitOnMainQueue([] { return dataStore().state().people()->contacts() == QStringList { "Ann Brennan" }; }));
+    EXPECT_TRUE(contactsSwitch->isChecked());
+    EXPECT_EQ(people->findChild<QPlainTextEdit*>("textEditorView")->toPlainText(), "Rose Miller\nWalter Miller\n");
     photograph(window, "02-people");
     save(people);
     EXPECT_EQ(listFileText(Settings::people().peopleFileName), "Rose Miller\nWalter Miller\n");
@@ -298,4 +328,38 @@ TEST_F(ProgramRoad, DropDescribeApplyAndEditEveryList)
     ASSERT_TRUE(waitOnMainQueue([&] { return !leftAgain->image().isNull() && !rightAgain->image().isNull(); }, 30000));
     EXPECT_EQ(editedPair()->metadata()->metadata()->people(), QStringList { "Rose Miller" });
     photograph(window, "10-flip-photos-again");
+
+    // Another back chosen through the half's menu and the platform's open dialog, the file name
+    // typed with its extension in capitals: the pair takes it and the edits stay.
+    const QString otherBack = scans.filePath("Rose back again.JPG");
+    QImage otherBackImage(400, 600, QImage::Format_RGB32);
+    otherBackImage.fill(QColor(Qt::darkBlue));
+    ASSERT_TRUE(otherBackImage.save(otherBack, "JPEG"));
+    ASSERT_TRUE(chooseMenuItem(flip->findChild<QToolButton*>("rightImageMenuButton"), "openRightImageMenuItem"));
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(waitOnMainQueue([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == "openFileDialog" && widget->isVisible()) {
+                dialog = qobject_cast<QFileDialog*>(widget);
+            }
+        }
+        return dialog != nullptr;
+    }));
+    EXPECT_TRUE(dialog->nameFilters().join(' ').contains("*.JPG")) << dialog->nameFilters().join(' ').toStdString();
+    auto* fileName = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(fileName, nullptr) << "the dialog is no widget dialog";
+    QTest::keyClicks(fileName, otherBack);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    dialog->grab().save(QDir(QStringLiteral(PELMORA_SCREENSHOTS))
+                            .filePath("11-open-dialog" + qEnvironmentVariable("PELMORA_SCREENSHOT_SUFFIX") + ".png"));
+    QTest::keyClick(fileName, Qt::Key_Return);
+    ASSERT_TRUE(waitOnMainQueue([&] { return editedPair()->secondaryPhoto() == QUrl::fromLocalFile(otherBack); }));
+    auto* rightReplaced = flip->findChild<VXImageView*>("rightImageView");
+    ASSERT_TRUE(waitOnMainQueue([&] {
+        const QImage& image = rightReplaced->image();
+        return !image.isNull() && isMostly(colourNear(image, image.width() / 2, image.height() / 2), Qt::darkBlue);
+    }, 30000));
+    EXPECT_EQ(editedPair()->metadata()->metadata()->people(), QStringList { "Rose Miller" });
+    EXPECT_EQ(editedPair()->metadata()->metadata()->describe(), "Rose Miller in Boston, July 1965");
+    photograph(window, "12-back-opened");
 }
