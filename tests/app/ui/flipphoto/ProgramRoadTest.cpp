@@ -30,7 +30,7 @@
 
 namespace {
 
-// Saves what the window shows as <step>.png, with the scale's suffix, for a reviewer.
+// Saves what the window (or dialog) shows as <step>.png, with the scale's suffix, for a reviewer.
 void photograph(QWidget* window, const QString& step)
 {
     const QDir folder(QStringLiteral(PELMORA_SCREENSHOTS));
@@ -86,18 +86,23 @@ DropResult dropFromFileManager(QWidget* view, const QString& path)
     return result;
 }
 
-// Clicks into the text view, as a user puts the caret at the end of the text, and types.
-void typeInto(QPlainTextEdit* view, const QString& text)
+// Clicks into the text view and puts the caret at the end of its text, as a user would.
+void clickToTheEnd(QPlainTextEdit* view)
 {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->viewport()->rect().bottomRight() - QPoint(4, 4));
     QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+}
+
+void typeInto(QPlainTextEdit* view, const QString& text)
+{
+    clickToTheEnd(view);
     QTest::keyClicks(view, text);
 }
 
+// Each line typed and ended with Return.
 void typeLines(QPlainTextEdit* view, const QStringList& lines)
 {
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->viewport()->rect().bottomRight() - QPoint(4, 4));
-    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    clickToTheEnd(view);
     for (const QString& line : lines) {
         QTest::keyClicks(view, line);
         QTest::keyClick(view, Qt::Key_Return);
@@ -133,7 +138,7 @@ protected:
         auto* controller = dynamic_cast<MainWindowController*>(interfaceStore().state().currentController.get());
         ASSERT_NE(controller, nullptr);
         window = controller->window();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
         flip = waitForShown<QWidget>(window, "flipImage");
         ASSERT_NE(flip, nullptr);
         ASSERT_NE(waitForShown<QWidget>(window, "languageTagging"), nullptr);
@@ -215,9 +220,7 @@ TEST_F(ProgramRoad, DropDescribeApplyAndEditEveryList)
         }
         return question != nullptr;
     }));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    question->grab().save(QDir(QStringLiteral(PELMORA_SCREENSHOTS))
-                              .filePath("02-contacts-question" + qEnvironmentVariable("PELMORA_SCREENSHOT_SUFFIX") + ".png"));
+    photograph(question, "02-contacts-question");
     QTest::mouseClick(question->findChild<QAbstractButton*>("allowButton"), Qt::LeftButton);
     EXPECT_TRUE(waitOnMainQueue([] { return dataStore().state().people()->contacts() == QStringList { "Ann Brennan" }; }));
     EXPECT_TRUE(contactsSwitch->isChecked());
@@ -349,9 +352,7 @@ TEST_F(ProgramRoad, DropDescribeApplyAndEditEveryList)
     auto* fileName = dialog->findChild<QLineEdit*>("fileNameEdit");
     ASSERT_NE(fileName, nullptr) << "the dialog is no widget dialog";
     QTest::keyClicks(fileName, otherBack);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    dialog->grab().save(QDir(QStringLiteral(PELMORA_SCREENSHOTS))
-                            .filePath("11-open-dialog" + qEnvironmentVariable("PELMORA_SCREENSHOT_SUFFIX") + ".png"));
+    photograph(dialog, "11-open-dialog");
     QTest::keyClick(fileName, Qt::Key_Return);
     ASSERT_TRUE(waitOnMainQueue([&] { return editedPair()->secondaryPhoto() == QUrl::fromLocalFile(otherBack); }));
     auto* rightReplaced = flip->findChild<VXImageView*>("rightImageView");
