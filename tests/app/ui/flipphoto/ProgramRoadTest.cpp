@@ -264,14 +264,25 @@ TEST_F(ProgramRoad, DropDescribeApplyAndEditEveryList)
     EXPECT_TRUE(recognize->isEnabled());
     EXPECT_FALSE(apply->isEnabled()) << "nothing recognised yet";
     photograph(window, "04-description-typed");
-    QTest::mouseClick(recognize, Qt::LeftButton);
+    // From here on the keyboard only: Return recognises, Tab reaches Apply and Space presses it.
+    // The contacts question had the keyboard; with no window manager on this screen to hand it
+    // back, the window takes it as a user's click on it would.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 30000));
+    QTest::keyClick(text, Qt::Key_Return);
     ASSERT_TRUE(waitOnMainQueue([&] { return apply->isEnabled(); }, 60000));
-    EXPECT_EQ(text->toPlainText(), "Rose Miller in Boston, July 1965");
+    EXPECT_EQ(text->toPlainText(), "Rose Miller in Boston, July 1965") << "Return inserts no line break";
     EXPECT_EQ(tagging->findChild<QLineEdit*>("peopleField")->text(), "Rose Miller");
-    EXPECT_TRUE(tagging->findChild<QLineEdit*>("locationField")->text().startsWith("Boston")) << tagging->findChild<QLineEdit*>("locationField")->text().toStdString();
+    const QString placeShown = tagging->findChild<QLineEdit*>("locationField")->text();
+    EXPECT_TRUE(placeShown.startsWith("Boston")) << placeShown.toStdString();
     EXPECT_FALSE(tagging->findChild<QLineEdit*>("dateField")->text().isEmpty());
     photograph(window, "05-recognised");
-    QTest::mouseClick(apply, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), text);
+    QTest::keyClick(text, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), recognize);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), apply);
+    QTest::keyClick(apply, Qt::Key_Space);
     drainMainQueue();
     ASSERT_NE(editedPair()->metadata(), nullptr);
     const Metadata& metadata = *editedPair()->metadata()->metadata();
