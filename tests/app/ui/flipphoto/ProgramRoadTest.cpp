@@ -231,6 +231,20 @@ TEST_F(ProgramRoad, DropDescribeApplyAndEditEveryList)
     EXPECT_EQ(dataStore().state().people()->people(), (QStringList { "Rose Miller", "Walter Miller" }));
 
 
+    // A note dropped by mistake is refused on entering, with the reason under the halves.
+    const QString note = scans.filePath("Rose notes.txt");
+    QFile noteFile(note);
+    ASSERT_TRUE(noteFile.open(QIODevice::WriteOnly));
+    noteFile.write("Summer 1965\n");
+    noteFile.close();
+    const DropResult noteDrop = dropFromFileManager(flip->findChild<QWidget*>("leftDropView"), note);
+    EXPECT_FALSE(noteDrop.enterAccepted);
+    auto* message = flip->findChild<QLabel*>("messageLabel");
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_TRUE(message->text().contains("Rose notes.txt")) << message->text().toStdString();
+    photograph(window, "03-note-refused");
+    EXPECT_FALSE(editedPair() && editedPair()->primaryPhoto());
+
     const DropResult frontDrop = dropFromFileManager(flip->findChild<QWidget*>("leftDropView"), front);
     EXPECT_TRUE(frontDrop.enterAccepted);
     EXPECT_EQ(frontDrop.enterAction, Qt::LinkAction);
@@ -253,6 +267,7 @@ TEST_F(ProgramRoad, DropDescribeApplyAndEditEveryList)
     const QImage backShown = right->image();
     EXPECT_GT(backShown.height(), backShown.width());
     EXPECT_TRUE(isMostly(colourNear(backShown, backShown.width() / 2, backShown.height() / 2), Qt::lightGray));
+    EXPECT_FALSE(message->isVisible()) << "the message goes with the next photo";
     photograph(window, "03-scans-dropped");
 
     auto* tagging = shown<QWidget>(window, "languageTagging");
