@@ -14,6 +14,7 @@
 #include "ui/widgets/VXImageView.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -389,4 +390,23 @@ TEST_F(ProgramRoad, DropDescribeApplyAndEditEveryList)
     EXPECT_EQ(editedPair()->metadata()->metadata()->people(), QStringList { "Rose Miller" });
     EXPECT_EQ(editedPair()->metadata()->metadata()->describe(), "Rose Miller in Boston, July 1965");
     photograph(window, "12-back-opened");
+
+    // The new pair starts without a description; the recent values refill it from the keyboard.
+    auto* taggingAgain = shown<QWidget>(window, "languageTagging");
+    auto* recentPeople = taggingAgain->findChild<QComboBox*>("popupPeople");
+    ASSERT_EQ(recentPeople->count(), 2);
+    EXPECT_EQ(recentPeople->itemText(1), "Rose Miller");
+    auto* recentPlaces = taggingAgain->findChild<QComboBox*>("popupLocations");
+    ASSERT_EQ(recentPlaces->count(), 2);
+    recentPeople->setFocus();
+    QTest::keyClick(recentPeople, Qt::Key_Down);
+    auto* peopleAgain = taggingAgain->findChild<QLineEdit*>("peopleField");
+    ASSERT_TRUE(waitOnMainQueue([&] { return peopleAgain->text() == "Rose Miller"; }));
+    EXPECT_EQ(recentPeople->currentIndex(), 0) << "the pop-up shows its title again";
+    QTest::keyClick(recentPlaces, Qt::Key_Down);
+    auto* placeAgain = taggingAgain->findChild<QLineEdit*>("locationField");
+    ASSERT_TRUE(waitOnMainQueue([&] { return placeAgain->text().startsWith("Boston"); }));
+    EXPECT_EQ(peopleAgain->text(), "Rose Miller");
+    EXPECT_TRUE(taggingAgain->findChild<QAbstractButton*>("applyButton")->isEnabled());
+    photograph(window, "13-recent-values");
 }
