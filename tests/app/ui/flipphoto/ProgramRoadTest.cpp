@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -108,6 +109,18 @@ void typeLines(QPlainTextEdit* view, const QStringList& lines)
         QTest::keyClicks(view, line);
         QTest::keyClick(view, Qt::Key_Return);
     }
+}
+
+// Presses Return in the dialog's name field until the dialog takes the name: while the list of
+// name completions is up, Return only closes the list, for a user too.
+bool pressReturnUntilClosed(QPointer<QFileDialog> dialog, QLineEdit* field)
+{
+    for (int attempt = 0; attempt < 20 && dialog != nullptr && dialog->isVisible(); ++attempt) {
+        QWidget* popup = QApplication::activePopupWidget();
+        QTest::keyClick(popup != nullptr ? popup : field, Qt::Key_Return);
+        waitOnMainQueue([&] { return dialog == nullptr || !dialog->isVisible(); }, 1000);
+    }
+    return dialog == nullptr || !dialog->isVisible();
 }
 
 QString listFileText(const QString& fileName)
@@ -380,7 +393,7 @@ TEST_F(ProgramRoad, DropDescribeApplyAndEditEveryList)
     ASSERT_NE(fileName, nullptr) << "the dialog is no widget dialog";
     QTest::keyClicks(fileName, otherBack);
     photograph(dialog, "11-open-dialog");
-    QTest::keyClick(fileName, Qt::Key_Return);
+    ASSERT_TRUE(pressReturnUntilClosed(dialog, fileName));
     ASSERT_TRUE(waitOnMainQueue([&] { return editedPair()->secondaryPhoto() == QUrl::fromLocalFile(otherBack); }));
     auto* rightReplaced = flip->findChild<VXImageView*>("rightImageView");
     ASSERT_TRUE(waitOnMainQueue([&] {
