@@ -7,8 +7,6 @@
 #include "base/MainQueue.h"
 #include "base/NaturalOrder.h"
 
-#include <QRunnable>
-#include <QThreadPool>
 
 #include <cstdio>
 #include <utility>
@@ -90,7 +88,7 @@ void GalleryItem::loadThumbnail()
     const Thumbnailer thumbnailer;
     const QString path = imageUrl_.toLocalFile();
     const int dimension = thumbnailDimension();
-    GalleryItemThumbnailQueue::pool().start(QRunnable::create([weakItem, thumbnailer, path, dimension] {
+    GalleryItemThumbnailQueue::start([weakItem, thumbnailer, path, dimension] {
         if (weakItem.expired()) {
             return;
         }
@@ -109,7 +107,7 @@ void GalleryItem::loadThumbnail()
                 item->handOverThumbnail(*thumbnail);
             }
         });
-    }));
+    });
 }
 
 void GalleryItem::handOverThumbnail(const QImage& thumbnail)

@@ -3,7 +3,9 @@
 #include "AppLogic/Reducers/ContactsLookup.h"
 #include "base/MainQueue.h"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <memory>
@@ -22,11 +24,15 @@ std::vector<std::function<void(bool)>>& waitingReplies()
 
 ContactsQuestionPresenter contactsQuestionDialog(QWidget* parent)
 {
-    return [parent](std::function<void(bool)> reply) {
+    const QPointer<QWidget> given(parent);
+    return [given](std::function<void(bool)> reply) {
+        // Without a parent of its own, the question belongs to the window the user works in, so
+        // that it shows over it and the keyboard goes back to it when answered.
+        QWidget* owner = given ? given.data() : QApplication::activeWindow();
         auto* box = new QMessageBox(QMessageBox::Question, QObject::tr("Contacts"),
             QObject::tr("Pelmora would like to read your address books, to offer the names of your contacts as "
                         "people shown on a photo."),
-            QMessageBox::NoButton, parent);
+            QMessageBox::NoButton, owner);
         box->setObjectName(QStringLiteral("contactsAccessQuestion"));
         box->setInformativeText(QObject::tr("The names are only read; nothing is changed or sent anywhere. "
                                             "You can turn the lookup off in the People List."));
@@ -37,7 +43,17 @@ ContactsQuestionPresenter contactsQuestionDialog(QWidget* parent)
         box->setDefaultButton(refuse);
         box->setEscapeButton(refuse);
         box->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(box, &QMessageBox::finished, box, [box, allow, reply] { reply(box->clickedButton() == allow); });
+        auto answered = std::make_shared<bool>(false);
+        QObject::connect(box, &QMessageBox::finished, box, [box, allow, reply, answered] {
+            *answered = true;
+            reply(box->clickedButton() == allow);
+        });
+        // A question that goes with its window unanswered refuses, so that the next lookup asks.
+        QObject::connect(box, &QObject::destroyed, [reply, answered] {
+            if (!*answered) {
+                reply(false);
+            }
+        });
         box->open();
     };
 }

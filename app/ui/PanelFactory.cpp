@@ -2,6 +2,8 @@
 
 #include "ui/panels/DoublePhotoViewController.h"
 #include "ui/panels/EmptyPanel.h"
+#include "ui/panels/FoldersPanel.h"
+#include "ui/panels/GalleryPanel.h"
 #include "ui/panels/InspectorPanelF.h"
 #include "ui/panels/LanguageTaggingPanelF.h"
 #include "ui/panels/LocationSearchPanel.h"
@@ -53,9 +55,11 @@ QWidget* PanelFactoy::makePanel(Panel panel, const ViewContext& context, QWidget
         return new InspectorPanelF(context, parent);
     case Panel::map:
         return new MapPanel(context, parent);
-    case Panel::none:
     case Panel::folders:
+        return new FoldersPanel(context, parent);
     case Panel::gallery:
+        return new GalleryPanel(context, parent);
+    case Panel::none:
         return new EmptyPanel(identifier, parent);
     case Panel::settings:
         return new SettingsPanel(new SettingsViewModel(context), parent);

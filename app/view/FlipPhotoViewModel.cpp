@@ -66,7 +66,12 @@ std::optional<QString> FlipPhotoViewModel::refusalReason(const QUrl& url) const
         if (!QFileInfo::exists(path)) {
             return tr("The file does not exist: %1").arg(path);
         }
-        return tr("This kind of image is not enabled in the settings: %1").arg(path);
+        const QStringList enabled = enabledExtensions();
+        if (enabled.isEmpty()) {
+            return tr("No image type is enabled in the settings: %1").arg(path);
+        }
+        return tr("Only image files of the types enabled in the settings (%1) can be used: %2")
+            .arg(enabled.join(QStringLiteral(", ")), path);
     }
     return std::nullopt;
 }

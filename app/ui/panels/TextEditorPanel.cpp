@@ -5,11 +5,37 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QShowEvent>
 #include <QScrollBar>
+#include <QStyleOptionButton>
 #include <QTextBlock>
 #include <QVBoxLayout>
+
+namespace {
+
+// The style's check box in the switch's state, so that on and off tell apart at a glance.
+QIcon switchIndicator(const QWidget& button, bool on)
+{
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
+    option.state |= on ? QStyle::State_On : QStyle::State_Off;
+    const QSize size(button.style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, &button),
+        button.style()->pixelMetric(QStyle::PM_IndicatorHeight, &option, &button));
+    option.rect = QRect(QPoint(0, 0), size);
+    const qreal ratio = button.devicePixelRatioF();
+    QPixmap pixmap(size * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    button.style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, &button);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+}
 
 TextEditorPanel::TextEditorPanel(const ViewContext& context, QWidget* parent)
     : QWidget(parent)
@@ -30,6 +56,9 @@ TextEditorPanel::TextEditorPanel(const ViewContext& context, QWidget* parent)
     switchButton_->setCheckable(true);
     switchButton_->setFlat(false);
     switchButton_->hide();
+    switchButton_->setIcon(switchIndicator(*switchButton_, false));
+    connect(switchButton_, &QPushButton::toggled, this,
+        [this](bool on) { switchButton_->setIcon(switchIndicator(*switchButton_, on)); });
     connect(switchButton_, &QPushButton::clicked, this, [this](bool on) {
         if (logic_) {
             logic_->switchDidChange(on);

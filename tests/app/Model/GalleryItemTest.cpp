@@ -322,3 +322,39 @@ TEST(GalleryItemPreviewTest, PreviewIsMadeOnceForTheImageFile)
     EXPECT_EQ(item->preview(), preview);
     EXPECT_FALSE(item->metadataDetectors().has_value());
 }
+
+TEST_F(GalleryItemTest, LaterRequestsAreDrawnBeforeEarlierOnesStillWaiting)
+{
+    // Every thread of the queue is busy while the grid asks for three thumbnails in turn, as when
+    // the user jumps from the top of a folder to its end: the cells asked for last are on screen.
+    QThreadPool& pool = GalleryItemThumbnailQueue::pool();
+    QSemaphore release;
+    QSemaphore started;
+    const int threads = pool.maxThreadCount();
+    for (int i = 0; i < threads; ++i) {
+        pool.start(QRunnable::create([&release, &started] {
+            started.release();
+            release.acquire();
+        }));
+    }
+    started.acquire(threads);
+    const std::vector<std::shared_ptr<GalleryItem>> items {
+        itemForImage("scrolled-away.png", Qt::red),
+        itemForImage("passed.png", Qt::green),
+        itemForImage("on-screen.png", Qt::blue),
+    };
+    RecordingDelegate cell;
+    for (const auto& item : items) {
+        item->setDelegate(&cell);
+        item->loadThumbnail();
+    }
+
+    // One thread becomes free and takes the waiting work one piece at a time.
+    release.release(1);
+    ASSERT_TRUE(waitOnMainQueue([&] { return cell.deliveries.size() == items.size(); }));
+    release.release(threads - 1);
+    pool.waitForDone();
+    EXPECT_EQ(cell.deliveries[0].item, items[2]);
+    EXPECT_EQ(cell.deliveries[1].item, items[1]);
+    EXPECT_EQ(cell.deliveries[2].item, items[0]);
+}

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 TEST(ContactsQuestionTest, OneDialogAnswersEveryWaitingRequest)
 {
@@ -61,4 +63,41 @@ TEST(ContactsQuestionTest, ClosingTheDialogRefuses)
     QTest::keyClick(question, Qt::Key_Escape);
     ASSERT_TRUE(waitOnMainQueue([&] { return reply.has_value(); }));
     EXPECT_FALSE(*reply);
+}
+
+namespace {
+
+QMessageBox* openQuestion()
+{
+    QMessageBox* question = nullptr;
+    waitOnMainQueue([&] {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (widget->objectName() == "contactsAccessQuestion" && widget->isVisible()) {
+                question = qobject_cast<QMessageBox*>(widget);
+            }
+        }
+        return question != nullptr;
+    });
+    return question;
+}
+
+}
+
+TEST(ContactsQuestionTest, TheQuestionBelongsToTheWindowInUseAndAWindowGoneRefuses)
+{
+    auto window = std::make_unique<QWidget>();
+    window->resize(400, 300);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    std::vector<bool> replies;
+    contactsQuestionDialog()([&](bool granted) { replies.push_back(granted); });
+    QMessageBox* question = openQuestion();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->parentWidget(), window.get());
+    EXPECT_EQ(question->windowModality(), Qt::WindowModal);
+
+    window.reset();
+    ASSERT_EQ(replies.size(), 1U) << "a question gone unanswered answers once";
+    EXPECT_FALSE(replies[0]);
 }

@@ -67,7 +67,7 @@ TEST_F(FlipPhotoPanelTest, RefusedFilesAreNotTakenAndSayWhy)
         const char* reason;
     };
     const std::vector<Case> cases {
-        { "disabled type", makeFile(folder, "b.png"), "not enabled" },
+        { "disabled type", makeFile(folder, "b.png"), "types enabled in the settings" },
         { "folder named like an image", QUrl::fromLocalFile(folder.filePath("x.jpg")), "folder" },
         { "line feed in the name", makeFile(folder, "a\nb.jpg"), "line break" },
     };

@@ -101,8 +101,15 @@ TEST_F(TextEditorPanelTest, TheContactsSwitchSendsItsNewState)
     auto* toggle = panel->findChild<QPushButton*>("switchButton");
     ASSERT_TRUE(toggle->isVisible());
     EXPECT_FALSE(toggle->isChecked());
+    const QImage off = toggle->icon().pixmap(toggle->iconSize()).toImage();
     QTest::mouseClick(toggle, Qt::LeftButton);
     EXPECT_EQ(test.performed().last(), "people(action: Pelmora.PeopleUserAction.makeContactsLookup(enabled: true))");
+    // The switch shows a check box in its state, not only a shade of the button.
+    const QImage on = toggle->icon().pixmap(toggle->iconSize()).toImage();
+    ASSERT_FALSE(off.isNull());
+    ASSERT_EQ(on.size(), off.size());
+    EXPECT_NE(on, off);
+    saveScreenshot(*panel, "people-editor-contacts-on");
 }
 
 TEST_F(TextEditorPanelTest, LinesTheListLeavesOutAreShownAndCanBeDeleted)

@@ -53,6 +53,11 @@ TEST(FlipPhotoViewModelTest, AcceptsOnlyEnabledImageFilesWithoutLineBreaks)
     }
     EXPECT_TRUE(model.refusalReason(QUrl::fromLocalFile(folder.filePath("a\nb.jpg")))->contains("line break"));
     EXPECT_TRUE(model.refusalReason(QUrl::fromEncoded("file:///tmp/a%00b.jpg"))->contains("NUL"));
+    // A file of another kind is not called an image; the message names what can be used.
+    const QString note = *model.refusalReason(makeFile(folder, "notes.txt"));
+    EXPECT_FALSE(note.contains("kind of image")) << note.toStdString();
+    EXPECT_TRUE(note.contains("jpg, jpeg, tif, tiff")) << note.toStdString();
+    EXPECT_TRUE(note.contains("notes.txt"));
 }
 
 TEST(FlipPhotoViewModelTest, TheOpenFilterOffersBothCasesAndNothingWithoutTypes)

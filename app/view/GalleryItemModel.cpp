@@ -1,0 +1,108 @@
+#include "view/GalleryItemModel.h"
+
+#include "Model/GalleryItem.h"
+
+#include <QFileInfo>
+
+#include <utility>
+
+GalleryItemModel::GalleryItemModel(QObject* parent)
+    : QAbstractListModel(parent)
+{
+}
+
+GalleryItemModel::~GalleryItemModel()
+{
+    for (const GalleryItemRef& item : items_) {
+        if (item->delegate() == this) {
+            item->setDelegate(nullptr);
+        }
+    }
+}
+
+void GalleryItemModel::setItems(GalleryItemList items)
+{
+    beginResetModel();
+    QHash<const GalleryItem*, int> rows;
+    rows.reserve(int(items.size()));
+    for (int row = 0; row < int(items.size()); ++row) {
+        rows.insert(items[size_t(row)].get(), row);
+    }
+    for (const GalleryItemRef& item : items_) {
+        if (!rows.contains(item.get())) {
+            if (item->delegate() == this) {
+                item->setDelegate(nullptr);
+            }
+            requested_.remove(item.get());
+        }
+    }
+    items_ = std::move(items);
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+GalleryItemRef GalleryItemModel::itemAt(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != this || index.row() >= int(items_.size())) {
+        return nullptr;
+    }
+    return items_[size_t(index.row())];
+}
+
+int GalleryItemModel::rowOf(const GalleryItem* item) const
+{
+    return rows_.value(item, -1);
+}
+
+QModelIndex GalleryItemModel::indexOf(const GalleryItem* item) const
+{
+    const int row = rowOf(item);
+    return row >= 0 ? index(row) : QModelIndex();
+}
+
+int GalleryItemModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(items_.size());
+}
+
+QVariant GalleryItemModel::data(const QModelIndex& index, int role) const
+{
+    const GalleryItemRef item = itemAt(index);
+    if (!item) {
+        return {};
+    }
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return QFileInfo(item->imageUrl().toLocalFile()).fileName();
+    case ThumbnailRole: {
+        if (item->thumbnail()) {
+            return *item->thumbnail();
+        }
+        if (!requested_.contains(item.get())) {
+            requested_.insert(item.get());
+            item->setDelegate(const_cast<GalleryItemModel*>(this));
+            item->loadThumbnail();
+        }
+        return {};
+    }
+    case DetectorsRole:
+        if (item->metadataDetectors()) {
+            return item->metadataDetectors()->rawValue;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+void GalleryItemModel::didLoadThumbnail(const std::shared_ptr<GalleryItem>& item, const QImage&)
+{
+    const int row = rowOf(item.get());
+    if (row < 0 || items_[size_t(row)] != item) {
+        return;
+    }
+    requested_.remove(item.get());
+    const QModelIndex changed = index(row);
+    Q_EMIT dataChanged(changed, changed, { ThumbnailRole });
+}

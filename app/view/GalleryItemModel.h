@@ -1,0 +1,44 @@
+#pragma once
+
+#include "AppLogic/Data/DataState.h"
+#include "Model/GalleryItemDelegate.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QSet>
+
+// The gallery grid's rows: the displayed gallery items in order. A row's thumbnail is the one its
+// item holds; when it holds none, the item is asked for it the first time the grid paints the row,
+// and until it arrives the row has none. Thumbnails are found by item, never by row, so one that
+// arrives late for an item the row no longer shows is not shown there. Main thread only.
+class GalleryItemModel : public QAbstractListModel, private GalleryItemDelegate {
+    Q_OBJECT
+public:
+    enum Role {
+        // The item's square thumbnail (QImage) once it has arrived; nothing before.
+        ThumbnailRole = Qt::UserRole + 1,
+        // The MetadataDetector flags of the item (int), when it has any.
+        DetectorsRole,
+    };
+
+    explicit GalleryItemModel(QObject* parent = nullptr);
+    ~GalleryItemModel() override;
+
+    void setItems(GalleryItemList items);
+    const GalleryItemList& items() const { return items_; }
+
+    GalleryItemRef itemAt(const QModelIndex& index) const;
+    // The row of the item (by identity), or -1.
+    int rowOf(const GalleryItem* item) const;
+    QModelIndex indexOf(const GalleryItem* item) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    void didLoadThumbnail(const std::shared_ptr<GalleryItem>& item, const QImage& thumbnail) override;
+
+    GalleryItemList items_;
+    QHash<const GalleryItem*, int> rows_;
+    mutable QSet<const GalleryItem*> requested_;
+};

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "AppLogic/Data/DataState.h"
+#include "AppLogic/Data/InterfaceState.h"
+#include "AppLogic/Data/ObservableVariable.h"
+#include "view/GalleryItemModel.h"
+#include "view/ViewContext.h"
+
+#include <QObject>
+#include <QString>
+
+// What the gallery panel shows and sends: the displayed items of the active folder, the
+// selection, the selection title, the hide-tagged flag and the grid's item size; the gallery and
+// preview intents with their usage events. The grid's rows change one main-loop turn after the
+// state, never while a dispatch runs, and the selection is given as items, never as rows.
+class GalleryViewModel : public QObject {
+    Q_OBJECT
+public:
+    explicit GalleryViewModel(const ViewContext& context, QObject* parent = nullptr);
+
+    GalleryItemModel* grid() { return &grid_; }
+    // The selected items, as the state holds them.
+    const GalleryItemSet& selection() const;
+    // "%d images selected" with the number of selected items.
+    const QString& title() const { return title_; }
+    bool taggedHidden() const { return taggedHidden_; }
+    int gridItemSize() const { return gridItemSize_; }
+    static int minimumGridItemSize();
+    static int maximumGridItemSize();
+
+    // The user changed the selection in the grid.
+    void select(const GalleryItemSet& items);
+    void deselect(const GalleryItemSet& items);
+    void changeGridSize(int value);
+    void toggleHideTagged();
+    void openItem(const GalleryItemRef& item);
+    void showItemInFileManager(const GalleryItemRef& item);
+    void openPreview();
+
+    // The items the preview pages through, from the last state seen.
+    GalleryItemList previewItems() const;
+    // The preview window asks to close.
+    void closePreview();
+    // The preview went away while it showed the item; reported one main-loop turn later.
+    void previewEnded(const GalleryItemRef& lastViewed);
+
+Q_SIGNALS:
+    // The grid holds other items now; the selection is to be shown anew.
+    void itemsReloaded();
+    // The state's selection changed; the grid is to show it.
+    void selectionChanged();
+    void titleChanged(const QString& title);
+    void taggedHiddenChanged(bool hidden);
+    void gridItemSizeChanged(int size);
+
+private:
+    void handleDataState(const DataState& state);
+    void handleInterfaceState(const InterfaceState& state);
+
+    ViewContext context_;
+    GalleryItemModel grid_;
+    GalleryItemList items_;
+    ActiveDataRef activeData_;
+    DataState::PreviewGalleryItems previewItemsBlock_;
+    std::shared_ptr<const GalleryInterface> interface_;
+    QString title_;
+    bool taggedHidden_ = false;
+    int gridItemSize_ = 0;
+    DisposeBag disposeBag_;
+};
+
+// "%d images selected" for the count (there is no singular form).
+QString gallerySelectionTitle(int count);

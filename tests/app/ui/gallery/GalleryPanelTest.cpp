@@ -1,0 +1,277 @@
+#include "ui/panels/GalleryPanel.h"
+
+#include "ui/PanelFactory.h"
+#include "ui/panels/FoldersPanel.h"
+
+#include "Model/GalleryItemThumbnailQueue.h"
+#include "view/GalleryViewModel.h"
+
+#include "MainQueueWait.h"
+#include "Screenshots.h"
+#include "ViewTestContext.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QRunnable>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString activateIntent = QStringLiteral("gallery(action: Pelmora.GallerUserAction.activate)");
+const QString openPreviewIntent = QStringLiteral("gallery(action: Pelmora.GallerUserAction.openPreview)");
+
+class GalleryPanelTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        const QList<QColor> colours { Qt::red, Qt::darkGreen, Qt::blue, Qt::darkYellow, Qt::darkCyan, Qt::darkMagenta };
+        for (int index = 0; index < colours.size(); ++index) {
+            const QString path = folder_.filePath(QStringLiteral("scan-%1.jpg").arg(index + 1));
+            ASSERT_TRUE(writeColouredImage(path, colours[index]));
+            items_.push_back(std::make_shared<GalleryItem>(QUrl::fromLocalFile(path), nullptr));
+        }
+        all_ = GalleryItemSet(items_.begin(), items_.end());
+        stores_.publish(ViewTestContext::galleryState(stores_.data(), all_, {}));
+    }
+
+    void TearDown() override
+    {
+        panel_.reset();
+        GalleryItemThumbnailQueue::pool().waitForDone();
+        drainMainQueue();
+    }
+
+    void makePanel()
+    {
+        viewModel_ = std::make_unique<GalleryViewModel>(stores_.context());
+        panel_ = std::make_unique<GalleryPanel>(viewModel_.get());
+        panel_->resize(560, 420);
+        panel_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel_.get()));
+        grid_ = panel_->grid();
+        ASSERT_TRUE(waitOnMainQueue([&] { return grid_->model()->rowCount() == int(items_.size()); }));
+        stores_.clearRecords();
+    }
+
+    QPoint centreOfRow(int row) const { return grid_->visualRect(grid_->model()->index(row, 0)).center(); }
+    QColor paintedColourAt(const QPoint& point) const
+    {
+        return QColor(grid_->viewport()->grab().toImage().pixel(point * grid_->devicePixelRatioF()));
+    }
+    QString title() const { return panel_->findChild<QLabel*>(QStringLiteral("descriptionTitle"))->text(); }
+
+    QTemporaryDir folder_;
+    GalleryItemList items_;
+    GalleryItemSet all_;
+    ViewTestContext stores_;
+    std::unique_ptr<GalleryViewModel> viewModel_;
+    std::unique_ptr<GalleryPanel> panel_;
+    QListView* grid_ = nullptr;
+};
+
+TEST_F(GalleryPanelTest, ShowsThumbnailsOfTheItemsInOrder)
+{
+    makePanel();
+    ASSERT_TRUE(waitOnMainQueue([&] {
+        return hasHueOf(paintedColourAt(centreOfRow(0)), Qt::red) && hasHueOf(paintedColourAt(centreOfRow(2)), Qt::blue)
+            && hasHueOf(paintedColourAt(centreOfRow(5)), Qt::darkMagenta);
+    }));
+    EXPECT_EQ(grid_->model()->index(1, 0).data().toString(), QStringLiteral("scan-2.jpg"));
+    EXPECT_EQ(title(), QStringLiteral("0 images selected"));
+    saveScreenshot(panel_.get(), QStringLiteral("gallery-thumbnails"));
+}
+
+TEST_F(GalleryPanelTest, ClickingSelectsThroughIntentsAndTheTitleFollowsTheState)
+{
+    makePanel();
+    QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, centreOfRow(1));
+    ASSERT_EQ(stores_.intentNames(), QStringList { activateIntent });
+    const auto& gallery = std::get<UserActions::Gallery>(stores_.intents().front());
+    const auto& selected = std::get<GallerUserActions::Activate>(gallery.action).galleryItems.elements;
+    ASSERT_EQ(selected.size(), 1U);
+    EXPECT_EQ(selected.front().shared(), items_[1]);
+
+    // The state's selection comes back into the grid without sending anything.
+    stores_.clearRecords();
+    stores_.publish(ViewTestContext::galleryState(stores_.data(), all_, { items_[1], items_[3] }));
+    EXPECT_EQ(title(), QStringLiteral("2 images selected"));
+    ASSERT_TRUE(waitOnMainQueue([&] { return grid_->selectionModel()->selectedIndexes().size() == 2; }));
+    EXPECT_TRUE(grid_->selectionModel()->isSelected(grid_->model()->index(3, 0)));
+    EXPECT_TRUE(stores_.intents().empty());
+    saveScreenshot(panel_.get(), QStringLiteral("gallery-two-selected"));
+}
+
+TEST_F(GalleryPanelTest, SelectionFollowsItemsWhenTheirRowsMove)
+{
+    makePanel();
+    stores_.publish(ViewTestContext::galleryState(stores_.data(), all_, { items_[4] }));
+    ASSERT_TRUE(waitOnMainQueue([&] { return grid_->selectionModel()->isSelected(grid_->model()->index(4, 0)); }));
+    // The first two items go away: the selected item is now in row 2.
+    const GalleryItemSet fewer(items_.begin() + 2, items_.end());
+    stores_.publish(ViewTestContext::galleryState(stores_.data(), fewer, { items_[4] }));
+    ASSERT_TRUE(waitOnMainQueue([&] { return grid_->model()->rowCount() == 4; }));
+    drainMainQueue();
+    const QModelIndexList selected = grid_->selectionModel()->selectedIndexes();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.front().row(), 2);
+    EXPECT_TRUE(stores_.intents().empty());
+}
+
+TEST_F(GalleryPanelTest, ItemMenuOnlyWithAtMostOneSelectedItem)
+{
+    makePanel();
+    std::unique_ptr<QMenu> menu(panel_->makeItemMenu(centreOfRow(2)));
+    ASSERT_NE(menu, nullptr);
+    menu->findChild<QAction*>(QStringLiteral("openItemAction"))->trigger();
+    menu->findChild<QAction*>(QStringLiteral("showInFileManagerAction"))->trigger();
+    EXPECT_EQ(stores_.intentNames(),
+        (QStringList { "gallery(action: Pelmora.GallerUserAction.openItemInDefaultApp)",
+            "gallery(action: Pelmora.GallerUserAction.showItemInFinder)" }));
+    const auto& open = std::get<UserActions::Gallery>(stores_.intents().front());
+    EXPECT_EQ(std::get<GallerUserActions::OpenItemInDefaultApp>(open.action).item.shared(), items_[2]);
+
+    // Over empty space the entries do nothing.
+    stores_.clearRecords();
+    std::unique_ptr<QMenu> empty(panel_->makeItemMenu(QPoint(grid_->viewport()->width() - 3, grid_->viewport()->height() - 3)));
+    ASSERT_NE(empty, nullptr);
+    empty->findChild<QAction*>(QStringLiteral("openItemAction"))->trigger();
+    EXPECT_TRUE(stores_.intents().empty());
+
+    stores_.publish(ViewTestContext::galleryState(stores_.data(), all_, { items_[0], items_[2] }));
+    ASSERT_TRUE(waitOnMainQueue([&] { return grid_->selectionModel()->selectedIndexes().size() == 2; }));
+    EXPECT_EQ(std::unique_ptr<QMenu>(panel_->makeItemMenu(centreOfRow(2))), nullptr);
+}
+
+TEST_F(GalleryPanelTest, SpaceOpensThePreviewOnlyFromTheFocusedGridWithoutCtrlOrAlt)
+{
+    makePanel();
+    grid_->setFocus();
+    ASSERT_TRUE(waitOnMainQueue([&] { return grid_->hasFocus(); }));
+    struct Case {
+        Qt::KeyboardModifiers modifiers;
+        bool opens;
+    };
+    for (const Case& tried : { Case { Qt::NoModifier, true }, Case { Qt::ShiftModifier, true },
+             Case { Qt::ControlModifier, false }, Case { Qt::AltModifier, false }, Case { Qt::MetaModifier, false } }) {
+        SCOPED_TRACE(int(tried.modifiers));
+        stores_.clearRecords();
+        QTest::keyClick(grid_, Qt::Key_Space, tried.modifiers);
+        EXPECT_EQ(stores_.intentNames().contains(openPreviewIntent), tried.opens);
+    }
+    // Another control has the focus: the space is its own.
+    auto* slider = panel_->findChild<QSlider*>(QStringLiteral("sizeSlider"));
+    slider->setFocus();
+    ASSERT_TRUE(waitOnMainQueue([&] { return slider->hasFocus(); }));
+    stores_.clearRecords();
+    QTest::keyClick(slider, Qt::Key_Space);
+    EXPECT_FALSE(stores_.intentNames().contains(openPreviewIntent));
+}
+
+TEST_F(GalleryPanelTest, HideTaggedAndSizeSliderSendTheirIntentsAndEvents)
+{
+    makePanel();
+    auto* hideTagged = panel_->findChild<QToolButton*>(QStringLiteral("hideTaggedButton"));
+    auto* slider = panel_->findChild<QSlider*>(QStringLiteral("sizeSlider"));
+    ASSERT_NE(hideTagged, nullptr);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_TRUE(hideTagged->isChecked());
+    EXPECT_EQ(slider->value(), 150);
+
+    QTest::mouseClick(hideTagged, Qt::LeftButton);
+    // The button shows the state, not the click.
+    EXPECT_TRUE(hideTagged->isChecked());
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_PageUp);
+    EXPECT_EQ(stores_.intentNames(),
+        (QStringList { "gallery(action: Pelmora.GallerUserAction.didClickHideTaggedButton)",
+            "gallery(action: Pelmora.GallerUserAction.didChangeGridSlider)" }));
+    const auto& size = std::get<UserActions::Gallery>(stores_.intents().back());
+    EXPECT_EQ(std::get<GallerUserActions::DidChangeGridSlider>(size.action).value, 160);
+    EXPECT_EQ(stores_.usageEvents(), (QStringList { "Gallery_HideTagged", "Gallery_GridSliderChanged" }));
+
+    // The new size arrives from the state: cells and slider follow.
+    InterfaceState interface = initialInterfaceState();
+    interface.gallery = std::make_shared<const GalleryInterface>(110);
+    stores_.publish(interface);
+    EXPECT_EQ(slider->value(), 110);
+    EXPECT_EQ(grid_->visualRect(grid_->model()->index(0, 0)).width(), 110);
+    stores_.publish(ViewTestContext::galleryState(stores_.data(), all_, {}, false));
+    EXPECT_FALSE(hideTagged->isChecked());
+    saveScreenshot(panel_.get(), QStringLiteral("gallery-small-cells"));
+}
+
+TEST_F(GalleryPanelTest, LateThumbnailOfTheItemARowShowedBeforeIsNotPainted)
+{
+    // Every thumbnail thread is held, so the first item's thumbnail can only arrive late.
+    QThreadPool& pool = GalleryItemThumbnailQueue::pool();
+    QSemaphore release;
+    QSemaphore started;
+    const int threads = pool.maxThreadCount();
+    for (int i = 0; i < threads; ++i) {
+        pool.start(QRunnable::create([&] {
+            started.release();
+            release.acquire();
+        }));
+    }
+    started.acquire(threads);
+    makePanel();
+    grid_->viewport()->grab();
+
+    // The first row now shows a file that can't be read.
+    const QString broken = folder_.filePath(QStringLiteral("scan-0.jpg"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("no image");
+    file.close();
+    auto unreadable = std::make_shared<GalleryItem>(QUrl::fromLocalFile(broken), nullptr);
+    GalleryItemSet shown(items_.begin() + 1, items_.end());
+    shown.insert(unreadable);
+    stores_.publish(ViewTestContext::galleryState(stores_.data(), shown, {}));
+    ASSERT_TRUE(waitOnMainQueue([&] { return viewModel_->grid()->rowOf(unreadable.get()) == 0; }));
+    grid_->viewport()->grab();
+
+    release.release(threads);
+    pool.waitForDone();
+    ASSERT_TRUE(waitOnMainQueue([&] { return items_[0]->thumbnail().has_value(); }));
+    drainMainQueue();
+    const QColor painted = paintedColourAt(centreOfRow(0));
+    EXPECT_FALSE(hasHueOf(painted, Qt::red));
+    EXPECT_TRUE(isGrey(painted));
+    saveScreenshot(panel_.get(), QStringLiteral("gallery-unreadable-first-row"));
+}
+
+}
+
+namespace {
+
+TEST(GalleryPanelFactoryTest, FactoryMakesTheFoldersAndGalleryPanels)
+{
+    ViewTestContext stores;
+    const ViewContext context = stores.context();
+    const std::unique_ptr<QWidget> folders(PanelFactoy::makePanel(Panel::folders, context));
+    const std::unique_ptr<QWidget> gallery(PanelFactoy::makePanel(Panel::gallery, context));
+    EXPECT_NE(qobject_cast<FoldersPanel*>(folders.get()), nullptr);
+    EXPECT_NE(qobject_cast<GalleryPanel*>(gallery.get()), nullptr);
+    EXPECT_EQ(folders->objectName(), QStringLiteral("folders"));
+    EXPECT_EQ(gallery->objectName(), QStringLiteral("gallery"));
+    EXPECT_NE(gallery->findChild<QListView*>(QStringLiteral("imagesCollection")), nullptr);
+    EXPECT_NE(folders->findChild<QTreeView*>(QStringLiteral("foldersList")), nullptr);
+}
+
+}

@@ -1,0 +1,164 @@
+#include "view/FolderTreeModel.h"
+
+#include "MainQueueWait.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FolderTreeModelTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        for (const char* name : { "b", "A", "10", "9", ".hidden", "b/inner", "A/files-only" }) {
+            ASSERT_TRUE(QDir(folder_.path()).mkpath(QString::fromLatin1(name)));
+        }
+        for (const char* name : { "p.jpg", "A/files-only/scan.jpg", "A/files-only/notes.txt" }) {
+            QFile file(folder_.filePath(QString::fromLatin1(name)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+        root_ = std::make_shared<FolderItem>();
+        root_->setPath(folder_.path());
+        root_->setRealmBacked(true);
+        model_.setRootFolders({ root_ });
+    }
+
+    QStringList childNames(const QModelIndex& parent) const
+    {
+        QStringList names;
+        for (int row = 0; row < model_.rowCount(parent); ++row) {
+            names << model_.index(row, 0, parent).data().toString();
+        }
+        return names;
+    }
+
+    // Asks the way a tree view asks about a row it shows, then waits for the listing.
+    bool listed(const QModelIndex& index)
+    {
+        model_.hasChildren(index);
+        return waitOnMainQueue([&] { return model_.isListed(index); });
+    }
+
+    QModelIndex child(const QModelIndex& parent, const QString& name) const
+    {
+        for (int row = 0; row < model_.rowCount(parent); ++row) {
+            if (model_.index(row, 0, parent).data().toString() == name) {
+                return model_.index(row, 0, parent);
+            }
+        }
+        return {};
+    }
+
+    QTemporaryDir folder_;
+    FolderItemRef root_;
+    FolderTreeModel model_;
+    QAbstractItemModelTester tester_ { &model_, QAbstractItemModelTester::FailureReportingMode::Fatal };
+};
+
+TEST_F(FolderTreeModelTest, ListsVisibleSubfoldersInNaturalOrderAfterTheCallReturns)
+{
+    const QModelIndex root = model_.index(0, 0);
+    ASSERT_TRUE(root.isValid());
+    EXPECT_EQ(root.data().toString(), QFileInfo(folder_.path()).fileName());
+    // The listing is not done within the call: the rows come when the worker is done.
+    EXPECT_FALSE(model_.hasChildren(root));
+    EXPECT_EQ(model_.rowCount(root), 0);
+    ASSERT_TRUE(waitOnMainQueue([&] { return model_.isListed(root); }));
+    EXPECT_EQ(childNames(root), (QStringList { "9", "10", "A", "b" }));
+    EXPECT_TRUE(model_.hasChildren(root));
+    EXPECT_TRUE(model_.index(0, 0, root).data(FolderTreeModel::PathRole).toString().startsWith(folder_.path()));
+}
+
+TEST_F(FolderTreeModelTest, EachFolderIsListedOnce)
+{
+    // Every folder of the tree shown and asked about, until nothing is left to list.
+    std::vector<QPersistentModelIndex> folders { model_.index(0, 0) };
+    for (size_t next = 0; next < folders.size(); ++next) {
+        ASSERT_TRUE(listed(folders[next]));
+        for (int row = 0; row < model_.rowCount(folders[next]); ++row) {
+            folders.emplace_back(model_.index(row, 0, folders[next]));
+        }
+    }
+    drainMainQueue();
+    // The root, 9, 10, A, b, A/files-only and b/inner.
+    EXPECT_EQ(folders.size(), 7U);
+    EXPECT_EQ(model_.listingsStarted(), 7);
+
+    for (int round = 0; round < 3; ++round) {
+        for (const QPersistentModelIndex& folder : folders) {
+            model_.hasChildren(folder);
+            if (model_.canFetchMore(folder)) {
+                model_.fetchMore(folder);
+            }
+        }
+    }
+    drainMainQueue();
+    EXPECT_EQ(model_.listingsStarted(), 7);
+}
+
+TEST_F(FolderTreeModelTest, FolderWithOnlyFilesIsNotExpandable)
+{
+    const QModelIndex root = model_.index(0, 0);
+    ASSERT_TRUE(listed(root));
+    const QModelIndex folderA = child(root, QStringLiteral("A"));
+    ASSERT_TRUE(listed(folderA));
+    const QModelIndex filesOnly = child(folderA, QStringLiteral("files-only"));
+    ASSERT_TRUE(filesOnly.isValid());
+    ASSERT_TRUE(listed(filesOnly));
+    EXPECT_FALSE(model_.hasChildren(filesOnly));
+    EXPECT_EQ(model_.rowCount(filesOnly), 0);
+}
+
+TEST_F(FolderTreeModelTest, FoldersMadeOrRemovedOutsideTheProgramAppearAndGo)
+{
+    const QModelIndex root = model_.index(0, 0);
+    ASSERT_TRUE(listed(root));
+    const QModelIndex folderB = child(root, QStringLiteral("b"));
+    ASSERT_TRUE(listed(folderB));
+    const QPersistentModelIndex keptB(folderB);
+
+    ASSERT_TRUE(QDir(folder_.path()).mkdir(QStringLiteral("Scans 1998")));
+    ASSERT_TRUE(waitOnMainQueue([&] { return childNames(root).contains(QStringLiteral("Scans 1998")); }));
+    EXPECT_EQ(childNames(root), (QStringList { "9", "10", "A", "b", "Scans 1998" }));
+
+    ASSERT_TRUE(QDir(folder_.filePath(QStringLiteral("10"))).removeRecursively());
+    ASSERT_TRUE(waitOnMainQueue([&] { return !childNames(root).contains(QStringLiteral("10")); }));
+    EXPECT_EQ(childNames(root), (QStringList { "9", "A", "b", "Scans 1998" }));
+    // The rows that stayed are the same rows, with what was listed below them.
+    ASSERT_TRUE(keptB.isValid());
+    EXPECT_EQ(childNames(keptB), QStringList { "inner" });
+
+    ASSERT_TRUE(QDir(folder_.filePath(QStringLiteral("b"))).mkdir(QStringLiteral("deeper")));
+    ASSERT_TRUE(waitOnMainQueue([&] { return childNames(keptB).contains(QStringLiteral("deeper")); }));
+}
+
+TEST_F(FolderTreeModelTest, OnlyStoredRootsAreRemovable)
+{
+    auto home = std::make_shared<FolderItem>();
+    home->setPath(folder_.filePath(QStringLiteral("A")));
+    model_.setRootFolders({ home, root_ });
+    const QModelIndex homeRow = model_.index(0, 0);
+    const QModelIndex storedRow = model_.index(1, 0);
+    EXPECT_FALSE(homeRow.data(FolderTreeModel::StoredRootRole).toBool());
+    EXPECT_TRUE(storedRow.data(FolderTreeModel::StoredRootRole).toBool());
+    ASSERT_TRUE(listed(storedRow));
+    EXPECT_FALSE(model_.index(0, 0, storedRow).data(FolderTreeModel::StoredRootRole).toBool());
+}
+
+TEST_F(FolderTreeModelTest, UnreadableFolderListsNothing)
+{
+    EXPECT_FALSE(FolderTreeModel::listVisibleSubfolders(folder_.filePath(QStringLiteral("missing"))).has_value());
+    const std::optional<QStringList> listed = FolderTreeModel::listVisibleSubfolders(folder_.path());
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_FALSE(listed->join(QLatin1Char(' ')).contains(QStringLiteral(".hidden")));
+    EXPECT_FALSE(listed->join(QLatin1Char(' ')).contains(QStringLiteral("p.jpg")));
+}
+
+}

@@ -1,0 +1,182 @@
+#include "view/GalleryViewModel.h"
+
+#include "Model/GalleryItemThumbnailQueue.h"
+
+#include "MainQueueWait.h"
+#include "ViewTestContext.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class GalleryViewModelTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        const std::vector<std::pair<QString, QColor>> images {
+            { "IMG_2.png", Qt::red }, { "IMG_10.png", Qt::green }, { "IMG_1.png", Qt::blue }, { "IMG_3.png", Qt::yellow },
+        };
+        for (const auto& [name, colour] : images) {
+            const QString path = folder_.filePath(name);
+            ASSERT_TRUE(writeColouredImage(path, colour));
+            items_.push_back(std::make_shared<GalleryItem>(QUrl::fromLocalFile(path), nullptr));
+        }
+    }
+
+    void TearDown() override
+    {
+        GalleryItemThumbnailQueue::pool().waitForDone();
+        drainMainQueue();
+    }
+
+    GalleryItemSet set(std::initializer_list<int> indexes) const
+    {
+        GalleryItemSet chosen;
+        for (const int index : indexes) {
+            chosen.insert(items_[size_t(index)]);
+        }
+        return chosen;
+    }
+
+    void publishGallery(const GalleryItemSet& selected)
+    {
+        stores_.publish(ViewTestContext::galleryState(stores_.data(), set({ 0, 1, 2, 3 }), selected));
+    }
+
+    QTemporaryDir folder_;
+    GalleryItemList items_;
+    ViewTestContext stores_;
+};
+
+TEST_F(GalleryViewModelTest, GridTakesTheDisplayedItemsOneTurnLater)
+{
+    GalleryViewModel viewModel(stores_.context());
+    QAbstractItemModelTester tester(viewModel.grid(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy reloads(&viewModel, &GalleryViewModel::itemsReloaded);
+    publishGallery({});
+    EXPECT_EQ(viewModel.grid()->rowCount(), 0);
+    ASSERT_TRUE(reloads.wait(5000));
+    ASSERT_EQ(viewModel.grid()->rowCount(), 4);
+    QStringList names;
+    for (int row = 0; row < 4; ++row) {
+        names << viewModel.grid()->index(row).data().toString();
+    }
+    EXPECT_EQ(names, (QStringList { "IMG_1.png", "IMG_2.png", "IMG_3.png", "IMG_10.png" }));
+
+    // The same items again (a selection change): no reload.
+    publishGallery(set({ 1 }));
+    drainMainQueue();
+    EXPECT_EQ(reloads.count(), 1);
+}
+
+TEST_F(GalleryViewModelTest, TitleFollowsTheSelection)
+{
+    EXPECT_EQ(gallerySelectionTitle(0), QStringLiteral("0 images selected"));
+    EXPECT_EQ(gallerySelectionTitle(1), QStringLiteral("1 images selected"));
+    GalleryViewModel viewModel(stores_.context());
+    EXPECT_EQ(viewModel.title(), QStringLiteral("0 images selected"));
+    QSignalSpy titles(&viewModel, &GalleryViewModel::titleChanged);
+    publishGallery(set({ 0, 2 }));
+    EXPECT_EQ(viewModel.title(), QStringLiteral("2 images selected"));
+    publishGallery(set({ 0, 2 }));
+    EXPECT_EQ(titles.count(), 1);
+}
+
+TEST_F(GalleryViewModelTest, SelectionChangeOfTheStateIsAnnouncedWithoutSendingIntents)
+{
+    GalleryViewModel viewModel(stores_.context());
+    drainMainQueue();
+    QSignalSpy selections(&viewModel, &GalleryViewModel::selectionChanged);
+    publishGallery(set({ 1 }));
+    ASSERT_TRUE(selections.wait(5000));
+    // A new active part with an equal selection: nothing to show anew.
+    publishGallery(set({ 1 }));
+    drainMainQueue();
+    EXPECT_EQ(selections.count(), 1);
+    EXPECT_TRUE(stores_.intents().empty());
+}
+
+TEST_F(GalleryViewModelTest, ControlsSendTheirIntentsAndEvents)
+{
+    GalleryViewModel viewModel(stores_.context());
+    viewModel.changeGridSize(180);
+    viewModel.toggleHideTagged();
+    viewModel.openItem(items_[0]);
+    viewModel.showItemInFileManager(items_[0]);
+    viewModel.openItem(nullptr);
+    viewModel.openPreview();
+    viewModel.closePreview();
+    EXPECT_EQ(stores_.intentNames(),
+        (QStringList {
+            "gallery(action: Pelmora.GallerUserAction.didChangeGridSlider)",
+            "gallery(action: Pelmora.GallerUserAction.didClickHideTaggedButton)",
+            "gallery(action: Pelmora.GallerUserAction.openItemInDefaultApp)",
+            "gallery(action: Pelmora.GallerUserAction.showItemInFinder)",
+            "gallery(action: Pelmora.GallerUserAction.openPreview)",
+            "preview(action: Pelmora.PreviewUserAction.close)",
+        }));
+    const auto& slider = std::get<UserActions::Gallery>(stores_.intents().front());
+    EXPECT_EQ(std::get<GallerUserActions::DidChangeGridSlider>(slider.action).value, 180);
+    EXPECT_EQ(stores_.usageEvents(), (QStringList { "Gallery_GridSliderChanged", "Gallery_HideTagged" }));
+}
+
+TEST_F(GalleryViewModelTest, GridSizeAndHideTaggedFollowTheirStates)
+{
+    GalleryViewModel viewModel(stores_.context());
+    EXPECT_EQ(viewModel.gridItemSize(), 150);
+    EXPECT_TRUE(viewModel.taggedHidden());
+    QSignalSpy sizes(&viewModel, &GalleryViewModel::gridItemSizeChanged);
+    QSignalSpy hidden(&viewModel, &GalleryViewModel::taggedHiddenChanged);
+    InterfaceState interface = initialInterfaceState();
+    interface.gallery = std::make_shared<const GalleryInterface>(190);
+    stores_.publish(interface);
+    stores_.publish(interface);
+    ASSERT_EQ(sizes.count(), 1);
+    EXPECT_EQ(sizes.front().front().toInt(), 190);
+    stores_.publish(ViewTestContext::galleryState(stores_.data(), set({ 0 }), {}, false));
+    ASSERT_EQ(hidden.count(), 1);
+    EXPECT_FALSE(viewModel.taggedHidden());
+}
+
+TEST_F(GalleryViewModelTest, PreviewEndReportsTheLastItemOneTurnLater)
+{
+    GalleryViewModel viewModel(stores_.context());
+    publishGallery(set({ 2 }));
+    const GalleryItemList preview = viewModel.previewItems();
+    ASSERT_EQ(preview.size(), 4U);
+    EXPECT_EQ(preview.front(), items_[2]);
+    viewModel.previewEnded(items_[3]);
+    EXPECT_TRUE(stores_.intents().empty());
+    drainMainQueue();
+    ASSERT_EQ(stores_.intents().size(), 1U);
+    const auto& intent = std::get<UserActions::Preview>(stores_.intents().front());
+    EXPECT_EQ(std::get<PreviewUserActions::LastViewed>(intent.action).item.shared(), items_[3]);
+}
+
+TEST_F(GalleryViewModelTest, LateThumbnailOfAnItemNoLongerInTheRowIsNotGiven)
+{
+    GalleryViewModel viewModel(stores_.context());
+    GalleryItemModel* grid = viewModel.grid();
+    grid->setItems({ items_[0] });
+    EXPECT_FALSE(grid->index(0).data(GalleryItemModel::ThumbnailRole).isValid());
+    // The row shows another item before the first one's thumbnail arrives.
+    grid->setItems({ items_[1] });
+    GalleryItemThumbnailQueue::pool().waitForDone();
+    ASSERT_TRUE(waitOnMainQueue([&] { return items_[0]->thumbnail().has_value(); }));
+    drainMainQueue();
+    EXPECT_FALSE(grid->index(0).data(GalleryItemModel::ThumbnailRole).isValid());
+    // Its own thumbnail arrives and is given.
+    ASSERT_TRUE(waitOnMainQueue([&] { return grid->index(0).data(GalleryItemModel::ThumbnailRole).isValid(); }));
+    const QImage thumbnail = grid->index(0).data(GalleryItemModel::ThumbnailRole).value<QImage>();
+    EXPECT_EQ(QColor(thumbnail.pixel(thumbnail.width() / 2, thumbnail.height() / 2)), QColor(Qt::green));
+    EXPECT_EQ(grid->rowOf(items_[1].get()), 0);
+    EXPECT_EQ(grid->rowOf(items_[0].get()), -1);
+}
+
+}
