@@ -29,6 +29,26 @@
 
 namespace {
 
+// The mode the user's umask gives a new file (mkstemps makes it 0600 whatever the umask).
+mode_t newFileMode()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool read = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&read, 8);
+                if (read) {
+                    return 0666 & ~static_cast<mode_t>(mask);
+                }
+            }
+        }
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
 constexpr tmsize_t kTargetStripBytes = 1 << 18;
 
 int collectMessage(TIFF*, void* userData, const char* module, const char* format, va_list arguments)
@@ -912,7 +932,7 @@ std::optional<QString> saveMultiPageTiff(const std::vector<QString>& sources, co
             + QString::fromLocal8Bit(std::strerror(errno)));
     }
     const QString temporary = QFile::decodeName(pattern);
-    ::fchmod(fd, 0644);
+    ::fchmod(fd, newFileMode());
     const auto discard = [&](const QString& message) {
         ::unlink(pattern.constData());
         return failed(message);
