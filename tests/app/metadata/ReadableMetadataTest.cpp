@@ -1,4 +1,5 @@
 #include "metadata/ReadableMetadata.h"
+#include "metadata/StyledDateFormatter.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -86,6 +87,54 @@ TEST_F(ReadableMetadataTest, TheParsersDetectorReadsFreeDates)
     ASSERT_TRUE(detected);
     EXPECT_EQ(detected->metadata()->date()->date().year(), 1956);
     EXPECT_EQ(detected->metadata()->date()->date().month(), 9);
+}
+
+TEST_F(ReadableMetadataTest, ImpossibleTypedDatesGiveNoDate)
+{
+    ReadableMetadata::useDateDetector(makeDescriptionDateDetector());
+    const ReadableMetadataRef start = fromFile(nullptr);
+    for (const char* text : { "2/30/19", "13/45/2019", "0/0/0", "Feb 30, 2019", "Apr 31, 1950", "2/29/19" }) {
+        EXPECT_EQ(start->withDateText(QString::fromLatin1(text)), nullptr) << text;
+    }
+    const ReadableMetadataRef leapDay = start->withDateText(QStringLiteral("2/29/20"));
+    ASSERT_TRUE(leapDay);
+    EXPECT_EQ(leapDay->metadata()->date()->date(), QDate(2020, 2, 29));
+}
+
+TEST(StyledDateFormatterTest, ReadsOnlyDaysThatExistInEveryLocale)
+{
+    struct Case {
+        const char* locale;
+        StyledDateFormatter::Style style;
+        const char* text;
+        std::optional<QDate> date;
+    };
+    const auto shortStyle = StyledDateFormatter::Style::shortStyle;
+    const auto mediumStyle = StyledDateFormatter::Style::mediumStyle;
+    const Case cases[] = {
+        { "en_US", shortStyle, "2/28/19", QDate(2019, 2, 28) },
+        { "en_US", shortStyle, "2/30/19", std::nullopt },
+        { "en_US", shortStyle, "13/45/2019", std::nullopt },
+        { "en_US", shortStyle, "0/0/0", std::nullopt },
+        { "en_US", mediumStyle, "Feb 30, 2019", std::nullopt },
+        { "en_US", mediumStyle, "Feb 28, 2019", QDate(2019, 2, 28) },
+        { "de_DE", shortStyle, "28.02.19", QDate(2019, 2, 28) },
+        { "de_DE", shortStyle, "30.02.19", std::nullopt },
+        { "de_DE", shortStyle, "31.04.19", std::nullopt },
+        { "en_GB", shortStyle, "31/12/2019", QDate(2019, 12, 31) },
+        { "en_GB", shortStyle, "12/31/2019", std::nullopt },
+        { "ja_JP", shortStyle, "2019/02/30", std::nullopt },
+    };
+    const icu::Locale previous = icu::Locale::getDefault();
+    for (const Case& c : cases) {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale(c.locale), status);
+        const StyledDateFormatter formatter(c.style);
+        const std::optional<QDateTime> parsed = formatter.parse(QString::fromLatin1(c.text));
+        EXPECT_EQ(parsed ? std::optional<QDate>(parsed->date()) : std::nullopt, c.date) << c.locale << " " << c.text;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(previous, status);
 }
 
 TEST_F(ReadableMetadataTest, AddressPartEditsKeepTheRestOfThePlace)
