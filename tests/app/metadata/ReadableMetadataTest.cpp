@@ -153,7 +153,6 @@ TEST_F(ReadableMetadataTest, AddressPartEditsKeepTheRestOfThePlace)
     const ReadableMetadataRef state = full->withState(QStringLiteral("Massachusetts"));
     const VXTarnvelRef& edited = state->metadata()->place();
     EXPECT_EQ(edited->state(), QStringLiteral("Massachusetts"));
-    EXPECT_EQ(edited->postalCode(), QStringLiteral("02108"));
     EXPECT_EQ(edited->countryCode(), QStringLiteral("US"));
     EXPECT_EQ(edited->location(), location);
     EXPECT_EQ(placeSourceOf(state), PlaceSource(F, F, U, F, F));
@@ -161,7 +160,36 @@ TEST_F(ReadableMetadataTest, AddressPartEditsKeepTheRestOfThePlace)
 
     const ReadableMetadataRef noSublocation = full->withSublocation(QString());
     EXPECT_EQ(noSublocation->metadata()->place()->sublocation(), std::nullopt);
-    EXPECT_EQ(noSublocation->metadata()->place()->postalCode(), QStringLiteral("02108"));
+}
+
+// The postal code belongs to the address it came with: any edit of the place's parts or its
+// location leaves it out, so it never shows with an address it does not belong to.
+TEST_F(ReadableMetadataTest, PlaceEditsDropThePostalCode)
+{
+    const VXLocationRef location = VXLocation::locationUsingLatitude(42.36, -71.06);
+    const ReadableMetadataRef full = fromFile(VXTarnvel::tarnvelUsingSublocation(QStringLiteral("Porch"),
+        QStringLiteral("Boston"), QStringLiteral("MA"), QStringLiteral("02108"), QStringLiteral("United States"),
+        QStringLiteral("US"), location));
+    struct Case {
+        const char* edit;
+        ReadableMetadataRef result;
+    };
+    const Case cases[] = {
+        { "sublocation", full->withSublocation(QStringLiteral("Garden")) },
+        { "city", full->withCity(QStringLiteral("Cambridge")) },
+        { "state", full->withState(QStringLiteral("Massachusetts")) },
+        { "country", full->withCountry(QStringLiteral("USA")) },
+        { "latitude", full->withLatitude(42.5) },
+        { "longitude", full->withLongitude(-71.5) },
+        { "location", full->withLocation(VXLocation::locationUsingLatitude(1, 2)) },
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.result && c.result->metadata()->place()) << c.edit;
+        EXPECT_EQ(c.result->metadata()->place()->postalCode(), std::nullopt) << c.edit;
+        EXPECT_EQ(c.result->metadata()->place()->countryCode(), QStringLiteral("US")) << c.edit;
+        EXPECT_FALSE(c.result->metadata()->place()->address()->contains(QStringLiteral("02108"))) << c.edit;
+    }
+    EXPECT_EQ(full->metadata()->place()->postalCode(), QStringLiteral("02108"));
 }
 
 TEST_F(ReadableMetadataTest, CoordinateEditsCheckTheRangeAndKeepTheTimeStamp)
