@@ -144,6 +144,12 @@ TEST(Place, EqualityComparesClassTextAndRecordIdentity)
     EXPECT_TRUE(Place(QString::fromUtf8("Caf\u00e9")) == Place(QString::fromUtf8("Cafe\u0301")));
     EXPECT_FALSE(Place("paris") == Place("Paris"));
     EXPECT_FALSE(NamedPlace("Boston", boston, "Home") == NamedPlace("Boston", boston, "Work"));
+    // The name too is compared as Unicode text.
+    const QString composed = QString::fromUtf8("Caf\u00e9");
+    const QString decomposed = QString::fromUtf8("Cafe\u0301");
+    EXPECT_TRUE(NamedPlace(composed, boston, composed) == NamedPlace(decomposed, boston, decomposed));
+    EXPECT_TRUE(haveSameValue(NamedPlace(composed, boston, composed), NamedPlace(decomposed, boston, decomposed)));
+    EXPECT_FALSE(NamedPlace(composed, boston, composed) == NamedPlace(composed, boston, QString::fromUtf8("caf\u00e9")));
 }
 
 TEST(Place, Descriptions)
