@@ -94,10 +94,10 @@ QStringList splitUnescaped(const QString& text, QChar separator)
     return pieces;
 }
 
-// The longest leading decimal number after optional white space, 0 when there is none.
+// The longest leading decimal number (no exponent) after optional white space, 0 when there is none.
 double leadingNumber(const QString& field)
 {
-    static const QRegularExpression number(QStringLiteral("^\\s*([+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)(?:[eE][+-]?\\d+)?)"));
+    static const QRegularExpression number(QStringLiteral("^\\s*([+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+))"));
     const QRegularExpressionMatch match = number.match(field);
     if (!match.hasMatch()) {
         return 0;
