@@ -1,16 +1,20 @@
 #include "shell/AppDelegate.h"
 #include "shell/StartupTrace.h"
+#include "ui/ContactsAccessQuestion.h"
 #include "ui/WindowControllers.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    // The map's web view (Marble) shares OpenGL contexts between threads.
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelmora"));
     QApplication::setApplicationVersion(QStringLiteral(PELMORA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("pelmora"));
     prepareInterface();
+    installContactsAccessQuestion();
 
     AppDelegate delegate;
     delegate.applicationWillFinishLaunching();

@@ -40,8 +40,14 @@ function(pelmora_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
+  # Windows hold a Marble map: its offline theme, software rendering for its web view, no web
+  # sandbox (tests may run as root), and full leak stacks so that Marble's own leaks can be told apart.
+  set(leak_options "suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  if(T_LABEL STREQUAL "ui")
+    string(APPEND leak_options ":fast_unwind_on_malloc=0")
+  endif()
   set_tests_properties(${name} PROPERTIES
     LABELS "${T_LABEL}"
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1;${T_ENVIRONMENT}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;LSAN_OPTIONS=${leak_options};UBSAN_OPTIONS=print_stacktrace=1;PELMORA_MAP_THEME=earth/plain/plain.dgml;QTWEBENGINE_DISABLE_SANDBOX=1;QT_QUICK_BACKEND=software;${T_ENVIRONMENT}")
 endfunction()

@@ -620,7 +620,16 @@ std::optional<std::string> ExifTool::writeCommand(std::string_view file, std::op
         command.append(qualified);
         command.push_back('=');
         if (value) {
-            for (const char c : *value) {
+            // The argument reader trims blanks at both ends of a line: those are sent escaped.
+            const size_t firstKept = value->find_first_not_of(" \t");
+            const size_t lastKept = value->find_last_not_of(" \t");
+            for (size_t at = 0; at < value->size(); ++at) {
+                const char c = (*value)[at];
+                if ((c == ' ' || c == '\t') && (firstKept == std::string::npos || at < firstKept || at > lastKept)) {
+                    command.append(c == ' ' ? "&#32;" : "&#09;");
+                    escaped = true;
+                    continue;
+                }
                 switch (c) {
                 case '\0':
                     command.append("&#00;");
@@ -649,7 +658,6 @@ std::optional<std::string> ExifTool::writeCommand(std::string_view file, std::op
     if (escaped) {
         command.append("-ex\n");
     }
-    command.append("-sep\n, \n");
     if (options) {
         command.append(*options);
         command.push_back('\n');

@@ -88,7 +88,8 @@ public:
     // The read request for a file; none when the path cannot be passed safely.
     static std::optional<std::string> infoRequestCommand(std::string_view file, std::optional<std::string_view> options);
     // The write command for a file and a list of new values; none when the path cannot be
-    // passed safely.
+    // passed safely. Values are never split into list items: each assignment of a list tag
+    // adds one item.
     static std::optional<std::string> writeCommand(std::string_view file, std::optional<std::string_view> options, const TagInfo* values);
 
 private:

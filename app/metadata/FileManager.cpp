@@ -118,7 +118,7 @@ std::optional<QUrl> FileManager::uniqueUrl(const QUrl& file, const QUrl& folder)
 {
     const QFileInfo info(file.toLocalFile());
     const QUrl first = QUrl::fromLocalFile(inFolder(folder, info.fileName()));
-    if (!regularFileExists(first)) {
+    if (!nameTaken(first)) {
         return first;
     }
     const QString base = info.completeBaseName();
@@ -126,7 +126,7 @@ std::optional<QUrl> FileManager::uniqueUrl(const QUrl& file, const QUrl& folder)
     for (int number = 2; number <= 1000000; ++number) {
         const QUrl candidate = QUrl::fromLocalFile(
             inFolder(folder, withExtension(base + QLatin1Char('-') + QString::number(number), extension)));
-        if (!regularFileExists(candidate)) {
+        if (!nameTaken(candidate)) {
             return candidate;
         }
     }
@@ -148,6 +148,12 @@ bool FileManager::regularFileExists(const std::optional<QUrl>& location)
     struct stat status {};
     return ::stat(QFile::encodeName(location->toLocalFile()).constData(), &status) == 0
         && !S_ISDIR(status.st_mode);
+}
+
+bool FileManager::nameTaken(const QUrl& location)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(location.toLocalFile()).constData(), &status) == 0;
 }
 
 bool FileManager::directoryExists(const std::optional<QUrl>& location)
@@ -192,5 +198,72 @@ bool FileManager::renameWithoutReplacing(const QString& from, const QString& to)
         return false;
     }
     ::unlink(source.constData());
+    return true;
+}
+
+QString FileManager::pathFromNative(const QByteArray& bytes)
+{
+    QString path;
+    path.reserve(bytes.size());
+    int at = 0;
+    while (at < bytes.size()) {
+        const auto lead = static_cast<uint8_t>(bytes[at]);
+        int extra = lead < 0x80 ? 0 : (lead >= 0xC2 && lead <= 0xDF) ? 1 : (lead >= 0xE0 && lead <= 0xEF) ? 2 : (lead >= 0xF0 && lead <= 0xF4) ? 3 : -1;
+        char32_t codePoint = extra == 0 ? lead : extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 0x07;
+        bool valid = extra >= 0 && at + extra < bytes.size();
+        for (int next = 1; valid && next <= extra; ++next) {
+            const auto byte = static_cast<uint8_t>(bytes[at + next]);
+            valid = (byte & 0xC0) == 0x80;
+            codePoint = (codePoint << 6) | (byte & 0x3F);
+        }
+        valid = valid && !(extra == 2 && codePoint < 0x800) && !(extra == 3 && codePoint < 0x10000) && codePoint <= 0x10FFFF
+            && !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
+        if (!valid) {
+            path.append(QChar(static_cast<char16_t>(0xDC00 | lead)));
+            ++at;
+            continue;
+        }
+        path.append(QString::fromUcs4(&codePoint, 1));
+        at += extra + 1;
+    }
+    return path;
+}
+
+QByteArray FileManager::nativePath(const QString& path)
+{
+    QByteArray bytes;
+    bytes.reserve(path.size());
+    int runStart = 0;
+    for (int at = 0; at < path.size(); ++at) {
+        const char16_t unit = path.at(at).unicode();
+        const bool escapedByte = unit >= 0xDC80 && unit <= 0xDCFF && (at == 0 || !path.at(at - 1).isHighSurrogate());
+        if (escapedByte) {
+            bytes.append(QFile::encodeName(path.mid(runStart, at - runStart)));
+            bytes.append(static_cast<char>(unit & 0xFF));
+            runStart = at + 1;
+        }
+    }
+    bytes.append(QFile::encodeName(path.mid(runStart)));
+    return bytes;
+}
+
+QString FileManager::localPath(const QUrl& url)
+{
+    if (!url.isLocalFile() || !url.host().isEmpty()) {
+        return url.toLocalFile();
+    }
+    return pathFromNative(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
+bool FileManager::openForReading(QFile& file, const QString& path)
+{
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     return true;
 }

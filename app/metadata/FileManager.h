@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QString>
 #include <QUrl>
 
@@ -15,8 +16,11 @@ public:
     static bool makeImageCopy(const QUrl& image, const std::optional<QUrl>& folder);
 
     // The file's name in the folder, or "<name>-N.<extension>" for the first N from 2 at which
-    // no regular file exists; none when every candidate up to 1000000 is taken.
+    // the name is free; none when every candidate up to 1000000 is taken.
     static std::optional<QUrl> uniqueUrl(const QUrl& file, const QUrl& folder);
+    // Whether anything at all is under the name: a file, a folder, a link (even one that points
+    // nowhere), a pipe.
+    static bool nameTaken(const QUrl& location);
 
     // "<folder of file>/<name, or the file's base name><suffix>.<extension of file>".
     static QUrl renamedUrl(const QUrl& file, const std::optional<QString>& name, const QString& suffix);
@@ -30,4 +34,14 @@ public:
     // Moves a file without ever replacing one at the destination; false (errno set) when the
     // destination exists or the move fails.
     static bool renameWithoutReplacing(const QString& from, const QString& to);
+
+    // File paths as the readers and writers hold them: text in which each byte of a name that is
+    // not UTF-8 (an old camera card's "Jos\xe9.jpg") stands as one of the code points U+DC80 to
+    // U+DCFF, so that the path goes back to the very bytes it came from.
+    static QString pathFromNative(const QByteArray& bytes);
+    static QByteArray nativePath(const QString& path);
+    // The path of a file URL, from the URL's bytes.
+    static QString localPath(const QUrl& url);
+    // Opens the file at the path for reading; false (errno set) when it cannot be opened.
+    static bool openForReading(QFile& file, const QString& path);
 };

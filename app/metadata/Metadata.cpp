@@ -167,10 +167,16 @@ std::vector<TagText> Metadata::tagTextsForWriting() const
     add("Description", describeText);
     add("ImageDescription", describeText);
     if (people_) {
-        // The tag tool splits list values at ", ", so each name becomes a keyword of its own.
-        const QString keywords = people_->join(kPeopleSeparator);
-        add("Keywords", keywords);
-        add("Subject", keywords);
+        // Each assignment of a list tag is one item, whatever the name holds; an empty list is one
+        // empty value, which deletes the tag.
+        for (const char* name : { "Keywords", "Subject" }) {
+            if (people_->isEmpty()) {
+                add(name, QString());
+            }
+            for (const QString& person : *people_) {
+                add(name, person);
+            }
+        }
     }
     if (place_) {
         if (place_->sublocation()) {

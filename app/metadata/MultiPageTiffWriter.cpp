@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <cstdio>
 
 QString fileNameDateText(const QDateTime& date)
@@ -20,14 +21,52 @@ QString currentMillisecondsText()
     return QStringLiteral("%1").arg(QDateTime::currentMSecsSinceEpoch() % 1000, 3, 10, QLatin1Char('0'));
 }
 
+QString baseNameFitting(QString base, const QString& tail)
+{
+    // A file name holds at most 255 bytes, and a taken name gains up to 8 ("-1000000").
+    constexpr int longest = 255 - 8;
+    while (!base.isEmpty() && QFile::encodeName(base + tail).size() > longest) {
+        base.chop(1);
+        if (!base.isEmpty() && QChar(base.back()).isHighSurrogate()) {
+            base.chop(1);
+        }
+    }
+    return base;
+}
+
+std::vector<TagText> overrulingCarriedTags(std::vector<TagText> tags)
+{
+    // Every tag that is read back as part of the metadata: one that the metadata leaves out
+    // would otherwise come back from the front's own tags.
+    static const char* const mapped[] = { "DateTimeOriginal", "CreateDate", "Caption-Abstract", "Description",
+        "ImageDescription", "UserComment", "Keywords", "Subject", "Sub-location", "Location", "City", "Province-State",
+        "State", "Country-PrimaryLocationName", "Country", "Country-PrimaryLocationCode", "GPSLatitude",
+        "GPSLatitudeRef", "GPSLongitude", "GPSLongitudeRef", "GPSTimeStamp" };
+    const auto written = [&tags](const QString& name) {
+        return std::any_of(tags.begin(), tags.end(), [&name](const TagText& tag) { return tag.name == name; });
+    };
+    // A description of the metadata is read before UserComment, so that only stands in for none.
+    const bool described = std::any_of(tags.begin(), tags.end(),
+        [](const TagText& tag) { return tag.name == QLatin1String("ImageDescription") && !tag.value.isEmpty(); });
+    std::vector<TagText> deletions;
+    for (const char* name : mapped) {
+        const QString tagName = QString::fromLatin1(name);
+        if (!written(tagName) && !(described && tagName == QLatin1String("UserComment"))) {
+            deletions.push_back({ tagName, QString() });
+        }
+    }
+    tags.insert(tags.end(), deletions.begin(), deletions.end());
+    return tags;
+}
+
 std::unique_ptr<MultiPageTiffWriter> MultiPageTiffWriter::make(std::vector<QUrl> images, const MetadataRef& metadata,
     std::optional<QDateTime> renameDate, SaveLocation saveLocation, TagWriter writeTags)
 {
     if (!metadata) {
         return nullptr;
     }
-    return std::make_unique<MultiPageTiffWriter>(
-        std::move(images), metadata->tagTextsForWriting(), std::move(renameDate), saveLocation, std::move(writeTags));
+    return std::make_unique<MultiPageTiffWriter>(std::move(images), overrulingCarriedTags(metadata->tagTextsForWriting()),
+        std::move(renameDate), saveLocation, std::move(writeTags));
 }
 
 MultiPageTiffWriter::MultiPageTiffWriter(std::vector<QUrl> images, std::vector<TagText> tags,
@@ -60,7 +99,7 @@ std::optional<QUrl> MultiPageTiffWriter::destinationUrl() const
     const QString tail = QLatin1Char(' ') + kFileNameSuffix + QLatin1Char('.') + kDestinationFileExtention;
     const QString name = formattedDateString()
         ? *formattedDateString() + QLatin1Char(' ') + currentMillisecondsText() + tail
-        : QFileInfo(images_.front().toLocalFile()).completeBaseName() + tail;
+        : baseNameFitting(QFileInfo(images_.front().toLocalFile()).completeBaseName(), tail) + tail;
     return QUrl::fromLocalFile(QDir(*folder).filePath(name));
 }
 
@@ -89,7 +128,7 @@ bool MultiPageTiffWriter::write()
             std::printf("Couldn't save the flip photo: %s is not a local file\n", qPrintable(image.toString()));
             return false;
         }
-        sources.push_back(image.toLocalFile());
+        sources.push_back(FileManager::localPath(image));
     }
     QString error;
     const std::optional<QString> saved = saveMultiPageTiff(sources, destination->toLocalFile(),
@@ -107,5 +146,10 @@ bool MultiPageTiffWriter::write()
         return false;
     }
     writtenUrl_ = QUrl::fromLocalFile(*saved);
+    const QString frontName = QFileInfo(images_.front().toLocalFile()).completeBaseName();
+    if (!formattedDateString() && !QFileInfo(*saved).fileName().startsWith(frontName + QLatin1Char(' '))) {
+        std::printf("The name of %s is too long for the saved file; it is saved as \"%s\"\n",
+            qPrintable(images_.front().toLocalFile()), qPrintable(QFileInfo(*saved).fileName()));
+    }
     return true;
 }

@@ -56,5 +56,13 @@ private:
 
 // "(yyyy-MM-dd)" of the date's calendar day, Gregorian, ASCII digits.
 QString fileNameDateText(const QDateTime& date);
+// The base name, shortened by whole characters when needed so that base + tail, and the "-N"
+// that a taken name gains, fit in a file name.
+QString baseNameFitting(QString base, const QString& tail);
+// The pages carry their sources' own tags; the metadata's tags win over them. The tags with an
+// empty value added for every mapped tag that the metadata does not write, so that none of the
+// front's own comes back in its place (the country code too, and UserComment when there is no
+// description).
+std::vector<TagText> overrulingCarriedTags(std::vector<TagText> tags);
 // The milliseconds of the current time as three digits.
 QString currentMillisecondsText();

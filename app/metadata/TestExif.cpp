@@ -1,9 +1,11 @@
 #include "metadata/TestExif.h"
 
 #include "metadata/ExifTool.h"
+#include "metadata/FileManager.h"
 #include "metadata/TagInfo.h"
 #include "shell/MainQueue.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <chrono>
@@ -12,7 +14,10 @@
 namespace {
 
 constexpr std::string_view readOptions = "-s\n-n\n-e\n-iptc:all\n-exif:all\n-xmp:all";
-constexpr std::string_view writeOptions = "-m\n-overwrite_original";
+// IPTC text in UTF-8, with the record that says so, so that every script can be written and
+// every reader decodes it.
+constexpr std::string_view writeOptions = "-m\n-overwrite_original\n-charset\niptc=UTF8";
+constexpr std::string_view writeOptionsWithValues = "-m\n-overwrite_original\n-charset\niptc=UTF8\n-CodedCharacterSet=UTF8";
 
 void logLine(const QString& line)
 {
@@ -86,6 +91,28 @@ std::string_view view(const QByteArray& bytes)
     return std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
+QString textOf(const std::optional<std::string_view>& bytes)
+{
+    return bytes ? QString::fromUtf8(bytes->data(), static_cast<int>(bytes->size())) : QString();
+}
+
+}
+
+bool TestExif::writeSucceeded(const QString& output, const QString& errors)
+{
+    // The summary of a write: "    1 image files updated", "    1 image files unchanged" or
+    // "    1 files weren't updated due to errors".
+    static const QRegularExpression done(QStringLiteral("^\\s*[1-9]\\d* image files (updated|unchanged)\\s*$"),
+        QRegularExpression::MultilineOption);
+    static const QRegularExpression notDone(QStringLiteral("^\\s*[1-9]\\d* files? weren't updated"),
+        QRegularExpression::MultilineOption);
+    return done.match(output).hasMatch() && !notDone.match(output).hasMatch() && !hasErrorLine(errors);
+}
+
+bool TestExif::hasErrorLine(const QString& errors)
+{
+    static const QRegularExpression error(QStringLiteral("^Error\\b"), QRegularExpression::MultilineOption);
+    return error.match(errors).hasMatch();
 }
 
 struct TestExif::Session {
@@ -287,7 +314,7 @@ std::optional<std::map<QString, ETag>> TestExif::readTagsForKeys(const QStringLi
         return std::nullopt;
     }
     ExifTool& tool = session->tool;
-    const QByteArray file = imagePath.toUtf8();
+    const QByteArray file = FileManager::nativePath(imagePath);
     const int number = tool.sendInfoRequest(view(file), readOptions);
     if (number == ExifTool::unsafePath) {
         logLine(QStringLiteral("Exiftool: refused to read a file path holding a line break or zero byte: %1\n").arg(oneLine(imagePath)));
@@ -336,7 +363,7 @@ bool TestExif::writeTags(const QList<ETag>& tags, const QString& imagePath)
     }
     ExifTool& tool = session->tool;
     const QString failed = QStringLiteral("Exiftool: failed to write metadata: ");
-    const QByteArray file = imagePath.toUtf8();
+    const QByteArray file = FileManager::nativePath(imagePath);
     tool.clearNewValues();
     int count = 0;
     for (const ETag& tag : tags) {
@@ -362,7 +389,7 @@ bool TestExif::writeTags(const QList<ETag>& tags, const QString& imagePath)
         tool.clearNewValues();
         return false;
     }
-    const int number = tool.writeQueuedValues(view(file), writeOptions);
+    const int number = tool.writeQueuedValues(view(file), tags.isEmpty() ? writeOptions : writeOptionsWithValues);
     if (number == ExifTool::unsafePath) {
         tool.clearNewValues();
         logLine(failed + QStringLiteral("refused a file path holding a line break or zero byte: %1\n").arg(oneLine(imagePath)));
@@ -379,10 +406,17 @@ bool TestExif::writeTags(const QList<ETag>& tags, const QString& imagePath)
         restartIfCurrent(session, 1);
         return false;
     }
-    const std::optional<std::string_view> errors = tool.errorResponse();
-    if (errors && !errors->empty()) {
-        logLine(failed + QString::fromUtf8(errors->data(), static_cast<int>(errors->size())) + QStringLiteral("\n"));
+    // Warnings (and lines that a stopped and continued co-process printed while idle) are only
+    // logged; the command's own summary and its errors decide.
+    const QString output = textOf(tool.outputResponse());
+    const QString errors = textOf(tool.errorResponse()).trimmed();
+    // A command without values only reads the file and prints no summary.
+    if (tags.isEmpty() ? hasErrorLine(errors) : !writeSucceeded(output, errors)) {
+        logLine(failed + (errors.isEmpty() ? output.trimmed() : errors) + QStringLiteral("\n"));
         return false;
+    }
+    if (!errors.isEmpty()) {
+        logLine(QStringLiteral("Exiftool: wrote metadata with warnings: ") + errors + QStringLiteral("\n"));
     }
     return true;
 }

@@ -59,6 +59,11 @@ public:
     // Writes the tags into the file in place; an empty or absent text value deletes the tag.
     bool writeTags(const QList<ETag>& tags, const QString& imagePath);
 
+    // Whether a write command's answer reports the file written: its summary counts the file as
+    // updated or unchanged and no line of its errors begins with "Error". Warnings do not count.
+    static bool writeSucceeded(const QString& output, const QString& errors);
+    static bool hasErrorLine(const QString& errors);
+
     // The 17 tag names read from images.
     static const QStringList& imageMetadataKeys();
     // The tag for one record: numeric text as a number ("C" locale), texts as UTF-8; none when

@@ -1,13 +1,16 @@
 #include "metadata/TiffPages.h"
 
 #include "metadata/FileManager.h"
+#include "metadata/SourceMetadata.h"
 #include "metadata/StripDeflater.h"
 
 #include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageIOHandler>
 #include <QImageReader>
+#include <QTransform>
 
 #include <libraw/libraw.h>
 #include <tiffio.h>
@@ -130,6 +133,36 @@ void setPage(TIFF* out, int pageNumber, int pageCount)
     TIFFSetField(out, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(pageNumber), static_cast<uint16_t>(pageCount));
 }
 
+// IPTC datasets on the page's directory, with their text in UTF-8 as the saved metadata's is.
+void setIptc(TIFF* out, const QByteArray& datasets)
+{
+    if (!datasets.isEmpty()) {
+        const TIFFField* field = TIFFFieldWithTag(out, TIFFTAG_RICHTIFFIPTC);
+        const bool inLongs = field != nullptr && TIFFFieldDataType(field) == TIFF_LONG;
+        QByteArray iptc = iptcAsUtf8(datasets);
+        if (inLongs) {
+            iptc.append(QByteArray((4 - iptc.size() % 4) % 4, '\0'));
+        }
+        TIFFSetField(out, TIFFTAG_RICHTIFFIPTC, static_cast<uint32_t>(inLongs ? iptc.size() / 4 : iptc.size()), iptc.constData());
+    }
+}
+
+// The XMP packet and IPTC datasets of a source, on the page's directory.
+void setMetadataBlocks(TIFF* out, const SourceMetadataBlocks& blocks)
+{
+    if (!blocks.xmp.isEmpty()) {
+        TIFFSetField(out, TIFFTAG_XMLPACKET, static_cast<uint32_t>(blocks.xmp.size()), blocks.xmp.constData());
+    }
+    setIptc(out, blocks.iptc);
+}
+
+void setExifDirectory(TIFF* out, const std::optional<uint64_t>& offset)
+{
+    if (offset) {
+        TIFFSetField(out, TIFFTAG_EXIFIFD, *offset);
+    }
+}
+
 void setIccProfile(TIFF* out, const QByteArray& profile)
 {
     if (!profile.isEmpty()) {
@@ -164,12 +197,16 @@ void copyFloatArray(TIFF* in, TIFF* out, ttag_t tag)
 }
 
 // Descriptive tags, colour description and embedded metadata blocks of the source directory.
-void copyDescription(TIFF* in, TIFF* out, bool keepsYCbCr)
+// A later page keeps none that tag readers take for the file's own description (see
+// `SourceMetadataBlocks::forLaterPage`).
+void copyDescription(TIFF* in, TIFF* out, bool keepsYCbCr, bool firstPage)
 {
     for (ttag_t tag : { TIFFTAG_ARTIST, TIFFTAG_COPYRIGHT, TIFFTAG_DATETIME, TIFFTAG_DOCUMENTNAME,
              TIFFTAG_HOSTCOMPUTER, TIFFTAG_IMAGEDESCRIPTION, TIFFTAG_MAKE, TIFFTAG_MODEL, TIFFTAG_PAGENAME,
              TIFFTAG_SOFTWARE }) {
-        copyField<const char*>(in, out, tag);
+        if (firstPage || tag != TIFFTAG_IMAGEDESCRIPTION) {
+            copyField<const char*>(in, out, tag);
+        }
     }
     copyField<uint16_t>(in, out, TIFFTAG_ORIENTATION);
     copyField<uint16_t>(in, out, TIFFTAG_RESOLUTIONUNIT);
@@ -212,9 +249,17 @@ void copyDescription(TIFF* in, TIFF* out, bool keepsYCbCr)
         TIFFSetField(out, TIFFTAG_TRANSFERFUNCTION, transfer[0], transfer[1], transfer[2]);
     }
     copyCountedBytes(in, out, TIFFTAG_ICCPROFILE);
-    copyCountedBytes(in, out, TIFFTAG_XMLPACKET);
-    copyCountedBytes(in, out, TIFFTAG_PHOTOSHOP);
-    copyCountedBytes(in, out, TIFFTAG_RICHTIFFIPTC);
+    if (firstPage) {
+        copyCountedBytes(in, out, TIFFTAG_XMLPACKET);
+        copyCountedBytes(in, out, TIFFTAG_PHOTOSHOP);
+    }
+    uint32_t iptcCount = 0;
+    void* iptc = nullptr;
+    if (TIFFGetField(in, TIFFTAG_RICHTIFFIPTC, &iptcCount, &iptc) && iptcCount > 0 && iptc != nullptr) {
+        const TIFFField* field = TIFFFieldWithTag(in, TIFFTAG_RICHTIFFIPTC);
+        const int unit = field != nullptr && TIFFFieldDataType(field) == TIFF_LONG ? 4 : 1;
+        setIptc(out, QByteArray(static_cast<const char*>(iptc), static_cast<int>(iptcCount) * unit));
+    }
 }
 
 bool isDng(TIFF* tiff)
@@ -225,8 +270,8 @@ bool isDng(TIFF* tiff)
 
 QByteArray startOf(const QString& path, qint64 size)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.read(size) : QByteArray();
+    QFile file;
+    return FileManager::openForReading(file, path) ? file.read(size) : QByteArray();
 }
 
 }
@@ -295,7 +340,7 @@ bool TiffPageFile::appendTiffPage(const QString& sourcePath, int pageNumber, int
     QuietOptions options(&readErrors);
     // Read without mapping the file: its pages would count as ours, and a file cut short meanwhile
     // gives a read error instead of a fault.
-    TiffHandle in(TIFFOpenExt(QFile::encodeName(sourcePath).constData(), "rm", options.options));
+    TiffHandle in(TIFFOpenExt(FileManager::nativePath(sourcePath).constData(), "rm", options.options));
     if (!in) {
         return fail(QStringLiteral("cannot read ") + sourcePath + QLatin1String(": ") + readErrors);
     }
@@ -304,6 +349,9 @@ bool TiffPageFile::appendTiffPage(const QString& sourcePath, int pageNumber, int
         return appendRawPage(sourcePath, pageNumber, pageCount);
     }
     TIFF* source = in.get();
+    // The EXIF directory goes into the file ahead of the page's own directory.
+    const std::vector<ExifField> exif = exifFieldsOf(source);
+    const std::optional<uint64_t> exifDirectory = writeExifDirectory(out_, pageNumber == 0 ? exif : forLaterPage(exif));
     uint32_t width = 0;
     uint32_t height = 0;
     uint16_t photometric = 0;
@@ -339,6 +387,7 @@ bool TiffPageFile::appendTiffPage(const QString& sourcePath, int pageNumber, int
 
     TIFF* out = out_;
     setPage(out, pageNumber, pageCount);
+    setExifDirectory(out, exifDirectory);
     TIFFSetField(out, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(out, TIFFTAG_IMAGELENGTH, height);
     TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, bitsPerSample);
@@ -377,7 +426,7 @@ bool TiffPageFile::appendTiffPage(const QString& sourcePath, int pageNumber, int
     } else {
         setDeflate(out, bitsPerSample, sampleFormat);
     }
-    copyDescription(source, out, copyCoded && photometric == PHOTOMETRIC_YCBCR);
+    copyDescription(source, out, copyCoded && photometric == PHOTOMETRIC_YCBCR, pageNumber == 0);
 
     const bool tiled = TIFFIsTiled(source) != 0;
     if (tiled) {
@@ -413,7 +462,9 @@ bool TiffPageFile::copyCodedPieces(TIFF* source, const QString& sourcePath, cons
 {
     const bool tiled = TIFFIsTiled(source) != 0;
     const uint32_t pieces = tiled ? TIFFNumberOfTiles(source) : TIFFNumberOfStrips(source);
-    const uint64_t sourceSize = static_cast<uint64_t>(QFileInfo(sourcePath).size());
+    struct stat status {};
+    const uint64_t sourceSize
+        = ::stat(FileManager::nativePath(sourcePath).constData(), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
     uint64_t* counts = nullptr;
     if (!TIFFGetField(source, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) || counts == nullptr) {
         return fail(QStringLiteral("no strip sizes in ") + sourcePath);
@@ -513,7 +564,9 @@ QtPageLayout layoutFor(const QImage& image)
         }
         return { QImage::Format_RGBX64, 3, 16, false, true };
     default:
-        if (image.format() == QImage::Format_Indexed8 && !image.hasAlphaChannel() && image.isGrayscale()) {
+        if ((image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono
+                || image.format() == QImage::Format_MonoLSB)
+            && !image.hasAlphaChannel() && image.isGrayscale()) {
             return { QImage::Format_Grayscale8, 1, 8, false, false };
         }
         if (image.hasAlphaChannel()) {
@@ -521,6 +574,104 @@ QtPageLayout layoutFor(const QImage& image)
         }
         return { QImage::Format_RGB888, 3, 8, false, false };
     }
+}
+
+// The JPEG stream holds its end-of-image marker behind its last scan: a file cut short does
+// not, and its decoder would make up the missing rows. Read in pieces, skipping the segments.
+bool jpegIsWhole(const QString& path)
+{
+    QFile file;
+    if (!FileManager::openForReading(file, path)) {
+        return false;
+    }
+    std::vector<unsigned char> buffer(1 << 16);
+    size_t held = 0;
+    size_t at = 0;
+    const auto next = [&](unsigned char& byte) {
+        if (at == held) {
+            const qint64 got = file.read(reinterpret_cast<char*>(buffer.data()), static_cast<qint64>(buffer.size()));
+            if (got <= 0) {
+                return false;
+            }
+            held = static_cast<size_t>(got);
+            at = 0;
+        }
+        byte = buffer[at++];
+        return true;
+    };
+    const auto skip = [&](qint64 count) {
+        const qint64 inBuffer = std::min<qint64>(count, static_cast<qint64>(held - at));
+        at += static_cast<size_t>(inBuffer);
+        count -= inBuffer;
+        return count == 0 || (file.pos() + count <= file.size() && file.seek(file.pos() + count));
+    };
+    unsigned char byte = 0;
+    if (!next(byte) || byte != 0xFF || !next(byte) || byte != 0xD8) {
+        return false;
+    }
+    bool pendingMarker = false;
+    unsigned char marker = 0;
+    for (;;) {
+        if (!pendingMarker) {
+            if (!next(byte) || byte != 0xFF) {
+                return false;
+            }
+            do {
+                if (!next(marker)) {
+                    return false;
+                }
+            } while (marker == 0xFF);
+        }
+        pendingMarker = false;
+        if (marker == 0xD9) {
+            return true;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            continue;
+        }
+        unsigned char high = 0;
+        unsigned char low = 0;
+        if (!next(high) || !next(low) || ((high << 8) | low) < 2 || !skip(((high << 8) | low) - 2)) {
+            return false;
+        }
+        if (marker != 0xDA) {
+            continue;
+        }
+        // Coded data up to the next marker other than a stuffed byte or a restart marker.
+        for (;;) {
+            if (!next(byte)) {
+                return false;
+            }
+            if (byte != 0xFF) {
+                continue;
+            }
+            do {
+                if (!next(marker)) {
+                    return false;
+                }
+            } while (marker == 0xFF);
+            if (marker != 0x00 && (marker < 0xD0 || marker > 0xD7)) {
+                pendingMarker = true;
+                break;
+            }
+        }
+    }
+}
+
+// How a page is turned to display as its source does: mirrored across, mirrored top to bottom,
+// then turned a quarter clockwise, as the source's orientation asks.
+struct PageTurn {
+    bool mirrorAcross = false;
+    bool mirrorDown = false;
+    bool quarterTurn = false;
+    bool any() const { return mirrorAcross || mirrorDown || quarterTurn; }
+};
+
+PageTurn turnFor(QImageIOHandler::Transformations transformation)
+{
+    return { transformation.testFlag(QImageIOHandler::TransformationMirror),
+        transformation.testFlag(QImageIOHandler::TransformationFlip),
+        transformation.testFlag(QImageIOHandler::TransformationRotate90) };
 }
 
 // Opaque 32-bit pixels are packed to 8-bit RGB directly.
@@ -541,17 +692,44 @@ double dotsPerInch(int dotsPerMeter)
 
 bool TiffPageFile::appendQtPage(const QString& sourcePath, int pageNumber, int pageCount)
 {
-    QImageReader reader(sourcePath);
+    QFile file;
+    if (!FileManager::openForReading(file, sourcePath)) {
+        return fail(QStringLiteral("cannot read ") + sourcePath + QLatin1String(": ")
+            + QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    QImageReader reader(&file);
     reader.setAutoTransform(false);
+    const QByteArray format = reader.format();
+    if (format == "jpeg" && !jpegIsWhole(sourcePath)) {
+        return fail(QStringLiteral("cannot read ") + sourcePath
+            + QLatin1String(" whole: the file ends before its image does (was it cut short?)"));
+    }
     const QImage image = reader.read();
     if (image.isNull()) {
         return fail(QStringLiteral("cannot read ") + sourcePath + QLatin1String(": ") + reader.errorString());
     }
+    const PageTurn turn = turnFor(reader.transformation());
+    const int pageWidth = turn.quarterTurn ? image.height() : image.width();
+    const int pageHeight = turn.quarterTurn ? image.width() : image.height();
     const QtPageLayout layout = layoutFor(image);
+    // The camera's or scanner's tags and the source's XMP and IPTC go with the page. Its
+    // orientation does not: the page is already turned.
+    const SourceMetadataBlocks read = format == "jpeg" ? jpegMetadataBlocks(sourcePath)
+        : format == "png"                              ? pngMetadataBlocks(sourcePath)
+                                                       : SourceMetadataBlocks();
+    const SourceDescription carried = describeExifBlock(read.exif);
+    const SourceMetadataBlocks blocks = pageNumber == 0 ? read : read.forLaterPage();
+    const std::optional<uint64_t> exifDirectory
+        = writeExifDirectory(out_, pageNumber == 0 ? carried.exif : forLaterPage(carried.exif));
     TIFF* out = out_;
     setPage(out, pageNumber, pageCount);
-    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(image.width()));
-    TIFFSetField(out, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(image.height()));
+    setExifDirectory(out, exifDirectory);
+    for (const auto& [tag, text] : carried.texts) {
+        TIFFSetField(out, tag, text.constData());
+    }
+    setMetadataBlocks(out, blocks);
+    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(pageWidth));
+    TIFFSetField(out, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(pageHeight));
     TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, layout.bitsPerSample);
     TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, layout.samples);
     TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
@@ -561,36 +739,66 @@ bool TiffPageFile::appendQtPage(const QString& sourcePath, int pageNumber, int p
         TIFFSetField(out, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
     setDeflate(out, layout.bitsPerSample, SAMPLEFORMAT_UINT);
-    // Qt gives every image a density; the default one means the file recorded none.
-    if (image.dotsPerMeterX() != QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX()
-        || image.dotsPerMeterY() != QImage(1, 1, QImage::Format_RGB32).dotsPerMeterY()) {
+    // Qt gives every image a density; the default one means the file recorded none, and then
+    // the camera's or scanner's resolution is the page's.
+    const bool densityRecorded = image.dotsPerMeterX() != QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX()
+        || image.dotsPerMeterY() != QImage(1, 1, QImage::Format_RGB32).dotsPerMeterY();
+    if (!densityRecorded && carried.xResolution && carried.yResolution) {
+        TIFFSetField(out, TIFFTAG_RESOLUTIONUNIT, carried.resolutionUnit.value_or(RESUNIT_INCH));
+        TIFFSetField(out, TIFFTAG_XRESOLUTION, turn.quarterTurn ? *carried.yResolution : *carried.xResolution);
+        TIFFSetField(out, TIFFTAG_YRESOLUTION, turn.quarterTurn ? *carried.xResolution : *carried.yResolution);
+    }
+    if (densityRecorded) {
+        const int across = turn.quarterTurn ? image.dotsPerMeterY() : image.dotsPerMeterX();
+        const int down = turn.quarterTurn ? image.dotsPerMeterX() : image.dotsPerMeterY();
         TIFFSetField(out, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-        TIFFSetField(out, TIFFTAG_XRESOLUTION, dotsPerInch(image.dotsPerMeterX()));
-        TIFFSetField(out, TIFFTAG_YRESOLUTION, dotsPerInch(image.dotsPerMeterY()));
+        TIFFSetField(out, TIFFTAG_XRESOLUTION, dotsPerInch(across));
+        TIFFSetField(out, TIFFTAG_YRESOLUTION, dotsPerInch(down));
     }
     if (image.colorSpace().isValid()) {
         setIccProfile(out, image.colorSpace().iccProfile());
     }
-    const tmsize_t rowBytes = static_cast<tmsize_t>(image.width()) * layout.samples * (layout.bitsPerSample / 8);
+    const tmsize_t rowBytes = static_cast<tmsize_t>(pageWidth) * layout.samples * (layout.bitsPerSample / 8);
     const int rowsPerStrip = static_cast<int>(std::max<tmsize_t>(1, kTargetStripBytes / rowBytes));
     TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(rowsPerStrip));
 
     bool converted = true;
+    // The page's rows from `top`: a view of the source rows when the page is not turned, else the
+    // source columns or rows they come from, turned.
+    const auto bandOf = [&](int top, int rows) -> QImage {
+        if (!turn.any()) {
+            QImage rowsView(image.constScanLine(top), image.width(), rows, image.bytesPerLine(), image.format());
+            // A view carries no colour table of its own (setting one copies the band).
+            if (!image.colorTable().isEmpty()) {
+                rowsView.setColorTable(image.colorTable());
+            }
+            const bool direct = rowsView.format() == layout.format || packsRgb32(rowsView.format(), layout.format);
+            return direct ? rowsView : rowsView.convertToFormat(layout.format);
+        }
+        QRect from;
+        if (turn.quarterTurn) {
+            from = QRect(turn.mirrorAcross ? image.width() - top - rows : top, 0, rows, image.height());
+        } else {
+            from = QRect(0, turn.mirrorDown ? image.height() - top - rows : top, image.width(), rows);
+        }
+        QImage band = image.copy(from).convertToFormat(layout.format).mirrored(turn.mirrorAcross, turn.mirrorDown);
+        if (turn.quarterTurn && !band.isNull()) {
+            band = band.transformed(QTransform().rotate(90));
+        }
+        return band;
+    };
     const auto fill = [&](uint32_t strip, unsigned char* target) -> int64_t {
         const int top = static_cast<int>(strip) * rowsPerStrip;
-        const int rows = std::min(rowsPerStrip, image.height() - top);
-        // A view of the rows, converted without copying them first.
-        const QImage rowsView(image.constScanLine(top), image.width(), rows, image.bytesPerLine(), image.format());
-        const bool direct = rowsView.format() == layout.format || packsRgb32(rowsView.format(), layout.format);
-        const QImage band = direct ? rowsView : rowsView.convertToFormat(layout.format);
-        if (band.isNull()) {
+        const int rows = std::min(rowsPerStrip, pageHeight - top);
+        const QImage band = bandOf(top, rows);
+        if (band.isNull() || band.width() != pageWidth || band.height() != rows) {
             converted = false;
             return -1;
         }
         for (int row = 0; row < rows; ++row, target += rowBytes) {
             if (band.format() != layout.format) {
                 const auto* pixel = reinterpret_cast<const QRgb*>(band.constScanLine(row));
-                for (int x = 0; x < image.width(); ++x) {
+                for (int x = 0; x < pageWidth; ++x) {
                     target[x * 3] = static_cast<unsigned char>(qRed(pixel[x]));
                     target[x * 3 + 1] = static_cast<unsigned char>(qGreen(pixel[x]));
                     target[x * 3 + 2] = static_cast<unsigned char>(qBlue(pixel[x]));
@@ -598,7 +806,7 @@ bool TiffPageFile::appendQtPage(const QString& sourcePath, int pageNumber, int p
             } else if (layout.dropsFourthSample) {
                 const auto* pixel = reinterpret_cast<const uint16_t*>(band.constScanLine(row));
                 auto* sample = reinterpret_cast<uint16_t*>(target);
-                for (int x = 0; x < image.width(); ++x, pixel += 4, sample += 3) {
+                for (int x = 0; x < pageWidth; ++x, pixel += 4, sample += 3) {
                     std::memcpy(sample, pixel, 3 * sizeof(uint16_t));
                 }
             } else {
@@ -621,7 +829,7 @@ bool TiffPageFile::appendRawPage(const QString& sourcePath, int pageNumber, int 
     raw->imgdata.params.use_camera_wb = 1;
     raw->imgdata.params.output_color = 1;
     raw->imgdata.params.no_auto_bright = 1;
-    int status = raw->open_file(QFile::encodeName(sourcePath).constData());
+    int status = raw->open_file(FileManager::nativePath(sourcePath).constData());
     if (status == LIBRAW_SUCCESS) {
         status = raw->unpack();
     }
@@ -681,11 +889,22 @@ std::optional<QString> saveMultiPageTiff(const std::vector<QString>& sources, co
     if (sources.empty()) {
         return failed(QStringLiteral("no images"));
     }
+    // Only regular files are opened: a named pipe or a device would block the reader.
+    for (const QString& source : sources) {
+        struct stat status {};
+        if (::stat(FileManager::nativePath(source).constData(), &status) != 0) {
+            return failed(QStringLiteral("cannot read ") + source + QLatin1String(": ")
+                + QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        if (!S_ISREG(status.st_mode)) {
+            return failed(QStringLiteral("cannot read ") + source + QLatin1String(": not a regular file"));
+        }
+    }
     const QFileInfo target(destination);
-    // Hidden, in the destination folder (so the final move stays on one file system), and ending
-    // in the destination's extension so that the tag tool knows the format.
-    QByteArray pattern = QFile::encodeName(target.absolutePath() + QLatin1String("/.") + target.completeBaseName()
-        + QLatin1String("-XXXXXX.") + target.suffix());
+    // Hidden, in the destination folder (so the final move stays on one file system), ending in
+    // the destination's extension so that the tag tool knows the format, and short, so that the
+    // tag tool's own temporary name beside it stays within the name limit.
+    QByteArray pattern = QFile::encodeName(target.absolutePath() + QLatin1String("/.MultiPage-XXXXXX.") + target.suffix());
     const int suffixLength = static_cast<int>(target.suffix().toUtf8().size()) + 1;
     const int fd = ::mkstemps(pattern.data(), suffixLength);
     if (fd < 0) {

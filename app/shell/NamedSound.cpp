@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
-#include <QPointer>
 #include <QSoundEffect>
 
 // Outside any namespace, as the resource initializer must be.
@@ -18,13 +17,19 @@ static void initSoundResources()
 
 namespace {
 
-// One effect per sound, owned by the application object so that it goes before Qt does.
+// One effect per sound, made on first use and never destroyed: an effect's destructor waits for
+// its loader, and ending the program must not wait on a sound.
+QHash<QString, QSoundEffect*>& effects()
+{
+    static auto* const made = new QHash<QString, QSoundEffect*>();
+    return *made;
+}
+
 QSoundEffect* effectFor(const QString& name, const QUrl& url)
 {
-    static QHash<QString, QPointer<QSoundEffect>> effects;
-    QPointer<QSoundEffect>& effect = effects[name];
+    QSoundEffect*& effect = effects()[name];
     if (!effect && QCoreApplication::instance()) {
-        effect = new QSoundEffect(QCoreApplication::instance());
+        effect = new QSoundEffect();
         effect->setSource(url);
     }
     return effect;

@@ -1,8 +1,118 @@
 #include "ui/MainWindow.h"
 
-MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent)
+#include "ui/CenterSplitViewController.h"
+#include "ui/ContentTriadSplitController.h"
+#include "ui/MainSplitController.h"
+#include "ui/PanelFactory.h"
+#include "ui/panels/ToolbarPanel.h"
+#include "view/NextTurn.h"
+#include "view/SceneLayoutViewModel.h"
+#include "view/ToolbarViewModel.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+#include <QTextStream>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// When the environment variable PELMORA_SCENE_TRACE names a file, each scene laid out appends its
+// layout to it, for the program test: the scene, the toolbar buttons in screen pixels, and each
+// pane's panel in window coordinates.
+QString sceneTracePath()
 {
+    return qEnvironmentVariable("PELMORA_SCENE_TRACE");
+}
+
+QString caseText(std::string_view name)
+{
+    return QString::fromLatin1(name.data(), static_cast<int>(name.size()));
+}
+
+QString rectText(const QRect& rect)
+{
+    return QStringLiteral("%1 %2 %3 %4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+}
+
+MainWindow::MainWindow(const ViewContext& context, PanelMaker makePanel, QWidget* parent)
+    : QMainWindow(parent)
+    , context_(context)
+    , toolbar_(nullptr)
+    , splits_(nullptr)
+    , sceneLayout_(nullptr)
+{
+    setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Pelmora"));
-    resize(1200, 800);
+    if (!makePanel) {
+        makePanel = [context](Panel panel, QWidget* parent) { return PanelFactoy::makePanel(panel, context, parent); };
+    }
+
+    auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("MainWindowContent"));
+    toolbar_ = new ToolbarPanel(new ToolbarViewModel(context), content);
+    splits_ = new MainSplitController(context, makePanel, content);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolbar_);
+    layout->addWidget(splits_, 1);
+    setCentralWidget(content);
+
+    // Made after the splits, so that it hears of a new scene after they have placed its panels.
+    sceneLayout_ = new SceneLayoutViewModel(context, this);
+    connect(sceneLayout_, &SceneLayoutViewModel::panelsChanged, this, [this] {
+        // The panes lay out their new panels in the turn after the one that placed them.
+        onNextTurn(this, [this] {
+            traceScene();
+            Q_EMIT sceneLaidOut();
+        });
+    });
+
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(QPoint(0, 0), defaultSize);
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, defaultSize, available));
+}
+
+std::vector<SplitPane*> MainWindow::scenePanes() const
+{
+    ContentTriadSplitController* content = splits_->contentArea();
+    return { content->centerColumn()->topPane(), content->centerColumn()->bottomPane(), content->rightPane() };
+}
+
+void MainWindow::traceScene()
+{
+    const QString path = sceneTracePath();
+    if (path.isEmpty()) {
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        return;
+    }
+    ++scenesLaidOut_;
+    QTextStream out(&file);
+    out << "scene " << scenesLaidOut_ << ' ' << caseText(caseName(context_.interfaceStore.state().mainWindow->activeScene()))
+        << '\n';
+    const qreal ratio = devicePixelRatioF();
+    for (QToolButton* button : toolbar_->findChildren<QToolButton*>()) {
+        const QRect global(button->mapToGlobal(QPoint(0, 0)), button->size());
+        const QRect pixels(QPoint(qRound(global.x() * ratio), qRound(global.y() * ratio)),
+            QSize(qRound(global.width() * ratio), qRound(global.height() * ratio)));
+        out << "button " << button->objectName() << ' ' << rectText(pixels) << ' ' << (button->isChecked() ? 1 : 0)
+            << '\n';
+    }
+    out << "toolbar " << rectText(QRect(toolbar_->mapTo(this, QPoint(0, 0)), toolbar_->size())) << '\n';
+    for (SplitPane* pane : scenePanes()) {
+        QWidget* panel = pane->panelWidget();
+        const bool shown = panel != nullptr && panel->isVisible();
+        const QRect area = shown ? QRect(panel->mapTo(this, QPoint(0, 0)), panel->size()) : QRect();
+        out << "pane " << pane->slot() << ' ' << (pane->panel() ? caseText(caseName(*pane->panel())) : QStringLiteral("unset")) << ' '
+            << rectText(area) << ' ' << (shown ? 1 : 0) << '\n';
+    }
+    out << "end " << scenesLaidOut_ << '\n';
 }

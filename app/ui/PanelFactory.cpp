@@ -1,7 +1,32 @@
 #include "ui/PanelFactory.h"
 
+#include "ui/panels/DoublePhotoViewController.h"
 #include "ui/panels/EmptyPanel.h"
+#include "ui/panels/InspectorPanelF.h"
+#include "ui/panels/LanguageTaggingPanelF.h"
+#include "ui/panels/LocationSearchPanel.h"
+#include "ui/panels/MapPanel.h"
+#include "ui/panels/SettingsPanel.h"
+#include "ui/panels/TextEditorPanel.h"
+#include "view/GedcomEditorLogic.h"
+#include "view/PeopleEditorLogic.h"
+#include "view/PlacesEditorLogic.h"
+#include "view/RelationshipsEditorLogic.h"
+#include "view/SettingsViewModel.h"
 #include "view/ViewContext.h"
+
+namespace {
+
+// The list editor with a new logic of the given kind.
+template <class Logic>
+QWidget* makeListEditor(const ViewContext& context, QWidget* parent)
+{
+    auto* panel = new TextEditorPanel(context, parent);
+    panel->setLogic(std::make_unique<Logic>(*panel, context));
+    return panel;
+}
+
+}
 
 QString panelStoryboardIdentifier(Panel panel)
 {
@@ -11,31 +36,43 @@ QString panelStoryboardIdentifier(Panel panel)
     case Panel::relationshipsEditor:
     case Panel::gedcomEditor:
         return QStringLiteral("textEditor");
-    default:
-        return QString::fromLatin1(caseName(panel));
+    default: {
+        const std::string_view name = caseName(panel);
+        return QString::fromLatin1(name.data(), static_cast<int>(name.size()));
+    }
     }
 }
 
 QWidget* PanelFactoy::makePanel(Panel panel, const ViewContext& context, QWidget* parent)
 {
-    Q_UNUSED(context);
     const QString identifier = panelStoryboardIdentifier(panel);
     switch (panel) {
-    case Panel::none:
     case Panel::locationSearch:
+        return new LocationSearchPanel(context, parent);
     case Panel::imageInspector:
-    case Panel::folders:
+        return new InspectorPanelF(context, parent);
     case Panel::map:
-    case Panel::settings:
-    case Panel::languageTagging:
+        return new MapPanel(context, parent);
+    case Panel::none:
+    case Panel::folders:
     case Panel::gallery:
-    case Panel::flipImage:
-    case Panel::textEditor:
-    case Panel::placesEditor:
-    case Panel::peopleEditor:
-    case Panel::relationshipsEditor:
-    case Panel::gedcomEditor:
         return new EmptyPanel(identifier, parent);
+    case Panel::settings:
+        return new SettingsPanel(new SettingsViewModel(context), parent);
+    case Panel::languageTagging:
+        return new LanguageTaggingPanelF(context, parent);
+    case Panel::flipImage:
+        return new DoublePhotoViewController(context, parent);
+    case Panel::textEditor:
+        return new TextEditorPanel(context, parent);
+    case Panel::placesEditor:
+        return makeListEditor<PlacesEditorLogic>(context, parent);
+    case Panel::peopleEditor:
+        return makeListEditor<PeopleEditorLogic>(context, parent);
+    case Panel::relationshipsEditor:
+        return makeListEditor<RelationshipsEditorLogic>(context, parent);
+    case Panel::gedcomEditor:
+        return makeListEditor<GedcomEditorLogic>(context, parent);
     }
     return new EmptyPanel(identifier, parent);
 }

@@ -1,19 +1,20 @@
 #include "ui/Splash.h"
 
-#include "AppLogic/Data/Stores.h"
-#include "shell/Analytics.h"
 #include "shell/Settings.h"
 #include "shell/StartupTrace.h"
+#include "view/SplashViewModel.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-Splash::Splash(QWidget* parent)
+Splash::Splash(SplashViewModel* viewModel, QWidget* parent)
     : QWidget(parent)
+    , viewModel_(viewModel)
     , mainButton_(new QPushButton(tr("Start Tagging"), this))
 {
     setObjectName(QStringLiteral("Splash"));
+    viewModel_->setParent(this);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#Splash { background-color: black; } QLabel { color: white; }"));
 
@@ -45,8 +46,7 @@ Splash::Splash(QWidget* parent)
 
 void Splash::backMain()
 {
-    interfaceStore().dispatch(InterfaceActions::DisplayMainScreen {});
-    UsageReporter::trackEvent(QStringLiteral("Splash-CloseSplash"));
+    viewModel_->backMain();
 }
 
 void Splash::paintEvent(QPaintEvent* event)

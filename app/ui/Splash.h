@@ -3,13 +3,15 @@
 #include <QWidget>
 
 class QPushButton;
+class SplashViewModel;
 
 // The content of the splash window: the program's name and version, and one button that leaves
 // the splash for the main window.
 class Splash : public QWidget {
     Q_OBJECT
 public:
-    explicit Splash(QWidget* parent = nullptr);
+    // Takes the view-model over.
+    explicit Splash(SplashViewModel* viewModel, QWidget* parent = nullptr);
 
     QPushButton* mainButton() const { return mainButton_; }
 
@@ -20,6 +22,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    SplashViewModel* viewModel_;
     QPushButton* mainButton_;
     bool painted_ = false;
 };

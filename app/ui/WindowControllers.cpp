@@ -5,6 +5,8 @@
 #include "ui/MainWindow.h"
 #include "ui/Splash.h"
 #include "ui/SplashWindow.h"
+#include "view/SplashViewModel.h"
+#include "view/ViewContext.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -71,7 +73,7 @@ QString SplashWindowController::className() const
 }
 
 MainWindowController::MainWindowController()
-    : WidgetWindowController(new MainWindow)
+    : WidgetWindowController(new MainWindow(programViewContext()))
 {
     new MainWindowWatcher(window());
 }
@@ -99,7 +101,7 @@ void prepareInterface()
 {
     const QString main = QStringLiteral("Main");
     Storyboard::replaceItem(main, QStringLiteral("SplashScreenViewController"),
-        [] { return std::make_shared<WidgetViewController>(new Splash); });
+        [] { return std::make_shared<WidgetViewController>(new Splash(SplashViewModel::makeForProgram())); });
     Storyboard::replaceItem(
         main, QStringLiteral("MainWindowController"), [] { return std::make_shared<MainWindowController>(); });
     Storyboard::replaceSplashWindowMaker(makeSplashWindowController);

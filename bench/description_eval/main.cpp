@@ -1,8 +1,11 @@
 // Runs the description parser over annotated photo-back descriptions and prints how often it
-// finds the date, the people and the place the annotations give.
+// finds the date, the people and the place the annotations give, then how long one description
+// takes over the corpus repeated to 10,000 descriptions, against a baseline that compiles the date
+// expressions again for every description, and whether memory stays flat meanwhile.
 //
 // usage: description_eval [CORPUS]   (default: shared/eval/descriptions.tsv beside the checkout)
 
+#include "eventtext/DateRecognizer.h"
 #include "eventtext/TextTokens.h"
 #include "eventtext/VXEventParser.h"
 
@@ -11,6 +14,8 @@
 #include <QSet>
 #include <QTextStream>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -92,6 +97,33 @@ void print(const QString& text) { std::fputs((text + QChar('\n')).toUtf8().const
 
 QString ratio(double value) { return QString::number(value, 'f', 3); }
 
+double millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The value below which the given share of the sorted times lie.
+double percentile(const std::vector<double>& sorted, double share)
+{
+    const std::size_t index = std::min(sorted.size() - 1, std::size_t(share * double(sorted.size())));
+    return sorted[index];
+}
+
+// The process's resident memory in MiB, from /proc.
+double residentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+        }
+    }
+    return 0;
+}
+
 }
 
 int main(int argc, char** argv)
@@ -152,6 +184,38 @@ int main(int argc, char** argv)
         }
     }
 
+    // Speed: every description timed on its own, the corpus repeated to 10,000 descriptions.
+    constexpr std::size_t timedCount = 10000;
+    constexpr std::size_t settledCount = 1000;
+    std::vector<double> times;
+    times.reserve(timedCount);
+    double settledMiB = 0;
+    for (std::size_t i = 0; i < timedCount; ++i) {
+        const QString& text = corpus->entries[i % corpus->entries.size()].text;
+        const auto start = std::chrono::steady_clock::now();
+        const auto result = parser->parseNow(text);
+        times.push_back(millisecondsSince(start));
+        if (i + 1 == settledCount) {
+            settledMiB = residentMiB();
+        }
+    }
+    const double finalMiB = residentMiB();
+    std::sort(times.begin(), times.end());
+    const double median = percentile(times, 0.5);
+    const double p99 = percentile(times, 0.99);
+
+    // Baseline: the date step alone, with its expressions compiled again for every description.
+    const std::size_t baselineCount = std::min<std::size_t>(1000, corpus->entries.size() * 5);
+    std::vector<double> baselineTimes;
+    for (std::size_t i = 0; i < baselineCount; ++i) {
+        const QString& text = corpus->entries[i % corpus->entries.size()].text;
+        const auto start = std::chrono::steady_clock::now();
+        [[maybe_unused]] const auto date = eventtext::DateRecognizer(config->dateRules()).find(text);
+        baselineTimes.push_back(millisecondsSince(start));
+    }
+    std::sort(baselineTimes.begin(), baselineTimes.end());
+    const double baselineMedian = percentile(baselineTimes, 0.5);
+
     const double count = double(corpus->entries.size());
     const double dateAccuracy = datesRight / count;
     const double placeAccuracy = placesRight / count;
@@ -167,13 +231,30 @@ int main(int argc, char** argv)
               .arg(peopleFound)
               .arg(peopleExpected));
     print(QStringLiteral("place accuracy: %1 (%2 of %3)").arg(ratio(placeAccuracy)).arg(placesRight).arg(corpus->entries.size()));
-    const auto goal = [](const char* name, double measured, double target) {
-        print(QStringLiteral("goal %1: %2 >= %3 -> %4")
-                  .arg(QString::fromLatin1(name), ratio(measured), QString::number(target, 'f', 2),
-                       measured >= target ? QStringLiteral("met") : QStringLiteral("missed")));
+    print(QStringLiteral("time per description: median %1 ms, p99 %2 ms over %3 descriptions")
+              .arg(QString::number(median, 'f', 3), QString::number(p99, 'f', 3))
+              .arg(timedCount));
+    print(QStringLiteral("baseline (date expressions compiled per description, date step only): median %1 ms over %2; "
+                         "whole parse is %3x faster")
+              .arg(QString::number(baselineMedian, 'f', 3))
+              .arg(baselineCount)
+              .arg(QString::number(baselineMedian / std::max(median, 1e-6), 'f', 1)));
+    print(QStringLiteral("resident memory: %1 MiB after %2 descriptions, %3 MiB after %4")
+              .arg(QString::number(settledMiB, 'f', 1))
+              .arg(settledCount)
+              .arg(QString::number(finalMiB, 'f', 1))
+              .arg(timedCount));
+    const auto goal = [](const char* name, double measured, const char* op, double target, int decimals) {
+        const bool met = QByteArray(op) == ">=" ? measured >= target : measured <= target;
+        print(QStringLiteral("goal %1: %2 %3 %4 -> %5")
+                  .arg(QString::fromLatin1(name), QString::number(measured, 'f', decimals), QString::fromLatin1(op),
+                       QString::number(target, 'f', decimals), met ? QStringLiteral("met") : QStringLiteral("missed")));
     };
-    goal("date_accuracy", dateAccuracy, 0.95);
-    goal("people_f1", f1, 0.95);
-    goal("place_accuracy", placeAccuracy, 0.90);
+    goal("date_accuracy", dateAccuracy, ">=", 0.98, 3);
+    goal("people_f1", f1, ">=", 0.98, 3);
+    goal("people_precision", precision, ">=", 0.97, 3);
+    goal("place_accuracy", placeAccuracy, ">=", 0.95, 3);
+    goal("parse_p99_ms", p99, "<=", 1.0, 3);
+    goal("memory_growth_mib", finalMiB - settledMiB, "<=", 2.0, 1);
     return 0;
 }

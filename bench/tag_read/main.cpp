@@ -268,6 +268,7 @@ int main(int argc, char* argv[])
     // with its best time, so that load from other programs on the machine drops out.
     std::vector<double> serviceBest(files.size(), 1e9);
     std::vector<double> floorBest(files.size(), 1e9);
+    std::vector<double> serviceRoundSums;
     for (int round = 0; round < rounds; ++round) {
         double serviceSum = 0;
         double floorSum = 0;
@@ -282,6 +283,7 @@ int main(int argc, char* argv[])
             serviceSum += serviceSeconds;
             floorSum += floorSeconds;
         }
+        serviceRoundSums.push_back(serviceSum);
         std::printf("round %d: (a) %.3f ms/file, (f) %.3f ms/file\n", round + 1, serviceSum * perFile, floorSum * perFile);
     }
     double serviceBestSum = 0;
@@ -290,15 +292,20 @@ int main(int argc, char* argv[])
         serviceBestSum += serviceBest[i];
         floorBestSum += floorBest[i];
     }
+    // One process per file is too slow to repeat per file, so it is set against the service's
+    // plain passes over the set: the median of its rounds, the same statistic on both sides.
+    std::sort(serviceRoundSums.begin(), serviceRoundSums.end());
+    const double serviceMedianPass = serviceRoundSums[serviceRoundSums.size() / 2];
     const double perProcess = readOneProcessPerFile(files);
 
     std::printf("\nfiles: %zu JPEGs, 4000 x 3000, EXIF + IPTC + XMP\n", files.size());
     std::printf("(a) tag service, one session:        %8.3f ms/file (best of %d per file)\n", serviceBestSum * perFile, rounds);
     std::printf("(f) raw command stream (floor):      %8.3f ms/file (best of %d per file)\n", floorBestSum * perFile, rounds);
-    std::printf("(b) one exiftool process per file:   %8.3f ms/file\n", perProcess * perFile);
+    std::printf("(a) tag service, median pass:        %8.3f ms/file (median of %d passes)\n", serviceMedianPass * perFile, rounds);
+    std::printf("(b) one exiftool process per file:   %8.3f ms/file (one pass)\n", perProcess * perFile);
     std::printf("(c) one exiftool run over the set:   %8.3f ms/file\n", oneRun * perFile);
-    std::printf("ratio a/f: %.3f   b/a: %.1f   a/c: %.2f\n\n", serviceBestSum / floorBestSum, perProcess / serviceBestSum, serviceBestSum / oneRun);
+    std::printf("ratio a/f: %.3f   b/a: %.1f   a/c: %.2f\n\n", serviceBestSum / floorBestSum, perProcess / serviceMedianPass, serviceMedianPass / oneRun);
     goal("service_vs_floor", serviceBestSum / floorBestSum, "<=", 1.10);
-    goal("process_per_file_vs_service", perProcess / serviceBestSum, ">=", 20.0);
+    goal("process_per_file_vs_service", perProcess / serviceMedianPass, ">=", 20.0);
     return 0;
 }

@@ -103,10 +103,12 @@ const QSet<QString>& numberAfterWords()
     return words;
 }
 
+// The word right before a number, over blanks and an abbreviation's period ("Rm. 1204"); none
+// across other marks ("the pier, 1953").
 QString wordBefore(const QString& folded, int position)
 {
     int end = position;
-    while (end > 0 && !folded[end - 1].isLetterOrNumber()) {
+    while (end > 0 && (folded[end - 1].isSpace() || folded[end - 1] == QChar('.') || folded[end - 1] == QChar('#'))) {
         --end;
     }
     int start = end;
@@ -152,21 +154,106 @@ QString wordAfter(const QString& folded, int position)
     return folded.mid(start, end - start);
 }
 
-class Finder {
-public:
-    Finder(const QString& text, const DateRules& rules) : folded_(foldText(text)), rules_(rules)
+QString monthAlternatives(const DateRules& rules)
+{
+    QStringList names;
+    for (const QStringList& month : rules.monthNames) {
+        for (const QString& name : month) {
+            if (!name.isEmpty()) {
+                names.append(QRegularExpression::escape(name));
+            }
+        }
+    }
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    return names.join(QChar('|'));
+}
+
+QRegularExpression compiled(const QString& pattern)
+{
+    QRegularExpression expression(pattern, QRegularExpression::UseUnicodePropertiesOption);
+    expression.optimize();
+    return expression;
+}
+
+const QStringList& decadeNames()
+{
+    static const QStringList names = {"twenties", "thirties", "forties", "fifties", "sixties", "seventies", "eighties", "nineties"};
+    return names;
+}
+
+const QStringList& countWords()
+{
+    static const QStringList counts = {"a", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten"};
+    return counts;
+}
+
+}
+
+// Every expression the recogniser uses, compiled once for its rules.
+struct DatePatterns {
+    explicit DatePatterns(const DateRules& rules)
     {
-        QStringList names;
         for (std::size_t month = 0; month < rules.monthNames.size(); ++month) {
             for (const QString& name : rules.monthNames[month]) {
                 if (!name.isEmpty()) {
-                    monthByName_.insert(name, int(month) + 1);
-                    names.append(QRegularExpression::escape(name));
+                    monthByName.insert(name, int(month) + 1);
                 }
             }
         }
-        std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
-        month_ = names.join(QChar('|'));
+        const QString month = monthAlternatives(rules);
+        hasMonths = !month.isEmpty();
+        isoDay = compiled(QStringLiteral("(?<![\\d/.-])(?<y>\\d{4})(?<sep>[-/.])(?<m>\\d{1,2})\\k<sep>(?<d>\\d{1,2})(?!\\d)"));
+        numericDay = compiled(QStringLiteral("(?<![\\d/.-])(?<a>\\d{1,2})(?<sep>[-/.])(?<b>\\d{1,2})\\k<sep>(?<c>\\d{4}|\\d{2})(?!\\d)(?![/-]\\d)"));
+        isoMonth = compiled(QStringLiteral("(?<![\\d/.-])(?<y>\\d{4})-(?<m>\\d{2})(?![\\d-])"));
+        numericMonth = compiled(QStringLiteral("(?<![\\d/.-])(?<m>\\d{1,2})/(?<y>\\d{4}|\\d{2})(?![\\d/])"));
+        if (hasMonths) {
+            dayMonthYear = compiled(QStringLiteral("\\b(?:the\\s+)?(?<d>\\d{1,2})%1\\.?%2\\s+(?:of\\s+)?(?<mon>%3)\\.?,?\\s+(?:of\\s+)?%4")
+                                        .arg(ordinal, dayRange, month, yearExpression({})));
+            monthDayYear = compiled(QStringLiteral("\\b(?<mon>%1)\\.?\\s+(?:the\\s+)?(?<d>\\d{1,2})%2%3,?\\s+%4")
+                                        .arg(month, ordinal, dayRange, yearExpression({})));
+            monthYear = compiled(QStringLiteral("%1\\b(?<mon>%2)\\.?(?:\\s*(?:-|to|through|thru|/|or|&|and)\\s*(?:%2)\\.?)?,?\\s+(?:of\\s+)?%3")
+                                     .arg(qualifier, month, yearExpression({})));
+            monthShortYear = compiled(
+                QStringLiteral("\\b(?<mon>%1)\\.?,?\\s+(?<yy>3[2-9]|[4-9]\\d)(?![\\d'])(?!\\s*(?:st|nd|rd|th)\\b)").arg(month));
+        }
+        for (const Holiday& day : holidays()) {
+            holidayPatterns.push_back(
+                {compiled(QStringLiteral("\\b(?:%1)\\b(?<between>(?:\\s+[a-z']+){0,3}?),?\\s+(?:of\\s+)?%2").arg(day.expression, yearExpression({}))),
+                 compiled(QStringLiteral("(?<![\\w'])%1\\s+(?:%2)\\b").arg(yearExpression({}), day.expression)), &day});
+        }
+        decade = compiled(QStringLiteral("%1(?:the\\s+)?(?<![\\w'$#])(?<dec>1[5-9]\\d0|20\\d0)'?s\\b").arg(qualifier));
+        shortDecade = compiled(QStringLiteral("%1(?:the\\s+)?(?<![\\w'])'(?<dd>\\d)0'?s\\b").arg(qualifier));
+        theDecade = compiled(QStringLiteral("\\bthe\\s+(?:early\\s+|mid\\s+|late\\s+)?'?(?<dd>[1-9])0'?s\\b"));
+        decadeWord = compiled(QStringLiteral("\\bthe\\s+(?:early\\s+|mid\\s+|late\\s+)?(?<word>%1)\\b").arg(decadeNames().join(QChar('|'))));
+        plainYear = compiled(QStringLiteral("%1(?<![\\w$#,/'-])(?<!\\d\\.)(?<y>\\d{4})(?!\\w)(?![.,:]\\d)(?!/\\d)").arg(qualifier));
+        shortYear = compiled(QStringLiteral("%1(?<![\\w'])'(?<yy>\\d{2})(?![\\w'])").arg(qualifier));
+        relative = compiled(
+            QStringLiteral("\\b(?:(?<word>today|yesterday|this year|last year|this month|last month)|(?<n>\\d{1,2}|%1) years? ago)\\b")
+                .arg(countWords().join(QChar('|'))));
+    }
+
+    struct HolidayPatterns {
+        QRegularExpression before;  // "Christmas 1959", "Easter Sunday, 1956"
+        QRegularExpression after;   // "'72 Christmas"
+        const Holiday* holiday;
+    };
+
+    QHash<QString, int> monthByName;
+    bool hasMonths = false;
+    QRegularExpression isoDay, numericDay, isoMonth, numericMonth;
+    QRegularExpression dayMonthYear, monthDayYear, monthYear, monthShortYear;
+    std::vector<HolidayPatterns> holidayPatterns;
+    QRegularExpression decade, shortDecade, theDecade, decadeWord;
+    QRegularExpression plainYear, shortYear, relative;
+};
+
+namespace {
+
+class Finder {
+public:
+    Finder(const QString& text, const DateRules& rules, const DatePatterns& patterns)
+        : folded_(foldText(text)), rules_(rules), patterns_(patterns)
+    {
     }
 
     std::optional<FoundDate> best()
@@ -175,7 +262,7 @@ public:
         numericDay();
         isoMonth();
         numericMonth();
-        if (!month_.isEmpty()) {
+        if (patterns_.hasMonths) {
             dayMonthYear();
             monthDayYear();
             monthYear();
@@ -197,9 +284,8 @@ public:
     }
 
 private:
-    void each(const QString& pattern, const std::function<void(const QRegularExpressionMatch&)>& read)
+    void each(const QRegularExpression& expression, const std::function<void(const QRegularExpressionMatch&)>& read)
     {
-        const QRegularExpression expression(pattern, QRegularExpression::UseUnicodePropertiesOption);
         auto it = expression.globalMatch(folded_);
         while (it.hasNext()) {
             read(it.next());
@@ -224,51 +310,51 @@ private:
         if (date.year() < 1800 || date.year() > rules_.latestYear) {
             return;
         }
-        found_.push_back({date, granularity, match.capturedStart(), match.capturedEnd()});
+        // Only the holiday expressions have words in between; elsewhere the group is absent (-1).
+        found_.push_back({date, granularity, match.capturedStart(), match.capturedEnd(), std::max(match.capturedStart(u"between"), 0),
+                          std::max(match.capturedEnd(u"between"), 0)});
     }
 
-    int monthNamed(const QString& name) const { return monthByName_.value(name, 0); }
+    int monthNamed(const QString& name) const { return patterns_.monthByName.value(name, 0); }
 
     void isoDay()
     {
-        each(QStringLiteral("(?<![\\d/.-])(?<y>\\d{4})(?<sep>[-/.])(?<m>\\d{1,2})\\k<sep>(?<d>\\d{1,2})(?!\\d)"),
-             [this](const QRegularExpressionMatch& m) {
-                 add(QDate(m.captured(u"y").toInt(), m.captured(u"m").toInt(), m.captured(u"d").toInt()),
-                     VXDateGranularity::Day, m);
-             });
+        each(patterns_.isoDay, [this](const QRegularExpressionMatch& m) {
+            add(QDate(m.captured(u"y").toInt(), m.captured(u"m").toInt(), m.captured(u"d").toInt()),
+                VXDateGranularity::Day, m);
+        });
     }
 
     void numericDay()
     {
-        each(QStringLiteral("(?<![\\d/.-])(?<a>\\d{1,2})(?<sep>[-/.])(?<b>\\d{1,2})\\k<sep>(?<c>\\d{4}|\\d{2})(?!\\d)(?![/-]\\d)"),
-             [this](const QRegularExpressionMatch& m) {
-                 const int a = m.captured(u"a").toInt();
-                 const int b = m.captured(u"b").toInt();
-                 const QString yearText = m.captured(u"c");
-                 if (rules_.order == NumericOrder::YearMonthDay && yearText.size() == 2) {
-                     add(QDate(twoDigitYear(a), b, yearText.toInt()), VXDateGranularity::Day, m);
-                     return;
-                 }
-                 const int year = yearText.size() == 2 ? twoDigitYear(yearText.toInt()) : yearText.toInt();
-                 const bool dayFirst = rules_.order == NumericOrder::DayMonthYear;
-                 QDate date = dayFirst ? QDate(year, b, a) : QDate(year, a, b);
-                 if (!date.isValid()) {
-                     date = dayFirst ? QDate(year, a, b) : QDate(year, b, a);
-                 }
-                 add(date, VXDateGranularity::Day, m);
-             });
+        each(patterns_.numericDay, [this](const QRegularExpressionMatch& m) {
+            const int a = m.captured(u"a").toInt();
+            const int b = m.captured(u"b").toInt();
+            const QString yearText = m.captured(u"c");
+            if (rules_.order == NumericOrder::YearMonthDay && yearText.size() == 2) {
+                add(QDate(twoDigitYear(a), b, yearText.toInt()), VXDateGranularity::Day, m);
+                return;
+            }
+            const int year = yearText.size() == 2 ? twoDigitYear(yearText.toInt()) : yearText.toInt();
+            const bool dayFirst = rules_.order == NumericOrder::DayMonthYear;
+            QDate date = dayFirst ? QDate(year, b, a) : QDate(year, a, b);
+            if (!date.isValid()) {
+                date = dayFirst ? QDate(year, a, b) : QDate(year, b, a);
+            }
+            add(date, VXDateGranularity::Day, m);
+        });
     }
 
     void isoMonth()
     {
-        each(QStringLiteral("(?<![\\d/.-])(?<y>\\d{4})-(?<m>\\d{2})(?![\\d-])"), [this](const QRegularExpressionMatch& m) {
+        each(patterns_.isoMonth, [this](const QRegularExpressionMatch& m) {
             add(QDate(m.captured(u"y").toInt(), m.captured(u"m").toInt(), 1), VXDateGranularity::Month, m);
         });
     }
 
     void numericMonth()
     {
-        each(QStringLiteral("(?<![\\d/.-])(?<m>\\d{1,2})/(?<y>\\d{4}|\\d{2})(?![\\d/])"), [this](const QRegularExpressionMatch& m) {
+        each(patterns_.numericMonth, [this](const QRegularExpressionMatch& m) {
             const QString yearText = m.captured(u"y");
             const int year = yearText.size() == 2 ? twoDigitYear(yearText.toInt()) : yearText.toInt();
             add(QDate(year, m.captured(u"m").toInt(), 1), VXDateGranularity::Month, m);
@@ -277,88 +363,77 @@ private:
 
     void dayMonthYear()
     {
-        each(QStringLiteral("\\b(?:the\\s+)?(?<d>\\d{1,2})%1\\.?%2\\s+(?:of\\s+)?(?<mon>%3)\\.?,?\\s+(?:of\\s+)?%4")
-                 .arg(ordinal, dayRange, month_, yearExpression({})),
-             [this](const QRegularExpressionMatch& m) {
-                 add(QDate(yearOf(m).value_or(0), monthNamed(m.captured(u"mon")), m.captured(u"d").toInt()),
-                     VXDateGranularity::Day, m);
-             });
+        each(patterns_.dayMonthYear, [this](const QRegularExpressionMatch& m) {
+            add(QDate(yearOf(m).value_or(0), monthNamed(m.captured(u"mon")), m.captured(u"d").toInt()),
+                VXDateGranularity::Day, m);
+        });
     }
 
     void monthDayYear()
     {
-        each(QStringLiteral("\\b(?<mon>%1)\\.?\\s+(?:the\\s+)?(?<d>\\d{1,2})%2%3,?\\s+%4")
-                 .arg(month_, ordinal, dayRange, yearExpression({})),
-             [this](const QRegularExpressionMatch& m) {
-                 add(QDate(yearOf(m).value_or(0), monthNamed(m.captured(u"mon")), m.captured(u"d").toInt()),
-                     VXDateGranularity::Day, m);
-             });
+        each(patterns_.monthDayYear, [this](const QRegularExpressionMatch& m) {
+            add(QDate(yearOf(m).value_or(0), monthNamed(m.captured(u"mon")), m.captured(u"d").toInt()),
+                VXDateGranularity::Day, m);
+        });
     }
 
     void monthYear()
     {
-        each(QStringLiteral("%1\\b(?<mon>%2)\\.?(?:\\s*(?:-|to|through|thru|/|or|&|and)\\s*(?:%2)\\.?)?,?\\s+(?:of\\s+)?%3")
-                 .arg(qualifier, month_, yearExpression({})),
-             [this](const QRegularExpressionMatch& m) {
-                 add(QDate(yearOf(m).value_or(0), monthNamed(m.captured(u"mon")), 1), VXDateGranularity::Month, m);
-             });
+        each(patterns_.monthYear, [this](const QRegularExpressionMatch& m) {
+            add(QDate(yearOf(m).value_or(0), monthNamed(m.captured(u"mon")), 1), VXDateGranularity::Month, m);
+        });
     }
 
     // "Aug 52": a month and a number that cannot be a day is a month and a two-digit year.
     void monthShortYear()
     {
-        each(QStringLiteral("\\b(?<mon>%1)\\.?,?\\s+(?<yy>3[2-9]|[4-9]\\d)(?![\\d'])(?!\\s*(?:st|nd|rd|th)\\b)").arg(month_),
-             [this](const QRegularExpressionMatch& m) {
-                 add(QDate(twoDigitYear(m.captured(u"yy").toInt()), monthNamed(m.captured(u"mon")), 1), VXDateGranularity::Month, m);
-             });
+        each(patterns_.monthShortYear, [this](const QRegularExpressionMatch& m) {
+            add(QDate(twoDigitYear(m.captured(u"yy").toInt()), monthNamed(m.captured(u"mon")), 1), VXDateGranularity::Month, m);
+        });
     }
 
     void holiday()
     {
-        for (const Holiday& day : holidays()) {
-            const auto read = [this, &day](const QRegularExpressionMatch& m) {
+        for (const DatePatterns::HolidayPatterns& patterns : patterns_.holidayPatterns) {
+            const auto read = [this, &patterns](const QRegularExpressionMatch& m) {
                 if (const auto year = yearOf(m)) {
-                    add(day.dateIn(*year), VXDateGranularity::Day, m);
+                    add(patterns.holiday->dateIn(*year), VXDateGranularity::Day, m);
                 }
             };
-            each(QStringLiteral("\\b(?:%1)\\b(?:\\s+[a-z]+){0,2}?,?\\s+(?:of\\s+)?%2").arg(day.expression, yearExpression({})), read);
-            each(QStringLiteral("(?<![\\w'])%1\\s+(?:%2)\\b").arg(yearExpression({}), day.expression), read);
+            each(patterns.before, read);
+            each(patterns.after, read);
         }
     }
 
     void decades()
     {
-        each(QStringLiteral("%1(?:the\\s+)?(?<![\\w'$#])(?<dec>1[5-9]\\d0|20\\d0)'?s\\b").arg(qualifier),
-             [this](const QRegularExpressionMatch& m) {
-                 add(QDate(m.captured(u"dec").toInt(), 1, 1), VXDateGranularity::Decade, m);
-             });
-        each(QStringLiteral("%1(?:the\\s+)?(?<![\\w'])'(?<dd>\\d)0'?s\\b").arg(qualifier), [this](const QRegularExpressionMatch& m) {
+        each(patterns_.decade, [this](const QRegularExpressionMatch& m) {
+            add(QDate(m.captured(u"dec").toInt(), 1, 1), VXDateGranularity::Decade, m);
+        });
+        each(patterns_.shortDecade, [this](const QRegularExpressionMatch& m) {
             add(QDate(twoDigitYear(m.captured(u"dd").toInt() * 10), 1, 1), VXDateGranularity::Decade, m);
         });
-        each(QStringLiteral("\\bthe\\s+(?:early\\s+|mid\\s+|late\\s+)?'?(?<dd>[1-9])0'?s\\b"), [this](const QRegularExpressionMatch& m) {
+        each(patterns_.theDecade, [this](const QRegularExpressionMatch& m) {
             add(QDate(twoDigitYear(m.captured(u"dd").toInt() * 10), 1, 1), VXDateGranularity::Decade, m);
         });
-        static const QStringList names = {"twenties", "thirties", "forties", "fifties", "sixties", "seventies", "eighties", "nineties"};
-        each(QStringLiteral("\\bthe\\s+(?:early\\s+|mid\\s+|late\\s+)?(?<word>%1)\\b").arg(names.join(QChar('|'))),
-             [this](const QRegularExpressionMatch& m) {
-                 const int index = int(names.indexOf(m.captured(u"word")));
-                 add(QDate(1920 + 10 * index, 1, 1), VXDateGranularity::Decade, m);
-             });
+        each(patterns_.decadeWord, [this](const QRegularExpressionMatch& m) {
+            const int index = int(decadeNames().indexOf(m.captured(u"word")));
+            add(QDate(1920 + 10 * index, 1, 1), VXDateGranularity::Decade, m);
+        });
     }
 
     void plainYears()
     {
-        each(QStringLiteral("%1(?<![\\w$#,/'-])(?<!\\d\\.)(?<y>\\d{4})(?!\\w)(?![.,:]\\d)(?!/\\d)").arg(qualifier),
-             [this](const QRegularExpressionMatch& m) {
-                 const int yearStart = m.capturedStart(u"y");
-                 if (numberBeforeWords().contains(wordBefore(folded_, yearStart))
-                     || numberAfterWords().contains(wordAfter(folded_, m.capturedEnd(u"y")))
-                    || streetFollows(folded_, m.capturedEnd(u"y"))) {
-                     return;
-                 }
-                 add(QDate(m.captured(u"y").toInt(), 1, 1), VXDateGranularity::Year, m);
-             });
-        each(QStringLiteral("%1(?<![\\w'])'(?<yy>\\d{2})(?![\\w'])").arg(qualifier), [this](const QRegularExpressionMatch& m) {
+        each(patterns_.plainYear, [this](const QRegularExpressionMatch& m) {
+            const int yearStart = m.capturedStart(u"y");
+            if (numberBeforeWords().contains(wordBefore(folded_, yearStart))
+                || numberAfterWords().contains(wordAfter(folded_, m.capturedEnd(u"y")))
+               || streetFollows(folded_, m.capturedEnd(u"y"))) {
+                return;
+            }
+            add(QDate(m.captured(u"y").toInt(), 1, 1), VXDateGranularity::Year, m);
+        });
+        each(patterns_.shortYear, [this](const QRegularExpressionMatch& m) {
             add(QDate(twoDigitYear(m.captured(u"yy").toInt()), 1, 1), VXDateGranularity::Year, m);
         });
     }
@@ -369,49 +444,50 @@ private:
             return;
         }
         const QDate today = *rules_.referenceDate;
-        static const QStringList counts = {"a", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten"};
-        each(QStringLiteral("\\b(?:(?<word>today|yesterday|this year|last year|this month|last month)|(?<n>\\d{1,2}|%1) years? ago)\\b")
-                 .arg(counts.join(QChar('|'))),
-             [this, &today](const QRegularExpressionMatch& m) {
-                 const QString word = m.captured(u"word");
-                 if (word == u"today") {
-                     add(today, VXDateGranularity::Day, m);
-                 } else if (word == u"yesterday") {
-                     add(today.addDays(-1), VXDateGranularity::Day, m);
-                 } else if (word == u"this year") {
-                     add(QDate(today.year(), 1, 1), VXDateGranularity::Year, m);
-                 } else if (word == u"last year") {
-                     add(QDate(today.year() - 1, 1, 1), VXDateGranularity::Year, m);
-                 } else if (word == u"this month") {
-                     add(QDate(today.year(), today.month(), 1), VXDateGranularity::Month, m);
-                 } else if (word == u"last month") {
-                     const QDate previous = today.addMonths(-1);
-                     add(QDate(previous.year(), previous.month(), 1), VXDateGranularity::Month, m);
-                 } else {
-                     const QString count = m.captured(u"n");
-                     bool numeric = false;
-                     int years = count.toInt(&numeric);
-                     if (!numeric) {
-                         years = std::max<int>(1, int(counts.indexOf(count)));
-                     }
-                     add(QDate(today.year() - years, 1, 1), VXDateGranularity::Year, m);
-                 }
-             });
+        each(patterns_.relative, [this, &today](const QRegularExpressionMatch& m) {
+            const QString word = m.captured(u"word");
+            if (word == u"today") {
+                add(today, VXDateGranularity::Day, m);
+            } else if (word == u"yesterday") {
+                add(today.addDays(-1), VXDateGranularity::Day, m);
+            } else if (word == u"this year") {
+                add(QDate(today.year(), 1, 1), VXDateGranularity::Year, m);
+            } else if (word == u"last year") {
+                add(QDate(today.year() - 1, 1, 1), VXDateGranularity::Year, m);
+            } else if (word == u"this month") {
+                add(QDate(today.year(), today.month(), 1), VXDateGranularity::Month, m);
+            } else if (word == u"last month") {
+                const QDate previous = today.addMonths(-1);
+                add(QDate(previous.year(), previous.month(), 1), VXDateGranularity::Month, m);
+            } else {
+                const QString count = m.captured(u"n");
+                bool numeric = false;
+                int years = count.toInt(&numeric);
+                if (!numeric) {
+                    years = std::max<int>(1, int(countWords().indexOf(count)));
+                }
+                add(QDate(today.year() - years, 1, 1), VXDateGranularity::Year, m);
+            }
+        });
     }
 
     QString folded_;
     const DateRules& rules_;
-    QHash<QString, int> monthByName_;
-    QString month_;
+    const DatePatterns& patterns_;
     std::vector<FoundDate> found_;
     std::vector<std::pair<int, int>> impossible_;
 };
 
 }
 
-std::optional<FoundDate> findDate(const QString& text, const DateRules& rules)
+DateRecognizer::DateRecognizer(DateRules rules)
+    : rules_(std::move(rules)), patterns_(std::make_shared<const DatePatterns>(rules_))
 {
-    return Finder(text, rules).best();
+}
+
+std::optional<FoundDate> DateRecognizer::find(const QString& text) const
+{
+    return Finder(text, rules_, *patterns_).best();
 }
 
 bool isDateWord(const QString& foldedWord)

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace eventtext {
 
@@ -17,6 +19,8 @@ struct FoundDate {
     VXDateGranularity granularity = VXDateGranularity::Year;
     int start = 0;  // the words that gave the date, in the text
     int end = 0;
+    int betweenStart = 0;  // words inside that are no part of it ("Christmas at Grandma's, 1963")
+    int betweenEnd = 0;
 };
 
 struct DateRules {
@@ -29,8 +33,20 @@ struct DateRules {
     int latestYear = 2100;
 };
 
-// Finds the most precise date a text gives; ties go to the first in the text.
-std::optional<FoundDate> findDate(const QString& text, const DateRules& rules);
+struct DatePatterns;
+
+// Finds the most precise date a text gives; ties go to the first in the text. Its expressions
+// are compiled once, when it is made; finding may run on several threads at once.
+class DateRecognizer {
+public:
+    explicit DateRecognizer(DateRules rules);
+
+    std::optional<FoundDate> find(const QString& text) const;
+
+private:
+    DateRules rules_;
+    std::shared_ptr<const DatePatterns> patterns_;
+};
 
 // Date words that never name a person or a place: months, weekdays, seasons, holidays.
 bool isDateWord(const QString& foldedWord);

@@ -2,6 +2,7 @@
 
 #include "eventtext/TextTokens.h"
 
+#include <QFile>
 
 #include <algorithm>
 
@@ -30,7 +31,62 @@ const QSet<QString>& notNameWords()
         "after", "before", "during", "about", "around", "then", "when", "who", "what", "where",
         "bride", "groom", "husband", "wife", "son", "daughter", "friend", "friends", "neighbor",
         "neighbors", "teacher", "class", "team", "band", "choir", "students", "staff", "dog", "cat",
-        "horse", "car", "truck", "boat", "ship", "army", "navy", "church", "mass", "christmas"};
+        "horse", "car", "truck", "boat", "ship", "army", "navy", "church", "mass", "christmas", "santa", "claus", "men", "women", "people", "folks", "gang", "crew"};
+    return words;
+}
+
+// Words an English dictionary writes only with a capital: given names, surnames, places, brands.
+// In a text without capitals they tell a name from an ordinary word.
+const QSet<QString>& properNames()
+{
+    static const QSet<QString> words = [] {
+        QSet<QString> loaded;
+        QFile file(QStringLiteral(":/eventtext/propernames.txt"));
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                if (!line.isEmpty() && !line.startsWith('#')) {
+                    loaded.insert(QString::fromUtf8(line));
+                }
+            }
+        }
+        return loaded;
+    }();
+    return words;
+}
+
+// Words for a person that a name follows ("his buddy Stan", "her friend Marisol"); the name is
+// the person. "best man" and "maid/matron of honor" end in "man" and "honor".
+const QSet<QString>& companionNouns()
+{
+    static const QSet<QString> words = {
+        "friend", "buddy", "pal", "chum", "girlfriend", "boyfriend", "sweetheart", "fiance", "fiancee", "bride",
+        "groom", "husband", "wife", "neighbor", "neighbour", "roommate", "classmate", "schoolmate", "playmate",
+        "shipmate", "bunkmate", "teammate", "partner", "date", "godmother", "godfather", "godson", "goddaughter",
+        "godchild", "nephew", "niece", "son", "daughter", "baby", "bridesmaid", "groomsman", "usher", "teacher",
+        "boss", "coworker", "sergeant", "pastor", "priest", "nurse", "housekeeper", "landlady", "landlord"};
+    return words;
+}
+
+// Events of a person's life and what is a person's own: "Betty's sweet sixteen", "Maggie's
+// christening", "Helen's kitchen".
+const QSet<QString>& personalThings()
+{
+    static const QSet<QString> words = {
+        "birthday", "christening", "baptism", "communion", "confirmation", "wedding", "graduation", "shower",
+        "sweet", "quinceanera", "bar", "bat", "retirement", "funeral", "wake", "engagement", "anniversary",
+        "homecoming", "recital", "prom", "first", "new", "last", "send", "farewell", "welcome", "surprise",
+        // a person's own, as a shop's name is not ("Macy's parade")
+        "house", "home", "car", "truck", "kitchen", "garden", "yard", "backyard", "porch", "room", "bedroom",
+        "cabin", "cottage", "apartment", "dog", "cat", "baby", "kids", "children", "family", "old"};
+    return words;
+}
+
+// What may follow a name: the words that start what the person does or where.
+const QSet<QString>& afterNameWords()
+{
+    static const QSet<QString> words = {"at", "in", "on", "with", "near", "by", "from", "outside", "inside", "during",
+                                        "before", "after", "holding", "beside", "behind", "under", "up", "out",
+                                        "off", "to", "for", "visiting", "playing", "and", "&"};
     return words;
 }
 
@@ -66,6 +122,29 @@ const QSet<QString>& notPlaceStarts()
     static const QSet<QString> words = {"the", "a", "an", "and", "or", "our", "my", "his", "her", "their", "your",
                                         "its", "this", "that", "these", "those", "i", "we", "me", "us", "you",
                                         "he", "she", "they", "home", "here", "there"};
+    return words;
+}
+
+// Common nouns of public places that a city's name is put before: "the Tampa airport", "the
+// Chicago lakefront" are in Tampa and Chicago.
+const QSet<QString>& cityModifiedNouns()
+{
+    static const QSet<QString> words = {
+        "airport", "airfield", "pier", "piers", "zoo", "lakefront", "waterfront", "riverfront", "seafront", "seawall",
+        "boardwalk", "fair", "fairgrounds", "station", "depot", "terminal", "harbour", "harbor", "port", "docks",
+        "dock", "marina", "beach", "beaches", "shore", "skyline", "aquarium", "stockyards", "ballpark", "promenade",
+        "esplanade", "wharf", "quay", "quayside", "embankment", "riverside", "lakeshore", "bay", "bridge", "ferry",
+        "train", "bus", "railroad", "railway", "union", "ship", "navy", "army", "air", "garden", "gardens", "stadium",
+        "arena", "coliseum", "auditorium", "fairground", "ballfield", "racetrack", "speedway"};
+    return words;
+}
+
+// Ordinary words that are part of many places' names ("Atlantic City", "Salt Lake City"): in a
+// text without capitals they do not end a place's name.
+const QSet<QString>& placeNameWords()
+{
+    static const QSet<QString> words = {"city", "lake", "falls", "beach", "park", "springs", "island", "bay", "county",
+                                        "heights", "hills", "harbor", "harbour", "valley", "rapids", "grove"};
     return words;
 }
 
@@ -113,16 +192,20 @@ public:
     ParsedDescription run()
     {
         ParsedDescription result;
-        result.date = findDate(text_, parser_.rules_);
+        result.date = parser_.dates_.find(text_);
         if (result.date) {
+            const FoundDate& date = *result.date;
             for (std::size_t i = 0; i < tokens_.size(); ++i) {
-                if (tokens_[i].start < result.date->end && tokens_[i].end > result.date->start) {
+                const bool inDate = tokens_[i].start < date.end && tokens_[i].end > date.start;
+                const bool inBetween = tokens_[i].start < date.betweenEnd && tokens_[i].end > date.betweenStart;
+                if (inDate && !inBetween) {
                     used_[i] = true;
                 }
             }
         }
         segment();
         listedPeople();
+        unlistedPeople();
         coordinatedPeople();
         result.place = place();
         std::sort(mentions_.begin(), mentions_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -368,7 +451,9 @@ private:
         const QString first = tokens_[i].folded;
         const bool single = parser_.singleNames_.contains(first);
         const auto withFirst = parser_.byFirstName_.value(first);
-        if ((!single && withFirst.isEmpty()) || !nameCased(i) || followedByPlaceNoun(i + 1)) {
+        // A text that opens in lower case writes its names so too ("sonny's first communion").
+        const bool openingLowerCase = firstTokenOfSentence(i) == i && !tokens_[i].capitalized;
+        if ((!single && withFirst.isEmpty()) || !(nameCased(i) || openingLowerCase) || followedByPlaceNoun(i + 1)) {
             return 0;
         }
         if (placePrepositions().contains(wordBefore(i)) && namesPlace(i, i + 1)) {
@@ -394,50 +479,200 @@ private:
         return 1;
     }
 
-    // Words coordinated with a person already found ("Joe and Ann Brennan", "Tom, Pat and
-    // Linda") are people too, when written as names.
-    void coordinatedPeople()
+    // Written as a name: capitalised where the text has both cases; else a word the dictionary
+    // writes only with a capital.
+    bool writtenAsName(std::size_t i) const
     {
-        if (casing_ != Casing::Mixed) {
-            return;
+        if (!plainNameWord(i)) {
+            return false;
+        }
+        return casing_ == Casing::Mixed ? tokens_[i].capitalized : properNames().contains(tokens_[i].folded);
+    }
+
+    // A name written as a name from token i: one word, or two when the second is written as one
+    // too; 0 when there is none or it is part of a place's or building's name.
+    std::size_t unlistedNameAt(std::size_t i) const
+    {
+        if (!writtenAsName(i) || startsPlaceName(i)) {
+            return 0;
+        }
+        std::size_t length = 1;
+        if (!tokens_[i].possessive && writtenAsName(i + 1) && !parser_.relationships_.contains(tokens_[i + 1].folded)) {
+            length = 2;
+        }
+        return followedByPlaceNoun(i + length) ? 0 : length;
+    }
+
+    bool endsName(std::size_t next) const
+    {
+        return next >= tokens_.size() || tokens_[next].kind == Token::Kind::Mark || afterNameWords().contains(tokens_[next].folded);
+    }
+
+    // People in no list, written as names where the sentence tells they are people: after a word
+    // for a companion ("his buddy Stan"), a photographer ("photo by Stan Wojcik") or a sitter
+    // ("portrait of Stanley Nowak"), before a possessive event ("Betty's sweet sixteen"),
+    // after "with", opening a sentence as a pair ("Marge and Eddie at the fair") or alone before
+    // what they do ("Eddie at the beach").
+    void unlistedPeople()
+    {
+        for (std::size_t i = 0; i < tokens_.size(); ++i) {
+            if (!isWordAt(i)) {
+                continue;
+            }
+            if (companionWordAt(i) || tokens_[i].folded == u"with") {
+                if (const std::size_t length = unlistedNameAt(i + 1); length > 0 && !tokens_[i].possessive) {
+                    if ((tokens_[i].folded != u"with" || !namesPlace(i + 1, i + 1 + length)) && !animalFollows(i + 1 + length)
+                        && !namesRegion(i + 1, i + 1 + length)) {
+                        addMention(i + 1, i + 1 + length, titleCased(textOf(i + 1, i + 1 + length)));
+                        i += length;
+                        continue;
+                    }
+                }
+            }
+            possessiveNameAt(i);
         }
         pairAtSentenceStart();
+        nameOpeningSentence();
+    }
+
+    bool companionWordAt(std::size_t i) const
+    {
+        const QString& word = tokens_[i].folded;
+        if (companionNouns().contains(word)) {
+            return true;
+        }
+        if (word == u"man") {
+            return wordBefore(i) == u"best";
+        }
+        if (word == u"by") {
+            static const QSet<QString> made = {"photo", "photograph", "photographed", "picture", "snapshot", "taken", "snapped", "shot"};
+            return made.contains(wordBefore(i));
+        }
+        if (word == u"of") {
+            static const QSet<QString> of = {"portrait", "photo", "photograph", "picture", "snapshot", "tintype", "wedding",
+                                             "funeral", "grave", "christening", "baptism", "birthday"};
+            return of.contains(wordBefore(i));
+        }
+        if (word == u"honor" || word == u"honour") {
+            return i >= 2 && foldedAt(i - 1) == u"of" && (foldedAt(i - 2) == u"maid" || foldedAt(i - 2) == u"matron");
+        }
+        return false;
+    }
+
+    // "Betty's sweet sixteen", "... and Maggie's christening": a possessive name opening a
+    // sentence or joined to others. Opening a sentence (where a shop's name would stand too) it
+    // must come before a life event or what is a person's own.
+    void possessiveNameAt(std::size_t i)
+    {
+        if (!tokens_[i].possessive || !writtenAsName(i) || startsPlaceName(i)) {
+            return;
+        }
+        const bool opening = firstTokenOfSentence(i) == i;
+        if (!opening && !(isCoordinator(i - 1) || foldedAt(i - 1) == u"with")) {
+            return;
+        }
+        if (isWordAt(i + 1) && placeNouns().contains(tokens_[i + 1].folded)) {
+            return;
+        }
+        const bool eventFollows = i + 1 < tokens_.size()
+            && (tokens_[i + 1].kind == Token::Kind::Number || (isWordAt(i + 1) && personalThings().contains(tokens_[i + 1].folded)));
+        if (opening && !eventFollows) {
+            return;
+        }
+        if (namesPlaceAlone(i, i + 1)) {
+            return;
+        }
+        addMention(i, i + 1, titleCased(tokens_[i].text));
+    }
+
+    // "Dot and Ruthie, Easter 1950", "marge and eddie at the county fair", "John Novak and Mary
+    // Novak at their wedding": two names joined, opening a sentence, before a mark or what they do.
+    void pairAtSentenceStart()
+    {
+        for (std::size_t i = 0; i + 2 < tokens_.size(); ++i) {
+            if (firstTokenOfSentence(i) != i || startsPlaceName(i)) {
+                continue;
+            }
+            // "mike and sue's wedding": before a life event any two words that may be names are.
+            if (!tokens_[i].possessive && isConjunction(i + 1) && tokens_[i + 2].possessive && isWordAt(i + 3)
+                && personalThings().contains(tokens_[i + 3].folded) && plainNameWord(i) && plainNameWord(i + 2)) {
+                addMention(i, i + 1, titleCased(tokens_[i].text));
+                addMention(i + 2, i + 3, titleCased(tokens_[i + 2].text));
+                continue;
+            }
+            const std::size_t first = unlistedNameAt(i);
+            if (first == 0 || tokens_[i + first - 1].possessive || !isConjunction(i + first)) {
+                continue;
+            }
+            const std::size_t second = unlistedNameAt(i + first + 1);
+            const std::size_t end = i + first + 1 + second;
+            if (second == 0 || !endsName(end) || placeRatherThanName(i, i + first) || placeRatherThanName(i + first + 1, end)
+                || animalFollows(end)) {
+                continue;
+            }
+            addMention(i, i + first, titleCased(textOf(i, i + first)));
+            addMention(i + first + 1, end, titleCased(textOf(i + first + 1, end)));
+        }
+    }
+
+    bool isConjunction(std::size_t i) const
+    {
+        return i < tokens_.size() && (tokens_[i].isMark(QChar('&')) || tokens_[i].folded == u"and");
+    }
+
+    // "Eddie at the beach": a proper name of the dictionary opening a sentence, before a mark or
+    // what the person does.
+    void nameOpeningSentence()
+    {
+        for (std::size_t i = 0; i < tokens_.size(); ++i) {
+            if (firstTokenOfSentence(i) != i || !properNames().contains(tokens_[i].folded)) {
+                continue;
+            }
+            const std::size_t length = unlistedNameAt(i);
+            if (length == 0 || tokens_[i + length - 1].possessive || !endsName(i + length) || (i + length < tokens_.size() && tokens_[i + length].isMark(QChar('.')))
+                || placeRatherThanName(i, i + length) || placeRatherThanName(i, i + 1) || petsInPart(i)) {
+                continue;
+            }
+            addMention(i, i + length, titleCased(textOf(i, i + length)));
+        }
+    }
+
+    bool petsInPart(std::size_t i) const
+    {
+        for (std::size_t j = i; j < tokens_.size() && sentence_[j] == sentence_[i]; ++j) {
+            if (animalFollows(j)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Words coordinated with a person already found ("Joe and Ann Brennan", "Tom, Pat and
+    // Linda", "Frank with Eddie and Lou") are people too, when written as names.
+    void coordinatedPeople()
+    {
         bool added = true;
         while (added) {
             added = false;
             for (std::size_t i = 0; i < tokens_.size(); ++i) {
-                if (!plainNameWord(i) || !tokens_[i].capitalized || startsPlaceName(i)) {
+                if (!writtenAsName(i) || startsPlaceName(i)) {
                     continue;
                 }
                 std::size_t length = 1;
-                if (!tokens_[i].possessive && plainNameWord(i + 1) && tokens_[i + 1].capitalized) {
+                if (!tokens_[i].possessive && writtenAsName(i + 1)) {
                     length = 2;
                 }
                 if (followedByPlaceNoun(i + length) || !coordinatedWithPerson(i, i + length)) {
                     continue;
                 }
                 const bool firstPart = i == 0 || part_[i] == part_[firstTokenOfSentence(i)];
-                if (!firstPart && (namesPlace(i, i + length) || namesPlaceAlone(i, i + length))) {
+                if ((!firstPart && (namesPlace(i, i + length) || namesPlaceAlone(i, i + length))) || namesRegion(i, i + length)
+                    || animalFollows(i + length)) {
                     continue;
                 }
                 addMention(i, i + length, titleCased(textOf(i, i + length)));
                 added = true;
             }
-        }
-    }
-
-    // "Dot and Ruthie, Easter 1950": two words written as names, joined, opening a sentence.
-    void pairAtSentenceStart()
-    {
-        for (std::size_t i = 0; i + 2 < tokens_.size(); ++i) {
-            if (firstTokenOfSentence(i) != i || !plainNameWord(i) || !tokens_[i].capitalized || tokens_[i].possessive
-                || !(tokens_[i + 1].isMark(QChar('&')) || tokens_[i + 1].folded == u"and") || !plainNameWord(i + 2)
-                || !tokens_[i + 2].capitalized || isWordAt(i + 3) || startsPlaceName(i) || namesPlaceAlone(i, i + 1)
-                || namesPlaceAlone(i + 2, i + 3)) {
-                continue;
-            }
-            addMention(i, i + 1, titleCased(tokens_[i].text));
-            addMention(i + 2, i + 3, titleCased(tokens_[i + 2].text));
         }
     }
 
@@ -451,7 +686,8 @@ private:
 
     bool isCoordinator(std::size_t i) const
     {
-        return i < tokens_.size() && (tokens_[i].isMark(QChar(',')) || tokens_[i].isMark(QChar('&')) || tokens_[i].folded == u"and");
+        return i < tokens_.size()
+            && (tokens_[i].isMark(QChar(',')) || tokens_[i].isMark(QChar('&')) || tokens_[i].folded == u"and" || tokens_[i].folded == u"with");
     }
 
     bool coordinatedWithPerson(std::size_t first, std::size_t last) const
@@ -532,6 +768,44 @@ private:
         return parser_.places_ && parser_.places_->resolve(textOf(first, last)).has_value();
     }
 
+    // Whether a name that opens a sentence is rather a place: a country, a state, a landmark, a
+    // city at home or a large one abroad; not a town abroad that few would name without its
+    // country ("Nancy at the piano", "Teresa at the pier").
+    bool placeRatherThanName(std::size_t first, std::size_t last) const
+    {
+        if (!parser_.places_) {
+            return false;
+        }
+        const auto place = parser_.places_->resolve(textOf(first, last));
+        if (!place) {
+            return false;
+        }
+        constexpr quint32 knownAbroad = 200000;
+        return place->city.isEmpty() || place->countryCode == parser_.homeCountry_ || place->population >= knownAbroad;
+    }
+
+    // A country or a state ("Italy", "Ohio"): never a person, in whatever part of a sentence.
+    bool namesRegion(std::size_t first, std::size_t last) const
+    {
+        if (!parser_.places_) {
+            return false;
+        }
+        const auto place = parser_.places_->resolve(textOf(first, last));
+        return place && !place->isLocal();
+    }
+
+    // "Duke the dog", "Rex and Lady, our dogs": the names of pets.
+    bool animalFollows(std::size_t next) const
+    {
+        static const QSet<QString> animals = {"dog", "dogs", "cat", "cats", "horse", "horses", "pony", "puppy", "puppies",
+                                              "kitten", "kittens", "cow", "mule", "goat", "parrot", "bird", "pet", "pets"};
+        static const QSet<QString> determiners = {"the", "our", "my", "his", "her", "their", "a"};
+        if (next < tokens_.size() && tokens_[next].isMark(QChar(','))) {
+            ++next;
+        }
+        return determiners.contains(foldedAt(next)) && animals.contains(foldedAt(next + 1));
+    }
+
     bool runWord(std::size_t i) const
     {
         if (!freeWordAt(i) || isDateWord(tokens_[i].folded)) {
@@ -540,7 +814,35 @@ private:
         if (casing_ == Casing::Mixed) {
             return tokens_[i].capitalized;
         }
-        return !notNameWords().contains(tokens_[i].folded);
+        const QString& word = tokens_[i].folded;
+        return placeNameWords().contains(word)
+            || (!notPlaceStarts().contains(word) && !placePrepositions().contains(word) && !nameConnectors().contains(word)
+                && !notNameWords().contains(word));
+    }
+
+    // Whether "the" comes before token i, maybe with ordinary words between ("the old homestead").
+    bool afterThe(std::size_t i) const
+    {
+        for (int between = 0; between <= 2 && i > 0; ++between) {
+            const QString before = wordBefore(i);
+            if (before == u"the") {
+                return true;
+            }
+            if (!notNameWords().contains(before) || tokens_[i - 1].kind != Token::Kind::Word) {
+                return false;
+            }
+            --i;
+        }
+        return false;
+    }
+
+    bool placeRunWord(std::size_t i) const { return runWord(i) && !notPlaceStarts().contains(tokens_[i].folded); }
+
+    // Where a candidate place name begins: a word that may start one ("The" does not) after none
+    // in the same part.
+    bool startsPlaceRun(std::size_t i) const
+    {
+        return placeRunWord(i) && !(i > 0 && part_[i - 1] == part_[i] && placeRunWord(i - 1));
     }
 
     // A name of a place from token i: its words, with connectors and the period of "St."
@@ -595,25 +897,37 @@ private:
             if (tokens_[i].folded == u"outside" && foldedAt(start) == u"of") {
                 ++start;
             }
+            if (foldedAt(start) == u"the" && part_[start] == part_[i]) {
+                ++start;  // "at the Manila pier"; only landmarks and cities before such nouns count (below)
+            }
             if (start < tokens_.size() && part_[start] == part_[i] && runWord(start)) {
                 (elsewhere().contains(wordBefore(i)) ? stripped : preferred).push_back(placeRunFrom(start));
             }
         }
         for (std::size_t i = 0; i < tokens_.size(); ++i) {
-            if (!runWord(i) || (i > 0 && part_[i - 1] == part_[i] && runWord(i - 1))) {
+            if (!startsPlaceRun(i)) {
                 continue;
             }
             const Span span = placeRunFrom(i);
             const bool firstPart = part_[i] == part_[firstTokenOfSentence(i)];
             (firstPart ? leading : trailing).push_back(span);
+            // A sentence's first word has its capital from its place: "Visiting Rome".
+            if (firstTokenOfSentence(i) == i && span.second > span.first + 1) {
+                (firstPart ? leading : trailing).push_back({span.first + 1, span.second});
+            }
             i = span.second > i ? span.second - 1 : i;
         }
         // Last: places where the photo was not taken ("born in Cork"), and names of buildings
-        // and events with their nouns taken off ("Scranton High School").
+        // and events with their nouns taken off ("Scranton High School", "St. Louis World's Fair").
         for (const auto* spans : {&preferred, &trailing, &leading}) {
             for (Span span : *spans) {
                 const std::size_t whole = span.second;
-                while (span.second > span.first + 1 && placeNouns().contains(tokens_[span.second - 1].folded)) {
+                // "St. Louis World's Fair": a possessive word ends a place's name only as an event's.
+                if (span.second > span.first + 1 && tokens_[span.second - 1].possessive) {
+                    --span.second;
+                }
+                while (span.second > span.first + 1
+                       && (placeNouns().contains(tokens_[span.second - 1].folded) || cityModifiedNouns().contains(tokens_[span.second - 1].folded))) {
                     --span.second;
                 }
                 if (span.second < whole) {
@@ -628,8 +942,10 @@ private:
                     continue;
                 }
                 auto found = lookUp(span.first, span.second);
-                // After "the" only landmarks: "the Grand Canyon", but not "the Lincoln house".
-                if (found && wordBefore(span.first) == u"the" && !(found->isLocal() && found->city.isEmpty())) {
+                // After "the" only landmarks ("the Grand Canyon", but not "the Lincoln house"), and
+                // cities named before a public place ("the Tampa airport").
+                if (found && afterThe(span.first) && !(found->isLocal() && found->city.isEmpty())
+                    && !(!found->city.isEmpty() && isWordAt(span.second) && cityModifiedNouns().contains(tokens_[span.second].folded))) {
                     continue;
                 }
                 if (found && found->isLocal()) {
@@ -655,8 +971,9 @@ private:
     mutable QHash<QString, std::optional<VXResolvedPlace>> lookups_;
 };
 
-DescriptionParser::DescriptionParser(DateRules rules, const VXPeopleEntitled& entitled, std::shared_ptr<const VXPlaceLookup> places)
-    : rules_(std::move(rules)), places_(std::move(places))
+DescriptionParser::DescriptionParser(DateRules rules, const VXPeopleEntitled& entitled, std::shared_ptr<const VXPlaceLookup> places,
+                                     QString homeCountry)
+    : dates_(std::move(rules)), places_(std::move(places)), homeCountry_(std::move(homeCountry))
 {
     for (const QString& name : entitled.people()) {
         const QString key = foldKey(name);

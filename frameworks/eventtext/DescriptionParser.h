@@ -24,15 +24,18 @@ struct ParsedDescription {
 // place, then the people named only by their being listed with the others.
 class DescriptionParser {
 public:
-    DescriptionParser(DateRules rules, const VXPeopleEntitled& entitled, std::shared_ptr<const VXPlaceLookup> places);
+    // The home country tells a name from a small town abroad of that name ("Nancy at the piano").
+    DescriptionParser(DateRules rules, const VXPeopleEntitled& entitled, std::shared_ptr<const VXPlaceLookup> places,
+                      QString homeCountry = {});
 
     ParsedDescription parse(const QString& text) const;
 
 private:
     friend class DescriptionRun;
 
-    DateRules rules_;
+    DateRecognizer dates_;
     std::shared_ptr<const VXPlaceLookup> places_;
+    QString homeCountry_;
     QHash<QString, QString> fullNames_;        // folded name -> name as listed (several words)
     int longestName_ = 1;
     QHash<QString, QStringList> byFirstName_;  // folded first word -> listed names starting with it

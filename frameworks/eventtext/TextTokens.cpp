@@ -1,44 +1,19 @@
 #include "eventtext/TextTokens.h"
 
+#include "geocoder/VXGazetteerTable.h"
+
 #include <QRegularExpression>
 
 namespace eventtext {
 
 QString foldText(const QString& text)
 {
-    QString folded;
-    folded.reserve(text.size());
-    for (QChar c : text) {
-        if (c == QChar(0x2019) || c == QChar(0x2018) || c == QChar(0x00B4) || c == QChar('`')) {
-            folded.append(QChar('\''));
-        } else if (c == QChar(0x2013) || c == QChar(0x2014) || c == QChar(0x2012)) {
-            folded.append(QChar('-'));
-        } else if (c == QChar(0x00DF)) {
-            folded.append(QChar('s'));
-        } else if (c == QChar(0x0142) || c == QChar(0x0141)) {
-            folded.append(QChar('l'));
-        } else if (c.decompositionTag() != QChar::NoDecomposition && c.decomposition().size() > 0) {
-            folded.append(c.decomposition().at(0).toLower());
-        } else {
-            folded.append(c.toLower());
-        }
-    }
-    return folded;
+    return VXGazetteerTable::foldedText(text);
 }
 
 QString foldKey(const QString& text)
 {
-    static thread_local const QRegularExpression saint(QStringLiteral("\\bst\\.?\\s+"));
-    static thread_local const QRegularExpression mount(QStringLiteral("\\bmt\\.?\\s+"));
-    static thread_local const QRegularExpression fort(QStringLiteral("\\bft\\.?\\s+"));
-    static thread_local const QRegularExpression blanks(QStringLiteral("[\\s\\-]+"));
-    QString key = foldText(text);
-    key.replace(saint, QStringLiteral("saint "));
-    key.replace(mount, QStringLiteral("mount "));
-    key.replace(fort, QStringLiteral("fort "));
-    key.remove(QChar('.'));
-    key.replace(blanks, QStringLiteral(" "));
-    return key.trimmed();
+    return VXGazetteerTable::nameKey(text);
 }
 
 QString titleCased(const QString& text)

@@ -19,7 +19,7 @@ std::shared_ptr<VXEventParser> VXEventParser::parserUsingConfiguration(const std
         return nullptr;
     }
     return std::make_shared<VXEventParser>(
-        std::make_unique<eventtext::DescriptionParser>(config->dateRules(), *entitled, config->placeLookup()));
+        std::make_unique<eventtext::DescriptionParser>(config->dateRules(), *entitled, config->placeLookup(), config->homeCountry()));
 }
 
 VXEventParser::VXEventParser(std::unique_ptr<eventtext::DescriptionParser> parser) : parser_(std::move(parser)) {}

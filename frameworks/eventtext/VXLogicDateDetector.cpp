@@ -9,13 +9,13 @@ std::shared_ptr<VXLogicDateDetector> VXLogicDateDetector::detectorUsingConfigura
     return std::make_shared<VXLogicDateDetector>(config->dateRules());
 }
 
-VXLogicDateDetector::VXLogicDateDetector(eventtext::DateRules rules) : rules_(std::move(rules)) {}
+VXLogicDateDetector::VXLogicDateDetector(eventtext::DateRules rules) : dates_(std::move(rules)) {}
 
 void VXLogicDateDetector::detectDataUsingString(const QString& text, const Completion& completion)
 {
     detectedDate_.reset();
     granularity_ = VXDateGranularity::Year;
-    if (const auto found = eventtext::findDate(text, rules_)) {
+    if (const auto found = dates_.find(text)) {
         detectedDate_ = QDateTime(found->date, QTime(12, 0), Qt::LocalTime);
         granularity_ = found->granularity;
     }

@@ -30,7 +30,7 @@ public:
     explicit VXLogicDateDetector(eventtext::DateRules rules);
 
 private:
-    eventtext::DateRules rules_;
+    eventtext::DateRecognizer dates_;
     std::optional<QDateTime> detectedDate_;
     VXDateGranularity granularity_ = VXDateGranularity::Year;
 };

@@ -97,6 +97,11 @@ std::shared_ptr<const VXPlaceLookup> VXTextRecognitionConfig::placeLookup() cons
     return VXPlaceTable::forLanguage(language_);
 }
 
+QString VXTextRecognitionConfig::homeCountry() const
+{
+    return QString::fromLatin1(localeFor(language_).getCountry());
+}
+
 void VXTextRecognitionConfig::setReferenceDate(std::optional<QDate> date)
 {
     std::lock_guard lock(mutex_);

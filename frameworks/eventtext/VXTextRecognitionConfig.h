@@ -37,6 +37,8 @@ public:
     void setReferenceDate(std::optional<QDate> date);
 
     const QString& language() const { return language_; }
+    // The region's country code ("US" for "en-US"); empty when the language names none.
+    QString homeCountry() const;
     QString description() const;
 
     // The date rules of this configuration, as they are now.

@@ -293,7 +293,8 @@ QString VXGazetteer::defaultPlacemarkFolder()
     return QStringLiteral("/usr/share/marble/data/placemarks");
 }
 
-VXGazetteer::VXGazetteer(const QString& placemarkFolder)
+VXGazetteer::VXGazetteer(const QString& placemarkFolder, std::shared_ptr<const VXGazetteerTable> table)
+    : table_(std::move(table))
 {
     for (const char* file : {"boundaryplacemarks.cache", "cityplacemarks.cache",
              "elevplacemarks.cache", "otherplacemarks.cache", "baseplacemarks.cache"}) {
@@ -560,6 +561,36 @@ std::vector<VXGazetteerPlace> VXGazetteer::lookup(const QString& name, const QSt
 }
 
 std::vector<VXGazetteerPlace> VXGazetteer::search(const QString& address) const
+{
+    std::optional<VXGazetteerPlace> fromTable;
+    if (table_) {
+        if (const auto place = table_->resolve(address); place && place->isLocal() && place->latitude && place->longitude) {
+            VXGazetteerPlace found;
+            found.name = place->name;
+            found.kind = place->city.isEmpty() ? VXGazetteerKind::landmark : VXGazetteerKind::city;
+            found.latitude = *place->latitude;
+            found.longitude = *place->longitude;
+            found.countryCode = place->countryCode;
+            found.country = countryNameByCode_.value(place->countryCode, place->country);
+            found.state = place->state;
+            fromTable = std::move(found);
+        }
+    }
+    std::vector<VXGazetteerPlace> found = searchCaches(address);
+    if (!fromTable) {
+        return found;
+    }
+    // The caches' own record of the same place gives way to the table's.
+    const QString key = normalizedName(fromTable->name);
+    std::erase_if(found, [&](const VXGazetteerPlace& place) {
+        return normalizedName(place.name) == key && std::abs(place.latitude - fromTable->latitude) < 0.5
+            && std::abs(place.longitude - fromTable->longitude) < 0.5;
+    });
+    found.insert(found.begin(), std::move(*fromTable));
+    return found;
+}
+
+std::vector<VXGazetteerPlace> VXGazetteer::searchCaches(const QString& address) const
 {
     QStringList parts;
     for (const QString& part : address.split(QLatin1Char(','))) {

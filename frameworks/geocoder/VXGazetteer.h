@@ -1,5 +1,6 @@
 #pragma once
 
+#include "geocoder/VXGazetteerTable.h"
 #include "tarnvel/VXPlacemark.h"
 
 #include <QHash>
@@ -7,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -26,27 +28,32 @@ struct VXGazetteerPlace {
     qint64 population = -1; // -1 when unknown
 };
 
-// An offline gazetteer of cities, countries, continents, oceans and a few landmarks, read from
-// Marble's placemark caches. Immutable once made: lookups may run on any thread at once.
+// The offline gazetteer: the shared place table (VXGazetteerTable, the one the description parser
+// uses) first, then what Marble's placemark caches add: countries with their coordinates,
+// continents, oceans, summits and further cities and landmarks. Immutable once made: lookups may
+// run on any thread at once.
 class VXGazetteer {
 public:
     static QString defaultPlacemarkFolder();
 
-    // Reads the placemark caches of the folder; a missing or damaged file adds nothing.
-    explicit VXGazetteer(const QString& placemarkFolder = defaultPlacemarkFolder());
+    // Reads the placemark caches of the folder; a missing or damaged file adds nothing. Without a
+    // table, only the caches answer.
+    explicit VXGazetteer(const QString& placemarkFolder = defaultPlacemarkFolder(),
+        std::shared_ptr<const VXGazetteerTable> table = VXGazetteerTable::forLanguage(QStringLiteral("en")));
 
     // The gazetteer of the default folder, read on first use.
     static const VXGazetteer& shared();
 
-    // Places named so (case, accents and punctuation ignored), best first: the most populous
-    // first. A region hint ("Illinois", "IL", "Ontario", "France", "FR", "USA", or several joined
+    // The caches' places named so (case, accents and punctuation ignored), best first: the most
+    // populous first. A region hint ("Illinois", "IL", "Ontario", "France", "FR", "USA", or several joined
     // by ",") keeps only places inside every region it names; parts naming no known region are
     // ignored. Regions are countries and the states of the US, Canada and Australia.
     // When no name matches exactly, names that begin with the given words are tried
     // ("Frankfurt" finds "Frankfurt am Main").
     std::vector<VXGazetteerPlace> lookup(const QString& name, const QString& regionHint = {}) const;
 
-    // An address text such as "Springfield, Illinois" or "Boston, MA 02215, USA": the first part
+    // An address text such as "Springfield, Illinois" or "Boston, MA 02215, USA": the city or
+    // landmark the place table finds for it first, then the caches' places for the first part
     // that names a place in the regions that the parts after it name; street parts before it are
     // passed over.
     std::vector<VXGazetteerPlace> search(const QString& address) const;
@@ -68,12 +75,14 @@ private:
     };
 
     void readCache(const QString& path);
+    std::vector<VXGazetteerPlace> searchCaches(const QString& address) const;
     void buildIndex();
     std::vector<Region> regionsNamed(const QString& hint) const;
     bool isInside(const VXGazetteerPlace& place, const Region& region) const;
     std::vector<VXGazetteerPlace> matches(
         const QString& name, const QStringList& hints, bool byWordPrefix) const;
 
+    std::shared_ptr<const VXGazetteerTable> table_;
     std::vector<VXGazetteerPlace> places_;
     QHash<QString, std::vector<std::uint32_t>> byName_;           // best first
     std::vector<std::pair<QString, std::uint32_t>> sortedNames_;  // for word-prefix matches

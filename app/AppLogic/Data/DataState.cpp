@@ -2,6 +2,7 @@
 
 #include "AppLogic/Data/RootFolders.h"
 #include "Model/Printing.h"
+#include "metadata/FileManager.h"
 #include "metadata/TestExif.h"
 
 #include <algorithm>
@@ -73,7 +74,7 @@ QString GlobalImagesData::description() const
 ReadableMetadataRef readImageMetadata(const QUrl& url)
 {
     const std::optional<std::map<QString, ETag>> tags
-        = TestExif::shared().readTagsForKeys(TestExif::imageMetadataKeys(), url.toLocalFile());
+        = TestExif::shared().readTagsForKeys(TestExif::imageMetadataKeys(), FileManager::localPath(url));
     if (!tags) {
         return nullptr;
     }

@@ -4,6 +4,7 @@
 
 #include "AppLogic/Data/DataStore.h"
 #include "AppLogic/Reducers/DataReducerCases.h"
+#include "AppLogic/Reducers/PlaceCases.h"
 #include "Model/Printing.h"
 #include "metadata/MultiPageTiffWriter.h"
 #include "shell/MainQueue.h"
@@ -100,6 +101,11 @@ DataState saveFlipPhotos(const DataState& state)
     }
     const ReadableMetadataRef& readable = pair->metadata();
     if (!readable || !readable->metadata()) {
+        return state;
+    }
+    if (const std::optional<QString> place = ReducerCases::holdSaveForPlaceBeingLocated(state)) {
+        printLine(QStringLiteral("The place \"") + *place
+            + QStringLiteral("\" is still being located; the flip photos are saved once it is in their metadata"));
         return state;
     }
     const MetadataRef& metadata = readable->metadata();

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QTextBoundaryFinder>
 #include <QTextCodec>
@@ -17,9 +18,11 @@ bool isSkippedToken(const QString& line)
     return graphemeCount(line) < 2;
 }
 
-bool isSkippedLine(const QString& line, ListFormat format)
+// The skipped lines the user let go, by file name, until the file's next save.
+QHash<QString, QStringList>& releasedLines()
 {
-    return format == ListFormat::tokens ? isSkippedToken(line) : isSkippedPlaceListLine(line);
+    static QHash<QString, QStringList> lines;
+    return lines;
 }
 
 QString printedFileUrl(const QString& path)
@@ -27,6 +30,21 @@ QString printedFileUrl(const QString& path)
     return QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded());
 }
 
+}
+
+bool ListFiles::isSkippedLine(const QString& line, ListFormat format)
+{
+    return format == ListFormat::tokens ? isSkippedToken(line) : isSkippedPlaceListLine(line);
+}
+
+void ListFiles::releaseSkippedLines(const QString& fileName, const QStringList& lines)
+{
+    QStringList& released = releasedLines()[fileName];
+    for (const QString& line : lines) {
+        if (!released.contains(line)) {
+            released << line;
+        }
+    }
 }
 
 QString ListFiles::filePath(const QString& fileName)
@@ -198,8 +216,10 @@ bool ListFiles::saveTextFile(const QString& text, const QString& fileName, ListF
         const QStringList newLines = splitLines(text);
         QStringList kept;
         const QStringList oldLines = splitLines(old.text);
+        const QStringList released = releasedLines().value(fileName);
         for (const QString& line : oldLines) {
-            if (isSkippedLine(line, format) && !line.trimmed().isEmpty() && !newLines.contains(line)) {
+            if (isSkippedLine(line, format) && !line.trimmed().isEmpty() && !newLines.contains(line)
+                && !released.contains(line)) {
                 kept << line;
             }
         }
@@ -235,5 +255,6 @@ bool ListFiles::saveTextFile(const QString& text, const QString& fileName, ListF
         file.cancelWriting();
         return fail(error);
     }
+    releasedLines().remove(fileName);
     return true;
 }

@@ -46,6 +46,12 @@ public:
     // The lines of a text: cut at line feeds, a carriage return ending a line dropped, empty
     // lines left out; nothing else is trimmed.
     static QStringList splitLines(const QString& text);
+    // Whether the format's parser leaves the line out.
+    static bool isSkippedLine(const QString& line, ListFormat format);
+    // Lines the user removed from the list that the parser leaves out: the next save of the
+    // file lets them go instead of keeping them. Main thread.
+    static void releaseSkippedLines(const QString& fileName, const QStringList& lines);
+
     // Lines of at least two characters; the others are printed and left out.
     static QStringList parseTokenList(const std::optional<QString>& text);
     static std::vector<PlaceRef> parsePlacesList(const std::optional<QString>& text);
@@ -58,8 +64,9 @@ public:
     static PeopleLists loadPeopleLists();
 
     // Replaces the file as a whole with the text in UTF-8, creating the settings folder when
-    // needed; a file in Windows-1252 is first kept beside it, once.
-    // Lines of the old file that the format's parser leaves out are kept, after the text. A
+    // needed; a file in Windows-1252 is first kept beside it, once. Lines of the old file that
+    // the format's parser leaves out are kept, after the text, unless they were released
+    // (releaseSkippedLines). A
     // file that exists but cannot be read is left as it is and the save fails. Failures are
     // printed; true when the file was written.
     static bool saveTextFile(const QString& text, const QString& fileName, ListFormat format);

@@ -2,6 +2,7 @@
 #include "AppLogic/Reducers/DataReducerCases.h"
 #include "AppLogic/Reducers/FollowUps.h"
 #include "AppLogic/Reducers/ListFiles.h"
+#include "AppLogic/Reducers/SettingsPersistence.h"
 #include "Model/Printing.h"
 #include "metadata/MetadataWriter.h"
 #include "shell/Analytics.h"
@@ -80,6 +81,10 @@ DataState handleContactsLookupState(bool enabled, const DataState& state)
         return state;
     }
     if (enabled) {
+        // The user turning the switch on after a refusal is asked again.
+        if (SettingsPersistence::loadContactsAuthorization() == ContactsAuthorizationStatus::denied) {
+            SettingsPersistence::storeContactsAuthorization(ContactsAuthorizationStatus::notDetermined);
+        }
         ContactsLookup::lookUpNames(ContactsLookup::contactStore(), [](const QStringList& names) {
             followUpStore().dispatch(DataActions::UpdateContacts { names });
         });

@@ -3,6 +3,7 @@
 #include "AppLogic/Reducers/DataReducerCases.h"
 #include "AppLogic/Reducers/FollowUps.h"
 #include "AppLogic/Reducers/ListFiles.h"
+#include "Model/Printing.h"
 #include "geocoder/VXGeocoder.h"
 #include "shell/Settings.h"
 
@@ -25,6 +26,35 @@ RequestSequence& placeChoices()
 {
     static RequestSequence sequence;
     return sequence;
+}
+
+// A stored place being located for the pair's metadata; a save asked for meanwhile waits for it.
+struct PlaceBeingLocated {
+    std::uint64_t choice;
+    EditedPair pair;
+    QString text;
+    bool saveWaits;
+};
+
+std::optional<PlaceBeingLocated>& placeBeingLocated()
+{
+    static std::optional<PlaceBeingLocated> place;
+    return place;
+}
+
+// A new choice of place for the metadata. A save that waited for an earlier place being located
+// waits for this choice instead: at once when it applies now, else when it is located.
+std::uint64_t startPlaceChoice(bool appliesNow)
+{
+    const std::uint64_t choice = placeChoices().start();
+    std::optional<PlaceBeingLocated>& pending = placeBeingLocated();
+    if (appliesNow && pending && pending->saveWaits) {
+        onFollowUpStore([](DataStore& store) { store.dispatch(DataActions::SaveFlipPhotosWithMetadata {}); });
+    }
+    if (appliesNow) {
+        pending.reset();
+    }
+    return choice;
 }
 
 std::vector<LocatedPlaceRef> locatedPlaces(const std::vector<Payload<const LocatedPlace>>& payloads)
@@ -66,18 +96,37 @@ DataState applyingPlace(const DataState& state, const LocatedPlaceRef& place)
 // then goes into the metadata unless another place was chosen or the pair changed meanwhile.
 void locateStoredPlace(const Place& place, const DataState& state)
 {
-    const std::uint64_t choice = placeChoices().start();
+    const std::uint64_t choice = startPlaceChoice(false);
     const EditedPair pair = editedPair(state);
-    const auto followUps = [choice, pair](const std::vector<LocatedPlaceRef>& found) {
+    const QString text = place.searchText();
+    std::optional<PlaceBeingLocated>& pending = placeBeingLocated();
+    const bool saveWaits = pending && pending->saveWaits;
+    pending.reset();
+    const ImageEditingDataRef& editing = state.active()->imageEditing();
+    if (editing && editing->metadata()) {
+        pending = PlaceBeingLocated { choice, pair, text, saveWaits };
+    }
+    const auto followUps = [choice, pair, text](const std::vector<LocatedPlaceRef>& found) {
         const LocatedPlaceRef first = found.empty() ? nullptr : found.front();
-        onFollowUpStore([choice, pair, first](DataStore& store) {
+        onFollowUpStore([choice, pair, first, text](DataStore& store) {
+            std::optional<PlaceBeingLocated>& located = placeBeingLocated();
+            const bool saveWaited = located && located->choice == choice && located->saveWaits;
+            if (located && located->choice == choice) {
+                located.reset();
+            }
             store.dispatch(DataActions::UpdatePlaceLocation { first ? std::optional(Payload<const LocatedPlace>(first)) : std::nullopt });
-            if (placeChoices().isNewest(choice) && editedPair(store.state()) == pair) {
+            const bool applies = placeChoices().isNewest(choice) && editedPair(store.state()) == pair;
+            if (applies) {
                 store.dispatch(DataActions::AppendUserPlaceToMetadata { first ? std::optional(Payload<const Place>(first)) : std::nullopt });
+            }
+            if (saveWaited && applies && first) {
+                store.dispatch(DataActions::SaveFlipPhotosWithMetadata {});
+            } else if (saveWaited) {
+                printLine(QStringLiteral("Couldn't locate the place \"") + text
+                    + QStringLiteral("\"; the flip photos were not saved and stay picked"));
             }
         });
     };
-    const QString text = place.searchText();
     if (text.isEmpty()) {
         followUps({});
         return;
@@ -95,7 +144,7 @@ DataState appendUserPlaceToMetadata(const DataActions::AppendUserPlaceToMetadata
     }
     const PlaceRef& place = action.place->shared();
     if (auto located = std::dynamic_pointer_cast<const LocatedPlace>(place)) {
-        placeChoices().start();
+        startPlaceChoice(true);
         return applyingPlace(state, located);
     }
     locateStoredPlace(*place, state);
@@ -140,7 +189,7 @@ DataState appendActivePlaceToPlaces(const DataState& state)
 
 DataState appendActivePlaceToMetadata(const DataState& state)
 {
-    placeChoices().start();
+    startPlaceChoice(true);
     const PlaceSearchDataRef& search = state.active()->placeSearch();
     const DataState applied = search ? applyingPlace(state, search->mainPlace()) : state;
     return applied.copyWith({ .active = withPlaceSearch(*applied.active(), nullptr) });
@@ -152,6 +201,16 @@ DataState savePlaces(const DataState& state)
     return state;
 }
 
+}
+
+std::optional<QString> ReducerCases::holdSaveForPlaceBeingLocated(const DataState& state)
+{
+    std::optional<PlaceBeingLocated>& pending = placeBeingLocated();
+    if (!pending || pending->pair != editedPair(state)) {
+        return std::nullopt;
+    }
+    pending->saveWaits = true;
+    return pending->text;
 }
 
 std::vector<PlaceRef> replacingPlace(const LocatedPlaceRef& located, const std::vector<PlaceRef>& places)

@@ -119,9 +119,19 @@ TEST(MetadataTags, PeopleAreListItems)
     const auto tagsFor = [](std::optional<QStringList> people) {
         return Metadata(std::nullopt, std::nullopt, std::move(people), nullptr).tagTextsForWriting();
     };
-    EXPECT_EQ(valueOf(tagsFor(QStringList { "Alice", "Bob" }), "Keywords"), QStringLiteral("Alice, Bob"));
-    EXPECT_EQ(valueOf(tagsFor(QStringList { "Alice", "Bob" }), "Subject"), QStringLiteral("Alice, Bob"));
-    EXPECT_EQ(valueOf(tagsFor(QStringList {}), "Keywords"), QString());
+    const auto valuesOf = [](const std::vector<TagText>& tags, const QString& name) {
+        QStringList values;
+        for (const TagText& tag : tags) {
+            if (tag.name == name) {
+                values << tag.value;
+            }
+        }
+        return values;
+    };
+    const std::vector<TagText> people = tagsFor(QStringList { "Miller, Rose", "Reyes Jr., Carmen", "Bob" });
+    EXPECT_EQ(valuesOf(people, "Keywords"), QStringList({ "Miller, Rose", "Reyes Jr., Carmen", "Bob" }));
+    EXPECT_EQ(valuesOf(people, "Subject"), QStringList({ "Miller, Rose", "Reyes Jr., Carmen", "Bob" }));
+    EXPECT_EQ(valuesOf(tagsFor(QStringList {}), "Keywords"), QStringList({ QString() }));
     EXPECT_FALSE(namesOf(tagsFor(std::nullopt)).contains("Keywords"));
 
     EXPECT_EQ(Metadata::peopleFromKeywords(QStringLiteral("Alice, Bob,Carol ,")), QStringList({ "Alice", "Bob", "Carol" }));

@@ -226,7 +226,7 @@ std::optional<QString> runExiftool(const QStringList& arguments)
 
 bool writeTagsWithExiftool(const std::vector<TagText>& tags, const QString& path)
 {
-    QStringList arguments { "-q", "-m", "-overwrite_original", "-sep", ", " };
+    QStringList arguments { "-q", "-m", "-overwrite_original", "-charset", "iptc=UTF8", "-CodedCharacterSet=UTF8" };
     for (const TagText& tag : tags) {
         arguments << QLatin1Char('-') + tag.name + QLatin1Char('=') + tag.value;
     }

@@ -59,8 +59,8 @@ QByteArray fileBytes(const QString& path);
 // Runs the exiftool program with the arguments; its standard output, or none when it failed.
 std::optional<QString> runExiftool(const QStringList& arguments);
 
-// Writes the tags the way the tag service does (list items separated by ", ", minor errors
-// ignored, in place), with the exiftool program.
+// Writes the tags the way the tag service does (one list item per assignment, IPTC as UTF-8,
+// minor errors ignored, in place), with the exiftool program.
 bool writeTagsWithExiftool(const std::vector<TagText>& tags, const QString& path);
 
 // The IPTC, EXIF and XMP tags of the file as exiftool reports them in JSON (numbers unconverted).

@@ -6,12 +6,17 @@
 #include <QDir>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -176,6 +181,263 @@ TEST_F(TiffPagesTest, JpegAndSixteenBitPngPagesAreLossless)
     EXPECT_EQ(fileBytes(pathOf("back.png")), pngBytes);
 }
 
+// The page's pixels as 8-bit RGB rows, or as grey rows for a one-sample page.
+QImage pageImage(const TiffPage& page)
+{
+    const QImage::Format format = page.samples == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
+    const int rowBytes = static_cast<int>(page.width) * page.samples;
+    QImage image(static_cast<int>(page.width), static_cast<int>(page.height), format);
+    image.fill(0);
+    if (page.pixels.size() != size_t(rowBytes) * page.height || page.bitsPerSample != 8) {
+        return {};
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        std::memcpy(image.scanLine(y), page.pixels.data() + size_t(y) * rowBytes, size_t(rowBytes));
+    }
+    return image;
+}
+
+TEST_F(TiffPagesTest, PaletteAndOneBitPngsKeepTheirColours)
+{
+    QImage palette(37, 21, QImage::Format_Indexed8);
+    palette.setColorTable({ qRgb(200, 30, 40), qRgb(10, 180, 60), qRgb(20, 40, 220), qRgb(250, 250, 10) });
+    QImage bits(45, 19, QImage::Format_Mono);
+    bits.setColorTable({ qRgb(0, 0, 0), qRgb(255, 255, 255) });
+    QImage grey(23, 17, QImage::Format_Indexed8);
+    grey.setColorTable({ qRgb(0, 0, 0), qRgb(90, 90, 90), qRgb(170, 170, 170), qRgb(255, 255, 255) });
+    for (QImage* image : { &palette, &bits, &grey }) {
+        for (int y = 0; y < image->height(); ++y) {
+            for (int x = 0; x < image->width(); ++x) {
+                image->setPixel(x, y, static_cast<uint>((x * 3 + y) % image->colorCount()));
+            }
+        }
+    }
+    ASSERT_TRUE(palette.save(pathOf("palette.png"), "PNG"));
+    ASSERT_TRUE(bits.save(pathOf("bits.png"), "PNG"));
+    ASSERT_TRUE(grey.save(pathOf("grey.png"), "PNG"));
+    for (const char* name : { "palette.png", "bits.png", "grey.png" }) {
+        SCOPED_TRACE(name);
+        const QImage read = QImageReader(pathOf(name)).read();
+        ASSERT_FALSE(read.isNull());
+        ASSERT_TRUE(read.format() == QImage::Format_Indexed8 || read.format() == QImage::Format_Mono) << read.format();
+        QString error;
+        ASSERT_TRUE(saveMultiPageTiff({ pathOf(name), pathOf(name) }, pathOf("out.tif"), {}, &error)) << error.toStdString();
+        const std::vector<TiffPage> pages = readTiffPages(pathOf("out.tif"));
+        ASSERT_EQ(pages.size(), 2u);
+        const QImage page = pageImage(pages[0]);
+        ASSERT_FALSE(page.isNull());
+        EXPECT_TRUE(page == read.convertToFormat(page.format()));
+        QFile::remove(pathOf("out.tif"));
+    }
+}
+
+TEST_F(TiffPagesTest, AJpegCutShortFailsTheSave)
+{
+    QImage photo(160, 120, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        for (int x = 0; x < photo.width(); ++x) {
+            photo.setPixel(x, y, qRgb((x * 7) & 0xff, (y * 5) & 0xff, (x ^ y) & 0xff));
+        }
+    }
+    QImageWriter progressive(pathOf("progressive.jpg"), "JPG");
+    progressive.setProgressiveScanWrite(true);
+    ASSERT_TRUE(progressive.write(photo));
+    ASSERT_TRUE(photo.save(pathOf("whole.jpg"), "JPG", 95));
+    // A camera's date and preview in front of the pixels.
+    ASSERT_TRUE(runExiftool({ "-q", "-overwrite_original", "-DateTimeOriginal=2001:02:03 04:05:06",
+        "-ThumbnailImage<=" + pathOf("progressive.jpg"), pathOf("whole.jpg") }));
+    writeTestTiff(pathOf("back.tif"), {});
+    for (const char* name : { "whole.jpg", "progressive.jpg" }) {
+        SCOPED_TRACE(name);
+        QString error;
+        EXPECT_TRUE(saveMultiPageTiff({ pathOf(name), pathOf("back.tif") }, pathOf("out.tif"), {}, &error))
+            << error.toStdString();
+        QFile::remove(pathOf("out.tif"));
+
+        const QByteArray whole = fileBytes(pathOf(name));
+        for (const int kept : { whole.size() * 2 / 3, whole.size() - 2 }) {
+            QFile cut(pathOf("cut.jpg"));
+            ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            cut.write(whole.left(kept));
+            cut.close();
+            const QStringList before = entries();
+            EXPECT_FALSE(saveMultiPageTiff({ pathOf("cut.jpg"), pathOf("back.tif") }, pathOf("out.tif"), {}, &error));
+            EXPECT_TRUE(error.contains(QLatin1String("cut short"))) << error.toStdString();
+            EXPECT_EQ(entries(), before);
+        }
+    }
+}
+
+TEST_F(TiffPagesTest, JpegPagesDisplayAsTheirSourcesDo)
+{
+    QImage photo(40, 24, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        for (int x = 0; x < photo.width(); ++x) {
+            photo.setPixel(x, y, qRgb(x * 6, y * 10, (x < 10 && y < 6) ? 255 : 0));
+        }
+    }
+    photo.setDotsPerMeterX(11811);
+    photo.setDotsPerMeterY(23622);
+    writeTestTiff(pathOf("back.tif"), {});
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const QString source = pathOf(QStringLiteral("turned-%1.jpg").arg(orientation));
+        ASSERT_TRUE(photo.save(source, "JPG", 90));
+        ASSERT_TRUE(runExiftool({ "-q", "-overwrite_original", QStringLiteral("-Orientation#=%1").arg(orientation), source }));
+        QImageReader shown(source);
+        shown.setAutoTransform(true);
+        const QImage expected = shown.read().convertToFormat(QImage::Format_RGB888);
+        ASSERT_EQ(expected.width(), orientation >= 5 ? 24 : 40);
+
+        QString error;
+        const QString saved = pathOf(QStringLiteral("turned-%1.tif").arg(orientation));
+        ASSERT_TRUE(saveMultiPageTiff({ source, pathOf("back.tif") }, saved, {}, &error)) << error.toStdString();
+        const std::vector<TiffPage> pages = readTiffPages(saved);
+        ASSERT_EQ(pages.size(), 2u);
+        EXPECT_TRUE(pageImage(pages[0]) == expected);
+        EXPECT_FLOAT_EQ(pages[0].xResolution, orientation >= 5 ? 600.0f : 300.0f);
+        EXPECT_FLOAT_EQ(pages[0].yResolution, orientation >= 5 ? 300.0f : 600.0f);
+        // Shown as it is: no orientation of its own.
+        EXPECT_EQ(runExiftool({ "-s3", "-n", "-IFD0:Orientation", saved }).value_or("?").trimmed(), QString());
+    }
+}
+
+// What one page of a TIFF says about its source: first-directory texts, EXIF values, XMP and IPTC.
+struct CarriedTags {
+    QString make;
+    QString model;
+    QString dateTimeOriginal;
+    double exposureTime = 0;
+    QByteArray xmp;
+    QByteArray iptc;
+    uint16_t orientation = 0;
+};
+
+CarriedTags carriedTags(const QString& path, int page)
+{
+    CarriedTags carried;
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (tiff == nullptr || !TIFFSetDirectory(tiff, static_cast<tdir_t>(page))) {
+        if (tiff != nullptr) {
+            TIFFClose(tiff);
+        }
+        return carried;
+    }
+    const char* text = nullptr;
+    if (TIFFGetField(tiff, TIFFTAG_MAKE, &text)) {
+        carried.make = QString::fromUtf8(text);
+    }
+    if (TIFFGetField(tiff, TIFFTAG_MODEL, &text)) {
+        carried.model = QString::fromUtf8(text);
+    }
+    TIFFGetField(tiff, TIFFTAG_ORIENTATION, &carried.orientation);
+    uint32_t size = 0;
+    void* data = nullptr;
+    if (TIFFGetField(tiff, TIFFTAG_XMLPACKET, &size, &data)) {
+        carried.xmp = QByteArray(static_cast<const char*>(data), static_cast<int>(size));
+    }
+    if (TIFFGetField(tiff, TIFFTAG_RICHTIFFIPTC, &size, &data)) {
+        const TIFFField* field = TIFFFieldWithTag(tiff, TIFFTAG_RICHTIFFIPTC);
+        const int unit = TIFFFieldDataType(field) == TIFF_LONG ? 4 : 1;
+        carried.iptc = QByteArray(static_cast<const char*>(data), static_cast<int>(size) * unit);
+    }
+    toff_t exif = 0;
+    if (TIFFGetField(tiff, TIFFTAG_EXIFIFD, &exif) && TIFFReadEXIFDirectory(tiff, exif)) {
+        if (TIFFGetField(tiff, EXIFTAG_DATETIMEORIGINAL, &text)) {
+            carried.dateTimeOriginal = QString::fromUtf8(text);
+        }
+        alignas(8) unsigned char exposure[8] = {};
+        if (TIFFGetField(tiff, EXIFTAG_EXPOSURETIME, exposure)) {
+            if (TIFFFieldSetGetSize(TIFFFieldWithTag(tiff, EXIFTAG_EXPOSURETIME)) == 8) {
+                std::memcpy(&carried.exposureTime, exposure, sizeof(double));
+            } else {
+                float single = 0;
+                std::memcpy(&single, exposure, sizeof(float));
+                carried.exposureTime = single;
+            }
+        }
+    }
+    TIFFClose(tiff);
+    return carried;
+}
+
+TEST_F(TiffPagesTest, EachPageCarriesItsSourcesOwnTags)
+{
+    QImage photo(40, 24, QImage::Format_RGB32);
+    photo.fill(Qt::darkYellow);
+    ASSERT_TRUE(photo.save(pathOf("camera.jpg"), "JPG"));
+    ASSERT_TRUE(photo.save(pathOf("phone.png"), "PNG"));
+    writeTestTiff(pathOf("scanner.tif"), {});
+    ASSERT_TRUE(runExiftool({ "-q", "-m", "-overwrite_original", "-Make=CameraCo", "-Model=C 1", "-Orientation#=6",
+        "-DateTimeOriginal=1987:06:05 04:03:02", "-ExposureTime=0.01", "-XMP-dc:Creator=Ann", "-IPTC:By-line=Bob",
+        pathOf("camera.jpg") }));
+    ASSERT_TRUE(runExiftool({ "-q", "-m", "-overwrite_original", "-Make=PhoneCo", "-Model=P 2",
+        "-DateTimeOriginal=1990:01:02 03:04:05", "-ExposureTime=0.5", "-XMP-dc:Creator=Cleo", "-IPTC:By-line=Dan",
+        pathOf("phone.png") }));
+    ASSERT_TRUE(runExiftool({ "-q", "-m", "-overwrite_original", "-Make=ScannerCo", "-Model=S 3",
+        "-DateTimeOriginal=1979:11:12 13:14:15", "-ExposureTime=0.25", pathOf("scanner.tif") }));
+
+    QString error;
+    ASSERT_TRUE(saveMultiPageTiff({ pathOf("camera.jpg"), pathOf("phone.png"), pathOf("scanner.tif") }, pathOf("out.tif"), {}, &error))
+        << error.toStdString();
+    ASSERT_EQ(readTiffPages(pathOf("out.tif")).size(), 3u);
+    struct Expected {
+        const char* make;
+        const char* model;
+        const char* date;
+        double exposure;
+        const char* creator;
+        const char* byline;
+    };
+    // Later pages keep no date, comment or XMP: readers would take those for the file's own.
+    const Expected expected[] = {
+        { "CameraCo", "C 1", "1987:06:05 04:03:02", 0.01, "Ann", "Bob" },
+        { "PhoneCo", "P 2", "", 0.5, nullptr, "Dan" },
+        { "ScannerCo", "S 3", "", 0.25, nullptr, nullptr },
+    };
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE(page);
+        const CarriedTags carried = carriedTags(pathOf("out.tif"), page);
+        EXPECT_EQ(carried.make, expected[page].make);
+        EXPECT_EQ(carried.model, expected[page].model);
+        EXPECT_EQ(carried.dateTimeOriginal, expected[page].date);
+        EXPECT_NEAR(carried.exposureTime, expected[page].exposure, 1e-6);
+        if (expected[page].creator != nullptr) {
+            EXPECT_TRUE(carried.xmp.contains(expected[page].creator)) << carried.xmp.toStdString();
+        } else {
+            EXPECT_TRUE(carried.xmp.isEmpty()) << carried.xmp.toStdString();
+        }
+        if (expected[page].byline != nullptr) {
+            EXPECT_TRUE(carried.iptc.contains(expected[page].byline)) << carried.iptc.toHex().toStdString();
+        }
+        EXPECT_LE(carried.orientation, 1) << "the page is turned already";
+    }
+    // The file's own tags, as both readers see them, are the first page's.
+    const QJsonObject tags = readTagsWithExiftool(pathOf("out.tif"));
+    EXPECT_EQ(tags.value("DateTimeOriginal").toString(), "1987:06:05 04:03:02");
+    EXPECT_EQ(tags.value("Creator").toString(), "Ann");
+    EXPECT_EQ(tags.value("By-line").toString(), "Bob");
+    QProcess exiv2;
+    exiv2.start("exiv2", { "-q", "-Pv", "-K", "Exif.Image.Make", "-K", "Exif.Photo.DateTimeOriginal", pathOf("out.tif") });
+    ASSERT_TRUE(exiv2.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(exiv2.readAllStandardOutput()), "CameraCo\n1987:06:05 04:03:02\n");
+}
+
+TEST_F(TiffPagesTest, OnlyRegularFilesAreOpened)
+{
+    writeTestTiff(pathOf("back.tif"), {});
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pathOf("pipe.jpg")).constData(), 0600), 0);
+    QDir(folder.path()).mkdir("folder.tif");
+    for (const char* name : { "pipe.jpg", "folder.tif" }) {
+        SCOPED_TRACE(name);
+        QString error;
+        EXPECT_FALSE(saveMultiPageTiff({ pathOf(name), pathOf("back.tif") }, pathOf("out.tif"), {}, &error));
+        EXPECT_TRUE(error.contains(QLatin1String("not a regular file"))) << error.toStdString();
+        EXPECT_FALSE(saveMultiPageTiff({ pathOf("back.tif"), pathOf(name) }, pathOf("out.tif"), {}, &error));
+    }
+    EXPECT_FALSE(QFile::exists(pathOf("out.tif")));
+}
+
 TEST_F(TiffPagesTest, DngIsDevelopedIntoASixteenBitPage)
 {
     if (!writeTestDng(pathOf("front.dng"), 64, 48)) {
@@ -246,7 +508,7 @@ TEST_F(TiffPagesTest, FailuresLeaveNothingBehind)
         const std::optional<QString> saved = saveMultiPageTiff(sources, pathOf("out.tif"),
             [&](const QString& path) {
                 finished = true;
-                EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QLatin1String(".out-")));
+                EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QLatin1String(".MultiPage-")));
                 EXPECT_FALSE(QFile::exists(pathOf("out.tif")));
                 return false;
             },

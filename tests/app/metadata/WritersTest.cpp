@@ -7,6 +7,8 @@
 #include "TestImages.h"
 
 #include <QDir>
+#include <QImage>
+#include <QProcess>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -14,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -48,8 +53,12 @@ TEST_F(FileManagerTest, FreeNamesCountOnFromTwo)
     const QUrl backup = urlOf(pathOf("backup"));
     EXPECT_EQ(FileManager::uniqueUrl(urlOf("/elsewhere/scan.jpg"), backup), urlOf(pathOf("backup/scan-3.jpg")));
     EXPECT_EQ(FileManager::uniqueUrl(urlOf("/elsewhere/new.tif"), backup), urlOf(pathOf("backup/new.tif")));
-    // A folder of the same name counts as free.
-    EXPECT_EQ(FileManager::uniqueUrl(urlOf("/elsewhere/photo.jpg"), backup), urlOf(pathOf("backup/photo.jpg")));
+    // Anything under a name takes it: a folder, a link that points nowhere, a pipe.
+    EXPECT_EQ(FileManager::uniqueUrl(urlOf("/elsewhere/photo.jpg"), backup), urlOf(pathOf("backup/photo-2.jpg")));
+    ASSERT_TRUE(QFile::link(pathOf("backup/gone.jpg"), pathOf("backup/dangling.jpg")));
+    EXPECT_EQ(FileManager::uniqueUrl(urlOf("/elsewhere/dangling.jpg"), backup), urlOf(pathOf("backup/dangling-2.jpg")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pathOf("backup/pipe.jpg")).constData(), 0600), 0);
+    EXPECT_EQ(FileManager::uniqueUrl(urlOf("/elsewhere/pipe.jpg"), backup), urlOf(pathOf("backup/pipe-2.jpg")));
     EXPECT_EQ(FileManager::renamedUrl(urlOf(pathOf("photo.jpg")), QStringLiteral("(2019-05-06)"), QStringLiteral("123")),
         urlOf(pathOf("(2019-05-06)123.jpg")));
     EXPECT_EQ(FileManager::renamedUrl(urlOf(pathOf("photo.jpg")), std::nullopt, QStringLiteral(" copy")),
@@ -81,6 +90,21 @@ TEST_F(FileManagerTest, RenamingNeverReplaces)
     EXPECT_EQ(fileBytes(pathOf("b.jpg")), QByteArray("b"));
     EXPECT_TRUE(FileManager::renameWithoutReplacing(pathOf("a.jpg"), pathOf("c.jpg")));
     EXPECT_EQ(filesIn(folder.path()), QStringList({ "b.jpg", "c.jpg" }));
+}
+
+TEST_F(FileManagerTest, PathsKeepNamesThatAreNotUtf8)
+{
+    const QByteArray cases[] = { QByteArray("/cards/Jos\xe9 front.jpg"), QByteArray("/plain/caf\xc3\xa9.jpg"),
+        QByteArray("/odd/\xc3(\xff\xfe\xed\xa0\x80.png"), QByteArray("/emoji/\xf0\x9f\x8e\x82.tif") };
+    for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        const QString path = FileManager::pathFromNative(bytes);
+        EXPECT_EQ(FileManager::nativePath(path), bytes);
+        const QUrl url = QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"));
+        EXPECT_EQ(FileManager::localPath(url), path);
+    }
+    EXPECT_EQ(FileManager::pathFromNative("/plain/caf\xc3\xa9.jpg"), QStringLiteral("/plain/café.jpg"));
+    EXPECT_EQ(FileManager::localPath(QUrl::fromLocalFile(QStringLiteral("/a b/#1 café?.jpg"))), QStringLiteral("/a b/#1 café?.jpg"));
 }
 
 TEST_F(FileManagerTest, FoldersAreMadeWithEveryLevel)
@@ -275,6 +299,117 @@ TEST_F(MultiPageTiffWriterTest, RenameByDateUsesTheCalendarYearInANewDocumentsFo
     ASSERT_EQ(files.size(), 1);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\(2024-12-30\\) \\d{3} MultiPage\\.tif$")).match(files[0]).hasMatch())
         << files[0].toStdString();
+}
+
+TEST_F(MultiPageTiffWriterTest, AFolderOrABrokenLinkUnderTheNameIsPassedOver)
+{
+    const QString desktop = home.path() + "/Desktop";
+    QDir(home.path()).mkpath("Desktop/front MultiPage.tif");
+    ASSERT_TRUE(QFile::link(desktop + "/moved away.tif", desktop + "/front MultiPage-2.tif"));
+    auto writer = MultiPageTiffWriter::make(pair(), metadata(), std::nullopt, SaveLocation::desktop, writeTagsWithExiftool);
+    ASSERT_TRUE(writer->write());
+    EXPECT_EQ(writer->writtenUrl(), urlOf(desktop + "/front MultiPage-3.tif"));
+    EXPECT_EQ(readTiffPages(desktop + "/front MultiPage-3.tif").size(), 2u);
+    EXPECT_TRUE(QFileInfo(desktop + "/front MultiPage.tif").isDir());
+    EXPECT_TRUE(QFileInfo(desktop + "/front MultiPage-2.tif").isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(desktop + "/moved away.tif"));
+}
+
+TEST_F(MultiPageTiffWriterTest, AFrontWithALongNameIsSavedUnderAShortenedOne)
+{
+    const QString desktop = home.path() + "/Desktop";
+    // 2 + 3 * 80 bytes of UTF-8 and the extension: 246 bytes, within the limit only by itself.
+    const QString longName = QStringLiteral("ab") + QString(80, QChar(0x4E2D));
+    ASSERT_TRUE(QFile::copy(home.path() + "/front.tif", home.path() + "/" + longName + ".tif"));
+    const std::vector<QUrl> images { urlOf(home.path() + "/" + longName + ".tif"), urlOf(home.path() + "/back.tif") };
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE(save);
+        auto writer = MultiPageTiffWriter::make(images, metadata(), std::nullopt, SaveLocation::desktop);
+        testing::internal::CaptureStdout();
+        const bool written = writer->write();
+        const std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(written) << log;
+        const QString name = QFileInfo(writer->writtenUrl()->toLocalFile()).fileName();
+        EXPECT_LE(QFile::encodeName(name).size(), 255);
+        EXPECT_TRUE(name.startsWith(QStringLiteral("ab") + QString(70, QChar(0x4E2D)))) << name.toStdString();
+        EXPECT_FALSE(name.contains(QChar::ReplacementCharacter));
+        EXPECT_EQ(QString::fromUtf8(QFile::encodeName(name)), name);
+        EXPECT_NE(log.find("is too long for the saved file"), std::string::npos) << log;
+        EXPECT_EQ(readTagsWithExiftool(writer->writtenUrl()->toLocalFile()).value("City").toString(), QStringLiteral("Oslo"));
+    }
+    EXPECT_EQ(filesIn(desktop).size(), 2);
+}
+
+TEST_F(MultiPageTiffWriterTest, TheMetadataWinsOverTheFrontsOwnTags)
+{
+    QImage photo(30, 20, QImage::Format_RGB32);
+    photo.fill(Qt::darkMagenta);
+    const QString front = home.path() + "/camera.jpg";
+    ASSERT_TRUE(photo.save(front, "JPG"));
+    ASSERT_TRUE(runExiftool({ "-q", "-m", "-overwrite_original", "-Make=CameraCo", "-XMP-dc:Creator=Ann",
+        "-DateTimeOriginal=1987:06:05 04:03:02", "-IPTC:City=Paris", "-XMP-photoshop:City=Paris",
+        "-IPTC:Caption-Abstract=Old caption", "-XMP-dc:Description=Old caption", "-EXIF:UserComment=Old comment",
+        "-IPTC:Keywords=Old friend", "-IPTC:Country-PrimaryLocationCode=FR", "-charset", "iptc=Latin",
+        "-IPTC:By-line=Zoë Müller", front }));
+    const auto edited = std::make_shared<const Metadata>(
+        QDateTime(QDate(2024, 12, 30), QTime(16, 0)), std::nullopt, QStringList { "Alice" }, nullptr);
+    auto writer = MultiPageTiffWriter::make({ urlOf(front), urlOf(home.path() + "/back.tif") }, edited, std::nullopt,
+        SaveLocation::desktop);
+    ASSERT_TRUE(writer->write());
+    const QString saved = writer->writtenUrl()->toLocalFile();
+
+    const QJsonObject tags = readTagsWithExiftool(saved);
+    EXPECT_EQ(tags.value("Make").toString(), "CameraCo");
+    EXPECT_EQ(tags.value("Creator").toString(), "Ann");
+    EXPECT_EQ(tags.value("DateTimeOriginal").toString(), "2024:12:30 16:00:00");
+    EXPECT_EQ(tags.value("Keywords").toString(), "Alice");
+    // The front's 8-bit IPTC text is recoded with the rest, so readers decode it as before.
+    EXPECT_EQ(tags.value("By-line").toString(), QStringLiteral("Zoë Müller"));
+    QProcess exiv2;
+    exiv2.start("exiv2", { "-q", "-Pv", "-K", "Iptc.Application2.Byline", saved });
+    ASSERT_TRUE(exiv2.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(exiv2.readAllStandardOutput()), QStringLiteral("Zoë Müller\n"));
+    for (const char* gone : { "City", "Caption-Abstract", "Description", "UserComment", "Country-PrimaryLocationCode" }) {
+        EXPECT_FALSE(tags.contains(gone)) << gone;
+    }
+    const std::optional<std::map<QString, ETag>> read
+        = TestExif::shared().readTagsForKeys(TestExif::imageMetadataKeys(), saved);
+    ASSERT_TRUE(read);
+    const MetadataRef back = Metadata::fromTags(*read);
+    EXPECT_EQ(back->date(), edited->date());
+    EXPECT_EQ(back->describe(), std::nullopt);
+    EXPECT_EQ(back->people(), QStringList({ "Alice" }));
+    EXPECT_EQ(back->place(), nullptr);
+}
+
+TEST_F(MultiPageTiffWriterTest, AFrontWhoseNameIsNotUtf8IsReadAndSaved)
+{
+    // An old camera card's Latin-1 name: made under a plain name, then given the raw bytes.
+    const QByteArray folder = QFile::encodeName(home.path());
+    const QByteArray raw = folder + "/Jos\xe9 front.tif";
+    ASSERT_TRUE(runExiftool({ "-q", "-overwrite_original", "-City=Lisboa", home.path() + "/front.tif" }));
+    ASSERT_EQ(::rename(QFile::encodeName(home.path() + "/front.tif").constData(), raw.constData()), 0);
+    const QUrl front = QUrl::fromEncoded("file://" + raw.toPercentEncoding("/"));
+
+    const std::optional<std::map<QString, ETag>> read
+        = TestExif::shared().readTagsForKeys(TestExif::imageMetadataKeys(), FileManager::localPath(front));
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(read->count(QStringLiteral("City")));
+    EXPECT_EQ(read->at(QStringLiteral("City")).stringValue(), QStringLiteral("Lisboa"));
+
+    auto writer = MultiPageTiffWriter::make({ front, urlOf(home.path() + "/back.tif") }, metadata(), std::nullopt,
+        SaveLocation::desktop);
+    testing::internal::CaptureStdout();
+    const bool written = writer->write();
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(written) << log;
+    const QString saved = writer->writtenUrl()->toLocalFile();
+    EXPECT_EQ(QFileInfo(saved).fileName(), QStringLiteral("Jos\uFFFD front MultiPage.tif"));
+    const std::vector<TiffPage> pages = readTiffPages(saved);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].width, 64u);
+    EXPECT_FALSE(pages[0].pixels.empty());
+    EXPECT_EQ(readTagsWithExiftool(saved).value("City").toString(), QStringLiteral("Oslo"));
 }
 
 TEST_F(MultiPageTiffWriterTest, AFailedTagWriteLeavesNothingBehind)

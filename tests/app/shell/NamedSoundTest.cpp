@@ -1,6 +1,8 @@
 #include "shell/NamedSound.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QSoundEffect>
 
 #include <gtest/gtest.h>
 
@@ -16,4 +18,12 @@ TEST(NamedSoundTest, findsTheBundledSoundsByName)
         EXPECT_FALSE(NamedSound::soundUrl(missing)) << missing;
         EXPECT_FALSE(NamedSound::play(missing)) << missing;
     }
+}
+
+TEST(NamedSoundTest, endingTheProgramNeverWaitsOnASound)
+{
+    ASSERT_TRUE(NamedSound::play("ToggleDown"));
+    ASSERT_TRUE(NamedSound::play("ToggleDown"));
+    // Nothing the application object destroys on its way out is a sound effect.
+    EXPECT_TRUE(QCoreApplication::instance()->findChildren<QSoundEffect*>().isEmpty());
 }

@@ -78,6 +78,14 @@ INSTANTIATE_TEST_SUITE_P(
                     DateCase{"30.2.1988 am Strand", "de-DE", ""}, DateCase{"1950-02-30", "en-US", ""},
                     DateCase{"Feb 28, 2019", "en-US", "2019-02-28"}, DateCase{"Feb 29, 1952", "en-US", "1952-02-29"}));
 
+// A number word before a comma does not take the year after it; a holiday reaches its year over
+// the words of where it was spent.
+INSTANTIATE_TEST_SUITE_P(
+    YearsAfterWordsAndMarks, DateForms,
+    testing::Values(DateCase{"Teresa at the Manila pier, 1953", "en-US", "1953"}, DateCase{"the back room, 1961", "en-US", "1961"},
+                    DateCase{"ship at pier 1932", "en-US", ""}, DateCase{"Christmas at Grandma's, 1963", "en-US", "1963-12-25"},
+                    DateCase{"Thanksgiving at Aunt Ann's 1958", "en-US", "1958-11-27"}));
+
 TEST(PartialDates, AYearAloneIsNoonOnTheFirstOfJanuaryAndSaysItIsAYear)
 {
     const auto parser = makeParser({}, {});

@@ -137,6 +137,41 @@ TEST(ParseText, ANewerParseWinsByItsSequenceNumber)
     EXPECT_EQ(shown, QStringLiteral("Boston, 1960"));
 }
 
+// One parser's compiled expressions serve parses on several threads at once.
+TEST(ParseText, OverlappingParsesOfOneParserGiveWhatEachGivesAlone)
+{
+    const auto parser = makeParser({"Rose Miller", "Walter Kowalski"}, {"Mom", "Uncle"});
+    const QStringList texts = {"Rose Miller and Mom, Boston, 1950", "Christmas 1959 at Uncle Walter's in Elizabeth, N.J.",
+                               "marge and eddie at the county fair, 9/2/61", "the Tampa airport, Easter 1962",
+                               "Walter Kowalski, Scranton PA, Sept. 1956", "Betty's sweet sixteen, Toledo, Ohio, May 1958"};
+    std::vector<QString> alone;
+    for (const QString& text : texts) {
+        const auto result = parser->parseNow(text);
+        alone.push_back(result->dateText() + u'|' + result->persons().value_or(QStringList()).join(u',') + u'|' + printedPlace(*result));
+    }
+    constexpr int rounds = 20;
+    std::mutex mutex;
+    std::vector<std::pair<int, QString>> together;
+    for (int round = 0; round < rounds; ++round) {
+        for (int i = 0; i < int(texts.size()); ++i) {
+            parser->parseText(texts[i], [&, i](std::shared_ptr<const VXParserResult> result, std::shared_ptr<const void>) {
+                const QString seen = result->dateText() + u'|' + result->persons().value_or(QStringList()).join(u',') + u'|'
+                                     + printedPlace(*result);
+                std::lock_guard lock(mutex);
+                together.emplace_back(i, seen);
+            });
+        }
+    }
+    ASSERT_TRUE(waitOnMainQueue([&] {
+        std::lock_guard lock(mutex);
+        return together.size() == std::size_t(rounds) * texts.size();
+    }));
+    std::lock_guard lock(mutex);
+    for (const auto& [index, seen] : together) {
+        EXPECT_EQ(seen, alone[std::size_t(index)]) << texts[index].toStdString();
+    }
+}
+
 TEST(ParserUsingConfiguration, NeedsAConfigurationAndAnEntitlement)
 {
     const auto config = VXTextRecognitionConfig::localConfigurationUsingLanguage(QStringLiteral("en-US"));

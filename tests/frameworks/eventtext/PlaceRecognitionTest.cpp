@@ -1,6 +1,10 @@
 #include "ParserTestSupport.h"
 
 #include "eventtext/VXPlaceTable.h"
+#include "geocoder/VXGazetteer.h"
+#include "geocoder/VXGazetteerGeocoder.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +53,32 @@ INSTANTIATE_TEST_SUITE_P(
                     PlaceCase{"Mom at the Statue of Liberty", "Statue of Liberty, US"}, PlaceCase{"the Lincoln house, 1950", ""},
                     PlaceCase{"on the ferry, Holland, 1946", "Netherlands"}, PlaceCase{"basic training, Fort Benning, Georgia", "Georgia"},
                     PlaceCase{"reunion, Boston Common, July 1971", "Boston, US"}));
+
+// A city's name put before a public place, a natural place before the region it lies in,
+// countries alone, cities under their common English names.
+INSTANTIATE_TEST_SUITE_P(
+    PlacesNamedInPassing, PlacesNamed,
+    testing::Values(PlaceCase{"Gloria at the Tampa airport, Christmas 1972", "Tampa, US"},
+                    PlaceCase{"The Galveston seawall, July 1955", "Galveston, US"}, PlaceCase{"Teresa at the Manila pier, 1953", "Manila, PH"},
+                    PlaceCase{"karl and his sister at the Chicago lakefront", "Chicago, US"},
+                    PlaceCase{"Dad at the Detroit train station, 1946", "Detroit, US"},
+                    PlaceCase{"the milwaukee lakefront, 1961", "Milwaukee, US"},
+                    PlaceCase{"hockey at the Boston Garden", "Boston, US"}, PlaceCase{"St. Louis World's Fair, 1904", "St Louis, US"}, PlaceCase{"Visiting Rome, 1967", "Rome, IT"},
+                    PlaceCase{"the Lincoln house, 1950", ""}, PlaceCase{"Nancy at the piano, Christmas 1964", ""},
+                    PlaceCase{"Dennis at the Jersey shore, 1962", ""}, PlaceCase{"about 1925, the old homestead", ""}));
+
+INSTANTIATE_TEST_SUITE_P(
+    NaturalPlacesBeforeTheirRegion, PlacesNamed,
+    testing::Values(PlaceCase{"Crater Lake, Oregon, Aug. 1964, Linda and Karl", "Crater Lake, US"},
+                    PlaceCase{"Lake Tahoe, California, 1970", "Lake Tahoe, US"}, PlaceCase{"summer in Oregon, 1960", "Oregon"},
+                    PlaceCase{"EDDIE AND MARGE, ATLANTIC CITY 1956", "Atlantic City, US"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    CountriesAloneAndCommonNames, PlacesNamed,
+    testing::Values(PlaceCase{"Dad somewhere in Belgium, winter 1944", "Belgium"}, PlaceCase{"Mom and Aunt Ruth touring Japan", "Japan"},
+                    PlaceCase{"touring Italy with Aunt Ann, 1972", "Italy"}, PlaceCase{"Puebla, 1960", "Puebla, MX"},
+                    PlaceCase{"cherry blossoms in Washington, 1965", "Washington, US"}, PlaceCase{"Quezon City, 1960", "Quezon City, PH"},
+                    PlaceCase{"Mexico City, Easter 1962", "Mexico City, MX"}, PlaceCase{"Eileen in Mexico, 1975", "Mexico"}));
 
 INSTANTIATE_TEST_SUITE_P(
     NotPlaces, PlacesNamed,
@@ -104,6 +134,67 @@ TEST(PlaceTable, GivesWhatAnAddressRecordNeeds)
     EXPECT_FALSE(country->location()->location());
     EXPECT_FALSE(country->location()->sublocation());
     EXPECT_EQ(country->location()->country(), QStringLiteral("Poland"));
+}
+
+TEST(PlaceTable, AStateNamesTheStateUnlessItsCityIsLargeOrInIt)
+{
+    const auto table = VXPlaceTable::forLanguage(QStringLiteral("en-US"));
+    struct Case {
+        const char* name;
+        const char* city;  // empty: the state
+        const char* state;
+    };
+    const Case cases[] = {
+        {"Oregon", "", "Oregon"},                            // not Oregon, Ohio
+        {"Washington", "Washington", "District of Columbia"}, // the capital is a large city
+        {"New York", "New York", "New York"},                 // the city lies in the state
+        {"Oaxaca", "Oaxaca", "Oaxaca"},
+        {"Wyoming", "", "Wyoming"},
+    };
+    for (const Case& c : cases) {
+        const auto place = table->resolve(QString::fromUtf8(c.name));
+        ASSERT_TRUE(place) << c.name;
+        EXPECT_EQ(place->city, QString::fromUtf8(c.city)) << c.name;
+        EXPECT_EQ(place->state, QString::fromUtf8(c.state)) << c.name;
+    }
+}
+
+TEST(PlaceTable, CitiesGoByTheirCommonEnglishNamesAndAreFoundByTheLongOnes)
+{
+    const auto table = VXPlaceTable::forLanguage(QStringLiteral("en-US"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"Puebla City", "Puebla"}, {"Puebla de Zaragoza", "Puebla"}, {"Washington D.C.", "Washington"},
+        {"Frankfurt am Main", "Frankfurt"}, {"Mexico City", "Mexico City"}, {"Guatemala City", "Guatemala City"},
+        {"Quezon City", "Quezon City"}, {"Newcastle upon Tyne", "Newcastle"},
+    };
+    for (const auto& [written, common] : cases) {
+        const auto place = table->resolve(QString::fromUtf8(written));
+        ASSERT_TRUE(place) << written;
+        EXPECT_EQ(place->city, QString::fromUtf8(common)) << written;
+    }
+}
+
+// The parser and the offline geocoder share one table: what the parser finds, the geocoder
+// locates at the same spot from the address text the parse gives.
+TEST(PlaceTable, APlaceTheParserFindsIsOneTheGeocoderLocates)
+{
+    QTemporaryDir noCaches;
+    ASSERT_TRUE(noCaches.isValid());
+    const VXGazetteer gazetteer(noCaches.path());
+    const auto parser = makeParser({}, {});
+    for (const char* text : {"wedding in Elizabeth, N.J., 1948", "Crater Lake, Oregon, Aug. 1964", "the Tampa airport, 1972",
+                             "Frank on leave in Bombay, India", "harbour at Danzig, 1911", "Puebla, 1960", "Tarnow market square",
+                             "Mom at the Statue of Liberty"}) {
+        SCOPED_TRACE(text);
+        const auto result = parser->parseNow(QString::fromUtf8(text));
+        ASSERT_TRUE(result->parsedLocation());
+        const VXResolvedPlace& found = result->parsedLocation()->place;
+        const auto located = VXGazetteerGeocoder::results(gazetteer, result->parsedLocation()->address);
+        ASSERT_FALSE(located.empty());
+        EXPECT_NEAR(located[0].latitude, *found.latitude, 1e-6);
+        EXPECT_NEAR(located[0].longitude, *found.longitude, 1e-6);
+        EXPECT_EQ(located[0].isoCountryCode, found.countryCode);
+    }
 }
 
 TEST(PlaceTable, NamesCountriesInTheConfiguredLanguage)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -80,15 +81,15 @@ protected:
 
 TEST_F(GazetteerFixture, ReadsTheCachesAndLeavesDamagedOnesOut)
 {
-    const VXGazetteer gazetteer(folder_.path());
+    const VXGazetteer gazetteer(folder_.path(), nullptr);
     EXPECT_EQ(gazetteer.size(), 16u);
     EXPECT_TRUE(gazetteer.lookup(QStringLiteral("Atlantis")).empty());
-    EXPECT_EQ(VXGazetteer(folder_.filePath("missing")).size(), 0u);
+    EXPECT_EQ(VXGazetteer(folder_.filePath("missing"), nullptr).size(), 0u);
 }
 
 TEST_F(GazetteerFixture, LookupPrefersTheMostPopulousPlaceInTheRegionsNamed)
 {
-    const VXGazetteer gazetteer(folder_.path());
+    const VXGazetteer gazetteer(folder_.path(), nullptr);
     struct Case {
         const char* name;
         const char* hint;
@@ -134,7 +135,7 @@ TEST_F(GazetteerFixture, LookupPrefersTheMostPopulousPlaceInTheRegionsNamed)
 
 TEST_F(GazetteerFixture, SearchSkipsStreetPartsAndUsesTheRestAsRegions)
 {
-    const VXGazetteer gazetteer(folder_.path());
+    const VXGazetteer gazetteer(folder_.path(), nullptr);
     const auto places = gazetteer.search(QStringLiteral("1200 Main Street, Springfield, Illinois 62701, USA"));
     ASSERT_EQ(places.size(), 1u);
     EXPECT_EQ(places[0].name, "Springfield");
@@ -149,7 +150,7 @@ TEST_F(GazetteerFixture, SearchSkipsStreetPartsAndUsesTheRestAsRegions)
 
 TEST_F(GazetteerFixture, PlacesBecomeAddressRecordsThroughThePlacemarkRoad)
 {
-    const VXGazetteer gazetteer(folder_.path());
+    const VXGazetteer gazetteer(folder_.path(), nullptr);
     struct Case {
         const char* query;
         const char* address;
@@ -175,6 +176,57 @@ TEST_F(GazetteerFixture, PlacesBecomeAddressRecordsThroughThePlacemarkRoad)
     }
 }
 
+// The place table answers first, under the names the description parser gives; the caches add
+// what it lacks.
+TEST_F(GazetteerFixture, ThePlaceTableAnswersBeforeTheCaches)
+{
+    const VXGazetteer gazetteer(folder_.path());
+    struct Case {
+        const char* query;
+        const char* name;
+        const char* countryCode;
+        double latitude;
+        const char* state;
+    };
+    const Case cases[] = {
+        {"Springfield, Illinois", "Springfield", "US", 39.80, "Illinois"},
+        {"Elizabeth, N.J.", "Elizabeth", "US", 40.66, "New Jersey"},
+        {"Puebla City", "Puebla", "MX", 19.04, "Puebla"},
+        {"Washington D.C.", "Washington", "US", 38.90, "District of Columbia"},
+        {"Koln", "Cologne", "DE", 50.93, "North Rhine-Westphalia"},
+        {"Crater Lake, Oregon, United States", "Crater Lake", "US", 42.94, "Oregon"},
+        {"Atlantic Ocean", "Atlantic Ocean", "", 30, ""}, // from the caches
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        const auto places = gazetteer.search(QString::fromUtf8(c.query));
+        ASSERT_FALSE(places.empty());
+        EXPECT_EQ(places[0].name, QString::fromUtf8(c.name));
+        EXPECT_EQ(places[0].countryCode, QString::fromUtf8(c.countryCode));
+        EXPECT_NEAR(places[0].latitude, c.latitude, 0.01);
+        EXPECT_EQ(places[0].state, QString::fromUtf8(c.state));
+    }
+    // The caches' own Springfield, Illinois gives way to the table's; the others stay behind it.
+    const auto springfields = gazetteer.search(QStringLiteral("Springfield"));
+    ASSERT_GE(springfields.size(), 3u);
+    EXPECT_EQ(std::count_if(springfields.begin(), springfields.end(),
+                  [](const VXGazetteerPlace& place) { return std::abs(place.latitude - 37.21533) < 0.01; }),
+        1);
+}
+
+TEST(VXGazetteerTable, ComparesNamesByTheirKeys)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"St. Louis", "saint louis"}, {"East St Louis", "east saint louis"}, {"Mt. Rainier", "mount rainier"},
+        {"Ft Worth", "fort worth"}, {"Fort Worth", "fort worth"}, {"Winston-Salem", "winston salem"},
+        {"  München  ", "munchen"}, {"Washington D.C.", "washington dc"}, {"Łódź", "lodz"}, {"first street", "first street"},
+        {"Sts. Peter", "sts peter"}, {"st", "st"}, {"Main St.", "main st"}, {"", ""},
+    };
+    for (const auto& [name, key] : cases) {
+        EXPECT_EQ(VXGazetteerTable::nameKey(QString::fromUtf8(name)), QString::fromUtf8(key)) << name;
+    }
+}
+
 // The data Marble installs: what the offline gazetteer can answer in practice.
 TEST(VXGazetteerMarbleData, FindsCitiesCountriesAndLandmarks)
 {
@@ -196,13 +248,14 @@ TEST(VXGazetteerMarbleData, FindsCitiesCountriesAndLandmarks)
         {"Cambridge, UK", "Cambridge", "GB", 52.20},
         {"London, Ontario", "London", "CA", 42.98},
         {"Perth, WA", "Perth", "AU", -31.95},
-        {"Koln", "Köln", "DE", 50.93},
-        {"Frankfurt", "Frankfurt am Main", "DE", 50.12},
-        {"Washington, DC", "Washington, D.C.", "US", 38.90},
-        {"st louis", "St. Louis", "US", 38.63},
+        {"Koln", "Cologne", "DE", 50.93},
+        {"Frankfurt", "Frankfurt", "DE", 50.12},
+        {"Washington, DC", "Washington", "US", 38.90},
+        {"st louis", "St Louis", "US", 38.63},
         {"France", "France", "FR", 46.0},
         {"USA", "United States", "US", 38.0},
         {"Mount Everest", "Mount Everest", "NP", 27.99},
+        {"Eiffel Tower", "Eiffel Tower", "FR", 48.86},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
@@ -212,7 +265,7 @@ TEST(VXGazetteerMarbleData, FindsCitiesCountriesAndLandmarks)
         EXPECT_EQ(places[0].countryCode, QString::fromUtf8(c.countryCode));
         EXPECT_NEAR(places[0].latitude, c.latitude, 0.01);
     }
-    for (const char* unknown : {"Texas", "Cologne", "Narnia", "Eiffel Tower"}) {
+    for (const char* unknown : {"Texas", "Narnia"}) {
         EXPECT_TRUE(gazetteer.search(QString::fromUtf8(unknown)).empty()) << unknown;
     }
 }

@@ -14,7 +14,7 @@
 
 // A store that runs the place, people and description cases and receives their follow-ups,
 // recording every command it is given. It stands in for the flip-photo cases by replacing the
-// pair on `selectSecondaryPhoto`, without reading any file.
+// pair on `selectSecondaryPhoto`, without reading any file, and runs their save.
 class CaseTestStore {
 public:
     explicit CaseTestStore(DataState state)
@@ -69,6 +69,9 @@ private:
             if (std::optional<DataState> next = group(action, state)) {
                 return *next;
             }
+        }
+        if (std::holds_alternative<DataActions::SaveFlipPhotosWithMetadata>(action)) {
+            return *reduceFlipPhotoCases(action, state);
         }
         if (const auto* select = std::get_if<DataActions::SelectSecondaryPhoto>(&action)) {
             const ActiveData& active = *state.active();

@@ -252,9 +252,12 @@ TEST_F(PeopleSettingsCasesTest, ARefusalIsStoredAndALateAnswerDoesNotRefillTheCo
 
     store.dispatch(DataActions::HandleContactsLookupState { false });
     store.dispatch(DataActions::HandleContactsLookupState { true });
+    ASSERT_TRUE(waitOnMainQueue([&] { return (reply = answered()) != nullptr; }))
+        << "turning the switch on again after a refusal asks again";
+    reply(true);
     ASSERT_TRUE(store.waitForCount("updateContacts", 4));
-    EXPECT_EQ(answered(), nullptr) << "a stored refusal is not asked again";
-    EXPECT_TRUE(store.state().people()->contacts().isEmpty());
+    EXPECT_EQ(store.state().people()->contacts(), (QStringList { "Rose Miller", "Carmen Reyes" }));
+    EXPECT_EQ(SettingsPersistence::loadContactsAuthorization(), ContactsAuthorizationStatus::authorized);
 }
 
 TEST_F(PeopleSettingsCasesTest, TheStoredAnswerSurvivesSettingsWrites)

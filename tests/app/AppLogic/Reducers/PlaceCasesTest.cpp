@@ -2,13 +2,19 @@
 
 #include "AppLogic/Reducers/ListFiles.h"
 #include "geocoder/VXGeocoder.h"
+#include "shell/Paths.h"
 #include "shell/Settings.h"
 
 #include "CaseStates.h"
 #include "CaseTestStore.h"
+#include "CapturedOutput.h"
 #include "LoopbackGeocodingServer.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +222,54 @@ TEST_F(PlaceCasesTest, AStoredPlaceLocatedLateDoesNotOverwriteANewerChoice)
     const VXTarnvelRef applied = store.state().active()->imageEditing()->metadata()->metadata()->place();
     EXPECT_EQ(applied->city(), "Springfield");
     EXPECT_EQ(applied->sublocation(), "Home");
+}
+
+// The tags exiftool reads from a saved file.
+QString savedCity(const QString& path)
+{
+    QProcess exiftool;
+    exiftool.start(QStringLiteral("exiftool"), { QStringLiteral("-s3"), QStringLiteral("-City"), path });
+    return exiftool.waitForFinished(60000) ? QString::fromUtf8(exiftool.readAllStandardOutput()).trimmed() : QStringLiteral("<failed>");
+}
+
+TEST_F(PlaceCasesTest, ASaveWaitsForAStoredPlaceStillBeingLocated)
+{
+    answer("Boston", { "Boston" }, 300ms);
+    answer("Atlantis", {}, 300ms);
+    QTemporaryDir scans;
+    QImage scan(24, 16, QImage::Format_RGB32);
+    scan.fill(Qt::darkGreen);
+    ASSERT_TRUE(scan.save(scans.filePath("front.png")) && scan.save(scans.filePath("back.png")));
+    const PlaceRef boston = std::make_shared<const Place>("Boston");
+    const PlaceRef atlantis = std::make_shared<const Place>("Atlantis");
+    const DataState start = caseState({ boston, atlantis });
+    const ActiveData& active = *start.active();
+    auto pair = std::make_shared<const ImageEditingData>(ImageEditingData(QUrl::fromLocalFile(scans.filePath("front.png")),
+                                                             QUrl::fromLocalFile(scans.filePath("back.png"))),
+        fileMetadata("x"));
+    CaseTestStore store(start.copyWith({ .active = std::make_shared<const ActiveData>(
+                                             active.folder(), active.galleryItems(), nullptr, pair, nullptr) }));
+    const QString desktop = Paths::desktop();
+
+    // Nothing found: no file, and a line says why.
+    store.dispatch(DataActions::AppendUserPlaceToMetadata { Payload<const Place>(atlantis) });
+    std::string log = capturedOutput([&] { store.dispatch(DataActions::SaveFlipPhotosWithMetadata {}); });
+    EXPECT_NE(log.find("\"Atlantis\" is still being located"), std::string::npos) << log;
+    log = capturedOutput([&] { settleGeocoding(); });
+    EXPECT_NE(log.find("Couldn't locate the place \"Atlantis\"; the flip photos were not saved"), std::string::npos) << log;
+    EXPECT_EQ(store.receivedCount("saveFlipPhotosWithMetadata"), 1);
+    EXPECT_TRUE(QDir(desktop).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    // Found: the save runs once the place is in the metadata, and the file holds it.
+    store.dispatch(DataActions::AppendUserPlaceToMetadata { Payload<const Place>(boston) });
+    store.dispatch(DataActions::SaveFlipPhotosWithMetadata {});
+    EXPECT_TRUE(QDir(desktop).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "the save waits";
+    ASSERT_TRUE(store.waitForCount("saveFlipPhotosWithMetadata", 3));
+    settleGeocoding();
+    const QStringList order = store.receivedCases().mid(store.receivedCases().lastIndexOf("appendUserPlaceToMetadata"));
+    EXPECT_EQ(order.value(1), "saveFlipPhotosWithMetadata");
+    EXPECT_EQ(store.state().active()->imageEditing()->metadata()->metadata()->place()->city(), "Boston");
+    EXPECT_EQ(savedCity(QDir(desktop).filePath("front MultiPage.tif")), "Boston");
 }
 
 TEST_F(PlaceCasesTest, AStoredPlaceChosenWithoutAPairIsStillLocated)

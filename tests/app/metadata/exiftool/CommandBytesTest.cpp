@@ -63,22 +63,26 @@ TEST(CommandBytes, writeCommand)
     const std::string name100(100, 'N');
     const std::string name101(101, 'L');
     WriteCase cases[] = {
-        {"no values", nullptr, "/p/a.jpg\n-sep\n, \n"},
+        {"no values", nullptr, "/p/a.jpg\n"},
         {"plain values", makeList({{"Keywords", "Anna, Ben"}, {"City", "Köln #1"}}),
-         "/p/a.jpg\n-Keywords=Anna, Ben\n-City=Köln #1\n-sep\n, \n"},
+         "/p/a.jpg\n-Keywords=Anna, Ben\n-City=Köln #1\n"},
         {"empty or absent value deletes", makeList({{"ImageDescription", std::nullopt}, {"UserComment", ""}}),
-         "/p/a.jpg\n-ImageDescription=\n-UserComment=\n-sep\n, \n"},
+         "/p/a.jpg\n-ImageDescription=\n-UserComment=\n"},
         {"numeric value with groups", makeList({{"Orientation", std::nullopt, "1", {"EXIF", "IFD0", "Image"}}}),
-         "/p/a.jpg\n-0EXIF:1IFD0:2Image:Orientation#=1\n-sep\n, \n"},
+         "/p/a.jpg\n-0EXIF:1IFD0:2Image:Orientation#=1\n"},
         {"escapes", makeList({{"ImageDescription", std::string("a&b\nc\rd\0e", 9)}}),
-         "/p/a.jpg\n-ImageDescription=a&amp;b&#10;c&#13;d&#00;e\n-ex\n-sep\n, \n"},
+         "/p/a.jpg\n-ImageDescription=a&amp;b&#10;c&#13;d&#00;e\n-ex\n"},
         {"name limit, SourceFile and unsafe names skipped",
          makeList({{name100, "x"}, {name101, "y"}, {"SourceFile", "/etc/passwd"}, {"Bad\nName", "z"}, {"Bad=Name", "z"}, {"", "z"}}),
-         "/p/a.jpg\n-" + name100 + "=x\n-sep\n, \n"},
+         "/p/a.jpg\n-" + name100 + "=x\n"},
         {"unsafe group skips the record", makeList({{"Make", "m", std::nullopt, {"EXIF\n-o", std::nullopt, std::nullopt}}}),
-         "/p/a.jpg\n-sep\n, \n"},
+         "/p/a.jpg\n"},
+        {"blanks at either end are kept", makeList({{"ImageDescription", " a b\t"}, {"City", "  "}}),
+         "/p/a.jpg\n-ImageDescription=&#32;a b&#09;\n-City=&#32;&#32;\n-ex\n"},
+        {"list items are never split", makeList({{"Keywords", "Miller, Rose"}, {"Keywords", "Bo"}}),
+         "/p/a.jpg\n-Keywords=Miller, Rose\n-Keywords=Bo\n"},
         {"value lines cannot start a new argument", makeList({{"Make", "x\n-o\n/tmp/evil.jpg"}}),
-         "/p/a.jpg\n-Make=x&#10;-o&#10;/tmp/evil.jpg\n-ex\n-sep\n, \n"},
+         "/p/a.jpg\n-Make=x&#10;-o&#10;/tmp/evil.jpg\n-ex\n"},
     };
     for (const WriteCase& test : cases) {
         SCOPED_TRACE(test.what);
@@ -86,7 +90,7 @@ TEST(CommandBytes, writeCommand)
     }
     const auto values = makeList({{"Make", "m"}});
     EXPECT_EQ(ExifTool::writeCommand("/p/a.jpg", "-m\n-overwrite_original", values.get()),
-              "/p/a.jpg\n-Make=m\n-sep\n, \n-m\n-overwrite_original\n");
+              "/p/a.jpg\n-Make=m\n-m\n-overwrite_original\n");
 }
 
 TEST(CommandBytes, pathsThatWouldBreakTheArgumentStream)
@@ -97,8 +101,8 @@ TEST(CommandBytes, pathsThatWouldBreakTheArgumentStream)
         EXPECT_FALSE(ExifTool::infoRequestCommand(path, std::nullopt));
     }
     EXPECT_EQ(ExifTool::infoRequestCommand("-o", std::nullopt), "./-o\n-php\n-l\n-G:0:1:2:4\n-D\n-sep\n, \n");
-    EXPECT_EQ(ExifTool::writeCommand("#a.jpg", std::nullopt, nullptr), "./#a.jpg\n-sep\n, \n");
-    EXPECT_EQ(ExifTool::writeCommand(" a.jpg", std::nullopt, nullptr), "./ a.jpg\n-sep\n, \n");
+    EXPECT_EQ(ExifTool::writeCommand("#a.jpg", std::nullopt, nullptr), "./#a.jpg\n");
+    EXPECT_EQ(ExifTool::writeCommand(" a.jpg", std::nullopt, nullptr), "./ a.jpg\n");
 }
 
 }

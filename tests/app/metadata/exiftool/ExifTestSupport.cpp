@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QImage>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -71,6 +72,30 @@ QString writeScript(const QString& folder, const QString& name, const QByteArray
     file.close();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
+}
+
+std::optional<QString> runExiv2(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("exiv2"), arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QStringList iptcValuesWithExiv2(const QString& path, const QString& key)
+{
+    // "-Pv": values only, one per line, decoded with the dataset's character set.
+    const std::optional<QString> output = runExiv2({ QStringLiteral("-q"), QStringLiteral("-Pv"), QStringLiteral("-K"), key, path });
+    if (!output) {
+        return {};
+    }
+    QStringList values = output->split(QLatin1Char('\n'));
+    if (!values.isEmpty() && values.last().isEmpty()) {
+        values.removeLast();
+    }
+    return values;
 }
 
 bool makeImage(const QString& path, const char* format)

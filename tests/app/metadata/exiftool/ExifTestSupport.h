@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 #include <sys/types.h>
 #include <vector>
@@ -27,3 +30,11 @@ bool makeImage(const QString& path, const char* format);
 
 // The bytes of a file, for checking that it did not change.
 QByteArray fileBytes(const QString& path);
+
+// Runs a second tag reader, exiv2, with the arguments; its standard output, or none when it
+// could not run or failed.
+std::optional<QString> runExiv2(const QStringList& arguments);
+
+// The values of one IPTC dataset ("Iptc.Application2.Keywords") as exiv2 decodes them, in
+// file order.
+QStringList iptcValuesWithExiv2(const QString& path, const QString& key);

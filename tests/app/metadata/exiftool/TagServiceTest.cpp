@@ -1,5 +1,6 @@
 #include "ExifTestSupport.h"
 
+#include "metadata/Metadata.h"
 #include "metadata/TestExif.h"
 
 #include <QDir>
@@ -134,6 +135,121 @@ TEST_F(TagService, passesOnWhatExiftoolCannotDo)
     const QByteArray before = fileBytes(jpeg);
     EXPECT_TRUE(service.writeTags({}, jpeg));
     EXPECT_EQ(fileBytes(jpeg), before);
+}
+
+TEST_F(TagService, writesTextOfEveryScriptThatASecondReaderDecodes)
+{
+    TestExif service;
+    const QString tiff = folder.filePath(QStringLiteral("pair.tif"));
+    ASSERT_TRUE(makeImage(tiff, "TIFF"));
+    const QStringList texts{
+        QStringLiteral("Zoë Müller"),
+        QStringLiteral("張偉和李娜"),
+        QStringLiteral("山田花子"),
+        QStringLiteral("김민준"),
+        QStringLiteral("Ελένη Παπαδοπούλου"),
+        QStringLiteral("Birthday 🎂 party"),
+    };
+    for (const QString& file : {jpeg, tiff}) {
+        for (const QString& text : texts) {
+            SCOPED_TRACE((file + QStringLiteral(": ") + text).toStdString());
+            testing::internal::CaptureStdout();
+            const bool written = service.writeTags({ETag::tagUsingName(QStringLiteral("Caption-Abstract"), text),
+                                                       ETag::tagUsingName(QStringLiteral("City"), text),
+                                                       ETag::tagUsingName(QStringLiteral("Keywords"), text)},
+                file);
+            const std::string log = testing::internal::GetCapturedStdout();
+            ASSERT_TRUE(written) << log;
+            EXPECT_EQ(iptcValuesWithExiv2(file, QStringLiteral("Iptc.Application2.Caption")), QStringList{text});
+            EXPECT_EQ(iptcValuesWithExiv2(file, QStringLiteral("Iptc.Application2.City")), QStringList{text});
+            EXPECT_EQ(iptcValuesWithExiv2(file, QStringLiteral("Iptc.Application2.Keywords")), QStringList{text});
+            const auto read = service.readTagsForKeys({QStringLiteral("City"), QStringLiteral("Keywords")}, file);
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->at(QStringLiteral("City")).stringValue(), text);
+            EXPECT_EQ(read->at(QStringLiteral("Keywords")).stringValue(), text);
+        }
+    }
+}
+
+TEST_F(TagService, warningsAreLoggedButOnlyErrorsFail)
+{
+    struct Answer {
+        const char* output;
+        const char* errors;
+        bool succeeded;
+    };
+    const Answer answers[] = {
+        {"    1 image files updated\n", "", true},
+        {"    1 image files updated\n", "Warning: Some character(s) could not be encoded in Latin - a.jpg", true},
+        {"    1 image files updated\n", "Use of uninitialized value $result in numeric eq (==) at exiftool line 4417.", true},
+        {"    0 image files updated\n    1 image files unchanged\n", "", true},
+        {"    0 image files updated\n    1 files weren't updated due to errors\n", "Error: File not found - a.jpg", false},
+        {"    1 image files updated\n", "Warning: minor\nError: Not a valid JPG - a.jpg", false},
+        {"", "", false},
+    };
+    for (const Answer& answer : answers) {
+        SCOPED_TRACE(std::string(answer.output) + "|" + answer.errors);
+        EXPECT_EQ(TestExif::writeSucceeded(QString::fromUtf8(answer.output), QString::fromUtf8(answer.errors)),
+            answer.succeeded);
+    }
+}
+
+TEST_F(TagService, listItemsAndBlanksReachTheFileExactly)
+{
+    TestExif service;
+    const QStringList people{QStringLiteral("Miller, Rose"), QStringLiteral("Reyes Jr., Carmen"), QStringLiteral("Bo")};
+    const QString description = QStringLiteral(" leading and trailing blank\t ");
+    const Metadata metadata(std::nullopt, description, people, nullptr);
+    ASSERT_TRUE(service.writeTags(metadata.tagsForWriting(), jpeg));
+
+    EXPECT_EQ(iptcValuesWithExiv2(jpeg, QStringLiteral("Iptc.Application2.Keywords")), people);
+    EXPECT_EQ(iptcValuesWithExiv2(jpeg, QStringLiteral("Iptc.Application2.Caption")), QStringList{description});
+    const std::optional<QString> subject
+        = runExiv2({QStringLiteral("-q"), QStringLiteral("-Pv"), QStringLiteral("-K"), QStringLiteral("Xmp.dc.subject"), jpeg});
+    ASSERT_TRUE(subject);
+    EXPECT_EQ(subject->trimmed(), people.join(QStringLiteral(", ")));
+    const std::optional<QString> items = runExiv2({QStringLiteral("-q"), QStringLiteral("-pX"), jpeg});
+    ASSERT_TRUE(items);
+    for (const QString& person : people) {
+        EXPECT_TRUE(items->contains(QStringLiteral("<rdf:li>") + person + QStringLiteral("</rdf:li>"))) << items->toStdString();
+    }
+    const auto read = service.readTagsForKeys({QStringLiteral("ImageDescription")}, jpeg);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->at(QStringLiteral("ImageDescription")).stringValue(), description);
+}
+
+TEST_F(TagService, aStoppedAndContinuedCoProcessStillWrites)
+{
+    TestExif service;
+    ASSERT_TRUE(service.writeTags({ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Bonn"))}, jpeg));
+    expectTwoSessions();
+    const auto stateOf = [](pid_t pid) {
+        for (const ChildProcessInfo& child : childProcesses()) {
+            if (child.pid == pid) {
+                return child.state;
+            }
+        }
+        return '?';
+    };
+    for (const ChildProcessInfo& child : coProcesses()) {
+        ASSERT_EQ(kill(child.pid, SIGSTOP), 0);
+        for (int waited = 0; stateOf(child.pid) != 'T' && waited < 5000; waited += 5) {
+            QThread::msleep(5);
+        }
+        ASSERT_EQ(stateOf(child.pid), 'T');
+        ASSERT_EQ(kill(child.pid, SIGCONT), 0);
+        // Back in its idle read, after whatever it printed on waking.
+        for (int waited = 0; stateOf(child.pid) != 'S' && waited < 5000; waited += 5) {
+            QThread::msleep(5);
+        }
+    }
+    testing::internal::CaptureStdout();
+    const bool written = service.writeTags({ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Köln"))}, jpeg);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(written) << log;
+    const auto read = service.readTagsForKeys({QStringLiteral("City")}, jpeg);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->at(QStringLiteral("City")).stringValue(), QStringLiteral("Köln"));
 }
 
 TEST_F(TagService, keepsTheLastListedOfATagInSeveralGroups)

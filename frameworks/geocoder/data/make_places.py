@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes places.tsv, the parser's compact city table, from Debian's geonames data.
+"""Writes places.tsv, the compact city table of the parser and the offline geocoder, from Debian's geonames data.
 
 Needs the packages libgeonames0 (the city records) and libgeonames-common (the
 translated names, of which the Latin-script ones of a few European languages are

@@ -1,0 +1,64 @@
+#include "ui/ContactsAccessQuestion.h"
+
+#include "AppLogic/Reducers/ContactsLookup.h"
+#include "shell/MainQueue.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The replies waiting for the question on screen; touched on the main thread only.
+std::vector<std::function<void(bool)>>& waitingReplies()
+{
+    static std::vector<std::function<void(bool)>> replies;
+    return replies;
+}
+
+}
+
+ContactsQuestionPresenter contactsQuestionDialog(QWidget* parent)
+{
+    return [parent](std::function<void(bool)> reply) {
+        auto* box = new QMessageBox(QMessageBox::Question, QObject::tr("Contacts"),
+            QObject::tr("Pelmora would like to read your address books, to offer the names of your contacts as "
+                        "people shown on a photo."),
+            QMessageBox::NoButton, parent);
+        box->setObjectName(QStringLiteral("contactsAccessQuestion"));
+        box->setInformativeText(QObject::tr("The names are only read; nothing is changed or sent anywhere. "
+                                            "You can turn the lookup off in the People List."));
+        QPushButton* allow = box->addButton(QObject::tr("Allow"), QMessageBox::AcceptRole);
+        allow->setObjectName(QStringLiteral("allowButton"));
+        QPushButton* refuse = box->addButton(QObject::tr("Don't Allow"), QMessageBox::RejectRole);
+        refuse->setObjectName(QStringLiteral("dontAllowButton"));
+        box->setDefaultButton(refuse);
+        box->setEscapeButton(refuse);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(box, &QMessageBox::finished, box, [box, allow, reply] { reply(box->clickedButton() == allow); });
+        box->open();
+    };
+}
+
+void installContactsAccessQuestion(ContactsQuestionPresenter presenter)
+{
+    ContactsLookup::useAccessQuestion([presenter](std::function<void(bool)> reply) {
+        MainQueue::async([presenter, reply] {
+            std::vector<std::function<void(bool)>>& replies = waitingReplies();
+            replies.push_back(reply);
+            if (replies.size() > 1) {
+                return;
+            }
+            presenter([](bool granted) {
+                MainQueue::async([granted] {
+                    const std::vector<std::function<void(bool)>> answered = std::exchange(waitingReplies(), {});
+                    for (const std::function<void(bool)>& waiting : answered) {
+                        waiting(granted);
+                    }
+                });
+            });
+        });
+    });
+}

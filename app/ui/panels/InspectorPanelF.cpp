@@ -1,0 +1,285 @@
+#include "ui/panels/InspectorPanelF.h"
+
+#include "ui/map/MapView.h"
+#include "ui/widgets/PeopleTokenField.h"
+#include "ui/widgets/PlaceSearchField.h"
+#include "ui/widgets/SourceLineEdit.h"
+#include "ui/widgets/StoredPlacesPopup.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr qreal dimmedOpacity = 0.5;
+constexpr qreal emptyMapOpacity = 0.3;
+constexpr int mapHeight = 160;
+
+}
+
+InspectorPanelF::InspectorPanelF(const ViewContext& context, QWidget* parent)
+    : QWidget(parent)
+    , viewModel_(new InspectorViewModel(context, this))
+{
+    setObjectName(QStringLiteral("imageInspector"));
+    setAccessibleName(tr("Inspector"));
+    build();
+
+    connect(viewModel_, &InspectorViewModel::metadataChanged, this, &InspectorPanelF::fillFields);
+    connect(viewModel_, &InspectorViewModel::mapPinChanged, this, &InspectorPanelF::showMapPin);
+    connect(viewModel_, &InspectorViewModel::availabilityChanged, this, &InspectorPanelF::applyAvailability);
+    connect(viewModel_, &InspectorViewModel::searchFieldCleared, searchField_, &PlaceSearchField::clearSearch);
+    connect(viewModel_, &InspectorViewModel::searchFoundNothing, searchField_, &PlaceSearchField::forgetSentText);
+
+    fillFields();
+    showMapPin();
+    applyAvailability();
+}
+
+InspectorPanelF::~InspectorPanelF()
+{
+    closeStoredPlaces();
+}
+
+void InspectorPanelF::build()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    // Clicks on buttons inside leave the focus in the field being edited.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    outer->addWidget(scroll);
+
+    content_ = new QWidget(scroll);
+    content_->setObjectName(QStringLiteral("inspectorContent"));
+    dimming_ = new QGraphicsOpacityEffect(content_);
+    content_->setGraphicsEffect(dimming_);
+    scroll->setWidget(content_);
+
+    auto* grid = new QGridLayout(content_);
+    int row = 0;
+    auto* title = new QLabel(tr("Inspector"), content_);
+    title->setObjectName(QStringLiteral("inspectorViewTitle"));
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    grid->addWidget(title, row++, 0, 1, 2);
+
+    const auto addRow = [&](const QString& label, QWidget* field, const QString& labelName) {
+        auto* caption = new QLabel(label, content_);
+        caption->setObjectName(labelName);
+        caption->setBuddy(field);
+        grid->addWidget(caption, row, 0, Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(field, row++, 1);
+    };
+
+    addRow(tr("&Description:"), addField(InspectorField::describe, QStringLiteral("descriptionField")),
+        QStringLiteral("descriptionTitle"));
+
+    auto* searchRow = new QWidget(content_);
+    auto* searchLayout = new QHBoxLayout(searchRow);
+    searchLayout->setContentsMargins(0, 0, 0, 0);
+    searchField_ = new PlaceSearchField(searchRow);
+    searchField_->setObjectName(QStringLiteral("locationSearchField"));
+    searchField_->setAccessibleName(tr("Location search"));
+    searchField_->setResultTitle([](const LocatedPlace& place) { return place.searchText(); });
+    storedPlacesButton_ = new QToolButton(searchRow);
+    storedPlacesButton_->setObjectName(QStringLiteral("predefinedLocationButton"));
+    storedPlacesButton_->setText(tr("Stored"));
+    storedPlacesButton_->setToolTip(tr("Stored places"));
+    storedPlacesButton_->setAccessibleName(tr("Stored places"));
+    applyButton_ = new QPushButton(tr("Apply"), searchRow);
+    applyButton_->setObjectName(QStringLiteral("locationApplyButton"));
+    applyButton_->setFocusPolicy(Qt::TabFocus);
+    searchLayout->addWidget(searchField_, 1);
+    searchLayout->addWidget(storedPlacesButton_);
+    searchLayout->addWidget(applyButton_);
+    addRow(tr("Sea&rch:"), searchRow, QStringLiteral("locationSearchTitle"));
+
+    map_ = new MapView(content_);
+    map_->setMinimumHeight(mapHeight);
+    grid->addWidget(map_, row++, 0, 1, 2);
+
+    addRow(tr("&Location:"), addField(InspectorField::sublocation, QStringLiteral("locationField")),
+        QStringLiteral("locationTitle"));
+    addRow(tr("C&ity:"), addField(InspectorField::city, QStringLiteral("cityField")), QStringLiteral("cityTitle"));
+    addRow(tr("S&tate:"), addField(InspectorField::state, QStringLiteral("stateField")), QStringLiteral("stateTitle"));
+    addRow(tr("C&ountry:"), addField(InspectorField::country, QStringLiteral("countryField")),
+        QStringLiteral("countryTitle"));
+    addRow(tr("Lon&gitude:"), addField(InspectorField::longitude, QStringLiteral("longitudeField")),
+        QStringLiteral("longitudeTitle"));
+    addRow(tr("L&atitude:"), addField(InspectorField::latitude, QStringLiteral("latitudeField")),
+        QStringLiteral("latitudeTitle"));
+    addRow(tr("Dat&e:"), addField(InspectorField::date, QStringLiteral("dateField")), QStringLiteral("dateTitle"));
+
+    peopleField_ = new PeopleTokenField(content_);
+    peopleField_->setObjectName(QStringLiteral("peopleTokensField"));
+    peopleField_->setAccessibleName(tr("People"));
+    peopleField_->setCompletionSource([this](const QString& typed) { return viewModel_->peopleCompletions(typed); });
+    peopleField_->setTokenExpander([this](const QStringList& tokens) { return viewModel_->expandPeopleTokens(tokens); });
+    addRow(tr("&People:"), peopleField_, QStringLiteral("peopleTitle"));
+
+    auto* buttons = new QHBoxLayout;
+    clearButton_ = new QPushButton(tr("Clear"), content_);
+    clearButton_->setObjectName(QStringLiteral("clearButton"));
+    saveButton_ = new QPushButton(tr("Save"), content_);
+    saveButton_->setObjectName(QStringLiteral("saveButton"));
+    saveButton_->setDefault(false);
+    // A click leaves the focus where it is, so Save can end the edit in progress itself.
+    clearButton_->setFocusPolicy(Qt::TabFocus);
+    saveButton_->setFocusPolicy(Qt::TabFocus);
+    buttons->addStretch(1);
+    buttons->addWidget(clearButton_);
+    buttons->addWidget(saveButton_);
+    grid->addLayout(buttons, row++, 0, 1, 2);
+    grid->setRowStretch(row, 1);
+    grid->setColumnStretch(1, 1);
+
+    connect(peopleField_, &PeopleTokenField::editingBegan, this, [this] { activeField_ = peopleField_; });
+    connect(peopleField_, &PeopleTokenField::editingFinished, this, &InspectorPanelF::endPeopleEditing);
+    connect(searchField_, &PlaceSearchField::searchEntered, viewModel_, &InspectorViewModel::search);
+    connect(searchField_, &PlaceSearchField::resultChosen, viewModel_, &InspectorViewModel::chooseSearchResult);
+    connect(storedPlacesButton_, &QToolButton::clicked, this, &InspectorPanelF::toggleStoredPlaces);
+    connect(applyButton_, &QPushButton::clicked, viewModel_, &InspectorViewModel::applyFoundPlace);
+    connect(clearButton_, &QPushButton::clicked, viewModel_, &InspectorViewModel::clear);
+    connect(saveButton_, &QPushButton::clicked, this, &InspectorPanelF::save);
+}
+
+SourceLineEdit* InspectorPanelF::addField(InspectorField field, const QString& objectName)
+{
+    auto* editor = new SourceLineEdit(content_);
+    editor->setObjectName(objectName);
+    editor->setEditEndHandler(
+        [this, field, editor](const QString& text) { return endFieldEditing(field, editor, text); });
+    connect(editor, &SourceLineEdit::editingBegan, this, [this, editor] { activeField_ = editor; });
+    fields_.emplace_back(field, editor);
+    return editor;
+}
+
+bool InspectorPanelF::endFieldEditing(InspectorField field, SourceLineEdit* editor, const QString& text)
+{
+    // The edit ends here: the state it publishes may fill this field again.
+    editor->setModified(false);
+    const EditOutcome outcome = viewModel_->endEditing(field, text);
+    lastOutcome_ = outcome;
+    if (outcome == EditOutcome::refused || outcome == EditOutcome::refusedWithBeep) {
+        editor->setModified(true);
+    }
+    switch (outcome) {
+    case EditOutcome::accepted:
+        editor->setSource(DataSource::user);
+        return true;
+    case EditOutcome::unchanged:
+        return true;
+    case EditOutcome::refusedWithBeep:
+        editor->setSource(std::nullopt);
+        return false;
+    case EditOutcome::refused:
+        return false;
+    }
+    return false;
+}
+
+void InspectorPanelF::endPeopleEditing()
+{
+    peopleField_->setModified(false);
+    lastOutcome_ = viewModel_->endPeopleEditing(peopleField_->tokens());
+}
+
+void InspectorPanelF::fillFields()
+{
+    // A field the user is typing in keeps the typed text; the end of the edit applies it to the
+    // new metadata.
+    for (const auto& [field, editor] : fields_) {
+        if (editor->hasFocus() && editor->isModified()) {
+            continue;
+        }
+        editor->setSource(viewModel_->fieldSource(field));
+        editor->setText(viewModel_->fieldText(field));
+    }
+    if (!(peopleField_->hasFocus() && peopleField_->isModified())) {
+        peopleField_->setTokens(viewModel_->peopleTokens(), viewModel_->fieldSource(InspectorField::people));
+    }
+}
+
+void InspectorPanelF::showMapPin()
+{
+    if (const OptionalMapPin& pin = viewModel_->mapPin()) {
+        map_->showPin(*pin, isVisible());
+    } else {
+        map_->removeAllPins();
+        map_->setMapOpacity(emptyMapOpacity);
+    }
+}
+
+void InspectorPanelF::applyAvailability()
+{
+    const bool editable = viewModel_->isEditable();
+    content_->setEnabled(editable);
+    dimming_->setOpacity(editable ? 1.0 : dimmedOpacity);
+    clearButton_->setEnabled(viewModel_->canSave());
+    saveButton_->setEnabled(viewModel_->canSave());
+}
+
+void InspectorPanelF::save()
+{
+    std::optional<EditOutcome> pending;
+    if (activeField_ && activeField_->hasFocus()) {
+        if (activeField_ == peopleField_) {
+            peopleField_->endToken();
+            endPeopleEditing();
+        } else {
+            static_cast<SourceLineEdit*>(activeField_.data())->endEditing();
+        }
+        pending = lastOutcome_;
+    }
+    if (!viewModel_->save(pending) && activeField_) {
+        activeField_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+StoredPlacesPopup* InspectorPanelF::storedPlacesPopup() const
+{
+    return popup_;
+}
+
+void InspectorPanelF::toggleStoredPlaces()
+{
+    if (popup_) {
+        closeStoredPlaces();
+        return;
+    }
+    popup_ = new StoredPlacesPopup(storedPlacesButton_, viewModel_->storedPlaceTitles());
+    connect(popup_, &StoredPlacesPopup::placeChosen, this, [this](int row) {
+        viewModel_->chooseStoredPlace(row);
+        closeStoredPlaces();
+    });
+    connect(popup_, &StoredPlacesPopup::dismissed, this, &InspectorPanelF::closeStoredPlaces);
+    popup_->show();
+    popup_->raise();
+    popup_->activateWindow();
+    popup_->list()->setFocus(Qt::PopupFocusReason);
+}
+
+void InspectorPanelF::closeStoredPlaces()
+{
+    if (popup_) {
+        popup_->close();
+        popup_ = nullptr;
+    }
+}
+
+void InspectorPanelF::hideEvent(QHideEvent* event)
+{
+    closeStoredPlaces();
+    QWidget::hideEvent(event);
+}

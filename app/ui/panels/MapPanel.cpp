@@ -1,0 +1,45 @@
+#include "ui/panels/MapPanel.h"
+
+#include "ui/map/MapView.h"
+
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr qreal emptyOpacity = 0.5;
+
+}
+
+MapPanel::MapPanel(const ViewContext& context, QWidget* parent)
+    : QWidget(parent)
+    , viewModel_(new MapViewModel(context, this))
+    , map_(new MapView(this))
+{
+    setObjectName(QStringLiteral("map"));
+    setAccessibleName(tr("Map"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(map_);
+    connect(viewModel_, &MapViewModel::placeChanged, this, &MapPanel::showPlace);
+    connect(map_, &MapView::applyClicked, viewModel_, &MapViewModel::apply);
+}
+
+MapPanel::~MapPanel() = default;
+
+void MapPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!viewModel_->isFollowing()) {
+        viewModel_->follow();
+        showPlace();
+    }
+}
+
+void MapPanel::showPlace()
+{
+    map_->removeAllPins();
+    map_->setMapOpacity(emptyOpacity);
+    if (const OptionalMapPin pin = viewModel_->pin()) {
+        map_->showPin(*pin, false);
+    }
+}

@@ -1,0 +1,216 @@
+#include "ui/panels/TextEditorPanel.h"
+
+#include "ui/widgets/VXButton.h"
+#include "ui/widgets/VXTextView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QShowEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+TextEditorPanel::TextEditorPanel(const ViewContext& context, QWidget* parent)
+    : QWidget(parent)
+    , context_(context)
+    , openFileDialog_(systemOpenFileDialog())
+{
+    setObjectName(QStringLiteral("textEditor"));
+
+    descriptionTitle_ = new QLabel(this);
+    descriptionTitle_->setObjectName(QStringLiteral("descriptionTitle"));
+    QFont titleFont = descriptionTitle_->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+    descriptionTitle_->setFont(titleFont);
+
+    switchButton_ = new VXButton({}, this);
+    switchButton_->setObjectName(QStringLiteral("switchButton"));
+    switchButton_->setCheckable(true);
+    switchButton_->setFlat(false);
+    switchButton_->hide();
+    connect(switchButton_, &QPushButton::clicked, this, [this](bool on) {
+        if (logic_) {
+            logic_->switchDidChange(on);
+        }
+    });
+
+    textEditor_ = new VXTextView(this);
+    textEditor_->setObjectName(QStringLiteral("textEditorView"));
+    textEditor_->setAccessibleName(tr("List, one entry per line"));
+    textEditor_->fontSize = QFont().pointSizeF() * 1.2;
+    textEditor_->applyAppearance();
+    textEditor_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    textEditor_->setTabChangesFocus(true);
+    textEditor_->returnHandler = [this] {
+        if (logic_) {
+            logic_->textDidCommit(textEditor_->toPlainText());
+        }
+        return false;
+    };
+    connect(textEditor_, &QPlainTextEdit::textChanged, this, &TextEditorPanel::highlightNotUnderstoodLines);
+
+    notUnderstoodLabel_ = new QLabel(this);
+    notUnderstoodLabel_->setObjectName(QStringLiteral("notUnderstoodLabel"));
+    notUnderstoodLabel_->setWordWrap(true);
+    notUnderstoodLabel_->hide();
+
+    messageLabel_ = new QLabel(this);
+    messageLabel_->setObjectName(QStringLiteral("messageLabel"));
+    messageLabel_->setWordWrap(true);
+    messageLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    messageLabel_->hide();
+
+    reloadButton_ = new VXButton(tr("Help"), this);
+    reloadButton_->setObjectName(QStringLiteral("reloadButton"));
+    connect(reloadButton_, &QPushButton::clicked, this, [this] {
+        context_.perform(UserActions::OpenUserManual {});
+        context_.reportUsage(QStringLiteral("TextEditor-GetHelp"));
+    });
+    importButton_ = new VXButton(tr("Import GEDCOM…"), this);
+    importButton_->setObjectName(QStringLiteral("importButton"));
+    importButton_->setFlat(false);
+    importButton_->hide();
+    connect(importButton_, &QPushButton::clicked, this, [this] {
+        if (logic_) {
+            logic_->importText();
+        }
+    });
+    saveButton_ = new VXButton(tr("Save"), this);
+    saveButton_->setObjectName(QStringLiteral("saveButton"));
+    saveButton_->setFlat(false);
+    connect(saveButton_, &QPushButton::clicked, this, [this] {
+        if (logic_) {
+            logic_->saveText(textEditor_->toPlainText());
+        }
+        context_.reportUsage(QStringLiteral("TextEditor-SavedData"));
+    });
+
+    auto* header = new QHBoxLayout;
+    header->addWidget(descriptionTitle_, 1);
+    header->addWidget(switchButton_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(reloadButton_);
+    buttons->addStretch(1);
+    buttons->addWidget(importButton_);
+    buttons->addWidget(saveButton_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(header);
+    layout->addWidget(textEditor_, 1);
+    layout->addWidget(notUnderstoodLabel_);
+    layout->addWidget(messageLabel_);
+    layout->addLayout(buttons);
+}
+
+TextEditorPanel::~TextEditorPanel() = default;
+
+void TextEditorPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous()) {
+        return;
+    }
+    importButton_->hide();
+    showMessage({});
+    textEditor_->clear();
+    if (logic_) {
+        logic_->loadText();
+    }
+}
+
+void TextEditorPanel::showTitle(const QString& title)
+{
+    descriptionTitle_->setText(title);
+    textEditor_->setAccessibleDescription(title);
+}
+
+void TextEditorPanel::showText(const QString& text)
+{
+    textEditor_->setPlainText(text);
+}
+
+QString TextEditorPanel::text() const
+{
+    return textEditor_->toPlainText();
+}
+
+void TextEditorPanel::appendLines(const QStringList& lines)
+{
+    if (lines.isEmpty()) {
+        return;
+    }
+    const int scroll = textEditor_->verticalScrollBar()->value();
+    QTextCursor end(textEditor_->document());
+    end.movePosition(QTextCursor::End);
+    QString added = lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    if (!textEditor_->toPlainText().isEmpty() && !textEditor_->toPlainText().endsWith(QLatin1Char('\n'))) {
+        added.prepend(QLatin1Char('\n'));
+    }
+    end.insertText(added);
+    textEditor_->verticalScrollBar()->setValue(scroll);
+}
+
+void TextEditorPanel::showImportButton()
+{
+    importButton_->show();
+}
+
+void TextEditorPanel::configureSwitch(const QString& title, bool on)
+{
+    switchButton_->setChecked(on);
+    switchButton_->setText(title);
+    switchButton_->show();
+}
+
+void TextEditorPanel::markNotUnderstoodLines(const QStringList& lines)
+{
+    notUnderstoodLines_ = lines;
+    highlightNotUnderstoodLines();
+}
+
+void TextEditorPanel::highlightNotUnderstoodLines()
+{
+    QList<QTextEdit::ExtraSelection> selections;
+    int marked = 0;
+    if (!notUnderstoodLines_.isEmpty()) {
+        QTextCharFormat format;
+        format.setBackground(palette().color(QPalette::AlternateBase));
+        format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+        format.setUnderlineColor(palette().color(QPalette::Highlight));
+        format.setProperty(QTextFormat::FullWidthSelection, true);
+        format.setToolTip(tr("Not understood: this line is left out of the list"));
+        for (QTextBlock block = textEditor_->document()->begin(); block.isValid(); block = block.next()) {
+            if (notUnderstoodLines_.contains(block.text())) {
+                QTextEdit::ExtraSelection selection;
+                selection.cursor = QTextCursor(block);
+                selection.cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+                selection.format = format;
+                selections << selection;
+                ++marked;
+            }
+        }
+    }
+    textEditor_->setExtraSelections(selections);
+    notUnderstoodLabel_->setText(marked == 1
+            ? tr("The marked line of the file is not understood and is kept as it is; correct or delete it, then save.")
+            : tr("The %1 marked lines of the file are not understood and are kept as they are; correct or delete "
+                 "them, then save.")
+                  .arg(marked));
+    notUnderstoodLabel_->setVisible(marked > 0);
+}
+
+void TextEditorPanel::showMessage(const QString& message)
+{
+    messageLabel_->setText(message);
+    messageLabel_->setVisible(!message.isEmpty());
+}
+
+void TextEditorPanel::chooseGedcomFile(const QString& message, const QString& directory,
+    std::function<void(std::optional<QUrl> file)> completion)
+{
+    const OpenFileRequest request { message, tr("GEDCOM files (*.ged *.GED *.Ged)"), directory };
+    openFileDialog_(this, request, std::move(completion));
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ui/widgets/OpenFileDialog.h"
+#include "view/TextEditorLogic.h"
+#include "view/ViewContext.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class VXButton;
+class VXTextView;
+
+// The list editor: one plain-text panel for the people, relationships, GEDCOM-names and places
+// lists. It knows nothing about lists and forwards the user's gestures to its logic.
+class TextEditorPanel : public QWidget, public TextEditor {
+    Q_OBJECT
+public:
+    explicit TextEditorPanel(const ViewContext& context, QWidget* parent = nullptr);
+    ~TextEditorPanel() override;
+
+    TextEditorLogic* logic() const { return logic_.get(); }
+    void setLogic(std::unique_ptr<TextEditorLogic> logic) { logic_ = std::move(logic); }
+    // The dialog the import button shows; the platform's open dialog unless replaced.
+    void setOpenFileDialog(OpenFileDialog dialog) { openFileDialog_ = std::move(dialog); }
+
+    void showTitle(const QString& title) override;
+    void showText(const QString& text) override;
+    QString text() const override;
+    void appendLines(const QStringList& lines) override;
+    void showImportButton() override;
+    void configureSwitch(const QString& title, bool on) override;
+    void markNotUnderstoodLines(const QStringList& lines) override;
+    void showMessage(const QString& message) override;
+    void chooseGedcomFile(const QString& message, const QString& directory,
+        std::function<void(std::optional<QUrl> file)> completion) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void highlightNotUnderstoodLines();
+
+    ViewContext context_;
+    std::unique_ptr<TextEditorLogic> logic_;
+    OpenFileDialog openFileDialog_;
+    QStringList notUnderstoodLines_;
+    QLabel* descriptionTitle_ = nullptr;
+    VXTextView* textEditor_ = nullptr;
+    VXButton* reloadButton_ = nullptr;
+    VXButton* importButton_ = nullptr;
+    VXButton* saveButton_ = nullptr;
+    VXButton* switchButton_ = nullptr;
+    QLabel* messageLabel_ = nullptr;
+    QLabel* notUnderstoodLabel_ = nullptr;
+};

@@ -1,0 +1,135 @@
+#include "view/FlipPhotoViewModel.h"
+
+#include "AppLogic/Reducers/FolderGalleryCases.h"
+#include "Model/Printing.h"
+
+#include <QFileInfo>
+
+namespace {
+
+std::optional<QUrl> primaryPhoto(const DataState& state)
+{
+    const ImageEditingDataRef& pair = state.active()->imageEditing();
+    return pair ? pair->primaryPhoto() : std::nullopt;
+}
+
+std::optional<QUrl> secondaryPhoto(const DataState& state)
+{
+    const ImageEditingDataRef& pair = state.active()->imageEditing();
+    return pair ? pair->secondaryPhoto() : std::nullopt;
+}
+
+bool hasControlBreak(const QString& path)
+{
+    return path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')) || path.contains(QChar(0));
+}
+
+}
+
+FlipPhotoViewModel::FlipPhotoViewModel(const ViewContext& context, QObject* parent)
+    : QObject(parent)
+    , context_(context)
+{
+    disposeBag_.insert(context_.dataStore.subscribe([this](const DataState& state) {
+        setPhoto(Side::front, primaryPhoto(state));
+        setPhoto(Side::back, secondaryPhoto(state));
+    }));
+}
+
+const std::optional<QUrl>& FlipPhotoViewModel::photo(Side side) const
+{
+    return side == Side::front ? front_ : back_;
+}
+
+QStringList FlipPhotoViewModel::enabledExtensions() const
+{
+    return context_.dataStore.state().settings()->imageFile()->availableExtensions();
+}
+
+std::optional<QString> FlipPhotoViewModel::refusalReason(const QUrl& url) const
+{
+    if (!url.isLocalFile()) {
+        return tr("Only files on this computer can be used: %1").arg(url.toDisplayString());
+    }
+    const QString path = url.toLocalFile();
+    if (hasControlBreak(path)) {
+        const QString shown = QString(path)
+                                  .replace(QLatin1Char('\n'), QStringLiteral("\\n"))
+                                  .replace(QLatin1Char('\r'), QStringLiteral("\\r"))
+                                  .replace(QChar(0), QStringLiteral("\\0"));
+        return tr("The file's name contains a line break or a NUL character; rename it to use it: %1").arg(shown);
+    }
+    if (QFileInfo(path).isDir()) {
+        return tr("A folder is not an image: %1").arg(path);
+    }
+    if (!isSupportedImageFile(url, enabledExtensions())) {
+        if (!QFileInfo::exists(path)) {
+            return tr("The file does not exist: %1").arg(path);
+        }
+        return tr("This kind of image is not enabled in the settings: %1").arg(path);
+    }
+    return std::nullopt;
+}
+
+QString FlipPhotoViewModel::openDialogFilter() const
+{
+    QStringList patterns;
+    for (const QString& extension : enabledExtensions()) {
+        patterns << QStringLiteral("*.") + extension.toLower() << QStringLiteral("*.") + extension.toUpper();
+    }
+    patterns.removeDuplicates();
+    if (patterns.isEmpty()) {
+        return {};
+    }
+    return tr("Images (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
+
+void FlipPhotoViewModel::dropFile(Side side, const QUrl& url)
+{
+    printLine(QString::fromUtf8(url.toEncoded()));
+    takeFileIfAccepted(side, url);
+}
+
+void FlipPhotoViewModel::importFile(Side side, const QUrl& url)
+{
+    if (takeFileIfAccepted(side, url)) {
+        context_.reportUsage(side == Side::front ? QStringLiteral("ImportFrontImage") : QStringLiteral("ImportBackImage"));
+    }
+}
+
+bool FlipPhotoViewModel::takeFileIfAccepted(Side side, const QUrl& url)
+{
+    if (const std::optional<QString> reason = refusalReason(url)) {
+        printLine(QStringLiteral("Refused ") + QString::fromUtf8(url.toEncoded()) + QStringLiteral(": ") + *reason);
+        Q_EMIT fileRefused(*reason);
+        return false;
+    }
+    setPhoto(side, url);
+    if (side == Side::front) {
+        context_.perform(UserActions::FlipPhotos { FlipPhotosActions::SelectPrimaryPhoto { url } });
+    } else {
+        context_.perform(UserActions::FlipPhotos { FlipPhotosActions::SelectSecondaryPhoto { url } });
+    }
+    return true;
+}
+
+void FlipPhotoViewModel::clearPhoto(Side side)
+{
+    setPhoto(side, std::nullopt);
+    if (side == Side::front) {
+        context_.perform(UserActions::FlipPhotos { FlipPhotosActions::SelectPrimaryPhoto { std::nullopt } });
+    } else {
+        context_.perform(UserActions::FlipPhotos { FlipPhotosActions::SelectSecondaryPhoto { std::nullopt } });
+    }
+    context_.reportUsage(QStringLiteral("ClearBack"));
+}
+
+void FlipPhotoViewModel::setPhoto(Side side, const std::optional<QUrl>& photo)
+{
+    std::optional<QUrl>& shown = side == Side::front ? front_ : back_;
+    if (shown == photo) {
+        return;
+    }
+    shown = photo;
+    Q_EMIT photoChanged(side, photo);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "AppLogic/Data/ObservableVariable.h"
+#include "view/ViewContext.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+// The flip-photo pair as the flip-photo panel shows it: the front (left) and back (right) scans,
+// the test a dropped or picked file must pass, and the intents of the panel's gestures.
+class FlipPhotoViewModel : public QObject {
+    Q_OBJECT
+public:
+    enum class Side { front, back };
+
+    explicit FlipPhotoViewModel(const ViewContext& context, QObject* parent = nullptr);
+
+    const std::optional<QUrl>& photo(Side side) const;
+
+    // Why the file can't be used here; none when it can: a local file (not a folder) whose
+    // extension is enabled, with no line break or NUL in its path.
+    std::optional<QString> refusalReason(const QUrl& url) const;
+    bool canAcceptFile(const QUrl& url) const { return !refusalReason(url).has_value(); }
+
+    // The open dialog's filter of the enabled extensions, each in lower and upper case
+    // ("Images (*.jpg *.JPG)"); empty when no image type is enabled.
+    QString openDialogFilter() const;
+    bool canOpenFiles() const { return !openDialogFilter().isEmpty(); }
+
+    // A file dropped on a half: taken when it passes the test, else refused with the reason.
+    void dropFile(Side side, const QUrl& url);
+    // A file picked in the open dialog of a half: the same test, and its usage event.
+    void importFile(Side side, const QUrl& url);
+    // Empties the half.
+    void clearPhoto(Side side);
+
+Q_SIGNALS:
+    // The photo of a half changed (a gesture here or a new pair in the state).
+    void photoChanged(FlipPhotoViewModel::Side side, const std::optional<QUrl>& photo);
+    // A file was not taken; the text says why.
+    void fileRefused(const QString& message);
+
+private:
+    bool takeFileIfAccepted(Side side, const QUrl& url);
+    void setPhoto(Side side, const std::optional<QUrl>& photo);
+    QStringList enabledExtensions() const;
+
+    ViewContext context_;
+    std::optional<QUrl> front_;
+    std::optional<QUrl> back_;
+    DisposeBag disposeBag_;
+};

@@ -1,0 +1,97 @@
+#include "view/GedcomEditorLogic.h"
+
+#include "Model/Printing.h"
+#include "shell/Settings.h"
+#include "view/GedcomImport.h"
+
+#include <QFile>
+#include <QPointer>
+
+GedcomEditorLogic::GedcomEditorLogic(TextEditor& editor, const ViewContext& context)
+    : ListEditorLogic(editor, context)
+{
+}
+
+QString GedcomEditorLogic::title() const
+{
+    return tr("GEDCOM Names");
+}
+
+std::optional<UserAction> GedcomEditorLogic::reloadAction() const
+{
+    return std::nullopt;
+}
+
+QString GedcomEditorLogic::listText(const DataState& state) const
+{
+    QString text;
+    for (const QString& entry : state.people()->peopleGedcom()) {
+        text += entry + QLatin1Char('\n');
+    }
+    return text;
+}
+
+UserAction GedcomEditorLogic::updateAction(const QString& text) const
+{
+    return UserActions::People { PeopleUserActions::UpdateGedcomPeople { text } };
+}
+
+UserAction GedcomEditorLogic::saveAction() const
+{
+    return UserActions::People { PeopleUserActions::SaveGedcomPeople {} };
+}
+
+QString GedcomEditorLogic::listFileName() const
+{
+    return Settings::people().gedcomFileName;
+}
+
+void GedcomEditorLogic::prepareEditor(const DataState& state)
+{
+    Q_UNUSED(state);
+    editor().showImportButton();
+}
+
+void GedcomEditorLogic::didCommit()
+{
+    context().reportUsage(QStringLiteral("GEDCOM-Update"));
+}
+
+void GedcomEditorLogic::didSave()
+{
+    context().reportUsage(QStringLiteral("GEDCOM-Save"));
+}
+
+void GedcomEditorLogic::importText()
+{
+    context().reportUsage(QStringLiteral("GEDCOM-Import"));
+    const QPointer<GedcomEditorLogic> logic(this);
+    editor().chooseGedcomFile(tr("Select the GEDCOM file to import"), Program::realHomeDirectory().toLocalFile(),
+        [logic](std::optional<QUrl> file) {
+            if (logic != nullptr && file) {
+                logic->importGedcomFile(*file);
+            }
+        });
+}
+
+void GedcomEditorLogic::importGedcomFile(const QUrl& url)
+{
+    QFile file(url.toLocalFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+        const QString message = tr("The GEDCOM file %1 cannot be read: %2").arg(url.toLocalFile(), file.errorString());
+        printLine(message);
+        editor().showMessage(message);
+    } else {
+        const GedcomImport imported = importGedcomNames(file.readAll());
+        if (imported.error) {
+            printLine(QStringLiteral("GEDCOM import of ") + url.toLocalFile() + QStringLiteral(": ") + *imported.error);
+            editor().showMessage(*imported.error);
+        } else {
+            editor().showText(mergedNameLines(editor().text(), imported.names));
+            const int count = static_cast<int>(imported.names.size());
+            editor().showMessage(count == 1 ? tr("1 name read from the file; save to keep it.")
+                                            : tr("%1 names read from the file; save to keep them.").arg(count));
+        }
+    }
+    context().reportUsage(QStringLiteral("GEDCOM-Parse"));
+}

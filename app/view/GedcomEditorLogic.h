@@ -1,0 +1,26 @@
+#pragma once
+
+#include "view/ListEditorLogic.h"
+
+// The names imported from GEDCOM files; the import adds the individuals' names of a file.
+class GedcomEditorLogic : public ListEditorLogic {
+    Q_OBJECT
+public:
+    GedcomEditorLogic(TextEditor& editor, const ViewContext& context);
+
+    void importText() override;
+    // Adds the individuals' names of the file to the text; nothing reaches the state until the
+    // user presses Return or saves.
+    void importGedcomFile(const QUrl& url);
+
+protected:
+    QString title() const override;
+    std::optional<UserAction> reloadAction() const override;
+    QString listText(const DataState& state) const override;
+    UserAction updateAction(const QString& text) const override;
+    UserAction saveAction() const override;
+    QString listFileName() const override;
+    void prepareEditor(const DataState& state) override;
+    void didCommit() override;
+    void didSave() override;
+};

@@ -1,0 +1,38 @@
+#include "view/PlacesEditorLogic.h"
+
+#include "shell/Settings.h"
+
+PlacesEditorLogic::PlacesEditorLogic(TextEditor& editor, const ViewContext& context)
+    : ListEditorLogic(editor, context)
+{
+}
+
+QString PlacesEditorLogic::title() const
+{
+    return tr("Custom Places List");
+}
+
+std::optional<UserAction> PlacesEditorLogic::reloadAction() const
+{
+    return UserAction { UserActions::Places { PlacesUserActions::Reload {} } };
+}
+
+QString PlacesEditorLogic::listText(const DataState& state) const
+{
+    return state.places()->placesListText();
+}
+
+UserAction PlacesEditorLogic::updateAction(const QString& text) const
+{
+    return UserActions::Places { PlacesUserActions::UpdatePlaces { text } };
+}
+
+UserAction PlacesEditorLogic::saveAction() const
+{
+    return UserActions::Places { PlacesUserActions::Save {} };
+}
+
+QString PlacesEditorLogic::listFileName() const
+{
+    return Settings::places().fileName;
+}

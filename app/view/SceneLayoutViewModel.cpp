@@ -1,0 +1,22 @@
+#include "view/SceneLayoutViewModel.h"
+
+#include "view/NextTurn.h"
+
+SceneLayoutViewModel::SceneLayoutViewModel(const ViewContext& context, QObject* parent)
+    : QObject(parent)
+{
+    disposeBag_.insert(context.interfaceStore.subscribe([this](const InterfaceState& state) { apply(state); }));
+}
+
+void SceneLayoutViewModel::apply(const InterfaceState& state)
+{
+    if (!interface_.changed(state.mainWindow)) {
+        return;
+    }
+    if (state.mainWindow->sidebarHidden() != sidebarHidden_) {
+        sidebarHidden_ = state.mainWindow->sidebarHidden();
+        Q_EMIT sidebarHiddenChanged(sidebarHidden_);
+    }
+    panels_ = panelsStateForScene(state.mainWindow->activeScene());
+    onNextTurn(this, [this, panels = panels_] { Q_EMIT panelsChanged(panels); });
+}

@@ -1,0 +1,27 @@
+#include "view/SettingsViewModel.h"
+
+#include "shell/WebPages.h"
+
+SettingsViewModel::SettingsViewModel(const ViewContext& context, QObject* parent)
+    : QObject(parent)
+    , context_(context)
+{
+    const auto& imageFile = context.dataStore.state().settings()->imageFile();
+    usesDateFormat_ = imageFile->shouldUseDateFormat();
+    saveLocation_ = imageFile->saveLocation();
+}
+
+void SettingsViewModel::save(bool useDateFormat, SaveLocation location)
+{
+    context_.perform(UserActions::Settings { SettingsUserActions::UpdateRenameUsingDateFormat { useDateFormat } });
+    context_.perform(UserActions::Settings { SettingsUserActions::UpdateSaveImageLocation { location } });
+    context_.perform(UserActions::Settings { SettingsUserActions::FinishEditing {} });
+    context_.reportUsage(QStringLiteral("Settings-SavedSettings"));
+}
+
+void SettingsViewModel::cancel()
+{
+    context_.interfaceStore.dispatch(
+        InterfaceActions::App { AppActions::OpenUrl { WebPages::current().productSupport } });
+    context_.reportUsage(QStringLiteral("Settings-Canceled"));
+}

@@ -1,0 +1,64 @@
+#include "MainQueueWait.h"
+#include "TemporaryDatabase.h"
+#include "AppLogic/Reducers/ContactsLookup.h"
+#include "ui/ContactsAccessQuestion.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+TEST(ContactsQuestionTest, OneDialogAnswersEveryWaitingRequest)
+{
+    TemporaryDatabase database;
+    installContactsAccessQuestion();
+    const ContactStore store = ContactsLookup::contactStore();
+    ASSERT_EQ(store.authorizationStatus(), ContactsAuthorizationStatus::notDetermined);
+    std::atomic<int> granted = 0;
+    std::atomic<int> answered = 0;
+    for (int request = 0; request < 2; ++request) {
+        store.requestAccess([&](bool allowed, std::optional<ContactsError>) {
+            granted += allowed ? 1 : 0;
+            ++answered;
+        });
+    }
+    QMessageBox* question = nullptr;
+    ASSERT_TRUE(waitOnMainQueue([&] {
+        question = nullptr;
+        int open = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == "contactsAccessQuestion" && widget->isVisible()) {
+                question = qobject_cast<QMessageBox*>(widget);
+                ++open;
+            }
+        }
+        return open == 1;
+    }));
+    drainMainQueue();
+    QTest::mouseClick(question->findChild<QPushButton*>("allowButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitOnMainQueue([&] { return answered == 2; }));
+    EXPECT_EQ(granted, 2);
+    ContactsLookup::useAccessQuestion({});
+}
+
+TEST(ContactsQuestionTest, ClosingTheDialogRefuses)
+{
+    std::optional<bool> reply;
+    contactsQuestionDialog()([&](bool granted) { reply = granted; });
+    QWidget* question = nullptr;
+    ASSERT_TRUE(waitOnMainQueue([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == "contactsAccessQuestion" && widget->isVisible()) {
+                question = widget;
+            }
+        }
+        return question != nullptr;
+    }));
+    QTest::keyClick(question, Qt::Key_Escape);
+    ASSERT_TRUE(waitOnMainQueue([&] { return reply.has_value(); }));
+    EXPECT_FALSE(*reply);
+}

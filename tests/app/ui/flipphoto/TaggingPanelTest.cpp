@@ -1,0 +1,149 @@
+#include "MainQueueWait.h"
+#include "PanelTestSupport.h"
+#include "ViewTestContext.h"
+#include "ui/panels/LanguageTaggingPanelF.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString parseIntent = "tagging(action: Pelmora.TaggingUserAction.parseDescription(text: \"Ann in Lyon\"))";
+
+class TaggingPanelTest : public testing::Test {
+protected:
+    ViewTestState state { .front = QUrl("file:///front.jpg"), .back = QUrl("file:///back.jpg") };
+
+    void typeText(LanguageTaggingPanelF& panel, const QString& text)
+    {
+        auto* view = panel.findChild<QPlainTextEdit*>("taggingTextView");
+        view->setFocus();
+        QTest::keyClicks(view, text);
+    }
+};
+
+}
+
+TEST_F(TaggingPanelTest, TypedTextSurvivesUnrelatedStatesAndApplyWaitsForARecognition)
+{
+    ViewTestContext test(state.make());
+    LanguageTaggingPanelF panel(test.context());
+    panel.resize(640, 420);
+    panel.show();
+    drainMainQueue();
+    auto* text = panel.findChild<QPlainTextEdit*>("taggingTextView");
+    auto* recognize = panel.findChild<QPushButton*>("recognizeButton");
+    auto* apply = panel.findChild<QPushButton*>("applyButton");
+    EXPECT_FALSE(recognize->isEnabled());
+
+    typeText(panel, "Ann in Lyon");
+    EXPECT_TRUE(recognize->isEnabled());
+    EXPECT_FALSE(apply->isEnabled()) << "nothing recognised yet";
+
+    state.places = { std::make_shared<const Place>("Paris") };
+    test.publish(state.make());
+    drainMainQueue();
+    EXPECT_EQ(text->toPlainText(), "Ann in Lyon");
+
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_EQ(test.performed(), QStringList { parseIntent });
+    EXPECT_EQ(text->toPlainText(), "Ann in Lyon") << "Return leaves no line break";
+    EXPECT_TRUE(test.usage.isEmpty());
+    saveScreenshot(panel, "tagging-typed");
+
+    state.describe = std::make_shared<const DescribeData>("Ann in Lyon",
+        std::make_shared<const LocatedPlace>("Lyon",
+            VXTarnvel::tarnvelUsingSublocation(std::nullopt, QString("Lyon"), std::nullopt, QString("France"), std::nullopt, nullptr)),
+        QDateTime(QDate(1961, 5, 3), QTime(12, 0), Qt::UTC), QStringList { "Ann", "Bob" });
+    test.publish(state.make());
+    ASSERT_TRUE(waitOnMainQueue([&] { return apply->isEnabled(); }));
+    EXPECT_EQ(panel.findChild<QLineEdit*>("locationField")->text(), "Lyon");
+    EXPECT_EQ(panel.findChild<QLineEdit*>("peopleField")->text(), "Ann, Bob");
+    EXPECT_FALSE(panel.findChild<QLineEdit*>("dateField")->text().isEmpty());
+    saveScreenshot(panel, "tagging-recognised");
+
+    QTest::mouseClick(apply, Qt::LeftButton);
+    EXPECT_EQ(test.performed().last(), "tagging(action: Pelmora.TaggingUserAction.applyDescription)");
+    EXPECT_EQ(test.usage, QStringList { "NLT_Apply" });
+}
+
+TEST_F(TaggingPanelTest, ReturnFollowsTheButtonsRule)
+{
+    state.back.reset();
+    ViewTestContext test(state.make());
+    LanguageTaggingPanelF panel(test.context());
+    panel.show();
+    drainMainQueue();
+    auto* text = panel.findChild<QPlainTextEdit*>("taggingTextView");
+    text->setFocus();
+
+    QTest::keyClick(text, Qt::Key_Return);
+    typeText(panel, "Ann in Lyon");
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_TRUE(test.intents.empty()) << "no pair, or no text: nothing is parsed";
+    EXPECT_FALSE(panel.findChild<QPushButton*>("recognizeButton")->isEnabled());
+
+    state.back = QUrl("file:///back.jpg");
+    test.publish(state.make());
+    drainMainQueue();
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_EQ(test.performed(), QStringList { parseIntent });
+}
+
+TEST_F(TaggingPanelTest, PickingARecentValueSendsItsStoredIndex)
+{
+    auto recent = std::make_shared<RecentlyUsedNLTTags>();
+    const QDateTime day(QDate(1961, 5, 3), QTime(12, 0), Qt::UTC);
+    recent->dates = { day, day, day.addDays(1) };
+    recent->people = { QStringList { "Ann", "Bob" } };
+    state.settings = settingsWithTypes({ ImageType::jpeg }, recent);
+    ViewTestContext test(state.make());
+    LanguageTaggingPanelF panel(test.context());
+    panel.resize(640, 420);
+    panel.show();
+    drainMainQueue();
+
+    auto* dates = panel.findChild<QComboBox*>("popupDates");
+    ASSERT_EQ(dates->count(), 4);
+    EXPECT_EQ(dates->itemText(1), dates->itemText(2));
+    EXPECT_EQ(panel.findChild<QComboBox*>("popupPeople")->itemText(1), "Ann, Bob");
+    EXPECT_EQ(panel.findChild<QComboBox*>("popupLocations")->count(), 1);
+    saveScreenshot(panel, "tagging-recent");
+
+    dates->setFocus();
+    dates->showPopup();
+    QAbstractItemView* list = dates->view();
+    ASSERT_TRUE(waitOnMainQueue([&] { return list->isVisible(); }));
+    for (int step = 0; step < 3; ++step) {
+        QTest::keyClick(list, Qt::Key_Down);
+    }
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_EQ(test.intents.size(), 1U);
+    EXPECT_EQ(test.performed().last(),
+        "tagging(action: Pelmora.TaggingUserAction.selectReusedDataForDescription(names: nil, date: Optional(2), place: nil))")
+        << "the third recent date, although two titles are equal";
+
+    QTest::mouseClick(panel.findChild<QWidget*>("locationLabel"), Qt::LeftButton);
+    EXPECT_EQ(test.performed().last(),
+        "tagging(action: Pelmora.TaggingUserAction.selectReusedDataForDescription(names: nil, date: nil, place: Optional(-1)))");
+}
+
+TEST_F(TaggingPanelTest, WithOnePhotoThePopupsHoldOnlyTheirTitles)
+{
+    auto recent = std::make_shared<RecentlyUsedNLTTags>();
+    recent->people = { QStringList { "Ann" } };
+    state.back.reset();
+    state.settings = settingsWithTypes({ ImageType::jpeg }, recent);
+    ViewTestContext test(state.make());
+    LanguageTaggingPanelF panel(test.context());
+    panel.show();
+    drainMainQueue();
+    for (const char* name : { "popupDates", "popupLocations", "popupPeople" }) {
+        EXPECT_EQ(panel.findChild<QComboBox*>(name)->count(), 1) << name;
+    }
+}

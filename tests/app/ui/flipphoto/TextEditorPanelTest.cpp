@@ -1,0 +1,202 @@
+#include "MainQueueWait.h"
+#include "PanelTestSupport.h"
+#include "ViewTestContext.h"
+#include "AppLogic/Reducers/ListFiles.h"
+#include "shell/Settings.h"
+#include "ui/PanelFactory.h"
+#include "ui/panels/DoublePhotoViewController.h"
+#include "ui/panels/LanguageTaggingPanelF.h"
+#include "ui/panels/TextEditorPanel.h"
+#include "view/GedcomEditorLogic.h"
+#include "view/PeopleEditorLogic.h"
+#include "view/PlacesEditorLogic.h"
+#include "view/RelationshipsEditorLogic.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TextEditorPanelTest : public testing::Test {
+protected:
+    void SetUp() override { QFile::remove(ListFiles::filePath(Settings::people().peopleFileName)); }
+    void TearDown() override { QFile::remove(ListFiles::filePath(Settings::people().peopleFileName)); }
+
+    // The people editor over a store that takes the people text as the data side does.
+    std::unique_ptr<TextEditorPanel> peopleEditor(ViewTestContext& test)
+    {
+        test.onPerform = [&test, this](const UserAction& intent) {
+            if (const auto* people = std::get_if<UserActions::People>(&intent)) {
+                if (const auto* update = std::get_if<PeopleUserActions::UpdatePeople>(&people->action)) {
+                    state.people = ListFiles::parseTokenList(update->peopleText);
+                    test.publish(state.make());
+                }
+            }
+        };
+        auto panel = std::make_unique<TextEditorPanel>(test.context());
+        panel->setLogic(std::make_unique<PeopleEditorLogic>(*panel, test.context()));
+        panel->resize(520, 420);
+        return panel;
+    }
+
+    ViewTestState state;
+};
+
+QStringList peopleIntents(const ViewTestContext& test)
+{
+    return test.performed().filter("PeopleUserAction");
+}
+
+}
+
+TEST_F(TextEditorPanelTest, ReturnSendsTheTextAndTheLineBreakLandsAtTheCaret)
+{
+    state.people = QStringList { "Ann Lee", "Bob Stone" };
+    ViewTestContext test(state.make());
+    const auto panel = peopleEditor(test);
+    panel->show();
+    auto* text = panel->findChild<QPlainTextEdit*>("textEditorView");
+    ASSERT_EQ(text->toPlainText(), "Ann Lee\nBob Stone\n");
+
+    text->setFocus();
+    QTextCursor caret = text->textCursor();
+    caret.setPosition(3);
+    text->setTextCursor(caret);
+    QTest::keyClicks(text, "a");
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_EQ(peopleIntents(test).last(),
+        "people(action: Pelmora.PeopleUserAction.updatePeople(peopleText: Optional(\"Anna Lee\\nBob Stone\\n\")))");
+    EXPECT_EQ(text->toPlainText(), "Anna\n Lee\nBob Stone\n");
+    EXPECT_EQ(text->textCursor().position(), 5);
+    saveScreenshot(*panel, "people-editor");
+}
+
+TEST_F(TextEditorPanelTest, SaveSendsUpdateSaveAndFinishInOrder)
+{
+    ViewTestContext test(state.make());
+    const auto panel = peopleEditor(test);
+    panel->show();
+    auto* text = panel->findChild<QPlainTextEdit*>("textEditorView");
+    text->setFocus();
+    QTest::keyClicks(text, "Cy Twombly");
+    test.intents.clear();
+
+    QTest::mouseClick(panel->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
+    EXPECT_EQ(test.performed(),
+        (QStringList { "people(action: Pelmora.PeopleUserAction.updatePeople(peopleText: Optional(\"Cy Twombly\")))",
+            "people(action: Pelmora.PeopleUserAction.savePeople)", "settings(action: Pelmora.SettingsUserAction.finishEditing)" }));
+    EXPECT_EQ(test.usage, QStringList { "TextEditor-SavedData" });
+}
+
+TEST_F(TextEditorPanelTest, TheContactsSwitchSendsItsNewState)
+{
+    ViewTestContext test(state.make());
+    const auto panel = peopleEditor(test);
+    panel->show();
+    auto* toggle = panel->findChild<QPushButton*>("switchButton");
+    ASSERT_TRUE(toggle->isVisible());
+    EXPECT_FALSE(toggle->isChecked());
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_EQ(test.performed().last(), "people(action: Pelmora.PeopleUserAction.makeContactsLookup(enabled: true))");
+}
+
+TEST_F(TextEditorPanelTest, LinesTheListLeavesOutAreShownAndCanBeDeleted)
+{
+    const QString names = Settings::people().peopleFileName;
+    ASSERT_TRUE(ListFiles::saveTextFile("Ann Lee\nX\nBob Stone\n", names, ListFormat::tokens));
+    state.people = QStringList { "Ann Lee", "Bob Stone" };
+    ViewTestContext test(state.make());
+    const auto panel = peopleEditor(test);
+    panel->show();
+    auto* text = panel->findChild<QPlainTextEdit*>("textEditorView");
+    EXPECT_EQ(text->toPlainText(), "Ann Lee\nBob Stone\nX\n");
+    EXPECT_TRUE(panel->findChild<QLabel*>("notUnderstoodLabel")->isVisible());
+    saveScreenshot(*panel, "people-editor-not-understood");
+
+    ASSERT_TRUE(ListFiles::saveTextFile("Ann Lee\nBob Stone\n", names, ListFormat::tokens));
+    EXPECT_EQ(ListFiles::readFile(names).text, "Ann Lee\nBob Stone\nX\n") << "kept while the user keeps it";
+
+    text->setFocus();
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClick(text, Qt::Key_Backspace);
+    QTest::keyClick(text, Qt::Key_Backspace);
+    QTest::mouseClick(panel->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
+    EXPECT_FALSE(panel->findChild<QLabel*>("notUnderstoodLabel")->isVisible());
+    // The data side's save of the list.
+    ASSERT_TRUE(ListFiles::saveTextFile("Ann Lee\nBob Stone\n", names, ListFormat::tokens));
+    EXPECT_EQ(ListFiles::readFile(names).text, "Ann Lee\nBob Stone\n") << "the deleted line is let go";
+    ASSERT_TRUE(ListFiles::saveTextFile("Ann Lee\n", names, ListFormat::tokens));
+    EXPECT_EQ(ListFiles::readFile(names).text, "Ann Lee\n");
+}
+
+TEST_F(TextEditorPanelTest, AGedcomImportAddsTheNamesOrSaysWhyNot)
+{
+    QTemporaryDir folder;
+    const QString good = folder.filePath("family.ged");
+    const QString bad = folder.filePath("broken.ged");
+    for (const auto& [path, bytes] : { std::pair { good, QByteArray("0 HEAD\r\n1 CHAR ANSEL\r\n0 @U1@ SUBM\r\n1 NAME Me /Myself/\r\n"
+                                                                       "0 @I1@ INDI\r\n1 NAME J\xE8urgen /M\xE8uller/\r\n0 @I2@ INDI\r\n1 NAME Ann /Lee/\r\n") },
+             std::pair { bad, QByteArray("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ren\xC3\x28\n") } }) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    state.peopleGedcom = QStringList { "Ann Lee" };
+    ViewTestContext test(state.make());
+    TextEditorPanel panel(test.context());
+    panel.setLogic(std::make_unique<GedcomEditorLogic>(panel, test.context()));
+    std::vector<OpenFileRequest> requests;
+    QString chosen;
+    panel.setOpenFileDialog([&](QWidget*, const OpenFileRequest& request, std::function<void(std::optional<QUrl>)> done) {
+        requests.push_back(request);
+        done(QUrl::fromLocalFile(chosen));
+    });
+    panel.resize(520, 420);
+    panel.show();
+    EXPECT_TRUE(test.performed().isEmpty()) << "the GEDCOM editor reloads nothing";
+    auto* import = panel.findChild<QPushButton*>("importButton");
+    auto* text = panel.findChild<QPlainTextEdit*>("textEditorView");
+    ASSERT_TRUE(import->isVisible());
+
+    chosen = bad;
+    QTest::mouseClick(import, Qt::LeftButton);
+    EXPECT_EQ(text->toPlainText(), "Ann Lee\n");
+    auto* message = panel.findChild<QLabel*>("messageLabel");
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_TRUE(message->text().contains("UTF-8"));
+
+    chosen = good;
+    QTest::mouseClick(import, Qt::LeftButton);
+    EXPECT_EQ(text->toPlainText(), QString::fromUtf8("Ann Lee\nJürgen Müller"));
+    ASSERT_EQ(requests.size(), 2U);
+    EXPECT_TRUE(requests[0].nameFilter.contains("*.ged"));
+    EXPECT_EQ(test.usage, (QStringList { "GEDCOM-Import", "GEDCOM-Parse", "GEDCOM-Import", "GEDCOM-Parse" }));
+    EXPECT_TRUE(test.performed().isEmpty()) << "names reach the state only with Return or Save";
+    saveScreenshot(panel, "gedcom-editor-imported");
+}
+
+TEST(PanelFactoyTest, MakesTheFlipPhotoDescriptionAndListEditorPanels)
+{
+    ViewTestContext test(ViewTestState {}.make());
+    const ViewContext context = test.context();
+    std::unique_ptr<QWidget> flip(PanelFactoy::makePanel(Panel::flipImage, context));
+    EXPECT_NE(dynamic_cast<DoublePhotoViewController*>(flip.get()), nullptr);
+    std::unique_ptr<QWidget> tagging(PanelFactoy::makePanel(Panel::languageTagging, context));
+    EXPECT_NE(dynamic_cast<LanguageTaggingPanelF*>(tagging.get()), nullptr);
+
+    const auto logicOf = [&](Panel panel) -> std::pair<std::unique_ptr<QWidget>, TextEditorLogic*> {
+        std::unique_ptr<QWidget> widget(PanelFactoy::makePanel(panel, context));
+        auto* editor = dynamic_cast<TextEditorPanel*>(widget.get());
+        return { std::move(widget), editor ? editor->logic() : nullptr };
+    };
+    EXPECT_EQ(logicOf(Panel::textEditor).second, nullptr);
+    EXPECT_NE(dynamic_cast<PeopleEditorLogic*>(logicOf(Panel::peopleEditor).second), nullptr);
+    EXPECT_NE(dynamic_cast<RelationshipsEditorLogic*>(logicOf(Panel::relationshipsEditor).second), nullptr);
+    EXPECT_NE(dynamic_cast<GedcomEditorLogic*>(logicOf(Panel::gedcomEditor).second), nullptr);
+    EXPECT_NE(dynamic_cast<PlacesEditorLogic*>(logicOf(Panel::placesEditor).second), nullptr);
+}

@@ -1,0 +1,82 @@
+#include "MainQueueWait.h"
+#include "ui/widgets/DropView.h"
+#include "ui/widgets/TintedImage.h"
+#include "ui/widgets/VXButton.h"
+#include "ui/widgets/VXImageView.h"
+#include "ui/widgets/VXTextView.h"
+
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+TEST(WidgetsTest, ATintedImageIsItsShapeInOneColour)
+{
+    QImage shape(8, 8, QImage::Format_ARGB32);
+    shape.fill(Qt::transparent);
+    for (int y = 0; y < 8; ++y) {
+        shape.setPixelColor(2, y, QColor(10, 20, 30));
+    }
+    const QImage tinted = tintedImage(QColor(Qt::blue), shape);
+    EXPECT_EQ(tinted.pixelColor(2, 4), QColor(Qt::blue));
+    EXPECT_EQ(tinted.pixelColor(5, 4).alpha(), 0);
+    EXPECT_TRUE(tintedImage(QColor(Qt::blue), QImage()).isNull());
+}
+
+TEST(WidgetsTest, AFileThatIsNoImageEndsTheDecodingAsFailed)
+{
+    QTemporaryDir folder;
+    QFile file(folder.filePath("notes.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not an image");
+    file.close();
+    VXImageView view;
+    view.resize(100, 100);
+    view.setImageFile(file.fileName());
+    ASSERT_TRUE(waitOnMainQueue([&] { return view.failed(); }));
+    EXPECT_TRUE(view.image().isNull());
+}
+
+TEST(WidgetsTest, ADropViewTakesOnlyTheFirstLocalFile)
+{
+    QMimeData remote;
+    remote.setUrls({ QUrl("https://example.org/a.jpg"), QUrl::fromLocalFile("/t/b.jpg") });
+    EXPECT_FALSE(DropView::firstFileOfDrag(&remote).has_value());
+    QMimeData local;
+    local.setUrls({ QUrl::fromLocalFile("/t/A.JPG"), QUrl::fromLocalFile("/t/b.jpg") });
+    EXPECT_EQ(DropView::firstFileOfDrag(&local), QUrl::fromLocalFile("/t/A.JPG"));
+    QMimeData text;
+    text.setText("/t/A.JPG");
+    EXPECT_FALSE(DropView::firstFileOfDrag(&text).has_value());
+}
+
+TEST(WidgetsTest, ReturnIsOfferedToTheHandlerFirst)
+{
+    VXTextView view;
+    bool takes = true;
+    int offered = 0;
+    view.returnHandler = [&] {
+        ++offered;
+        return takes;
+    };
+    QTest::keyClicks(&view, "ab");
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(view.toPlainText(), "ab");
+    takes = false;
+    QTest::keyClick(&view, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(view.toPlainText(), "ab\n");
+    QTest::keyClick(&view, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(offered, 2) << "Shift+Return is a plain line break";
+}
+
+TEST(WidgetsTest, AButtonWithoutItsOwnColourKeepsTheSystemLook)
+{
+    VXButton button("Save");
+    const QColor system = button.palette().color(QPalette::ButtonText);
+    button.setTextColor(QColor(Qt::red));
+    EXPECT_EQ(button.palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::red));
+    button.setTextColor(std::nullopt);
+    EXPECT_EQ(button.palette().color(QPalette::Active, QPalette::ButtonText), system);
+}

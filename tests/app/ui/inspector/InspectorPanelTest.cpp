@@ -1,0 +1,406 @@
+#include "ui/panels/InspectorPanelF.h"
+
+#include "ui/map/MapView.h"
+#include "ui/widgets/PeopleTokenField.h"
+#include "ui/widgets/PlaceSearchField.h"
+#include "ui/widgets/SourceLineEdit.h"
+#include "ui/widgets/StoredPlacesPopup.h"
+
+#include "InspectorTestContext.h"
+#include "PanelTestSupport.h"
+
+#include "metadata/DecimalDegreesConversion.h"
+
+#include <QAbstractItemView>
+#include <QClipboard>
+#include <QCompleter>
+#include <QGraphicsOpacityEffect>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList textFieldNames { "descriptionField", "locationField", "cityField", "stateField", "countryField",
+    "latitudeField", "longitudeField", "dateField" };
+
+const char* const errorIntent = "inspector(action: Pelmora.InspectorUserAction.error)";
+const char* const saveIntent = "inspector(action: Pelmora.InspectorUserAction.save)";
+const char* const updateIntent = "inspector(action: Pelmora.InspectorUserAction.update)";
+
+class InspectorPanelTest : public testing::Test {
+protected:
+    explicit InspectorPanelTest(InspectorStateParts parts = { .metadata = boston(),
+                                    .people = { "Anna", "Bob", "#family=Anna,Bob", "#family2=Xaver" },
+                                    .contacts = { "anton" } })
+        : stores_(inspectorState(parts))
+    {
+        ReadableMetadata::useDateDetector({});
+        panel_ = std::make_unique<InspectorPanelF>(stores_.context());
+        shown_ = showActive(*panel_, { 520, 900 });
+    }
+
+    SourceLineEdit* field(const QString& name) const { return panel_->findChild<SourceLineEdit*>(name); }
+    PeopleTokenField* people() const { return panel_->findChild<PeopleTokenField*>("peopleTokensField"); }
+    template <class T = QWidget>
+    T* child(const QString& name) const
+    {
+        return panel_->findChild<T*>(name);
+    }
+
+    // Clicks into the field, replaces its text by typing and leaves it with Tab.
+    void type(SourceLineEdit* editor, const QString& text, bool leave = true)
+    {
+        QTest::mouseClick(editor, Qt::LeftButton);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, text);
+        if (leave) {
+            QTest::keyClick(editor, Qt::Key_Tab);
+        }
+    }
+
+    InspectorTestContext stores_;
+    std::unique_ptr<InspectorPanelF> panel_;
+    bool shown_ = false;
+};
+
+TEST_F(InspectorPanelTest, ShowsTheMetadataAsReadFromTheFile)
+{
+    ASSERT_TRUE(shown_);
+    EXPECT_EQ(field("cityField")->text(), "Boston");
+    EXPECT_EQ(field("descriptionField")->text(), "Picnic");
+    EXPECT_EQ(field("latitudeField")->text(), DecimalDegreesConversion::stringForLatitude(42.3601));
+    EXPECT_EQ(people()->tokens(), QStringList({ "Anna", "Bob" }));
+    for (const QString& name : textFieldNames) {
+        EXPECT_EQ(field(name)->look(), SourceLook::saved) << name.toStdString();
+    }
+    EXPECT_TRUE(child<QPushButton>("saveButton")->isEnabled());
+    EXPECT_TRUE(child<MapView>("mapView")->pin()) << "the metadata's place is on the map";
+    saveScreenshot(*panel_, "inspector-metadata");
+}
+
+TEST_F(InspectorPanelTest, WithoutPairEverythingIsEmptyDimmedAndInert)
+{
+    stores_.publish(inspectorState({ .pair = false }));
+    for (const QString& name : textFieldNames) {
+        EXPECT_TRUE(field(name)->text().isEmpty()) << name.toStdString();
+    }
+    EXPECT_TRUE(people()->tokens().isEmpty());
+    QWidget* content = child("inspectorContent");
+    EXPECT_FALSE(content->isEnabled());
+    EXPECT_DOUBLE_EQ(static_cast<QGraphicsOpacityEffect*>(content->graphicsEffect())->opacity(), 0.5);
+    EXPECT_FALSE(child<QPushButton>("saveButton")->isEnabled());
+    EXPECT_FALSE(child<MapView>("mapView")->pin());
+    EXPECT_DOUBLE_EQ(child<MapView>("mapView")->mapOpacity(), 0.3);
+
+    type(field("cityField"), "Cambridge");
+    QTest::mouseClick(child<QPushButton>("saveButton"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>("clearButton"), Qt::LeftButton);
+    EXPECT_TRUE(stores_.intents().empty()) << stores_.intentNames().join(" ").toStdString();
+    saveScreenshot(*panel_, "inspector-empty");
+}
+
+TEST_F(InspectorPanelTest, FrontPhotoOnlyIsEditableButSaveAndClearWait)
+{
+    stores_.publish(inspectorState({ .metadata = boston(), .bothPhotos = false }));
+    EXPECT_TRUE(child("inspectorContent")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("saveButton")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("clearButton")->isEnabled());
+}
+
+struct TypedEdit {
+    const char* field;
+    QString text;
+    std::function<bool(const ReadableMetadata&)> holds;
+};
+
+class InspectorPanelFieldEdit : public InspectorPanelTest, public testing::WithParamInterface<TypedEdit> { };
+
+TEST_P(InspectorPanelFieldEdit, SendsTheEditAndTurnsTheFieldToTheUserLook)
+{
+    ASSERT_TRUE(shown_);
+    const TypedEdit& edit = GetParam();
+    SourceLineEdit* editor = field(edit.field);
+    type(editor, edit.text);
+    ASSERT_EQ(stores_.intentNames(), QStringList({ updateIntent }));
+    EXPECT_TRUE(edit.holds(*stores_.lastUpdate()));
+    EXPECT_EQ(editor->look(), SourceLook::modified);
+    EXPECT_TRUE(editor->font().bold());
+    EXPECT_FALSE(editor->hasFocus()) << "an accepted edit lets the focus go";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, InspectorPanelFieldEdit,
+    testing::Values(
+        TypedEdit { "descriptionField", "Beach day",
+            [](const ReadableMetadata& m) { return m.metadata()->describe() == "Beach day"; } },
+        TypedEdit { "locationField", "Common",
+            [](const ReadableMetadata& m) { return m.metadata()->place()->sublocation() == "Common"; } },
+        TypedEdit { "cityField", "Cambridge",
+            [](const ReadableMetadata& m) { return m.metadata()->place()->city() == "Cambridge"; } },
+        TypedEdit { "stateField", "Mass.",
+            [](const ReadableMetadata& m) { return m.metadata()->place()->state() == "Mass."; } },
+        TypedEdit { "countryField", "USA",
+            [](const ReadableMetadata& m) { return m.metadata()->place()->country() == "USA"; } },
+        TypedEdit { "latitudeField", "47.5 S",
+            [](const ReadableMetadata& m) { return qAbs(m.metadata()->place()->location()->latitude() + 47.5) < 1e-9; } },
+        TypedEdit { "longitudeField", "N 47 30.5",
+            [](const ReadableMetadata& m) { return qAbs(m.metadata()->place()->location()->longitude() - 47.508333) < 1e-5; } },
+        TypedEdit { "dateField", ReadableMetadata::mediumDateFormatter().format(QDateTime(QDate(1971, 3, 9), QTime(0, 0))),
+            [](const ReadableMetadata& m) { return m.metadata()->date()->date() == QDate(1971, 3, 9); } }),
+    [](const testing::TestParamInfo<TypedEdit>& info) { return std::string(info.param.field); });
+
+TEST_F(InspectorPanelTest, LeavingFieldsUnchangedSendsNothing)
+{
+    ASSERT_TRUE(shown_);
+    QTest::mouseClick(field("descriptionField"), Qt::LeftButton);
+    for (int step = 0; step < 12; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_TRUE(stores_.intents().empty()) << stores_.intentNames().join(" ").toStdString();
+    for (const QString& name : textFieldNames) {
+        EXPECT_EQ(field(name)->look(), SourceLook::saved) << name.toStdString();
+    }
+}
+
+TEST_F(InspectorPanelTest, ABadDateBeepsKeepsItsTextAndTheFocus)
+{
+    ASSERT_TRUE(shown_);
+    SourceLineEdit* date = field("dateField");
+    type(date, "the day after");
+    EXPECT_EQ(stores_.intentNames(), QStringList({ errorIntent }));
+    EXPECT_EQ(date->text(), "the day after");
+    EXPECT_EQ(date->look(), SourceLook::invalid);
+    QTRY_VERIFY(date->hasFocus());
+    saveScreenshot(*panel_, "inspector-bad-date");
+}
+
+TEST_F(InspectorPanelTest, BadLatitudesAreRefusedSilently)
+{
+    ASSERT_TRUE(shown_);
+    SourceLineEdit* latitude = field("latitudeField");
+    for (const char* text : { "abc", "91" }) {
+        type(latitude, text);
+        EXPECT_EQ(latitude->text(), QString::fromUtf8(text));
+        EXPECT_EQ(latitude->look(), SourceLook::saved);
+        QTRY_VERIFY(latitude->hasFocus());
+    }
+    EXPECT_TRUE(stores_.intents().empty()) << stores_.intentNames().join(" ").toStdString();
+}
+
+TEST_F(InspectorPanelTest, ClearingALatitudeClearsTheLocation)
+{
+    ASSERT_TRUE(shown_);
+    type(field("latitudeField"), "");
+    ASSERT_TRUE(stores_.lastUpdate());
+    EXPECT_FALSE(stores_.lastUpdate()->metadata()->place()->location());
+    EXPECT_EQ(stores_.lastUpdate()->metadata()->place()->city(), "Boston");
+}
+
+TEST_F(InspectorPanelTest, SaveDuringARefusedEditDoesNotSave)
+{
+    ASSERT_TRUE(shown_);
+    SourceLineEdit* date = field("dateField");
+    type(date, "not a date", false);
+    QTest::mouseClick(child<QPushButton>("saveButton"), Qt::LeftButton);
+    EXPECT_EQ(stores_.intentNames(), QStringList({ errorIntent }));
+    EXPECT_TRUE(date->hasFocus());
+    EXPECT_EQ(date->text(), "not a date");
+}
+
+TEST_F(InspectorPanelTest, SaveDuringASilentlyRefusedEditBeepsAndDoesNotSave)
+{
+    ASSERT_TRUE(shown_);
+    type(field("latitudeField"), "abc", false);
+    QTest::mouseClick(child<QPushButton>("saveButton"), Qt::LeftButton);
+    EXPECT_EQ(stores_.intentNames(), QStringList({ errorIntent })) << "a silent refusal beeps at Save";
+    EXPECT_TRUE(field("latitudeField")->hasFocus());
+}
+
+TEST_F(InspectorPanelTest, SaveEndsTheEditInProgressFirst)
+{
+    ASSERT_TRUE(shown_);
+    type(field("cityField"), "Salem", false);
+    QTest::mouseClick(child<QPushButton>("saveButton"), Qt::LeftButton);
+    EXPECT_EQ(stores_.intentNames(), QStringList({ updateIntent, saveIntent }));
+    EXPECT_EQ(stores_.usageEvents(), QStringList({ "Inspector-SavedMetadata" }));
+}
+
+TEST_F(InspectorPanelTest, ClearAndApplySendTheirIntents)
+{
+    ASSERT_TRUE(shown_);
+    QTest::mouseClick(child<QPushButton>("clearButton"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>("locationApplyButton"), Qt::LeftButton);
+    EXPECT_EQ(stores_.intentNames(),
+        QStringList({ "inspector(action: Pelmora.InspectorUserAction.reload)",
+            "places(action: Pelmora.PlacesUserAction.didApplyActivePlaceToMetadata)" }));
+    EXPECT_EQ(stores_.usageEvents(), QStringList({ "Inspector-Clear", "Location-Apply" }));
+}
+
+TEST_F(InspectorPanelTest, PeopleCompletionsFollowTheListsIgnoringCase)
+{
+    ASSERT_TRUE(shown_);
+    QLineEdit* input = people()->input();
+    QTest::mouseClick(input, Qt::LeftButton);
+    QTest::keyClicks(input, "an");
+    QCompleter* completer = people()->completer();
+    QTRY_VERIFY(completer->popup()->isVisible());
+    QStringList offered;
+    for (int row = 0; row < completer->completionModel()->rowCount(); ++row) {
+        offered << completer->completionModel()->index(row, 0).data().toString();
+    }
+    EXPECT_EQ(offered, QStringList({ "Anna", "anton" }));
+    saveScreenshot(*panel_, "inspector-people-completion");
+
+    QTest::keyClick(completer->popup(), Qt::Key_Down);
+    QTest::keyClick(completer->popup(), Qt::Key_Down);
+    QTest::keyClick(completer->popup(), Qt::Key_Return);
+    EXPECT_EQ(people()->tokens(), QStringList({ "Anna", "Bob", "anton" }));
+    EXPECT_EQ(people()->look(), SourceLook::modified);
+}
+
+TEST_F(InspectorPanelTest, GroupsExpandInPlaceAndKeepTheOtherTokens)
+{
+    ASSERT_TRUE(shown_);
+    QLineEdit* input = people()->input();
+    QTest::mouseClick(input, Qt::LeftButton);
+    QTest::keyClicks(input, "Carl,#FAMILY,#nobody,#fam,");
+    EXPECT_EQ(people()->tokens(), QStringList({ "Anna", "Bob", "Carl", "Anna", "Bob" }));
+    QTest::keyClick(input, Qt::Key_Backspace);
+    EXPECT_EQ(people()->tokens(), QStringList({ "Anna", "Bob", "Carl", "Anna" }));
+    saveScreenshot(*panel_, "inspector-people-tokens");
+    QTest::keyClick(input, Qt::Key_Tab);
+    ASSERT_TRUE(stores_.lastUpdate());
+    EXPECT_EQ(stores_.lastUpdate()->metadata()->people(), QStringList({ "Anna", "Bob", "Carl", "Anna" }));
+}
+
+TEST_F(InspectorPanelTest, ReturnEndsATokenAndPastingAddsNone)
+{
+    ASSERT_TRUE(shown_);
+    QLineEdit* input = people()->input();
+    QTest::mouseClick(input, Qt::LeftButton);
+    QTest::keyClicks(input, "Dora");
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_EQ(people()->tokens(), QStringList({ "Anna", "Bob", "Dora" }));
+    EXPECT_TRUE(stores_.intents().empty()) << "the edit goes on";
+
+    QApplication::clipboard()->setText("Eve, Fred,");
+    QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(input->text().isEmpty());
+    EXPECT_EQ(people()->tokens(), QStringList({ "Anna", "Bob", "Dora" }));
+
+    QTest::keyClick(input, Qt::Key_Return);
+    ASSERT_TRUE(stores_.lastUpdate());
+    EXPECT_EQ(stores_.lastUpdate()->metadata()->people(), QStringList({ "Anna", "Bob", "Dora" }));
+}
+
+TEST_F(InspectorPanelTest, TheSearchFieldSendsOnceAndAgainAfterAFailedSearch)
+{
+    ASSERT_TRUE(shown_);
+    auto* search = child<PlaceSearchField>("locationSearchField");
+    QTest::mouseClick(search, Qt::LeftButton);
+    QTest::keyClicks(search, "Atlantis");
+    QTest::keyClick(search, Qt::Key_Return);
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(stores_.intentNames(), QStringList({ "places(action: Pelmora.PlacesUserAction.didEnterLocationSearch)" }));
+    EXPECT_EQ(stores_.usageEvents(), QStringList({ "Location-Search" }));
+
+    // The search's answer: nothing found.
+    stores_.publish(inspectorState({ .metadata = stores_.state().active()->imageEditing()->metadata() }));
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(stores_.intents().size(), 2u) << "the failed search can be tried again";
+}
+
+TEST_F(InspectorPanelTest, AFoundPlaceMovesTheMapPin)
+{
+    ASSERT_TRUE(shown_);
+    stores_.publish(inspectorState({ .metadata = boston(), .found = { foundPlace("Paris", 48.8566, 2.3522) } }));
+    auto* map = child<MapView>("mapView");
+    ASSERT_TRUE(map->pin());
+    EXPECT_EQ(map->pin()->title, "Paris");
+    EXPECT_DOUBLE_EQ(map->mapOpacity(), 1.0);
+}
+
+TEST_F(InspectorPanelTest, NewMetadataKeepsTheTextBeingTyped)
+{
+    ASSERT_TRUE(shown_);
+    type(field("descriptionField"), "Sunday picnic at the", false);
+    const ReadableMetadataRef placed = boston()->withCity(QStringLiteral("Salem"));
+    stores_.publish(inspectorState({ .metadata = placed }));
+    EXPECT_EQ(field("cityField")->text(), "Salem");
+    EXPECT_EQ(field("descriptionField")->text(), "Sunday picnic at the");
+    QTest::keyClick(field("descriptionField"), Qt::Key_Return);
+    ASSERT_TRUE(stores_.lastUpdate());
+    EXPECT_EQ(stores_.lastUpdate()->metadata()->describe(), "Sunday picnic at the");
+    EXPECT_EQ(stores_.lastUpdate()->metadata()->place()->city(), "Salem");
+
+    stores_.publish(inspectorState({ .metadata = stores_.lastUpdate() }));
+    stores_.publish(inspectorState({ .metadata = boston() }));
+    EXPECT_EQ(field("descriptionField")->text(), "Picnic") << "an ended edit is filled again";
+}
+
+class StoredPlacesPopupTest : public InspectorPanelTest {
+protected:
+    StoredPlacesPopupTest()
+        : InspectorPanelTest({ .metadata = boston(),
+            .places = { std::make_shared<const NamedPlace>("Grandma's house",
+                            VXTarnvel::tarnvelUsingLocation(VXLocation::locationUsingLatitude(42.36, -71.06)),
+                            "Grandma's house"),
+                std::make_shared<const Place>("Lisbon"), std::make_shared<const Place>("Oslo harbour") } })
+    {
+    }
+
+    StoredPlacesPopup* open()
+    {
+        QTest::mouseClick(child<QToolButton>("predefinedLocationButton"), Qt::LeftButton);
+        return panel_->storedPlacesPopup();
+    }
+};
+
+TEST_F(StoredPlacesPopupTest, OpensBelowItsButtonAndAClickChoosesAPlace)
+{
+    ASSERT_TRUE(shown_);
+    auto* button = child<QToolButton>("predefinedLocationButton");
+    StoredPlacesPopup* popup = open();
+    ASSERT_TRUE(popup);
+    QTRY_VERIFY(popup->isVisible());
+    EXPECT_EQ(popup->geometry().topLeft(), button->mapToGlobal(QPoint(0, button->height())));
+    EXPECT_EQ(popup->size(), QSize(300, 100));
+    QListWidget* list = popup->list();
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(0)->text(), "Grandma's house");
+    saveScreenshot(*popup, "stored-places-popup");
+
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_TRUE(stores_.intents().empty()) << "arrow keys only move";
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    ASSERT_TRUE(stores_.lastActivatedPlace());
+    EXPECT_EQ(stores_.lastActivatedPlace()->searchText(), "Lisbon");
+    EXPECT_EQ(stores_.usageEvents(), QStringList({ "Location-SelectedStoredLocation" }));
+    QTRY_VERIFY(!panel_->storedPlacesPopup());
+}
+
+TEST_F(StoredPlacesPopupTest, ReturnChoosesTheCurrentRowAndTheButtonClosesIt)
+{
+    ASSERT_TRUE(shown_);
+    StoredPlacesPopup* popup = open();
+    ASSERT_TRUE(popup);
+    QTest::keyClick(popup->list(), Qt::Key_Down);
+    QTest::keyClick(popup->list(), Qt::Key_Return);
+    ASSERT_TRUE(stores_.lastActivatedPlace());
+    EXPECT_EQ(stores_.lastActivatedPlace()->searchText(), "Lisbon");
+
+    ASSERT_TRUE(open());
+    open();
+    EXPECT_FALSE(panel_->storedPlacesPopup()) << "a second click closes the popup";
+    ASSERT_TRUE(open());
+    panel_->hide();
+    EXPECT_FALSE(panel_->storedPlacesPopup()) << "hiding the panel closes it";
+}
+
+}

@@ -1,0 +1,135 @@
+#include "ui/MainWindow.h"
+#include "ui/PanelFactory.h"
+#include "ui/panels/EmptyPanel.h"
+#include "ui/panels/SettingsPanel.h"
+#include "ui/panels/ToolbarPanel.h"
+
+#include "Screenshots.h"
+#include "TestViewContext.h"
+
+#include "MainQueueWait.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        window_ = std::make_unique<MainWindow>(stores_.context());
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        drainMainQueue();
+    }
+
+    // Clicks the toolbar button and waits until the new scene is laid out.
+    void clickToolbar(ToolbarButton button)
+    {
+        QSignalSpy laidOut(window_.get(), &MainWindow::sceneLaidOut);
+        QTest::mouseClick(window_->toolbar()->button(button), Qt::LeftButton);
+        ASSERT_TRUE(waitOnMainQueue([&laidOut] { return laidOut.count() > 0; }, 5000));
+    }
+
+    // The scene's panels each fill a pane of their own: present, shown, not overlapping each
+    // other or the toolbar.
+    void expectPanelsInPlace(UIScene scene)
+    {
+        const auto layout = panelsStateForScene(scene);
+        const Panel wanted[] = { layout->centerTop(), layout->centerBottom(), layout->right() };
+        const std::vector<SplitPane*> panes = window_->scenePanes();
+        const QRect toolbar(window_->toolbar()->mapTo(window_.get(), QPoint(0, 0)), window_->toolbar()->size());
+        std::vector<QRect> areas;
+        for (std::size_t index = 0; index < panes.size(); ++index) {
+            QWidget* panel = panes[index]->panelWidget();
+            ASSERT_NE(panel, nullptr);
+            EXPECT_EQ(panes[index]->panel(), wanted[index]);
+            EXPECT_TRUE(panel->isVisible());
+            const QRect area(panel->mapTo(window_.get(), QPoint(0, 0)), panel->size());
+            if (wanted[index] != Panel::none) {
+                EXPECT_GE(area.width(), 200) << caseName(wanted[index]);
+                EXPECT_GE(area.height(), 200) << caseName(wanted[index]);
+            }
+            EXPECT_TRUE(window_->rect().contains(area) || area.isEmpty());
+            EXPECT_FALSE(area.intersects(toolbar));
+            for (const QRect& other : areas) {
+                EXPECT_FALSE(area.intersects(other)) << caseName(wanted[index]);
+            }
+            areas.push_back(area);
+        }
+    }
+
+    TestViewContext stores_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+}
+
+TEST_F(MainWindowTest, IsADecoratedWindowOfItsSizeCentredOnTheScreen)
+{
+    EXPECT_EQ(window_->windowTitle(), "Pelmora");
+    EXPECT_EQ(window_->size(), QSize(1164, 736));
+    EXPECT_FALSE(window_->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(window_->isWindow());
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(std::abs(window_->geometry().center().x() - available.center().x()), 2);
+    EXPECT_LE(std::abs(window_->geometry().center().y() - available.center().y()), 2);
+}
+
+TEST_F(MainWindowTest, TheToolbarReachesEverySceneWithItsPanelsInPlace)
+{
+    expectPanelsInPlace(UIScene::flipImage);
+    saveScreenshot(window_.get(), "window-flipImage");
+    const std::pair<ToolbarButton, UIScene> steps[] = {
+        { ToolbarButton::people, UIScene::people },
+        { ToolbarButton::gedcom, UIScene::gedcom },
+        { ToolbarButton::relationships, UIScene::relationships },
+        { ToolbarButton::places, UIScene::places },
+        { ToolbarButton::settings, UIScene::settings },
+        { ToolbarButton::settings, UIScene::flipImage },
+    };
+    for (const auto& [button, scene] : steps) {
+        clickToolbar(button);
+        ASSERT_EQ(stores_.activeScene(), scene);
+        expectPanelsInPlace(scene);
+        const std::string_view name = caseName(scene);
+        saveScreenshot(window_.get(), "window-" + QString::fromLatin1(name.data(), static_cast<int>(name.size())));
+    }
+}
+
+TEST_F(MainWindowTest, TheFlipPhotoSceneGivesTheCentre800AndTheDescription254AndThePlacesMapHalf)
+{
+    const std::vector<SplitPane*> panes = window_->scenePanes();
+    EXPECT_EQ(panes[0]->width(), 800);
+    EXPECT_EQ(panes[1]->height(), 254);
+    clickToolbar(ToolbarButton::places);
+    const int contentWidth = panes[0]->width() + panes[2]->width();
+    EXPECT_LE(std::abs(panes[2]->width() - contentWidth / 2), 1);
+    clickToolbar(ToolbarButton::people);
+    EXPECT_EQ(panes[2]->width(), 353);
+}
+
+TEST(PanelFactoy, MakesANewPanelForEveryCallNamedByItsIdentifier)
+{
+    TestViewContext stores;
+    const Panel all[] = { Panel::none, Panel::locationSearch, Panel::imageInspector, Panel::folders, Panel::map,
+        Panel::settings, Panel::languageTagging, Panel::gallery, Panel::flipImage, Panel::textEditor,
+        Panel::placesEditor, Panel::peopleEditor, Panel::relationshipsEditor, Panel::gedcomEditor };
+    for (Panel panel : all) {
+        std::unique_ptr<QWidget> first(PanelFactoy::makePanel(panel, stores.context()));
+        std::unique_ptr<QWidget> second(PanelFactoy::makePanel(panel, stores.context()));
+        ASSERT_NE(first, nullptr);
+        EXPECT_NE(first.get(), second.get());
+        EXPECT_EQ(first->objectName(), panelStoryboardIdentifier(panel)) << caseName(panel);
+    }
+    std::unique_ptr<QWidget> settings(PanelFactoy::makePanel(Panel::settings, stores.context()));
+    EXPECT_NE(dynamic_cast<SettingsPanel*>(settings.get()), nullptr);
+    EXPECT_EQ(panelStoryboardIdentifier(Panel::gedcomEditor), "textEditor");
+    EXPECT_EQ(panelStoryboardIdentifier(Panel::map), "map");
+}

@@ -1,0 +1,211 @@
+#include "AppLogic/Data/InterfaceState.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMap>
+#include <QProcess>
+#include <QRect>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Starts the program on a virtual screen and, once its main window has laid out the flip-photo
+// scene, clicks the toolbar buttons one after the other, photographing the screen after each
+// scene has been laid out; the last click, on the lit settings button, returns to the flip photos.
+const char* const script = R"(
+"$PELMORA" >"$RUN/output.txt" 2>&1 &
+program=$!
+fail() { echo "$1"; kill $program; exit 1; }
+wait_for() {
+    tries=0
+    until grep -q "$1" "$PELMORA_SCENE_TRACE" 2>/dev/null; do
+        tries=$((tries + 1))
+        if [ $tries -gt 400 ]; then fail "no $1"; fi
+        sleep 0.05
+    done
+}
+shoot() {
+    sleep 0.3
+    import -window root "$SHOTS/$1.png" || fail "no screenshot of $1"
+}
+wait_for "^end 1$"
+shoot flipImage
+scene=1
+for step in peopleButton:people treeButton:gedcom relationshipsButton:relationships placesButton:places \
+        settingsButton:settings settingsButton:flipImage-again; do
+    button=${step%%:*}
+    name=${step#*:}
+    set -- $(grep "^button $button " "$PELMORA_SCENE_TRACE" | tail -n 1)
+    [ $# -eq 7 ] || fail "no button $button"
+    xdotool mousemove $(($3 + $5 / 2)) $(($4 + $6 / 2)) click 1
+    scene=$((scene + 1))
+    wait_for "^end $scene$"
+    shoot "$name"
+done
+kill $program
+wait $program
+exit 0
+)";
+
+struct PaneLine {
+    QString slot;
+    QString panel;
+    QRect area;
+    bool shown = false;
+};
+
+struct SceneBlock {
+    QString scene;
+    QMap<QString, bool> buttonsLit;
+    QRect toolbar;
+    std::vector<PaneLine> panes;
+};
+
+QRect rectFrom(const QStringList& words, int first)
+{
+    return QRect(words[first].toInt(), words[first + 1].toInt(), words[first + 2].toInt(), words[first + 3].toInt());
+}
+
+std::vector<SceneBlock> readTrace(const QString& path)
+{
+    std::vector<SceneBlock> blocks;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return blocks;
+    }
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList words = line.split(' ');
+        if (words[0] == "scene" && words.size() == 3) {
+            blocks.push_back({ words[2], {}, {}, {} });
+        } else if (blocks.empty()) {
+            continue;
+        } else if (words[0] == "button" && words.size() == 7) {
+            blocks.back().buttonsLit[words[1]] = words[6] == "1";
+        } else if (words[0] == "toolbar" && words.size() == 5) {
+            blocks.back().toolbar = rectFrom(words, 1);
+        } else if (words[0] == "pane" && words.size() == 8) {
+            blocks.back().panes.push_back({ words[1], words[2], rectFrom(words, 3), words[7] == "1" });
+        }
+    }
+    return blocks;
+}
+
+QString caseText(std::string_view name)
+{
+    return QString::fromLatin1(name.data(), static_cast<int>(name.size()));
+}
+
+int distinctColours(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4) {
+        for (int x = 0; x < image.width(); x += 4) {
+            colours.insert(image.pixel(x, y));
+        }
+    }
+    return colours.size();
+}
+
+QString readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+}
+
+TEST(ProgramScenes, TheToolbarReachesEveryScenePanelsInPlaceWithoutOverlap)
+{
+    QTemporaryDir run;
+    const QString home = run.filePath("home");
+    for (const char* folder : { "home/.local/share", "home/.local/state", "home/.cache", "home/.config" }) {
+        ASSERT_TRUE(QDir(run.path()).mkpath(folder));
+    }
+    const QString shots = QStringLiteral(PELMORA_SCREENSHOTS);
+    ASSERT_TRUE(QDir().mkpath(shots));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home);
+    environment.insert("PELMORA_HOME", home);
+    environment.insert("XDG_DATA_HOME", home + "/.local/share");
+    environment.insert("XDG_STATE_HOME", home + "/.local/state");
+    environment.insert("XDG_CACHE_HOME", home + "/.cache");
+    environment.insert("XDG_CONFIG_HOME", home + "/.config");
+    environment.insert("XDG_RUNTIME_DIR", run.path());
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.remove("QT_SCALE_FACTOR");
+    environment.insert("PELMORA", PELMORA_PROGRAM);
+    environment.insert("RUN", run.path());
+    environment.insert("SHOTS", shots);
+    environment.insert("PELMORA_SCENE_TRACE", run.filePath("scenes"));
+
+    QProcess screen;
+    screen.setProcessEnvironment(environment);
+    screen.setProcessChannelMode(QProcess::MergedChannels);
+    screen.start("xvfb-run", { "-a", "-s", "-screen 0 1440x900x24", "sh", "-c", script });
+    ASSERT_TRUE(screen.waitForFinished(90000));
+    ASSERT_EQ(screen.exitCode(), 0) << QString::fromUtf8(screen.readAll()).toStdString()
+                                    << readAll(run.filePath("output.txt")).toStdString();
+
+    const std::vector<SceneBlock> blocks = readTrace(run.filePath("scenes"));
+    const std::vector<std::pair<UIScene, QString>> expected {
+        { UIScene::flipImage, "flipImage" },
+        { UIScene::people, "people" },
+        { UIScene::gedcom, "gedcom" },
+        { UIScene::relationships, "relationships" },
+        { UIScene::places, "places" },
+        { UIScene::settings, "settings" },
+        { UIScene::flipImage, "flipImage-again" },
+    };
+    const QMap<UIScene, QString> litButton {
+        { UIScene::people, "peopleButton" },
+        { UIScene::gedcom, "treeButton" },
+        { UIScene::relationships, "relationshipsButton" },
+        { UIScene::places, "placesButton" },
+        { UIScene::settings, "settingsButton" },
+    };
+    ASSERT_EQ(blocks.size(), expected.size());
+    for (std::size_t index = 0; index < expected.size(); ++index) {
+        const auto& [scene, shotName] = expected[index];
+        const SceneBlock& block = blocks[index];
+        SCOPED_TRACE(shotName.toStdString());
+        EXPECT_EQ(block.scene, caseText(caseName(scene)));
+
+        // Every pane holds the panel of the scene's layout, shown; all but the empty one have room.
+        const auto layout = panelsStateForScene(scene);
+        const QMap<QString, Panel> wanted { { "centerTop", layout->centerTop() },
+            { "centerBottom", layout->centerBottom() }, { "right", layout->right() } };
+        ASSERT_EQ(block.panes.size(), 3u);
+        for (const PaneLine& pane : block.panes) {
+            ASSERT_TRUE(wanted.contains(pane.slot)) << pane.slot.toStdString();
+            EXPECT_EQ(pane.panel, caseText(caseName(wanted[pane.slot]))) << pane.slot.toStdString();
+            EXPECT_TRUE(pane.shown) << pane.slot.toStdString();
+            if (wanted[pane.slot] != Panel::none) {
+                EXPECT_GE(pane.area.width(), 100) << pane.slot.toStdString();
+                EXPECT_GE(pane.area.height(), 100) << pane.slot.toStdString();
+            }
+            EXPECT_FALSE(pane.area.intersects(block.toolbar)) << pane.slot.toStdString();
+            EXPECT_TRUE(QRect(0, 0, 1164, 736).contains(pane.area) || pane.area.isEmpty()) << pane.slot.toStdString();
+        }
+        for (std::size_t first = 0; first < block.panes.size(); ++first) {
+            for (std::size_t second = first + 1; second < block.panes.size(); ++second) {
+                EXPECT_FALSE(block.panes[first].area.intersects(block.panes[second].area))
+                    << block.panes[first].slot.toStdString() << " overlaps " << block.panes[second].slot.toStdString();
+            }
+        }
+        // Only the active scene's button is lit.
+        for (auto button = block.buttonsLit.cbegin(); button != block.buttonsLit.cend(); ++button) {
+            EXPECT_EQ(button.value(), litButton.value(scene) == button.key()) << button.key().toStdString();
+        }
+        EXPECT_EQ(block.buttonsLit.size(), 5);
+
+        const QImage shot(QDir(shots).filePath(shotName + ".png"));
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_EQ(shot.size(), QSize(1440, 900));
+        EXPECT_GT(distinctColours(shot), 2);
+    }
+}

@@ -1,0 +1,83 @@
+#include "view/LocationSearchViewModel.h"
+#include "view/MapViewModel.h"
+
+#include "InspectorTestContext.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(LocationSearchViewModel, FollowsTheFoundPlacesAndRebuildsOnlyOnChange)
+{
+    const LocatedPlaceRef paris = foundPlace("Paris", 48.85, 2.35);
+    const LocatedPlaceRef texas = foundPlace("Paris", 33.66, -95.55);
+    InspectorTestContext stores(inspectorState({ .pair = false }));
+    LocationSearchViewModel model(stores.context());
+    QSignalSpy changed(&model, &LocationSearchViewModel::resultsChanged);
+
+    stores.publish(inspectorState({ .pair = false, .found = { paris, texas } }));
+    ASSERT_EQ(model.results().size(), 2u);
+    stores.publish(inspectorState({ .pair = false, .found = { paris, texas } }));
+    EXPECT_EQ(changed.count(), 1) << "the same places";
+    stores.publish(inspectorState({ .pair = false }));
+    EXPECT_TRUE(model.results().empty());
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST(LocationSearchViewModel, GesturesAndEvents)
+{
+    InspectorTestContext stores(inspectorState({ .pair = false }));
+    LocationSearchViewModel model(stores.context());
+    QSignalSpy cleared(&model, &LocationSearchViewModel::searchFieldCleared);
+    model.search(QStringLiteral("Paris"));
+    model.chooseResult(foundPlace("Paris", 48.85, 2.35));
+    model.apply();
+    EXPECT_EQ(stores.intentNames(),
+        QStringList({ "places(action: Pelmora.PlacesUserAction.didEnterLocationSearch)",
+            "places(action: Pelmora.PlacesUserAction.didActivateUserPlace)",
+            "places(action: Pelmora.PlacesUserAction.didApplyActivePlaceToPlaces)" }));
+    EXPECT_EQ(stores.usageEvents(), QStringList({ "Places-EnteredSearchTerm", "Places-AppliedSearchResult" }));
+    stores.statelessActions().set(InterfaceStatelessAction::clearLoacationsSearchField);
+    EXPECT_EQ(cleared.count(), 1);
+}
+
+TEST(MapViewModel, FollowsOnceAndShowsTheMainPlace)
+{
+    const LocatedPlaceRef paris = foundPlace("Paris", 48.85, 2.35);
+    InspectorTestContext stores(inspectorState({ .pair = false, .found = { paris } }));
+    MapViewModel model(stores.context());
+    EXPECT_FALSE(model.place()) << "nothing before the panel appears";
+    model.follow();
+    model.follow();
+    ASSERT_TRUE(model.pin());
+    EXPECT_EQ(model.pin()->title, "Paris");
+
+    QSignalSpy handled(&model, &MapViewModel::stateHandled);
+    QSignalSpy changed(&model, &MapViewModel::placeChanged);
+    stores.publish(inspectorState({ .pair = false, .found = { paris } }));
+    EXPECT_EQ(handled.count(), 1);
+    EXPECT_EQ(changed.count(), 0);
+    stores.publish(inspectorState({ .pair = false }));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_FALSE(model.pin());
+
+    model.apply();
+    EXPECT_EQ(stores.intentNames(), QStringList({ "places(action: Pelmora.PlacesUserAction.didApplyActivePlaceToPlaces)" }));
+    EXPECT_TRUE(stores.usageEvents().isEmpty());
+}
+
+TEST(MapViewModel, AFoundPlaceWithoutLocationHasNoPin)
+{
+    const auto nowhere = std::make_shared<const LocatedPlace>(QStringLiteral("Nowhere"),
+        VXTarnvel::tarnvelUsingSublocation(std::nullopt, QStringLiteral("Nowhere"), std::nullopt, std::nullopt,
+            std::nullopt, std::nullopt, nullptr));
+    InspectorTestContext stores(inspectorState({ .pair = false, .found = { nowhere } }));
+    MapViewModel model(stores.context());
+    model.follow();
+    EXPECT_TRUE(model.place());
+    EXPECT_FALSE(model.pin());
+}
+
+}

@@ -1,0 +1,67 @@
+#include "view/SettingsViewModel.h"
+
+#include "TestViewContext.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::shared_ptr<const SettingsData> settingsWith(bool useDate, SaveLocation location)
+{
+    const auto defaults = SettingsData::defaults();
+    return std::make_shared<const SettingsData>(
+        std::make_shared<const ImageFileSettingsData>(
+            defaults->imageFile()->availableTypes(), defaults->imageFile()->shouldMakeCopy(), useDate, location),
+        false, nullptr, defaults->recentTags());
+}
+
+QString settingsIntent(SettingsUserAction action)
+{
+    return "intent " + printedForm(UserAction { UserActions::Settings { std::move(action) } });
+}
+
+}
+
+TEST(SettingsViewModel, ReadsTheSettingsOnceWhenMade)
+{
+    TestViewContext stores(settingsWith(true, SaveLocation::documents));
+    SettingsViewModel viewModel(stores.context());
+    EXPECT_TRUE(viewModel.usesDateFormat());
+    EXPECT_EQ(viewModel.saveLocation(), SaveLocation::documents);
+}
+
+TEST(SettingsViewModel, SaveSendsRenamingThenLocationThenFinishEditingThenItsEvent)
+{
+    TestViewContext stores;
+    stores.showScene(UIScene::settings);
+    SettingsViewModel viewModel(stores.context());
+    stores.clearSteps();
+    viewModel.save(false, SaveLocation::desktop);
+    const QStringList expected {
+        settingsIntent(SettingsUserActions::UpdateRenameUsingDateFormat { false }),
+        settingsIntent(SettingsUserActions::UpdateSaveImageLocation { SaveLocation::desktop }),
+        settingsIntent(SettingsUserActions::FinishEditing {}),
+        "interface updateScreen(forScene: Pelmora.UIScene.flipImage)",
+        "event Settings-SavedSettings",
+    };
+    EXPECT_EQ(stores.steps().join('\n').toStdString(), expected.join('\n').toStdString());
+}
+
+TEST(SettingsViewModel, CancelOpensTheSupportPageAndSendsNoIntent)
+{
+    qputenv("PELMORA_PRODUCT_SUPPORT_URL", "https://support.example.org/pelmora");
+    TestViewContext stores;
+    stores.showScene(UIScene::settings);
+    const auto window = stores.interfaceStore().state().mainWindow;
+    SettingsViewModel viewModel(stores.context());
+    stores.clearSteps();
+    viewModel.cancel();
+    qunsetenv("PELMORA_PRODUCT_SUPPORT_URL");
+    const QStringList expected {
+        "interface " + printedForm(InterfaceAction { InterfaceActions::App {
+            AppActions::OpenUrl { QUrl("https://support.example.org/pelmora") } } }),
+        "event Settings-Canceled",
+    };
+    EXPECT_EQ(stores.steps().join('\n').toStdString(), expected.join('\n').toStdString());
+    EXPECT_EQ(stores.interfaceStore().state().mainWindow, window);
+}
