@@ -10,14 +10,16 @@ template class Store<DataState, DataAction>;
 
 DataStore& dataStore()
 {
-    static DataStore store = [] {
+    // Never destroyed: what it holds (gallery items with their thumbnails) must outlive every
+    // other object torn down at exit.
+    static DataStore* store = [] {
         DataStore::Reducer reducer = dataReducer();
         DataState state = initialDataState([](const QStringList& names) {
             dataStore().dispatch(DataActions::UpdateContacts { names });
         });
-        return DataStore(std::move(reducer), std::move(state));
+        return new DataStore(std::move(reducer), std::move(state));
     }();
-    return store;
+    return *store;
 }
 
 DataState initialDataState(const ContactsDelivery& deliverContacts)

@@ -15,7 +15,8 @@ using DataStore = Store<DataState, DataAction>;
 using ContactsDelivery = std::function<void(const QStringList& names)>;
 
 // The program's data store, made on first use from the reducer `dataReducer()` and the first
-// state read by `initialDataState`; its contact names arrive as `updateContacts`. Main thread.
+// state read by `initialDataState`; its contact names arrive as `updateContacts`. Never
+// destroyed. Main thread.
 DataStore& dataStore();
 
 // The first state, read in this order: the root folders, the places of "Locations.txt", the

@@ -6,8 +6,8 @@ template class Store<InterfaceState, InterfaceAction>;
 
 ObservableVariable<InterfaceStatelessAction>& statelessActions()
 {
-    static ObservableVariable<InterfaceStatelessAction> variable(InterfaceStatelessAction::initial);
-    return variable;
+    static auto* variable = new ObservableVariable<InterfaceStatelessAction>(InterfaceStatelessAction::initial);
+    return *variable;
 }
 
 InterfaceStore& interfaceStore()

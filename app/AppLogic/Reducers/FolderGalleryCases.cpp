@@ -88,9 +88,17 @@ std::optional<DataState> reduceFolderAndGalleryCases(const DataAction& action, c
 {
     using namespace DataActions;
     if (const auto* activate = std::get_if<ActivateFolder>(&action)) {
+        if (!activate->item.shared()) {
+            printLine(QStringLiteral("activateFolder without a folder; nothing changed"));
+            return state;
+        }
         return activateFolder(state, activate->item.shared());
     }
     if (const auto* remove = std::get_if<DeleteRootFolder>(&action)) {
+        if (!remove->item.shared()) {
+            printLine(QStringLiteral("deleteRootFolder without a folder; nothing changed"));
+            return state;
+        }
         return deleteRootFolder(state, remove->item.shared());
     }
     if (const auto* append = std::get_if<AppendRootFolder>(&action)) {
