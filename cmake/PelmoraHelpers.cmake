@@ -44,9 +44,10 @@ function(pelmora_add_test name)
     set(T_TIMEOUT 600)
   endif()
   # Windows hold a Marble map: its offline theme, software rendering for its web view, no web
-  # sandbox (tests may run as root), and full leak stacks so that Marble's own leaks can be told apart.
+  # sandbox (tests may run as root), and, for tests of widgets, full leak stacks so that Marble's own
+  # leaks can be told apart.
   set(leak_options "suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
-  if(T_LABEL STREQUAL "ui")
+  if(T_LABEL STREQUAL "ui" OR "PelmoraUi" IN_LIST T_LIBS)
     string(APPEND leak_options ":fast_unwind_on_malloc=0")
   endif()
   set_tests_properties(${name} PROPERTIES
