@@ -11,6 +11,7 @@
 #include "ui/widgets/VXImageView.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QCompleter>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -159,4 +160,18 @@ TEST(InspectorRoad, TagAPickedPairWithDatePeopleAndAFoundPlace)
     EXPECT_EQ(people->look(), SourceLook::modified);
     EXPECT_TRUE(field("dateField")->font().bold());
     EXPECT_FALSE(field("descriptionField")->font().bold());
+    EXPECT_TRUE(search->text().isEmpty()) << "applying clears the search";
+
+    // The search field's clear button fades out after the search was cleared; its animation lets
+    // itself go once it ends, which needs the event loop, so the road ends once it has.
+    ASSERT_TRUE(waitOnMainQueue([search] {
+        for (QToolButton* button : search->findChildren<QToolButton*>()) {
+            if (button->defaultAction() != nullptr
+                && button->defaultAction()->objectName() == QStringLiteral("_q_qlineeditclearaction")) {
+                return button->property("opacity").toReal() == 0;
+            }
+        }
+        return true;
+    }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
