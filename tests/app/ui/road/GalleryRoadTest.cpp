@@ -143,6 +143,9 @@ TEST(GalleryRoad, AddAFolderBrowseItsScansAndPreviewThem)
     auto* title = gallery->findChild<QLabel*>(QStringLiteral("descriptionTitle"));
     ASSERT_TRUE(waitOnMainQueue([&] { return dataStore().state().active()->galleryItems().size() == 3; }));
     EXPECT_EQ(title->text(), QStringLiteral("3 images selected"));
+    // In the narrow sidebar the title shows whole and the size slider keeps a usable length.
+    EXPECT_GE(title->width(), title->sizeHint().width());
+    EXPECT_GE(gallery->findChild<QWidget*>(QStringLiteral("sizeSlider"))->width(), 100);
     EXPECT_EQ(grid->selectionModel()->selectedIndexes().size(), 3);
     shots.step(QStringLiteral("three-selected"));
 
