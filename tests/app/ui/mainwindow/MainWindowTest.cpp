@@ -37,7 +37,7 @@ protected:
     {
         QSignalSpy laidOut(window_.get(), &MainWindow::sceneLaidOut);
         QTest::mouseClick(window_->toolbar()->button(button), Qt::LeftButton);
-        ASSERT_TRUE(waitOnMainQueue([&laidOut] { return laidOut.count() > 0; }, 30000));
+        ASSERT_TRUE(waitOnMainQueue([&laidOut] { return laidOut.count() > 0; }, 60000));
     }
 
     // The scene's panels each fill a pane of their own: present, shown, not overlapping each

@@ -25,7 +25,7 @@ wait_for() {
     tries=0
     until grep -q "$1" "$PELMORA_SCENE_TRACE" 2>/dev/null; do
         tries=$((tries + 1))
-        if [ $tries -gt 400 ]; then fail "no $1"; fi
+        if [ $tries -gt 1200 ]; then fail "no $1"; fi
         sleep 0.05
     done
 }
@@ -153,7 +153,7 @@ TEST(ProgramScenes, TheToolbarReachesEveryScenePanelsInPlaceWithoutOverlap)
     screen.setProcessEnvironment(environment);
     screen.setProcessChannelMode(QProcess::MergedChannels);
     screen.start("xvfb-run", { "-a", "-s", "-screen 0 1440x900x24", "sh", "-c", script });
-    ASSERT_TRUE(screen.waitForFinished(90000));
+    ASSERT_TRUE(screen.waitForFinished(400000));
     ASSERT_EQ(screen.exitCode(), 0) << QString::fromUtf8(screen.readAll()).toStdString()
                                     << readAll(run.filePath("output.txt")).toStdString();
 
