@@ -21,10 +21,12 @@ struct ThumbnailMemory {
     qsizetype limit = qsizetype(256) * 1024 * 1024;
 };
 
+// Never destroyed: items held by other static objects (the stores) let their thumbnails go here
+// while the process ends.
 ThumbnailMemory& thumbnailMemory()
 {
-    static ThumbnailMemory memory;
-    return memory;
+    static ThumbnailMemory* const memory = new ThumbnailMemory;
+    return *memory;
 }
 
 void printThumbnailFailure()
