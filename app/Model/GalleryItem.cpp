@@ -20,7 +20,7 @@ namespace {
 struct ThumbnailMemory {
     std::list<GalleryItem*> uses;
     qsizetype inUse = 0;
-    qsizetype limit = qsizetype(256) * 1024 * 1024;
+    qsizetype limit = qsizetype(128) * 1024 * 1024;
 };
 
 ThumbnailMemory& thumbnailMemory()

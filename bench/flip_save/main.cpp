@@ -28,6 +28,7 @@
 #include <cstring>
 #include <cstdio>
 #include <random>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -131,9 +132,10 @@ double diskWriteSeconds(const QString& path, qint64 bytes)
     return seconds;
 }
 
-// Bytes per second that one core compresses the scan's rows with, as the save does: strips of
-// about 256 KiB, horizontal differences of the 16-bit samples, libdeflate at level 1.
-double deflateBytesPerSecondOneCore(const QString& scanPath)
+// Bytes per second that `threads` threads together compress the scan's rows with, as the save
+// does: strips of about 256 KiB, horizontal differences of the 16-bit samples, libdeflate at
+// level 1. With one thread it is one core's speed; with several, what the machine gives now.
+double deflateBytesPerSecond(const QString& scanPath, int threads)
 {
     TIFF* tiff = TIFFOpen(QFile::encodeName(scanPath).constData(), "r");
     if (tiff == nullptr) {
@@ -148,32 +150,44 @@ double deflateBytesPerSecondOneCore(const QString& scanPath)
     }
     TIFFClose(tiff);
     const size_t stripBytes = static_cast<size_t>(rowBytes) * rowsPerStrip;
-    libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
-    std::vector<unsigned char> strip(stripBytes);
-    std::vector<unsigned char> packed(libdeflate_zlib_compress_bound(compressor, stripBytes));
+    const auto compressAll = [&]() {
+        libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
+        std::vector<unsigned char> strip(stripBytes);
+        std::vector<unsigned char> packed(libdeflate_zlib_compress_bound(compressor, stripBytes));
+        for (size_t offset = 0; offset + stripBytes <= pixels.size(); offset += stripBytes) {
+            std::memcpy(strip.data(), pixels.data() + offset, stripBytes);
+            for (size_t rowStart = 0; rowStart < stripBytes; rowStart += static_cast<size_t>(rowBytes)) {
+                auto* samples = reinterpret_cast<uint16_t*>(strip.data() + rowStart);
+                for (size_t index = static_cast<size_t>(rowBytes) / 2 - 1; index >= 3; --index) {
+                    samples[index] = static_cast<uint16_t>(samples[index] - samples[index - 3]);
+                }
+            }
+            libdeflate_zlib_compress(compressor, strip.data(), stripBytes, packed.data(), packed.size());
+        }
+        libdeflate_free_compressor(compressor);
+    };
+    const size_t perThread = pixels.size() / stripBytes * stripBytes;
     QElapsedTimer timer;
     timer.start();
-    size_t done = 0;
-    for (size_t offset = 0; offset + stripBytes <= pixels.size(); offset += stripBytes, done += stripBytes) {
-        std::memcpy(strip.data(), pixels.data() + offset, stripBytes);
-        for (size_t rowStart = 0; rowStart < stripBytes; rowStart += static_cast<size_t>(rowBytes)) {
-            auto* samples = reinterpret_cast<uint16_t*>(strip.data() + rowStart);
-            for (size_t index = static_cast<size_t>(rowBytes) / 2 - 1; index >= 3; --index) {
-                samples[index] = static_cast<uint16_t>(samples[index] - samples[index - 3]);
-            }
-        }
-        libdeflate_zlib_compress(compressor, strip.data(), stripBytes, packed.data(), packed.size());
+    std::vector<std::thread> workers;
+    for (int thread = 0; thread < threads; ++thread) {
+        workers.emplace_back(compressAll);
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
     }
     const double seconds = secondsSince(timer);
-    libdeflate_free_compressor(compressor);
-    return seconds > 0 ? static_cast<double>(done) / seconds : 0;
+    return seconds > 0 ? static_cast<double>(perThread) * threads / seconds : 0;
 }
 
 struct Limit {
     double readSeconds = 0;
     double writeSeconds = 0;
     double deflateSeconds = 0;
+    // Deflate on the save's threads as measured now, on a machine that others may be using too.
+    double deflateNowSeconds = 0;
     double seconds() const { return std::max(readSeconds + writeSeconds, deflateSeconds); }
+    double nowSeconds() const { return std::max(readSeconds + writeSeconds, deflateNowSeconds); }
 };
 
 // A 16-bit RGB scan: paper tone, a smooth picture and sensor noise, 600 dpi, Adobe RGB.
@@ -371,8 +385,10 @@ int main(int argc, char** argv)
         Limit limit;
         limit.readSeconds = diskReadSeconds(scans);
         limit.writeSeconds = diskWriteSeconds(path("written"), savedBytes);
-        const double deflateRate = deflateBytesPerSecondOneCore(scans[0]);
+        const double deflateRate = deflateBytesPerSecond(scans[0], 1);
         limit.deflateSeconds = deflateRate > 0 ? rawBytes / deflateRate / threads : 0;
+        const double deflateNowRate = deflateBytesPerSecond(scans[0], threads);
+        limit.deflateNowSeconds = deflateNowRate > 0 ? rawBytes / deflateNowRate : 0;
         limits.push_back(limit);
         jpegRuns.push_back(save(argv[0], path("front.jpg"), path("back.jpg"), path("photos MultiPage.tif"), path("timing")));
     }
@@ -394,6 +410,8 @@ int main(int argc, char** argv)
         kRuns, scanMiB, limit.readSeconds * 1000, scanMiB / limit.readSeconds, savedMiB, limit.writeSeconds * 1000,
         savedMiB / limit.writeSeconds, rawBytes / (1024.0 * 1024.0), threads, limit.deflateSeconds * 1000,
         limit.seconds() * 1000);
+    std::printf("the same limit with Deflate on %d threads measured now: %.0f ms (the save takes %.2fx that)\n", threads,
+        limit.nowSeconds() * 1000, tiff.milliseconds / (limit.nowSeconds() * 1000));
     std::printf("save of the scans (fsync'd):  %.0f ms, peak %.1f MiB saving, %.1f MiB with the tag writer "
                 "(%.2fx the limit)\n",
         tiff.milliseconds, tiff.ownPeakMiB, tiff.peakMiB, timeRatio);
