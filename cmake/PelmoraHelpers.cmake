@@ -66,24 +66,36 @@ function(pelmora_framework name)
   install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endfunction()
 
+# The environment every test runs in. Windows hold a Marble map: its offline theme, software
+# rendering for its web view, no web sandbox (tests may run as root). Leak reports carry full
+# stacks, so that the leaks of the libraries named in lsan.supp (Marble's, a sound still loading at
+# exit) are told apart.
+function(pelmora_test_environment out)
+  set(${out}
+    "QT_QPA_PLATFORM=offscreen"
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:fast_unwind_on_malloc=0"
+    "UBSAN_OPTIONS=print_stacktrace=1"
+    "PELMORA_MAP_THEME=earth/plain/plain.dgml"
+    "QTWEBENGINE_DISABLE_SANDBOX=1"
+    "QT_QUICK_BACKEND=software"
+    PARENT_SCOPE)
+endfunction()
+
 # A test executable with its CTest label (the area it covers).
-# Usage: pelmora_add_test(NAME LABEL area SOURCES a.cpp b.cpp LIBS lib... [ENVIRONMENT VAR=value...])
+# Usage: pelmora_add_test(NAME LABEL area SOURCES a.cpp b.cpp LIBS lib... [ENVIRONMENT VAR=value...]
+#   [RUN_IN command...])  RUN_IN runs the test inside that command (for example xvfb-run -a).
 function(pelmora_add_test name)
-  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;RUN_IN" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} PelmoraTestSupport GTest::gtest GTest::gmock)
-  add_test(NAME ${name} COMMAND ${name})
+  add_test(NAME ${name} COMMAND ${T_RUN_IN} $<TARGET_FILE:${name}>)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
-  # Windows hold a Marble map: its offline theme, software rendering for its web view, no web
-  # sandbox (tests may run as root), and full leak stacks so that Marble's own leaks can be told apart.
-  set(leak_options "suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
-  if(T_LABEL STREQUAL "ui")
-    string(APPEND leak_options ":fast_unwind_on_malloc=0")
-  endif()
+  pelmora_test_environment(environment)
   set_tests_properties(${name} PROPERTIES
     LABELS "${T_LABEL}"
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;LSAN_OPTIONS=${leak_options};UBSAN_OPTIONS=print_stacktrace=1;PELMORA_MAP_THEME=earth/plain/plain.dgml;QTWEBENGINE_DISABLE_SANDBOX=1;QT_QUICK_BACKEND=software;${T_ENVIRONMENT}")
+    ENVIRONMENT "${environment};${T_ENVIRONMENT}")
 endfunction()

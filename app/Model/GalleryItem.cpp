@@ -17,13 +17,15 @@ namespace {
 struct ThumbnailMemory {
     std::list<GalleryItem*> uses;
     qsizetype inUse = 0;
-    qsizetype limit = qsizetype(256) * 1024 * 1024;
+    qsizetype limit = qsizetype(128) * 1024 * 1024;
 };
 
+// Never destroyed: items held by other static objects (the stores) let their thumbnails go here
+// while the process ends.
 ThumbnailMemory& thumbnailMemory()
 {
-    static ThumbnailMemory memory;
-    return memory;
+    static ThumbnailMemory* const memory = new ThumbnailMemory;
+    return *memory;
 }
 
 void printThumbnailFailure()

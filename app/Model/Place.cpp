@@ -12,10 +12,6 @@ namespace {
 
 constexpr qint64 referenceDateMilliseconds = 978307200000; // 2001-01-01 00:00:00 UTC
 
-bool canonicallyEqual(const QString& left, const QString& right)
-{
-    return left == right || left.normalized(QString::NormalizationForm_C) == right.normalized(QString::NormalizationForm_C);
-}
 
 QString escaped(const QString& text)
 {
@@ -98,10 +94,10 @@ QStringList splitUnescaped(const QString& text, QChar separator)
     return pieces;
 }
 
-// The longest leading decimal number after optional white space, 0 when there is none.
+// The longest leading decimal number (no exponent) after optional white space, 0 when there is none.
 double leadingNumber(const QString& field)
 {
-    static const QRegularExpression number(QStringLiteral("^\\s*([+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)(?:[eE][+-]?\\d+)?)"));
+    static const QRegularExpression number(QStringLiteral("^\\s*([+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+))"));
     const QRegularExpressionMatch match = number.match(field);
     if (!match.hasMatch()) {
         return 0;
@@ -255,6 +251,11 @@ QDateTime dateFromSecondsSinceReferenceDate(double seconds)
     return QDateTime::fromMSecsSinceEpoch(referenceDateMilliseconds + std::llround(seconds * 1000.0), Qt::UTC);
 }
 
+bool canonicallyEqual(const QString& left, const QString& right)
+{
+    return left == right || left.normalized(QString::NormalizationForm_C) == right.normalized(QString::NormalizationForm_C);
+}
+
 Place::Place(QString searchText, std::optional<QString> listLine)
     : searchText_(std::move(searchText))
     , listLine_(std::move(listLine))
@@ -366,7 +367,7 @@ NamedPlace::NamedPlace(QString searchText, VXTarnvelRef location, QString name, 
 
 bool NamedPlace::isEqual(const Place& other) const
 {
-    return LocatedPlace::isEqual(other) && name_ == static_cast<const NamedPlace&>(other).name_;
+    return LocatedPlace::isEqual(other) && canonicallyEqual(name_, static_cast<const NamedPlace&>(other).name_);
 }
 
 QString NamedPlace::className() const
@@ -403,7 +404,7 @@ bool haveSameValue(const Place& left, const Place& right)
         return false;
     }
     const auto* leftNamed = dynamic_cast<const NamedPlace*>(&left);
-    return leftNamed == nullptr || leftNamed->name() == static_cast<const NamedPlace&>(right).name();
+    return leftNamed == nullptr || canonicallyEqual(leftNamed->name(), static_cast<const NamedPlace&>(right).name());
 }
 
 bool isSkippedPlaceListLine(const QString& line)

@@ -109,6 +109,9 @@ private:
 
 bool operator==(const Place& left, const Place& right);
 
+// Texts that are the same Unicode text: "é" composed and decomposed are equal; case matters.
+bool canonicallyEqual(const QString& left, const QString& right);
+
 // The same kind of place with the same texts and the same address values (coordinates
 // compared without their time stamps), whether or not the records are the same objects.
 bool haveSameValue(const Place& left, const Place& right);

@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr double kDecodedShareOfEntry = 15.0 / 16.0;
+
 int shortSide(QSize size)
 {
     return std::min(size.width(), size.height());
@@ -56,7 +58,9 @@ std::optional<QImage> Thumbnailer::squareThumbnail(const QString& path, int dime
     QSize cacheSize;
     const std::optional<ScaledImage> decoded = decodeScaledImage(path, [&](QSize fullSize) {
         cacheSize = ThumbnailCache::thumbnailSize(fullSize, ThumbnailCache::edgeFor(fullSize, dimension));
-        return cacheSize.expandedTo(withShortSide(fullSize, dimension));
+        // Reduced decoding comes in steps of a half; a step a little short of the cache entry is
+        // scaled up to it rather than decoding twice the pixels.
+        return (cacheSize * kDecodedShareOfEntry).expandedTo(withShortSide(fullSize, dimension));
     });
     if (!modified || !decoded || decoded->image.isNull() || decoded->fullSize.isEmpty()) {
         return std::nullopt;

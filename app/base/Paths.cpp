@@ -41,8 +41,13 @@ QString xdgFolder(const char* variable, const char* fallbackBelowHome)
 
 QString Paths::home()
 {
+    return homeVariable().value_or(realHome());
+}
+
+std::optional<QString> Paths::homeVariable()
+{
     const QString value = environment("HOME");
-    return value.isEmpty() ? realHome() : value;
+    return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
 }
 
 QString Paths::realHome()

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Every folder the program derives from the user's environment comes from here, so that a test
 // can point the whole program at a temporary folder by setting HOME, PELMORA_HOME and the XDG
 // variables.
@@ -9,6 +11,8 @@ class Paths {
 public:
     // $HOME when set and non-empty, else the real home folder.
     static QString home();
+    // $HOME when set and non-empty; none otherwise.
+    static std::optional<QString> homeVariable();
     // The home folder as the user database records it for the current user.
     // PELMORA_HOME, when set and non-empty, stands in for it; when the user database has no
     // entry, $HOME is used, and "/" when even that is missing.

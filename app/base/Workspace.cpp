@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QStringList>
@@ -10,20 +11,21 @@
 
 namespace {
 
-// Through the file manager's D-Bus interface; without one, the folder holding the file opens.
+// Through the file manager's D-Bus interface, without waiting for its answer; when it has none
+// or fails, the folder holding the file opens.
 void revealWithDesktop(const QUrl& url)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("ShowItems"));
     call << QStringList { url.toString(QUrl::FullyEncoded) } << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
-    if (reply.type() == QDBusMessage::ReplyMessage) {
-        return;
-    }
-    if (url.isLocalFile()) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).absolutePath()));
-    }
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [url](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        if (finished->isError() && url.isLocalFile()) {
+            Workspace::open(QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).absolutePath()));
+        }
+    });
 }
 
 Workspace::Handlers& handlers()

@@ -8,7 +8,7 @@
 class Workspace {
 public:
     struct Handlers {
-        // Shows the file selected in the file manager.
+        // Shows the file selected in the file manager; returns without waiting for it.
         std::function<void(const QUrl& url)> reveal;
         // Opens the URL: a web page in the default browser, a file in its default application.
         std::function<void(const QUrl& url)> open;

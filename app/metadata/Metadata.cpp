@@ -55,6 +55,16 @@ QString coordinateText(double value)
     return text;
 }
 
+QDateTime wallClockDate(const QDate& day, const QTime& time)
+{
+    const QDateTime local(day, time, Qt::LocalTime);
+    if (local.isValid()) {
+        return local;
+    }
+    const int offsetBefore = QDateTime(day, time, Qt::UTC).addDays(-1).toLocalTime().offsetFromUtc();
+    return QDateTime(day, time, Qt::OffsetFromUTC, offsetBefore);
+}
+
 QString printed(const OptionalText& text)
 {
     return text.value_or(QStringLiteral("nil"));
@@ -281,14 +291,16 @@ QList<ETag> etagsOf(const std::vector<TagText>& tags)
 
 QString Metadata::tagDateText(const QDateTime& date)
 {
-    return QLocale::c().toString(date.toLocalTime(), kTagDateFormat);
+    return QLocale::c().toString(date.timeSpec() == Qt::OffsetFromUTC ? date : date.toLocalTime(), kTagDateFormat);
 }
 
 std::optional<QDateTime> Metadata::dateFromTagText(const QString& text)
 {
-    const QDateTime plain = QLocale::c().toDateTime(text, kTagDateFormat);
-    if (plain.isValid()) {
-        return plain;
+    const int space = text.indexOf(QLatin1Char(' '));
+    const QDate plainDay = QLocale::c().toDate(text.left(space), QStringLiteral("yyyy:MM:dd"));
+    const QTime plainTime = QLocale::c().toTime(text.mid(space + 1), QStringLiteral("HH:mm:ss"));
+    if (space > 0 && plainDay.isValid() && plainTime.isValid()) {
+        return wallClockDate(plainDay, plainTime);
     }
     static const QRegularExpression withZone(QStringLiteral(
         "^(\\d{4}):(\\d{2}):(\\d{2}) (\\d{2}):(\\d{2}):(\\d{2})\\.(\\d+)(Z|([+-])(\\d{2}):?(\\d{2}))$"));
@@ -307,5 +319,5 @@ std::optional<QDateTime> Metadata::dateFromTagText(const QString& text)
         offset = (match.captured(10).toInt() * 3600 + match.captured(11).toInt() * 60)
             * (match.captured(9) == QLatin1String("-") ? -1 : 1);
     }
-    return QDateTime(day, time.addMSecs(std::min(milliseconds, 999)), Qt::OffsetFromUTC, offset);
+    return QDateTime(day, time.addMSecs(std::min(milliseconds, 999)), Qt::OffsetFromUTC, offset).toLocalTime();
 }

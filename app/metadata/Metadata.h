@@ -116,7 +116,9 @@ public:
         const OptionalText& longitude, const OptionalText& longitudeRef, const OptionalText& timeStamp);
     static std::optional<QStringList> peopleFromKeywords(const OptionalText& keywords);
 
-    // Tag dates: "yyyy:MM:dd HH:mm:ss" in the Gregorian calendar with ASCII digits, local time.
+    // Tag dates: "yyyy:MM:dd HH:mm:ss" in the Gregorian calendar with ASCII digits, local time. A
+    // date without a zone is a wall-clock time; one the local clock skips (the hour it springs
+    // forward) is read with the offset in force just before and written back as it was read.
     static QString tagDateText(const QDateTime& date);
     static std::optional<QDateTime> dateFromTagText(const QString& text);
 

@@ -146,11 +146,11 @@ ReadableMetadataRef ReadableMetadata::withAddressPart(AddressPart part, const Op
     const auto current = [&place](const OptionalText& (VXTarnvel::*field)() const) {
         return place ? (place.get()->*field)() : OptionalText();
     };
-    // The postal code belongs to the address as a whole and stays with it.
-    const VXTarnvelRef record = VXTarnvel::tarnvelUsingSublocation(
+    // The postal code may belong to the old address only: it is not carried.
+    const VXTarnvelRef record = Metadata::makeTarnvel(
         part == AddressPart::sublocation ? value : current(&VXTarnvel::sublocation),
         part == AddressPart::city ? value : current(&VXTarnvel::city),
-        part == AddressPart::state ? value : current(&VXTarnvel::state), current(&VXTarnvel::postalCode),
+        part == AddressPart::state ? value : current(&VXTarnvel::state),
         part == AddressPart::country ? value : current(&VXTarnvel::country), current(&VXTarnvel::countryCode),
         place ? place->location() : nullptr);
     const auto mark = [part](AddressPart which) {
@@ -185,8 +185,8 @@ ReadableMetadataRef ReadableMetadata::withLocation(const VXLocationRef& location
 {
     const VXTarnvelRef& place = metadata_->place();
     const VXTarnvelRef record = place
-        ? VXTarnvel::tarnvelUsingSublocation(place->sublocation(), place->city(), place->state(), place->postalCode(),
-            place->country(), place->countryCode(), location)
+        ? Metadata::makeTarnvel(
+            place->sublocation(), place->city(), place->state(), place->country(), place->countryCode(), location)
         : Metadata::makeTarnvel(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, location);
     return withTarnvel(record,
         PlaceSource::placeSourceReplacing(

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+
 namespace {
 
 constexpr int kCompressionLevel = 1;
@@ -74,54 +76,69 @@ bool StripDeflater::write(TIFF* out, const Layout& layout, uint32_t stripCount, 
 {
     const size_t stripBytes = static_cast<size_t>(layout.rowBytes) * layout.rowsPerStrip;
     const size_t batch = std::min<size_t>(static_cast<size_t>(std::clamp(QThread::idealThreadCount(), 1, 16)) * 2, stripCount);
-    // Two batches: one is compressed on the pool while the next is filled here.
-    std::vector<StripJob> batches[2];
-    for (std::vector<StripJob>& jobs : batches) {
-        jobs.resize(batch);
-        for (StripJob& job : jobs) {
+    // Two batches in flight on the pool: while one is compressed, the one before it is written
+    // here and the next is filled, so that the pool never waits for this thread.
+    struct Slot {
+        std::vector<StripJob> jobs;
+        QFuture<void> compressing;
+        uint32_t first = 0;
+        size_t count = 0;
+    };
+    Slot slots[2];
+    for (Slot& slot : slots) {
+        slot.jobs.resize(batch);
+        for (StripJob& job : slot.jobs) {
             job.rows.resize(stripBytes);
             job.packed.resize(libdeflate_zlib_compress_bound(nullptr, stripBytes));
         }
     }
     const auto compressAll = [&layout](StripJob& job) { compress(job, layout); };
-    QFuture<void> compressing;
-    uint32_t compressingFirst = 0;
-    size_t compressingCount = 0;
-    int compressingBatch = 0;
-    const auto writeCompressed = [&]() {
-        compressing.waitForFinished();
-        for (size_t index = 0; index < compressingCount; ++index) {
-            const StripJob& job = batches[compressingBatch][index];
+    const auto writeCompressed = [&](Slot& slot) {
+        slot.compressing.waitForFinished();
+        for (size_t index = 0; index < slot.count; ++index) {
+            const StripJob& job = slot.jobs[index];
             const tmsize_t size = static_cast<tmsize_t>(job.packedSize);
             if ((job.packedSize == 0 && job.size > 0)
-                || TIFFWriteRawStrip(out, compressingFirst + static_cast<uint32_t>(index),
+                || TIFFWriteRawStrip(out, slot.first + static_cast<uint32_t>(index),
                        const_cast<unsigned char*>(job.packed.data()), size)
                     != size) {
                 return false;
             }
         }
-        compressingCount = 0;
+        if (slot.count > 0) {
+            // The disk starts on the written strips now, so that the final flush finds little left.
+            ::sync_file_range(TIFFFileno(out), 0, 0, SYNC_FILE_RANGE_WRITE);
+        }
+        slot.count = 0;
         return true;
+    };
+    const auto abandon = [&slots]() {
+        for (Slot& slot : slots) {
+            slot.compressing.waitForFinished();
+        }
+        return false;
     };
     int current = 0;
     for (uint32_t first = 0; first < stripCount; first += static_cast<uint32_t>(batch), current = 1 - current) {
-        std::vector<StripJob>& jobs = batches[current];
+        Slot& slot = slots[current];
+        // This slot's batch is the older of the two in flight.
+        if (!writeCompressed(slot)) {
+            return abandon();
+        }
         const size_t count = std::min<size_t>(batch, stripCount - first);
         for (size_t index = 0; index < count; ++index) {
-            const int64_t rows = fill(first + static_cast<uint32_t>(index), jobs[index].rows.data());
+            const int64_t rows = fill(first + static_cast<uint32_t>(index), slot.jobs[index].rows.data());
             if (rows < 0) {
-                compressing.waitForFinished();
-                return false;
+                return abandon();
             }
-            jobs[index].size = rows * layout.rowBytes;
+            slot.jobs[index].size = rows * layout.rowBytes;
         }
-        if (!writeCompressed()) {
-            return false;
-        }
-        compressing = QtConcurrent::map(jobs.begin(), jobs.begin() + static_cast<std::ptrdiff_t>(count), compressAll);
-        compressingFirst = first;
-        compressingCount = count;
-        compressingBatch = current;
+        slot.compressing = QtConcurrent::map(slot.jobs.begin(), slot.jobs.begin() + static_cast<std::ptrdiff_t>(count), compressAll);
+        slot.first = first;
+        slot.count = count;
     }
-    return writeCompressed();
+    if (!writeCompressed(slots[current]) || !writeCompressed(slots[1 - current])) {
+        return abandon();
+    }
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include <unicode/datefmt.h>
 #include <unicode/parsepos.h>
+#include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
 namespace {
@@ -17,6 +18,13 @@ StyledDateFormatter::StyledDateFormatter(Style style)
     : format_(icu::DateFormat::createDateInstance(
         style == Style::shortStyle ? icu::DateFormat::kShort : icu::DateFormat::kMedium, icu::Locale::getDefault()))
 {
+    // The check for days and months out of range works in UTC, where no wall-clock time is
+    // skipped: a strict calendar refuses the midnight that a spring-forward at 0:00 leaves out.
+    if (format_) {
+        strictFormat_.reset(format_->clone());
+        strictFormat_->setTimeZone(*icu::TimeZone::getGMT());
+        strictFormat_->setCalendarLenient(false);
+    }
 }
 
 StyledDateFormatter::~StyledDateFormatter() = default;
@@ -37,6 +45,11 @@ std::optional<QDateTime> StyledDateFormatter::parse(const QString& text) const
         return std::nullopt;
     }
     const icu::UnicodeString input = unicodeText(text);
+    icu::ParsePosition strictPosition(0);
+    strictFormat_->parse(input, strictPosition);
+    if (strictPosition.getErrorIndex() >= 0 || strictPosition.getIndex() != input.length()) {
+        return std::nullopt;
+    }
     icu::ParsePosition position(0);
     const UDate date = format_->parse(input, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) {

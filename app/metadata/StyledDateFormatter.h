@@ -24,9 +24,11 @@ public:
     StyledDateFormatter& operator=(const StyledDateFormatter&) = delete;
 
     QString format(const QDateTime& date) const;
-    // The date the whole text names; none when the text is not a date of this style.
+    // The date the whole text names; none when the text is not a date of this style or names a
+    // day that does not exist ("2/30/19").
     std::optional<QDateTime> parse(const QString& text) const;
 
 private:
     std::unique_ptr<icu::DateFormat> format_;
+    std::unique_ptr<icu::DateFormat> strictFormat_;
 };

@@ -3,6 +3,7 @@
 #include "metadata/FileManager.h"
 #include "metadata/SourceMetadata.h"
 #include "metadata/StripDeflater.h"
+#include "metadata/TiffTagTemplate.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -28,6 +29,26 @@
 #include <unistd.h>
 
 namespace {
+
+// The mode the user's umask gives a new file (mkstemps makes it 0600 whatever the umask).
+mode_t newFileMode()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool read = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&read, 8);
+                if (read) {
+                    return 0666 & ~static_cast<mode_t>(mask);
+                }
+            }
+        }
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
 
 constexpr tmsize_t kTargetStripBytes = 1 << 18;
 
@@ -877,6 +898,47 @@ bool TiffPageFile::appendRawPage(const QString& sourcePath, int pageNumber, int 
     return TIFFWriteDirectory(out) != 0 || fail(QStringLiteral("cannot write the page of ") + sourcePath);
 }
 
+namespace {
+
+// Runs the tag write on a one-pixel stand-in of the new file's first page and carries the tags
+// it wrote into the file, so that the pages are not written a second time. When the stand-in
+// cannot be made, the tag write runs on the file itself.
+bool tagThroughTemplate(const QString& path, const std::function<bool(const QString& path)>& finish, QString* error)
+{
+    // Named like the file, so that the tag tool takes it for the same format.
+    const QFileInfo file(path);
+    QByteArray pattern = QFile::encodeName(file.absolutePath() + QLatin1String("/.MultiPage-XXXXXX.") + file.suffix());
+    const int suffixLength = static_cast<int>(file.suffix().toUtf8().size()) + 1;
+    const int fd = ::mkstemps(pattern.data(), suffixLength);
+    if (fd < 0) {
+        *error = QStringLiteral("cannot create a file beside ") + path + QLatin1String(": ")
+            + QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    ::close(fd);
+    const QString stand = QFile::decodeName(pattern);
+    const auto removeStand = [&pattern] { ::unlink(pattern.constData()); };
+    QString templateError;
+    if (!TiffTagTemplate::make(path, stand, &templateError)) {
+        removeStand();
+        if (!finish(path)) {
+            *error = QStringLiteral("cannot write the tags into ") + path;
+            return false;
+        }
+        return true;
+    }
+    if (!finish(stand)) {
+        removeStand();
+        *error = QStringLiteral("cannot write the tags into ") + path;
+        return false;
+    }
+    const bool carried = TiffTagTemplate::carry(stand, path, error);
+    removeStand();
+    return carried;
+}
+
+}
+
 std::optional<QString> saveMultiPageTiff(const std::vector<QString>& sources, const QString& destination,
     const std::function<bool(const QString& path)>& finish, QString* error)
 {
@@ -912,7 +974,7 @@ std::optional<QString> saveMultiPageTiff(const std::vector<QString>& sources, co
             + QString::fromLocal8Bit(std::strerror(errno)));
     }
     const QString temporary = QFile::decodeName(pattern);
-    ::fchmod(fd, 0644);
+    ::fchmod(fd, newFileMode());
     const auto discard = [&](const QString& message) {
         ::unlink(pattern.constData());
         return failed(message);
@@ -935,8 +997,21 @@ std::optional<QString> saveMultiPageTiff(const std::vector<QString>& sources, co
         return discard(QStringLiteral("cannot finish ") + temporary + QLatin1String(": ") + file->error());
     }
     file.reset();
-    if (finish && !finish(temporary)) {
-        return discard(QStringLiteral("cannot write the tags into ") + temporary);
+    if (finish) {
+        QString tagError;
+        if (!tagThroughTemplate(temporary, finish, &tagError)) {
+            return discard(tagError);
+        }
+    }
+    // The file is on the disk before it takes its name.
+    const int written = ::open(pattern.constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = written >= 0 && ::fsync(written) == 0;
+    if (written >= 0) {
+        ::close(written);
+    }
+    if (!synced) {
+        return discard(QStringLiteral("cannot write ") + temporary + QLatin1String(" to the disk: ")
+            + QString::fromLocal8Bit(std::strerror(errno)));
     }
     // A name taken between the look-up and the move is skipped by looking again.
     for (int attempt = 0; attempt < 16; ++attempt) {

@@ -17,6 +17,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,17 +69,30 @@ QString FileLogger::dayText(const QDateTime& moment)
     return QLocale::c().toString(moment.date(), QStringLiteral("yyyy-MM-dd"));
 }
 
+// The logs folder, created when missing; readable by the user alone, since the logs hold names,
+// places and paths. The reason when it cannot be made.
+std::optional<QString> FileLogger::makeLogsFolder(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    std::error_code error;
+    if (!QFileInfo(folder).isDir()) {
+        std::filesystem::create_directories(std::filesystem::path(path.toStdString()), error);
+        if (error) {
+            return QString::fromLocal8Bit(error.message().c_str());
+        }
+    }
+    ::chmod(path.constData(), S_IRWXU);
+    return std::nullopt;
+}
+
 void FileLogger::startLogging()
 {
     const QString folder = options_.logsFolder.value_or(defaultLogsFolder());
-    QFileInfo info(folder);
-    if (info.isDir()) {
-        logsFolderURL_ = QDir::cleanPath(folder);
-    } else if (QDir().mkpath(folder)) {
-        logsFolderURL_ = QDir::cleanPath(folder);
-    } else {
-        std::fprintf(stderr, "Could not create the logs folder %s\n", qPrintable(folder));
+    if (const std::optional<QString> error = makeLogsFolder(folder)) {
+        std::fprintf(stderr, "Could not create the logs folder %s: %s\n", qPrintable(folder), qPrintable(*error));
         std::fflush(stderr);
+    } else {
+        logsFolderURL_ = QDir::cleanPath(folder);
     }
 
     loadLogFiles();
@@ -153,12 +168,14 @@ bool FileLogger::redirectOutput(const LogFile& file)
         return false;
     }
     const QByteArray path = QFile::encodeName(pathOf(file));
-    const int descriptor = ::open(path.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int descriptor = ::open(path.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (descriptor < 0) {
         std::fprintf(stderr, "Could not open the log file %s: %s\n", path.constData(), std::strerror(errno));
         std::fflush(stderr);
         return false;
     }
+    // A file left by an earlier run may still be readable by others.
+    ::fchmod(descriptor, S_IRUSR | S_IWUSR);
     std::fflush(stdout);
     std::fflush(stderr);
     for (int output : options_.outputDescriptors) {
@@ -172,6 +189,18 @@ void FileLogger::checkSizeOfLogFile()
 {
     if (!activeLogFile_) {
         return;
+    }
+    const QString activePath = pathOf(*activeLogFile_);
+    if (!QFileInfo::exists(activePath)) {
+        // Removed while it was written to: the streams would go on into a file nobody can see.
+        if (const std::optional<QString> error = makeLogsFolder(*logsFolderURL_)) {
+            std::fprintf(stderr, "Could not create the logs folder %s: %s\n", qPrintable(*logsFolderURL_),
+                qPrintable(*error));
+            std::fflush(stderr);
+        } else if (redirectOutput(*activeLogFile_)) {
+            std::fprintf(stderr, "The log file %s was removed; logging goes on in a new one\n", qPrintable(activePath));
+            std::fflush(stderr);
+        }
     }
     if (!isValidSizeOfLogFile(pathOf(*activeLogFile_))) {
         openLogFile(true);
@@ -252,6 +281,7 @@ std::optional<QString> FileLoggerZip::writeArchive(const QString& path)
         zip_discard(archive);
         return failedToAdd;
     }
+    ::chmod(QFile::encodeName(zipPath).constData(), S_IRUSR | S_IWUSR);
     return std::nullopt;
 }
 

@@ -66,6 +66,7 @@ public:
     static QString dayText(const QDateTime& moment);
 
 private:
+    static std::optional<QString> makeLogsFolder(const QString& folder);
     void openNew(int number);
     QString pathOf(const LogFile& file) const;
 

@@ -36,16 +36,18 @@ struct ProgramDataStore {
 
 }
 
+// The stores live for the whole run and are never destroyed: objects that outlive them at exit
+// (gallery items, windows) still reach them.
 DataStore& dataStore()
 {
-    static ProgramDataStore program;
-    return program.store;
+    static auto* const program = new ProgramDataStore();
+    return program->store;
 }
 
 StatelessActions& statelessActions()
 {
-    static StatelessActions variable(InterfaceStatelessAction::initial);
-    return variable;
+    static auto* const variable = new StatelessActions(InterfaceStatelessAction::initial);
+    return *variable;
 }
 
 InterfaceStore& interfaceStore()

@@ -7,17 +7,29 @@
 
 class ContentTriadSplitController;
 
-// The outer split of the main window: the folder list, folded away at first, beside the content
-// area.
+// The outer split of the main window: the sidebar (the folder tree above the gallery grid) beside
+// the content area with the panels of the scene.
 class MainSplitController : public QSplitter {
     Q_OBJECT
 public:
+    // The sidebar's width when the window has room for it, and the least width it is shown at.
+    static constexpr int sidebarWidth = 260;
+    static constexpr int minimumSidebarWidth = 180;
+
     MainSplitController(const ViewContext& context, PanelMaker makePanel, QWidget* parent = nullptr);
 
+    QSplitter* sidebar() const { return sidebar_; }
     SplitPane* foldersPane() const { return folders_; }
+    SplitPane* galleryPane() const { return gallery_; }
     ContentTriadSplitController* contentArea() const { return content_; }
 
+    // Gives the sidebar this width, the content area the rest; below the sidebar's least width the
+    // sidebar is hidden.
+    void setSidebarWidth(int width);
+
 private:
+    QSplitter* sidebar_;
     SplitPane* folders_;
+    SplitPane* gallery_;
     ContentTriadSplitController* content_;
 };

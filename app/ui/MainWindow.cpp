@@ -19,11 +19,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // When the environment variable PELMORA_SCENE_TRACE names a file, each scene laid out appends its
-// layout to it, for the program test: the scene, the toolbar buttons in screen pixels, and each
-// pane's panel in window coordinates.
+// layout to it, for the program test: the scene, the toolbar buttons in screen pixels, the window's
+// size, and each pane's panel (the scene's and the sidebar's) in window coordinates.
 QString sceneTracePath()
 {
     return qEnvironmentVariable("PELMORA_SCENE_TRACE");
@@ -82,7 +84,17 @@ MainWindow::MainWindow(const ViewContext& context, PanelMaker makePanel, QWidget
 
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(QPoint(0, 0), defaultSize);
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, defaultSize, available));
+    const int sidebar = sidebarWidthFor(available.width(), splits_->handleWidth());
+    const QSize size = sidebar > 0 ? defaultSize + QSize(sidebar + splits_->handleWidth(), 0) : defaultSize;
+    splits_->setSidebarWidth(sidebar);
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
+}
+
+int MainWindow::sidebarWidthFor(int availableWidth, int handleWidth)
+{
+    const int room = availableWidth - defaultSize.width() - handleWidth;
+    const int width = std::min(room, MainSplitController::sidebarWidth);
+    return width >= MainSplitController::minimumSidebarWidth ? width : 0;
 }
 
 std::vector<SplitPane*> MainWindow::scenePanes() const
@@ -113,13 +125,20 @@ void MainWindow::traceScene()
         out << "button " << button->objectName() << ' ' << rectText(pixels) << ' ' << (button->isChecked() ? 1 : 0)
             << '\n';
     }
+    out << "window " << width() << ' ' << height() << '\n';
     out << "toolbar " << rectText(QRect(toolbar_->mapTo(this, QPoint(0, 0)), toolbar_->size())) << '\n';
-    for (SplitPane* pane : scenePanes()) {
+    const auto tracePane = [this, &out](const char* kind, SplitPane* pane) {
         QWidget* panel = pane->panelWidget();
-        const bool shown = panel != nullptr && panel->isVisible();
+        const bool shown = panel != nullptr && panel->isVisible() && panel->width() > 0;
         const QRect area = shown ? QRect(panel->mapTo(this, QPoint(0, 0)), panel->size()) : QRect();
-        out << "pane " << pane->slot() << ' ' << (pane->panel() ? caseText(caseName(*pane->panel())) : QStringLiteral("unset")) << ' '
-            << rectText(area) << ' ' << (shown ? 1 : 0) << '\n';
+        out << kind << ' ' << pane->slot() << ' '
+            << (pane->panel() ? caseText(caseName(*pane->panel())) : QStringLiteral("unset")) << ' ' << rectText(area)
+            << ' ' << (shown ? 1 : 0) << '\n';
+    };
+    for (SplitPane* pane : scenePanes()) {
+        tracePane("pane", pane);
     }
+    tracePane("sidebar", splits_->foldersPane());
+    tracePane("sidebar", splits_->galleryPane());
     out << "end " << scenesLaidOut_ << '\n';
 }

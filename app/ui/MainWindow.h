@@ -11,8 +11,9 @@ class MainSplitController;
 class SceneLayoutViewModel;
 class ToolbarPanel;
 
-// The main window: the menu bar, then the scene buttons above the split panes of the active
-// scene. A normal, decorated window of 1164 x 736, centred on its screen.
+// The main window: the menu bar, then the scene buttons above the sidebar (folders and gallery)
+// beside the split panes of the active scene. A normal, decorated window, centred on its screen:
+// 1164 x 736 for the scene, wider by the sidebar when the screen has room for it.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -20,6 +21,11 @@ public:
 
     // The panels come from `PanelFactoy` unless `makePanel` is given.
     explicit MainWindow(const ViewContext& context, PanelMaker makePanel = {}, QWidget* parent = nullptr);
+
+    // The sidebar's width in a window on a screen of the given available width: as wide as the
+    // screen leaves beside the scene's 1164, at most the sidebar's own width; zero (hidden) when
+    // that is below its least width.
+    static int sidebarWidthFor(int availableWidth, int handleWidth);
 
     ApplicationMenuBar* applicationMenu() const { return menu_; }
     ToolbarPanel* toolbar() const { return toolbar_; }

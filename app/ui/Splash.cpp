@@ -5,6 +5,7 @@
 #include "view/SplashViewModel.h"
 
 #include <QLabel>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -54,6 +55,7 @@ void Splash::paintEvent(QPaintEvent* event)
     QWidget::paintEvent(event);
     if (!painted_) {
         painted_ = true;
-        StartupTrace::mark("splash shown");
+        // The frame reaches the window once this paint has returned; the mark follows it.
+        QMetaObject::invokeMethod(this, [] { StartupTrace::mark("splash shown"); }, Qt::QueuedConnection);
     }
 }

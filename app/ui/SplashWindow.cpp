@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 SplashWindow::SplashWindow(QWidget* content, const QRect& frame)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -26,9 +27,16 @@ QRect SplashWindow::centredFrame(const QRect& availableGeometry, const QSize& si
     return QRect(QPoint(x, y), size);
 }
 
+bool SplashWindow::startSystemMove()
+{
+    QWindow* window = windowHandle();
+    return window != nullptr && window->startSystemMove();
+}
+
 void SplashWindow::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
+        movedBySystem_ = startSystemMove();
         dragOffset_ = event->globalPos() - frameGeometry().topLeft();
         event->accept();
         return;
@@ -39,7 +47,9 @@ void SplashWindow::mousePressEvent(QMouseEvent* event)
 void SplashWindow::mouseMoveEvent(QMouseEvent* event)
 {
     if ((event->buttons() & Qt::LeftButton) != 0) {
-        move(event->globalPos() - dragOffset_);
+        if (!movedBySystem_) {
+            move(event->globalPos() - dragOffset_);
+        }
         event->accept();
         return;
     }

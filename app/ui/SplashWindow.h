@@ -15,11 +15,15 @@ public:
     static QRect centredFrame(const QRect& availableGeometry, const QSize& size);
 
 protected:
+    // Hands a drag to the window system, which alone can move a window under Wayland; false
+    // where it cannot, and the window then follows the mouse itself.
+    virtual bool startSystemMove();
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     QPoint dragOffset_;
+    bool movedBySystem_ = false;
 };
 
 // The splash window with its content, placed in the middle of the screen.

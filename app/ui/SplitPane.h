@@ -17,7 +17,7 @@ using PanelMaker = std::function<QWidget*(Panel panel, QWidget* parent)>;
 class SplitPane : public QWidget {
     Q_OBJECT
 public:
-    // `slot` names the pane ("centerTop", "centerBottom", "right", "sidebar").
+    // `slot` names the pane ("centerTop", "centerBottom", "right", "sidebarFolders", "sidebarGallery").
     explicit SplitPane(const QString& slot, QWidget* parent = nullptr);
 
     QString slot() const { return objectName(); }

@@ -3,6 +3,7 @@
 #include "AppLogic/Data/InterfaceState.h"
 #include "AppLogic/Data/Storyboard.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -34,27 +35,48 @@ private:
 };
 
 // A window on screen. Dismissing hides the window without closing it, so dismissing never quits
-// the program; the window goes when its controller does.
+// the program; the window goes when its controller does, or when the application's event loop
+// ends, whichever comes first: the controller may be kept until the process ends, and a window's
+// web views must be gone before the application object is.
 template <class Window> class WidgetWindowController : public WindowController {
 public:
     explicit WidgetWindowController(Window* window)
         : window_(window)
     {
+        if (QCoreApplication* application = QCoreApplication::instance()) {
+            QObject::connect(application, &QCoreApplication::aboutToQuit, window, &QObject::deleteLater);
+        }
     }
 
-    Window* window() const { return window_.get(); }
+    ~WidgetWindowController() override
+    {
+        if (window_ != nullptr) {
+            window_->deleteLater();
+        }
+    }
+
+    // None once the application's event loop has ended.
+    Window* window() const { return window_.data(); }
 
     void present() override
     {
+        if (window_ == nullptr) {
+            return;
+        }
         window_->show();
         window_->raise();
         window_->activateWindow();
     }
 
-    void dismiss() override { window_->hide(); }
+    void dismiss() override
+    {
+        if (window_ != nullptr) {
+            window_->hide();
+        }
+    }
 
 private:
-    std::unique_ptr<Window, DeleteLater> window_;
+    QPointer<Window> window_;
 };
 
 class SplashWindowController : public WidgetWindowController<SplashWindow> {

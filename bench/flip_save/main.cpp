@@ -1,5 +1,8 @@
-// Saves a flip-photo pair of realistic scans and compares time and peak memory with copying the
-// two TIFFs into one file with tiffcp and tagging it with one exiftool run.
+// Saves a flip-photo pair of realistic scans and compares its time with the physical limit measured
+// in the same run: reading the scans from the disk, writing the finished file with fsync, and
+// compressing the pixels at one core's Deflate speed times the threads the save uses. Reading and
+// writing share the disk; compressing overlaps them, so the limit is the larger of the two.
+// The saved file is fsync'd inside the timing, and the scans leave the page cache before each run.
 
 #include "metadata/Metadata.h"
 #include "metadata/MultiPageTiffWriter.h"
@@ -11,15 +14,21 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <libdeflate.h>
 
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <random>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -50,6 +59,136 @@ double ownPeakMiB()
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
+
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : 0;
+}
+
+double secondsSince(const QElapsedTimer& timer)
+{
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+// Written pages reach the disk first, so that all of the file can leave the page cache.
+void dropFromPageCache(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd >= 0) {
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+// Seconds to read the files from the disk, in large sequential reads.
+double diskReadSeconds(const std::vector<QString>& paths)
+{
+    for (const QString& path : paths) {
+        dropFromPageCache(path);
+    }
+    std::vector<char> buffer(4 << 20);
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString& path : paths) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+        if (fd < 0) {
+            return 0;
+        }
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        while (::read(fd, buffer.data(), buffer.size()) > 0) {
+        }
+        ::close(fd);
+    }
+    return secondsSince(timer);
+}
+
+// Seconds to write that many bytes that do not compress to a new file and fsync it.
+double diskWriteSeconds(const QString& path, qint64 bytes)
+{
+    std::vector<uint32_t> buffer((4 << 20) / sizeof(uint32_t));
+    std::minstd_rand noise(7);
+    std::generate(buffer.begin(), buffer.end(), [&noise] { return static_cast<uint32_t>(noise()); });
+    const size_t chunk = buffer.size() * sizeof(uint32_t);
+    QElapsedTimer timer;
+    timer.start();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) {
+        return 0;
+    }
+    for (qint64 written = 0; written < bytes;) {
+        const ssize_t step = ::write(fd, buffer.data(), static_cast<size_t>(std::min<qint64>(chunk, bytes - written)));
+        if (step <= 0) {
+            ::close(fd);
+            return 0;
+        }
+        written += step;
+    }
+    ::fsync(fd);
+    ::close(fd);
+    const double seconds = secondsSince(timer);
+    QFile::remove(path);
+    return seconds;
+}
+
+// Bytes per second that `threads` threads together compress the scan's rows with, as the save
+// does: strips of about 256 KiB, horizontal differences of the 16-bit samples, libdeflate at
+// level 1. With one thread it is one core's speed; with several, what the machine gives now.
+double deflateBytesPerSecond(const QString& scanPath, int threads)
+{
+    TIFF* tiff = TIFFOpen(QFile::encodeName(scanPath).constData(), "r");
+    if (tiff == nullptr) {
+        return 0;
+    }
+    const tmsize_t rowBytes = TIFFScanlineSize(tiff);
+    const uint32_t rowsPerStrip = static_cast<uint32_t>(std::max<tmsize_t>(1, (1 << 18) / rowBytes));
+    const uint32_t rows = std::min<uint32_t>(kScanHeight, rowsPerStrip * 64);
+    std::vector<unsigned char> pixels(static_cast<size_t>(rowBytes) * rows);
+    for (uint32_t row = 0; row < rows; ++row) {
+        TIFFReadScanline(tiff, pixels.data() + static_cast<size_t>(row) * rowBytes, row, 0);
+    }
+    TIFFClose(tiff);
+    const size_t stripBytes = static_cast<size_t>(rowBytes) * rowsPerStrip;
+    const auto compressAll = [&]() {
+        libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
+        std::vector<unsigned char> strip(stripBytes);
+        std::vector<unsigned char> packed(libdeflate_zlib_compress_bound(compressor, stripBytes));
+        for (size_t offset = 0; offset + stripBytes <= pixels.size(); offset += stripBytes) {
+            std::memcpy(strip.data(), pixels.data() + offset, stripBytes);
+            for (size_t rowStart = 0; rowStart < stripBytes; rowStart += static_cast<size_t>(rowBytes)) {
+                auto* samples = reinterpret_cast<uint16_t*>(strip.data() + rowStart);
+                for (size_t index = static_cast<size_t>(rowBytes) / 2 - 1; index >= 3; --index) {
+                    samples[index] = static_cast<uint16_t>(samples[index] - samples[index - 3]);
+                }
+            }
+            libdeflate_zlib_compress(compressor, strip.data(), stripBytes, packed.data(), packed.size());
+        }
+        libdeflate_free_compressor(compressor);
+    };
+    const size_t perThread = pixels.size() / stripBytes * stripBytes;
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::thread> workers;
+    for (int thread = 0; thread < threads; ++thread) {
+        workers.emplace_back(compressAll);
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    const double seconds = secondsSince(timer);
+    return seconds > 0 ? static_cast<double>(perThread) * threads / seconds : 0;
+}
+
+struct Limit {
+    double readSeconds = 0;
+    double writeSeconds = 0;
+    double deflateSeconds = 0;
+    // Deflate on the save's threads as measured now, on a machine that others may be using too.
+    double deflateNowSeconds = 0;
+    double seconds() const { return std::max(readSeconds + writeSeconds, deflateSeconds); }
+    double nowSeconds() const { return std::max(readSeconds + writeSeconds, deflateNowSeconds); }
+};
 
 // A 16-bit RGB scan: paper tone, a smooth picture and sensor noise, 600 dpi, Adobe RGB.
 bool writeScan(const QString& path, unsigned seed)
@@ -106,15 +245,6 @@ bool writePhoto(const QString& path, unsigned seed)
     return photo.save(path, "JPG", 92);
 }
 
-QStringList tagArguments(const std::vector<TagText>& tags)
-{
-    QStringList arguments { "-q", "-m", "-overwrite_original", "-sep", ", " };
-    for (const TagText& tag : tags) {
-        arguments << QLatin1Char('-') + tag.name + QLatin1Char('=') + tag.value;
-    }
-    return arguments;
-}
-
 std::vector<TagText> benchTags()
 {
     const Metadata metadata(QDateTime(QDate(1972, 12, 25), QTime(10, 0)), QStringLiteral("Christmas at grandma's"),
@@ -155,15 +285,6 @@ Measure runChild(const QString& program, const QStringList& arguments)
     return measure;
 }
 
-Measure baseline(const QString& front, const QString& back, const QString& output)
-{
-    QFile::remove(output);
-    const Measure copy = runChild(QStringLiteral("tiffcp"), { front, back, output });
-    const Measure tag = runChild(QStringLiteral("exiftool"), tagArguments(benchTags()) << output);
-    const double peak = std::max(copy.peakMiB, tag.peakMiB);
-    return { .milliseconds = copy.milliseconds + tag.milliseconds, .peakMiB = peak, .ownPeakMiB = peak, .ok = copy.ok && tag.ok };
-}
-
 // In a child of its own: the save as the application makes it, timed from the call to the end.
 // The tag service's exiftool runs in a process of its own, so the peak of the saving process is
 // reported apart from that of the whole tree.
@@ -177,9 +298,17 @@ int saveInChild(const QString& front, const QString& back, const QString& output
     timer.start();
     const std::optional<QString> saved
         = saveMultiPageTiff({ front, back }, output, [&](const QString& path) { return writeTags(tags, path); });
+    bool synced = false;
+    if (saved) {
+        const int fd = ::open(QFile::encodeName(*saved).constData(), O_RDONLY);
+        synced = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
     const double milliseconds = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     QFile timing(timingFile);
-    if (!saved || !timing.open(QIODevice::WriteOnly)) {
+    if (!saved || !synced || !timing.open(QIODevice::WriteOnly)) {
         return 1;
     }
     timing.write(QByteArray::number(milliseconds, 'f', 3) + ' ' + QByteArray::number(ownPeakMiB(), 'f', 1));
@@ -189,6 +318,8 @@ int saveInChild(const QString& front, const QString& back, const QString& output
 Measure save(const QString& self, const QString& front, const QString& back, const QString& output, const QString& timingFile)
 {
     QFile::remove(output);
+    dropFromPageCache(front);
+    dropFromPageCache(back);
     Measure measure = runChild(self, { QStringLiteral("--save"), front, back, output, timingFile });
     QFile timing(timingFile);
     if (measure.ok && timing.open(QIODevice::ReadOnly)) {
@@ -227,6 +358,7 @@ int main(int argc, char** argv)
     if (arguments.size() == 6 && arguments.at(1) == QLatin1String("--save")) {
         return saveInChild(arguments.at(2), arguments.at(3), arguments.at(4), arguments.at(5));
     }
+    const double loadAtStart = loadAverage();
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/flip_save-XXXXXX"));
     const auto path = [&folder](const char* name) { return folder.filePath(QString::fromLatin1(name)); };
     std::printf("making two 16-bit RGB scans of %ux%u and two JPEGs of %dx%d in %s\n", kScanWidth, kScanHeight,
@@ -240,37 +372,57 @@ int main(int argc, char** argv)
         { "-q", "-overwrite_original", "-Make=Camera", "-Model=One", "-DateTimeOriginal=1972:12:25 10:00:00", path("front.jpg"),
             path("back.jpg") });
 
-    std::vector<Measure> baselineRuns;
+    const int threads = QThread::idealThreadCount();
+    const std::vector<QString> scans { path("front.tif"), path("back.tif") };
+    const qint64 scanBytes = QFileInfo(scans[0]).size() + QFileInfo(scans[1]).size();
+    const double rawBytes = 2.0 * kScanWidth * kScanHeight * 6;
     std::vector<Measure> tiffRuns;
     std::vector<Measure> jpegRuns;
+    std::vector<Limit> limits;
     for (int run = 0; run < kRuns; ++run) {
-        baselineRuns.push_back(baseline(path("front.tif"), path("back.tif"), path("baseline.tif")));
-        tiffRuns.push_back(save(argv[0], path("front.tif"), path("back.tif"), path("scans MultiPage.tif"), path("timing")));
+        tiffRuns.push_back(save(argv[0], scans[0], scans[1], path("scans MultiPage.tif"), path("timing")));
+        const qint64 savedBytes = QFileInfo(path("scans MultiPage.tif")).size();
+        Limit limit;
+        limit.readSeconds = diskReadSeconds(scans);
+        limit.writeSeconds = diskWriteSeconds(path("written"), savedBytes);
+        const double deflateRate = deflateBytesPerSecond(scans[0], 1);
+        limit.deflateSeconds = deflateRate > 0 ? rawBytes / deflateRate / threads : 0;
+        const double deflateNowRate = deflateBytesPerSecond(scans[0], threads);
+        limit.deflateNowSeconds = deflateNowRate > 0 ? rawBytes / deflateNowRate : 0;
+        limits.push_back(limit);
         jpegRuns.push_back(save(argv[0], path("front.jpg"), path("back.jpg"), path("photos MultiPage.tif"), path("timing")));
     }
-    const Measure base = median(baselineRuns);
     const Measure tiff = median(tiffRuns);
     const Measure jpeg = median(jpegRuns);
-    if (!base.ok || !tiff.ok || !jpeg.ok) {
-        std::printf("a run failed (baseline %d, scans %d, photos %d)\n", base.ok, tiff.ok, jpeg.ok);
+    if (!tiff.ok || !jpeg.ok) {
+        std::printf("a run failed (scans %d, photos %d)\n", tiff.ok, jpeg.ok);
         return 1;
     }
+    std::sort(limits.begin(), limits.end(), [](const Limit& a, const Limit& b) { return a.seconds() < b.seconds(); });
+    const Limit limit = limits[limits.size() / 2];
+    const double savedMiB = QFileInfo(path("scans MultiPage.tif")).size() / (1024.0 * 1024.0);
+    const double scanMiB = scanBytes / (1024.0 * 1024.0);
     const double scanPageMiB = kScanWidth * double(kScanHeight) * 6 / (1024.0 * 1024.0);
     const double photoPageMiB = kPhotoWidth * double(kPhotoHeight) * 4 / (1024.0 * 1024.0);
-    const double timeRatio = tiff.milliseconds / base.milliseconds;
-    const double photoRatio = jpeg.milliseconds / base.milliseconds;
-    std::printf("baseline (tiffcp + exiftool): %.0f ms, peak %.1f MiB\n", base.milliseconds, base.peakMiB);
-    std::printf("save of the scans:            %.0f ms, peak %.1f MiB saving, %.1f MiB with the tag writer "
-                "(%.2fx the baseline's time)\n",
+    const double timeRatio = tiff.milliseconds / (limit.seconds() * 1000.0);
+    std::printf("physical limit (median of %d): read %.0f MiB in %.0f ms (%.0f MiB/s), write %.0f MiB with fsync in "
+                "%.0f ms (%.0f MiB/s), Deflate of %.0f MiB on %d threads %.0f ms -> %.0f ms\n",
+        kRuns, scanMiB, limit.readSeconds * 1000, scanMiB / limit.readSeconds, savedMiB, limit.writeSeconds * 1000,
+        savedMiB / limit.writeSeconds, rawBytes / (1024.0 * 1024.0), threads, limit.deflateSeconds * 1000,
+        limit.seconds() * 1000);
+    std::printf("the same limit with Deflate on %d threads measured now: %.0f ms (the save takes %.2fx that)\n", threads,
+        limit.nowSeconds() * 1000, tiff.milliseconds / (limit.nowSeconds() * 1000));
+    std::printf("save of the scans (fsync'd):  %.0f ms, peak %.1f MiB saving, %.1f MiB with the tag writer "
+                "(%.2fx the limit)\n",
         tiff.milliseconds, tiff.ownPeakMiB, tiff.peakMiB, timeRatio);
-    std::printf("save of the photos:           %.0f ms, peak %.1f MiB saving, %.1f MiB with the tag writer "
-                "(%.2fx the baseline's time)\n",
-        jpeg.milliseconds, jpeg.ownPeakMiB, jpeg.peakMiB, photoRatio);
+    std::printf("save of the photos (fsync'd): %.0f ms, peak %.1f MiB saving, %.1f MiB with the tag writer\n",
+        jpeg.milliseconds, jpeg.ownPeakMiB, jpeg.peakMiB);
     std::printf("one decoded page: scans %.1f MiB, photos %.1f MiB; fixed overhead allowed %.0f MiB\n", scanPageMiB,
         photoPageMiB, kFixedOverheadMiB);
+    std::printf("load average: %.2f at the start, %.2f at the end (%d cores)\n", loadAtStart, loadAverage(), threads);
     const double scanLimit = scanPageMiB + kFixedOverheadMiB;
     const double photoLimit = photoPageMiB + kFixedOverheadMiB;
-    std::printf("goal scan_save_time: %.2fx <= 1.30x -> %s\n", timeRatio, verdict(timeRatio <= 1.3));
+    std::printf("goal scan_save_time_vs_physical_limit: %.2fx <= 1.30x -> %s\n", timeRatio, verdict(timeRatio <= 1.3));
     std::printf("goal scan_save_peak_memory: %.1f MiB <= %.1f MiB -> %s\n", tiff.ownPeakMiB, scanLimit,
         verdict(tiff.ownPeakMiB <= scanLimit));
     std::printf("goal photo_save_peak_memory: %.1f MiB <= %.1f MiB -> %s\n", jpeg.ownPeakMiB, photoLimit,

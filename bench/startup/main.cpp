@@ -1,9 +1,11 @@
-// Start-up time of the program: from the start of its process to the painted splash window and
-// to both exiftool sessions answering, against `exiftool -ver` run in the same loop.
+// Start-up time of the program: from the start of its process to the splash window's first frame
+// flushed to the display and to both exiftool sessions answering, against `exiftool -ver` run in
+// the same loop.
 //
-// Usage: bench_startup [runs]   (default 5). The program runs on the platform named by
-// QT_QPA_PLATFORM, offscreen when unset, with its home and XDG folders in a temporary folder.
-// It writes its start-up marks into the file named by PELMORA_STARTUP_TRACE.
+// Usage: bench_startup [runs]   (default 5). The program runs on the xcb platform against an X
+// server: the one named by DISPLAY, or else the bench starts itself again under `xvfb-run -a`.
+// Its home and XDG folders are in a temporary folder; it writes its start-up marks into the file
+// named by PELMORA_STARTUP_TRACE.
 
 #include <algorithm>
 #include <cerrno>
@@ -109,7 +111,6 @@ std::optional<ProgramRun> runProgram(int index)
     }
     const std::string home = folder;
     const std::string trace = home + "/trace";
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
     const std::vector<std::string> environment = environmentWith({
         { "HOME", home },
         { "PELMORA_HOME", home },
@@ -118,7 +119,7 @@ std::optional<ProgramRun> runProgram(int index)
         { "XDG_CACHE_HOME", home + "/cache" },
         { "XDG_CONFIG_HOME", home + "/config" },
         { "XDG_RUNTIME_DIR", home },
-        { "QT_QPA_PLATFORM", platform != nullptr && *platform != '\0' ? platform : "offscreen" },
+        { "QT_QPA_PLATFORM", "xcb" },
         { "PELMORA_STARTUP_TRACE", trace },
     });
 
@@ -169,10 +170,28 @@ double median(std::vector<double> values)
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
 }
 
+double loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    double load = 0;
+    file >> load;
+    return load;
+}
+
 }
 
 int main(int argc, char* argv[])
 {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        std::vector<char*> arguments { const_cast<char*>("xvfb-run"), const_cast<char*>("-a") };
+        arguments.insert(arguments.end(), argv, argv + argc);
+        arguments.push_back(nullptr);
+        execvp("xvfb-run", arguments.data());
+        std::fprintf(stderr, "no DISPLAY, and xvfb-run could not be started: %s\n", std::strerror(errno));
+        return 1;
+    }
+    const double loadAtStart = loadAverage();
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::vector<double> splash;
     std::vector<double> sessions;
@@ -200,6 +219,8 @@ int main(int argc, char* argv[])
         sessionsMedian, exiftoolMedian);
     std::printf("ratio: splash / exiftool -ver = %.2f, sessions ready / exiftool -ver = %.2f\n",
         splashMedian / exiftoolMedian, sessionsMedian / exiftoolMedian);
+    std::printf("display %s (xcb); load average: %.2f at the start, %.2f at the end\n", display, loadAtStart,
+        loadAverage());
     std::printf("goal splash_shown_ms: %.1f <= %.0f -> %s\n", splashMedian, splashGoalMilliseconds,
         splashMedian <= splashGoalMilliseconds ? "met" : "missed");
     return 0;

@@ -1,6 +1,8 @@
 // Gallery thumbnails of a folder of scans: 12-megapixel JPEGs and 16-bit TIFF scans, drawn through
-// gallery items with a cold and then a warm shared thumbnail cache, against vipsthumbnail on the
-// same files with the same number of threads, in the same run.
+// gallery items with a cold and then a warm shared thumbnail cache, against vipsthumbnail and
+// gdk-pixbuf-thumbnailer on the same files with the same number of threads, in the same run.
+// Besides its square, each cold gallery item also stores its entry in the shared thumbnail cache
+// (a PNG of 512 pixels for these images); the peers write only their one thumbnail.
 //
 //   bench_thumbnails [--threads N] [--jpegs N] [--tiffs N] [--items N] [--rounds N] [--folder PATH]
 //
@@ -289,6 +291,66 @@ Run runVips(const QStringList& files, int threads, const QString& outputFolder)
     return run;
 }
 
+// gdk-pixbuf-thumbnailer: one process per file, as a desktop's thumbnail service runs it,
+// `threads` of them at a time, each writing the 256-pixel PNG of the shared cache's "large" size.
+Run runGdkPixbuf(const QStringList& files, int threads, const QString& outputFolder)
+{
+    QElapsedTimer timer;
+    timer.start();
+    Run run;
+    std::vector<pid_t> running;
+    const auto reap = [&run, &running](pid_t child) {
+        int status = 0;
+        rusage usage {};
+        if (wait4(child, &status, 0, &usage) == child) {
+            run.peakMegabytes = std::max(run.peakMegabytes, usage.ru_maxrss / 1024.0);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                ++run.failures;
+            }
+        }
+        running.erase(std::remove(running.begin(), running.end(), child), running.end());
+    };
+    for (int i = 0; i < files.size(); ++i) {
+        if (int(running.size()) >= threads) {
+            int status = 0;
+            rusage usage {};
+            const pid_t done = wait4(-1, &status, 0, &usage);
+            if (done > 0) {
+                run.peakMegabytes = std::max(run.peakMegabytes, usage.ru_maxrss / 1024.0);
+                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                    ++run.failures;
+                }
+                running.erase(std::remove(running.begin(), running.end(), done), running.end());
+            }
+        }
+        std::vector<std::string> arguments { "gdk-pixbuf-thumbnailer", "-s", "256", files[i].toStdString(),
+            QStringLiteral("%1/%2.png").arg(outputFolder).arg(i).toStdString() };
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        pid_t child = 0;
+        if (posix_spawnp(&child, "gdk-pixbuf-thumbnailer", nullptr, nullptr, argv.data(), environ) == 0) {
+            running.push_back(child);
+        } else {
+            ++run.failures;
+        }
+    }
+    while (!running.empty()) {
+        reap(running.front());
+    }
+    run.seconds = timer.nsecsElapsed() / 1e9;
+    run.images = int(QDir(outputFolder).entryList({ QStringLiteral("*.png") }, QDir::Files).size());
+    return run;
+}
+
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : 0;
+}
+
 class CountingDelegate : public GalleryItemDelegate {
 public:
     void didLoadThumbnail(const std::shared_ptr<GalleryItem>&, const QImage& thumbnail) override
@@ -372,10 +434,13 @@ int main(int argc, char* argv[])
         const char* name;
         QStringList files;
         Run vips;
+        Run gdk;
         Run cold;
         Run warm;
     };
-    std::vector<Kind> kinds { { "JPEG 12 MP", folder->jpegs, {}, {}, {} }, { "TIFF 16-bit scan", folder->tiffs, {}, {}, {} } };
+    std::vector<Kind> kinds { { "JPEG 12 MP", folder->jpegs, {}, {}, {}, {} },
+        { "TIFF 16-bit scan", folder->tiffs, {}, {}, {}, {} } };
+    const double loadAtStart = loadAverage();
     const auto keepBest = [](Run& best, const Run& run) {
         if (best.images == 0 || (run.failures <= best.failures && run.seconds < best.seconds)) {
             best = run;
@@ -390,33 +455,37 @@ int main(int argc, char* argv[])
             QDir(vipsOut.path()).removeRecursively();
             QDir().mkpath(vipsOut.path());
             keepBest(kind.vips, runVips(kind.files, options.threads, vipsOut.path()));
+            QDir(vipsOut.path()).removeRecursively();
+            QDir().mkpath(vipsOut.path());
+            keepBest(kind.gdk, runGdkPixbuf(kind.files, options.threads, vipsOut.path()));
             keepBest(kind.cold, runItems(kind.files, int(kind.files.size())));
             keepBest(kind.warm, runItems(kind.files, int(kind.files.size())));
         }
     }
-    Run vipsTotal;
     Run coldTotal;
     Run warmTotal;
+    bool complete = true;
     for (const Kind& kind : kinds) {
         if (kind.files.isEmpty()) {
             continue;
         }
         std::printf("\n%s (%d files), best of %d rounds\n", kind.name, int(kind.files.size()), options.rounds);
         printRun("  vipsthumbnail", kind.vips);
+        printRun("  gdk-pixbuf-thumbnailer", kind.gdk);
         printRun("  gallery items, cold cache", kind.cold);
         printRun("  gallery items, warm cache", kind.warm);
-        for (auto [total, run] : { std::pair { &vipsTotal, kind.vips }, { &coldTotal, kind.cold }, { &warmTotal, kind.warm } }) {
+        for (auto [total, run] : { std::pair { &coldTotal, kind.cold }, { &warmTotal, kind.warm } }) {
             total->seconds += run.seconds;
             total->images += run.images;
             total->failures += run.failures;
             total->peakMegabytes = std::max(total->peakMegabytes, run.peakMegabytes);
         }
+        complete = complete && kind.vips.failures == 0 && kind.cold.failures == 0 && kind.warm.failures == 0;
     }
     std::printf("\nAll %d files\n", int(all.size()));
-    printRun("  vipsthumbnail", vipsTotal);
     printRun("  gallery items, cold cache", coldTotal);
     printRun("  gallery items, warm cache", warmTotal);
-
+    std::printf("  (cold gallery items also store the shared cache's 512-pixel entry of each file)\n");
     Run many;
     if (options.items > 0) {
         many = runItems(all, options.items);
@@ -424,13 +493,24 @@ int main(int argc, char* argv[])
         printRun("  gallery items", many);
         std::printf("  thumbnails held by items: %.1f MB (limit %.1f MB)\n", many.thumbnailMegabytes,
             GalleryItem::thumbnailMemoryLimit() / 1048576.0);
+        complete = complete && many.failures == 0;
     }
-    std::printf("\n");
-
-    const double coldRatio = coldTotal.seconds / vipsTotal.seconds;
+    std::printf("\nload average: %.2f at the start, %.2f at the end; threads %d\n", loadAtStart, loadAverage(),
+        options.threads);
+    const Kind& jpeg = kinds[0];
+    // A peer that failed on some files is no measure of the fastest.
+    const bool gdkCounts = jpeg.gdk.failures == 0 && jpeg.gdk.images > 0;
+    const double fastestJpegPeer = gdkCounts ? std::min(jpeg.vips.seconds, jpeg.gdk.seconds) : jpeg.vips.seconds;
+    const double jpegRatio = jpeg.cold.seconds / fastestJpegPeer;
+    printGoal("cold_jpeg_time_vs_fastest_peer", jpegRatio, "<=", 0.9, complete && jpegRatio <= 0.9, "x");
+    if (!kinds[1].files.isEmpty()) {
+        const double tiffRatio = kinds[1].cold.seconds / kinds[1].vips.seconds;
+        printGoal("cold_tiff_time_vs_vipsthumbnail", tiffRatio, "<=", 0.35, complete && tiffRatio <= 0.35, "x");
+    }
     const double warmSpeedup = warmTotal.imagesPerSecond() / coldTotal.imagesPerSecond();
-    const bool complete = vipsTotal.failures == 0 && coldTotal.failures == 0 && warmTotal.failures == 0 && many.failures == 0;
-    printGoal("cold_time_vs_vipsthumbnail", coldRatio, "<=", 1.5, complete && coldRatio <= 1.5, "x");
-    printGoal("warm_speedup_over_cold", warmSpeedup, ">=", 10.0, complete && warmSpeedup >= 10.0, "x");
+    printGoal("warm_speedup_over_cold", warmSpeedup, ">=", 20.0, complete && warmSpeedup >= 20.0, "x");
+    if (options.items > 0) {
+        printGoal("peak_memory_many_items", many.peakMegabytes, "<=", 256.0, complete && many.peakMegabytes <= 256.0, " MB");
+    }
     return complete ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace eventtext {
 
@@ -271,6 +272,7 @@ public:
         decades();
         plainYears();
         relative();
+        std::erase_if(found_, [this](const FoundDate& date) { return insideImpossibleDate(date); });
         if (found_.empty()) {
             return std::nullopt;
         }
@@ -290,9 +292,22 @@ private:
         }
     }
 
+    // Words that name a day or month that does not exist ("Feb 30, 2019") give no date, and
+    // neither does a part of them (the year alone).
+    bool insideImpossibleDate(const FoundDate& date) const
+    {
+        return std::any_of(impossible_.begin(), impossible_.end(), [&date](const std::pair<int, int>& span) {
+            return date.start >= span.first && date.end <= span.second;
+        });
+    }
+
     void add(QDate date, VXDateGranularity granularity, const QRegularExpressionMatch& match)
     {
-        if (!date.isValid() || date.year() < 1800 || date.year() > rules_.latestYear) {
+        if (!date.isValid()) {
+            impossible_.emplace_back(match.capturedStart(), match.capturedEnd());
+            return;
+        }
+        if (date.year() < 1800 || date.year() > rules_.latestYear) {
             return;
         }
         // Only the holiday expressions have words in between; elsewhere the group is absent (-1).
@@ -460,6 +475,7 @@ private:
     const DateRules& rules_;
     const DatePatterns& patterns_;
     std::vector<FoundDate> found_;
+    std::vector<std::pair<int, int>> impossible_;
 };
 
 }

@@ -31,7 +31,7 @@ QString printed(const OptionalText& text)
 }
 
 // The longest leading decimal number after optional white space ("." as decimal point, an
-// optional sign and exponent); 0 when the text does not begin with one, NaN when it overflows.
+// optional sign, no exponent); 0 when the text does not begin with one, NaN when it overflows.
 double leadingDecimalValue(const QString& field)
 {
     const std::string text = field.toStdString();
@@ -64,18 +64,6 @@ double leadingDecimalValue(const QString& field)
     }
     if (!digits) {
         return 0.0;
-    }
-    if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
-        std::size_t exponent = end + 1;
-        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) {
-            ++exponent;
-        }
-        if (isDigit(exponent)) {
-            while (isDigit(exponent)) {
-                ++exponent;
-            }
-            end = exponent;
-        }
     }
     double value = 0.0;
     const auto [stop, error] = std::from_chars(text.data() + numberStart, text.data() + end, value);

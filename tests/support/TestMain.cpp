@@ -1,6 +1,7 @@
 #include "TestHome.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -16,5 +17,10 @@ int main(int argc, char* argv[])
     // A map's web view needs contexts shared across threads, set before the application is made.
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // End as the program ends, by leaving the application's event loop: windows still held by the
+    // program's stores go, and widgets let go later are deleted, while the application exists.
+    QTimer::singleShot(0, &application, &QCoreApplication::quit);
+    QApplication::exec();
+    return result;
 }

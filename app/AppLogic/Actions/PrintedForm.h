@@ -19,8 +19,9 @@
 #include <vector>
 
 // The one text form of commands and intents. Reducers log it in full; whatever may leave the log
-// (analytics events) is built from the form that keeps only the names of enumeration cases, so
-// people's names, addresses, descriptions and paths stay in the log.
+// (analytics events) is built from the form that drops carried texts, paths, lists of them and
+// objects (an optional one shows only whether it is there), so people's names, addresses,
+// descriptions and paths stay in the log; case names, flags and numbers are kept.
 enum class PrintDetail {
     everything,
     caseNamesOnly,
@@ -71,10 +72,6 @@ concept CommandFamily = requires(const T& family) {
 template <class T>
 concept PlainEnumeration = requires { EnumerationTraits<T>::typeName; };
 
-// The values the case-names form keeps: enumeration values and nested commands.
-template <class T>
-concept CaseValue = CommandFamily<T> || PlainEnumeration<T>;
-
 namespace printing {
 
 template <class T>
@@ -100,6 +97,26 @@ template <class T>
 concept PrintsItself = requires(const T& value) {
     { value.printed() } -> std::same_as<QString>;
 };
+
+template <class T>
+struct KeptPrivately;
+
+}
+
+// The values the case-names form keeps: enumeration values, nested commands, flags, numbers, and
+// optionals and lists of these.
+template <class T>
+concept CaseValue = CommandFamily<T> || PlainEnumeration<T> || std::integral<T> || std::floating_point<T>
+    || printing::KeptPrivately<T>::value;
+
+namespace printing {
+
+template <class T>
+struct KeptPrivately : std::false_type { };
+template <class T>
+struct KeptPrivately<std::optional<T>> : std::bool_constant<CaseValue<T>> { };
+template <class T>
+struct KeptPrivately<std::vector<T>> : std::bool_constant<CaseValue<T>> { };
 
 template <class Case>
 constexpr std::size_t fieldCount()
@@ -142,10 +159,17 @@ QString printedCase(const Case& value, PrintDetail detail)
 {
     QStringList fields;
     printing::forEachField(value, [&](std::string_view label, const auto& field) {
-        if (detail == PrintDetail::caseNamesOnly && !CaseValue<std::remove_cvref_t<decltype(field)>>) {
-            return;
+        using Field = std::remove_cvref_t<decltype(field)>;
+        QString text;
+        if (detail == PrintDetail::caseNamesOnly && !CaseValue<Field>) {
+            if constexpr (printing::IsOptional<Field>::value) {
+                text = field ? QStringLiteral("Optional") : QStringLiteral("nil");
+            } else {
+                return;
+            }
+        } else {
+            text = printedValue(field, detail);
         }
-        const QString text = printedValue(field, detail);
         fields.append(label.empty() ? text : nameText(label) + QStringLiteral(": ") + text);
     });
     QString text = nameText(Case::name);

@@ -8,11 +8,13 @@
 std::vector<FolderItemRef> RootFolders::loadRootFolders()
 {
     std::vector<FolderItemRef> items;
-    const QUrl home = QUrl::fromLocalFile(Paths::home());
-    auto homeItem = std::make_shared<FolderItem>();
-    homeItem->setPath(home.toLocalFile());
-    homeItem->setBookmark(createBookmark(home));
-    items.push_back(std::move(homeItem));
+    if (const std::optional<QString> homePath = Paths::homeVariable()) {
+        const QUrl home = QUrl::fromLocalFile(*homePath);
+        auto homeItem = std::make_shared<FolderItem>();
+        homeItem->setPath(home.toLocalFile());
+        homeItem->setBookmark(createBookmark(home));
+        items.push_back(std::move(homeItem));
+    }
     for (FolderItemRef& stored : Database::defaultDatabase().objects<FolderItem>()) {
         items.push_back(std::move(stored));
     }

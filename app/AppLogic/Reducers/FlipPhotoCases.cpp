@@ -108,12 +108,10 @@ DataState saveFlipPhotos(const DataState& state)
 {
     const ImageEditingDataRef& pair = state.active()->imageEditing();
     if (!pair || !pair->hasBothPhotos()) {
-        printLine(QStringLiteral("Couldn't save the flip photos: a front and a back photo are needed"));
         return state;
     }
     const ReadableMetadataRef& readable = pair->metadata();
     if (!readable || !readable->metadata()) {
-        printLine(QStringLiteral("Couldn't save the flip photos: there is no metadata to write"));
         return state;
     }
     if (const std::optional<QString> place = ReducerCases::holdSaveForPlaceBeingLocated(state)) {

@@ -90,11 +90,19 @@ using namespace DataActions;
 
 DataState reduceCase(const ActivateFolder& command, const DataState& state)
 {
+    if (!command.item.shared()) {
+        printLine(QStringLiteral("activateFolder without a folder; nothing changed"));
+        return state;
+    }
     return activateFolder(state, command.item.shared());
 }
 
 DataState reduceCase(const DeleteRootFolder& command, const DataState& state)
 {
+    if (!command.item.shared()) {
+        printLine(QStringLiteral("deleteRootFolder without a folder; nothing changed"));
+        return state;
+    }
     return deleteRootFolder(state, command.item.shared());
 }
 

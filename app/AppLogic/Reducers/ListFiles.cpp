@@ -67,16 +67,30 @@ ListFiles::FileText ListFiles::readFile(const QString& fileName)
     if (file.error() != QFileDevice::NoError) {
         return { FileText::Status::unreadable, {}, file.errorString() };
     }
-    QTextCodec* codec = QTextCodec::codecForUtfText(bytes, QTextCodec::codecForName("UTF-8"));
-    QTextCodec::ConverterState state;
-    QString text = codec->toUnicode(bytes.constData(), static_cast<int>(bytes.size()), &state);
-    if (state.invalidChars > 0) {
-        return { FileText::Status::unreadable, {}, QStringLiteral("it is not UTF-8 text") };
+    QTextCodec* codec = QTextCodec::codecForUtfText(bytes, nullptr);
+    bool legacyEncoding = false;
+    QString text;
+    if (codec) {
+        text = codec->toUnicode(bytes);
+    } else {
+        QTextCodec::ConverterState state;
+        text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), static_cast<int>(bytes.size()), &state);
+        if (state.invalidChars > 0) {
+            text = QTextCodec::codecForName("windows-1252")->toUnicode(bytes);
+            legacyEncoding = true;
+        }
     }
     if (text.startsWith(QChar(0xFEFF))) {
         text.remove(0, 1);
     }
-    return { FileText::Status::read, text, {} };
+    return { FileText::Status::read, text, {}, legacyEncoding };
+}
+
+QString ListFiles::legacyOriginalPath(const QString& fileName)
+{
+    const QFileInfo name(fileName);
+    return filePath(name.completeBaseName() + QStringLiteral(" (Windows-1252 original)")
+        + (name.suffix().isEmpty() ? QString() : QLatin1Char('.') + name.suffix()));
 }
 
 QStringList ListFiles::splitLines(const QString& text)
@@ -215,6 +229,16 @@ bool ListFiles::saveTextFile(const QString& text, const QString& fileName, ListF
                 content += QLatin1Char('\n');
             }
             content += kept.join(QLatin1Char('\n')) + QLatin1Char('\n');
+        }
+    }
+    if (old.legacyEncoding) {
+        const QString original = legacyOriginalPath(fileName);
+        if (!QFileInfo::exists(original)) {
+            if (!QFile::copy(path, original)) {
+                return fail(QStringLiteral("the Windows-1252 original cannot be kept as %1").arg(original));
+            }
+            printLine(QStringLiteral("Kept the Windows-1252 original of %1 as %2; the list is saved as UTF-8")
+                          .arg(fileName, original));
         }
     }
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {

@@ -22,7 +22,8 @@ struct PeopleLists {
 };
 
 // The user's list files in the settings folder ("Locations.txt", "Names.txt",
-// "Relationships.txt", "GEDCOM.txt"): UTF-8 text, one entry per line.
+// "Relationships.txt", "GEDCOM.txt"): UTF-8 text, one entry per line. Older files may be in
+// UTF-16 or UTF-32 with a byte order mark, or in Windows-1252.
 class ListFiles {
 public:
     ListFiles() = delete;
@@ -33,12 +34,14 @@ public:
         Status status = Status::missing;
         QString text;
         QString error;
+        bool legacyEncoding = false; // read as Windows-1252
     };
 
     static QString filePath(const QString& fileName);
-    // Reads UTF-8 (or UTF-16 with a byte order mark); bytes that are no such text make the
-    // file unreadable.
+    // Reads UTF-16 or UTF-32 with a byte order mark, else UTF-8, else Windows-1252.
     static FileText readFile(const QString& fileName);
+    // Where the first save of a Windows-1252 file keeps the file as it was.
+    static QString legacyOriginalPath(const QString& fileName);
 
     // The lines of a text: cut at line feeds, a carriage return ending a line dropped, empty
     // lines left out; nothing else is trimmed.
@@ -60,9 +63,10 @@ public:
     // "Names.txt", "GEDCOM.txt" and "Relationships.txt", in this order.
     static PeopleLists loadPeopleLists();
 
-    // Replaces the file as a whole with the text, creating the settings folder when needed.
-    // Lines of the old file that the format's parser leaves out are kept, after the text, unless
-    // they were released (releaseSkippedLines). A
+    // Replaces the file as a whole with the text in UTF-8, creating the settings folder when
+    // needed; a file in Windows-1252 is first kept beside it, once. Lines of the old file that
+    // the format's parser leaves out are kept, after the text, unless they were released
+    // (releaseSkippedLines). A
     // file that exists but cannot be read is left as it is and the save fails. Failures are
     // printed; true when the file was written.
     static bool saveTextFile(const QString& text, const QString& fileName, ListFormat format);

@@ -217,7 +217,7 @@ std::vector<PlaceRef> replacingPlace(const LocatedPlaceRef& located, const std::
 {
     std::vector<PlaceRef> replaced = places;
     for (PlaceRef& place : replaced) {
-        if (typeid(*place) == typeid(Place) && place->searchText() == located->searchText()) {
+        if (typeid(*place) == typeid(Place) && canonicallyEqual(place->searchText(), located->searchText())) {
             place = located;
             break;
         }

@@ -59,6 +59,7 @@ GalleryPanel::GalleryPanel(GalleryViewModel* viewModel, QWidget* parent)
     sizeSlider_->setAccessibleName(tr("Thumbnail size"));
     sizeSlider_->setRange(GalleryViewModel::minimumGridItemSize(), GalleryViewModel::maximumGridItemSize());
     sizeSlider_->setPageStep(10);
+    sizeSlider_->setMinimumWidth(100);
     sizeSlider_->setMaximumWidth(160);
     connect(sizeSlider_, &QSlider::valueChanged, viewModel_, &GalleryViewModel::changeGridSize);
 
@@ -86,15 +87,20 @@ GalleryPanel::GalleryPanel(GalleryViewModel* viewModel, QWidget* parent)
         }
     });
 
+    // Two rows, so that the title, the toggle and the slider keep their room in a narrow sidebar.
     auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(8, 4, 8, 4);
+    bar->setContentsMargins(8, 4, 8, 0);
     bar->addWidget(descriptionTitle_, 1);
     bar->addWidget(hideTaggedButton_);
-    bar->addWidget(sizeSlider_);
+    auto* sizeBar = new QHBoxLayout;
+    sizeBar->setContentsMargins(8, 2, 8, 4);
+    sizeBar->addStretch(1);
+    sizeBar->addWidget(sizeSlider_, 2);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addLayout(bar);
+    layout->addLayout(sizeBar);
     layout->addWidget(grid_, 1);
 
     connect(viewModel_, &GalleryViewModel::itemsReloaded, this, &GalleryPanel::showSelection);

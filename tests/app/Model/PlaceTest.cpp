@@ -57,7 +57,8 @@ TEST(PlaceListLine, ReadsTheStoredPlacesLines)
         { "Address only=,,,Boston,,,,", "NamedPlace", "Address only", {}, "Boston" },
         { "Far away=1600,5", "Place", "Far away", {}, {} },
         { "Far away=1600,5,,Boston,,,,", "Place", "Far away", {}, {} },
-        { "Overflow=1e999,5", "Place", "Overflow", {}, {} },
+        { "Home=1e2,5", "NamedPlace", "Home", std::pair { 1.0, 5.0 }, {} },
+        { "Home=4.5E1,-7e1", "NamedPlace", "Home", std::pair { 4.5, -7.0 }, {} },
     };
     for (const Case& c : cases) {
         std::string output;
@@ -84,6 +85,10 @@ TEST(PlaceListLine, ReadsTheStoredPlacesLines)
         }
         EXPECT_EQ(named->location()->city(), c.city) << c.line;
     }
+    // A latitude beyond a double's range is no coordinate.
+    const PlaceRef overflow = readLine("Overflow=1" + QString(400, '0') + ",5");
+    ASSERT_TRUE(overflow);
+    EXPECT_EQ(overflow->className(), "Place");
 }
 
 TEST(PlaceListLine, WritesTheLineFormat)
@@ -144,6 +149,12 @@ TEST(Place, EqualityComparesClassTextAndRecordIdentity)
     EXPECT_TRUE(Place(QString::fromUtf8("Caf\u00e9")) == Place(QString::fromUtf8("Cafe\u0301")));
     EXPECT_FALSE(Place("paris") == Place("Paris"));
     EXPECT_FALSE(NamedPlace("Boston", boston, "Home") == NamedPlace("Boston", boston, "Work"));
+    // The name too is compared as Unicode text.
+    const QString composed = QString::fromUtf8("Caf\u00e9");
+    const QString decomposed = QString::fromUtf8("Cafe\u0301");
+    EXPECT_TRUE(NamedPlace(composed, boston, composed) == NamedPlace(decomposed, boston, decomposed));
+    EXPECT_TRUE(haveSameValue(NamedPlace(composed, boston, composed), NamedPlace(decomposed, boston, decomposed)));
+    EXPECT_FALSE(NamedPlace(composed, boston, composed) == NamedPlace(composed, boston, QString::fromUtf8("caf\u00e9")));
 }
 
 TEST(Place, Descriptions)

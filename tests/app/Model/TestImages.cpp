@@ -134,7 +134,11 @@ bool writeDng(const QString& path, const QImage& preview, int orientation)
     TIFFSetField(tiff, TIFFTAG_UNIQUECAMERAMODEL, "Pelmora Test");
     TIFFSetField(tiff, TIFFTAG_ORIENTATION, uint16_t(orientation));
     TIFFSetField(tiff, TIFFTAG_SUBIFD, 1, rawPage);
-    const QImage rgb = preview.isNull() ? QImage(16, 16, QImage::Format_RGB888) : preview.convertToFormat(QImage::Format_RGB888);
+    QImage rgb = preview.convertToFormat(QImage::Format_RGB888);
+    if (rgb.isNull()) {
+        rgb = QImage(16, 16, QImage::Format_RGB888);
+        rgb.fill(Qt::black);
+    }
     TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(rgb.width()));
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(rgb.height()));

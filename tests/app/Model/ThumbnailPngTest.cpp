@@ -87,8 +87,12 @@ TEST(ThumbnailPng, RejectsWhatNoCacheEntryIs)
     EXPECT_FALSE(ThumbnailPng::read(write("empty.png", {})).has_value());
     EXPECT_FALSE(ThumbnailPng::read(write("text.png", "not a png at all")).has_value());
     EXPECT_FALSE(ThumbnailPng::read(folder.filePath("missing.png")).has_value());
-    EXPECT_FALSE(ThumbnailPng::read(writePng(folder, "big.png", QImage(1025, 10, QImage::Format_RGB32), 85)).has_value());
-    EXPECT_FALSE(ThumbnailPng::read(writePng(folder, "deep.png", QImage(10, 10, QImage::Format_RGBA64), 85)).has_value());
+    QImage big(1025, 10, QImage::Format_RGB32);
+    big.fill(Qt::gray);
+    EXPECT_FALSE(ThumbnailPng::read(writePng(folder, "big.png", big, 85)).has_value());
+    QImage deep(10, 10, QImage::Format_RGBA64);
+    deep.fill(Qt::gray);
+    EXPECT_FALSE(ThumbnailPng::read(writePng(folder, "deep.png", deep, 85)).has_value());
 
     // Cut in the pixel data: read, but the pixels don't decode.
     const std::optional<ThumbnailPng> truncated = ThumbnailPng::read(write("truncated.png", bytes.left(bytes.size() - 400)));

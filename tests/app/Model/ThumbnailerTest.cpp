@@ -322,7 +322,9 @@ TEST_F(ThumbnailerTest, WritesTheSharedCacheEntryAndReusesItUntilTheFileChanges)
 
 TEST_F(ThumbnailerTest, AnotherProgramsEntryIsUsedOnlyWhenLargeEnough)
 {
-    const QString path = writeImage("square.png", QImage(600, 600, QImage::Format_RGB32), "png");
+    QImage square(600, 600, QImage::Format_RGB32);
+    square.fill(Qt::black);
+    const QString path = writeImage("square.png", square, "png");
     const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
     const QString entry = ThumbnailCache(cacheRoot()).entryPath(path, 256);
     ASSERT_TRUE(QDir().mkpath(QFileInfo(entry).absolutePath()));

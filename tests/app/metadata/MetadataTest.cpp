@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace {
 
 QStringList namesOf(const std::vector<TagText>& tags)
@@ -156,6 +158,56 @@ TEST(MetadataFromTags, DatesFallBackOnlyWhenTheOriginalDateIsAbsent)
         const MetadataRef metadata = Metadata::fromTagValues(c.values);
         EXPECT_EQ(metadata->date(), c.date) << c.values.value("DateTimeOriginal").toStdString();
     }
+}
+
+// For its lifetime the local time zone is the given one.
+class LocalTimeZone {
+public:
+    explicit LocalTimeZone(const char* zone)
+        : previous_(qgetenv("TZ"))
+        , hadZone_(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        ::tzset();
+    }
+    ~LocalTimeZone()
+    {
+        if (hadZone_) {
+            qputenv("TZ", previous_);
+        } else {
+            qunsetenv("TZ");
+        }
+        ::tzset();
+    }
+    LocalTimeZone(const LocalTimeZone&) = delete;
+    LocalTimeZone& operator=(const LocalTimeZone&) = delete;
+
+private:
+    QByteArray previous_;
+    bool hadZone_;
+};
+
+TEST(MetadataFromTags, TagDatesAreWallClockTimesAlsoInTheSkippedHour)
+{
+    const LocalTimeZone berlin("Europe/Berlin");
+    const char* const texts[] = {
+        "2019:03:31 02:30:00", // skipped: clocks go from 02:00 to 03:00
+        "2019:03:31 02:00:00",
+        "2019:03:31 01:59:59",
+        "2019:03:31 03:00:00",
+        "2019:10:27 02:30:00", // repeated: clocks go back from 03:00 to 02:00
+        "2019:07:01 12:00:00",
+    };
+    for (const char* text : texts) {
+        const MetadataRef metadata = Metadata::fromTagValues({ { "DateTimeOriginal", QString::fromLatin1(text) } });
+        ASSERT_TRUE(metadata->date()) << text;
+        EXPECT_EQ(metadata->date()->date(), QDate::fromString(QString::fromLatin1(text).left(10), "yyyy:MM:dd")) << text;
+        const std::vector<TagText> tags = metadata->tagTextsForWriting();
+        EXPECT_EQ(valueOf(tags, "DateTimeOriginal"), QString::fromLatin1(text));
+        EXPECT_EQ(valueOf(tags, "CreateDate"), QString::fromLatin1(text));
+    }
+    const MetadataRef impossible = Metadata::fromTagValues({ { "DateTimeOriginal", "2019:02:30 12:00:00" } });
+    EXPECT_EQ(impossible->date(), std::nullopt);
 }
 
 TEST(MetadataFromTags, GpsTagsNeedValidReferencesAndCoordinates)

@@ -1,4 +1,5 @@
 #include "metadata/ReadableMetadata.h"
+#include "metadata/StyledDateFormatter.h"
 #include "shell/config/Settings.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,54 @@ TEST_F(ReadableMetadataTest, TheParsersDetectorReadsFreeDates)
     EXPECT_EQ(detected->metadata()->date()->date().month(), 9);
 }
 
+TEST_F(ReadableMetadataTest, ImpossibleTypedDatesGiveNoDate)
+{
+    ReadableMetadata::useDateDetector(makeDescriptionDateDetector());
+    const ReadableMetadataRef start = fromFile(nullptr);
+    for (const char* text : { "2/30/19", "13/45/2019", "0/0/0", "Feb 30, 2019", "Apr 31, 1950", "2/29/19" }) {
+        EXPECT_EQ(start->withDateText(QString::fromLatin1(text)), nullptr) << text;
+    }
+    const ReadableMetadataRef leapDay = start->withDateText(QStringLiteral("2/29/20"));
+    ASSERT_TRUE(leapDay);
+    EXPECT_EQ(leapDay->metadata()->date()->date(), QDate(2020, 2, 29));
+}
+
+TEST(StyledDateFormatterTest, ReadsOnlyDaysThatExistInEveryLocale)
+{
+    struct Case {
+        const char* locale;
+        StyledDateFormatter::Style style;
+        const char* text;
+        std::optional<QDate> date;
+    };
+    const auto shortStyle = StyledDateFormatter::Style::shortStyle;
+    const auto mediumStyle = StyledDateFormatter::Style::mediumStyle;
+    const Case cases[] = {
+        { "en_US", shortStyle, "2/28/19", QDate(2019, 2, 28) },
+        { "en_US", shortStyle, "2/30/19", std::nullopt },
+        { "en_US", shortStyle, "13/45/2019", std::nullopt },
+        { "en_US", shortStyle, "0/0/0", std::nullopt },
+        { "en_US", mediumStyle, "Feb 30, 2019", std::nullopt },
+        { "en_US", mediumStyle, "Feb 28, 2019", QDate(2019, 2, 28) },
+        { "de_DE", shortStyle, "28.02.19", QDate(2019, 2, 28) },
+        { "de_DE", shortStyle, "30.02.19", std::nullopt },
+        { "de_DE", shortStyle, "31.04.19", std::nullopt },
+        { "en_GB", shortStyle, "31/12/2019", QDate(2019, 12, 31) },
+        { "en_GB", shortStyle, "12/31/2019", std::nullopt },
+        { "ja_JP", shortStyle, "2019/02/30", std::nullopt },
+    };
+    const icu::Locale previous = icu::Locale::getDefault();
+    for (const Case& c : cases) {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale(c.locale), status);
+        const StyledDateFormatter formatter(c.style);
+        const std::optional<QDateTime> parsed = formatter.parse(QString::fromLatin1(c.text));
+        EXPECT_EQ(parsed ? std::optional<QDate>(parsed->date()) : std::nullopt, c.date) << c.locale << " " << c.text;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(previous, status);
+}
+
 TEST_F(ReadableMetadataTest, AddressPartEditsKeepTheRestOfThePlace)
 {
     const ReadableMetadataRef empty = fromFile(nullptr);
@@ -105,7 +154,6 @@ TEST_F(ReadableMetadataTest, AddressPartEditsKeepTheRestOfThePlace)
     const ReadableMetadataRef state = full->withState(QStringLiteral("Massachusetts"));
     const VXTarnvelRef& edited = state->metadata()->place();
     EXPECT_EQ(edited->state(), QStringLiteral("Massachusetts"));
-    EXPECT_EQ(edited->postalCode(), QStringLiteral("02108"));
     EXPECT_EQ(edited->countryCode(), QStringLiteral("US"));
     EXPECT_EQ(edited->location(), location);
     EXPECT_EQ(placeSourceOf(state), PlaceSource(F, F, U, F, F));
@@ -113,7 +161,36 @@ TEST_F(ReadableMetadataTest, AddressPartEditsKeepTheRestOfThePlace)
 
     const ReadableMetadataRef noSublocation = full->withSublocation(QString());
     EXPECT_EQ(noSublocation->metadata()->place()->sublocation(), std::nullopt);
-    EXPECT_EQ(noSublocation->metadata()->place()->postalCode(), QStringLiteral("02108"));
+}
+
+// The postal code belongs to the address it came with: any edit of the place's parts or its
+// location leaves it out, so it never shows with an address it does not belong to.
+TEST_F(ReadableMetadataTest, PlaceEditsDropThePostalCode)
+{
+    const VXLocationRef location = VXLocation::locationUsingLatitude(42.36, -71.06);
+    const ReadableMetadataRef full = fromFile(VXTarnvel::tarnvelUsingSublocation(QStringLiteral("Porch"),
+        QStringLiteral("Boston"), QStringLiteral("MA"), QStringLiteral("02108"), QStringLiteral("United States"),
+        QStringLiteral("US"), location));
+    struct Case {
+        const char* edit;
+        ReadableMetadataRef result;
+    };
+    const Case cases[] = {
+        { "sublocation", full->withSublocation(QStringLiteral("Garden")) },
+        { "city", full->withCity(QStringLiteral("Cambridge")) },
+        { "state", full->withState(QStringLiteral("Massachusetts")) },
+        { "country", full->withCountry(QStringLiteral("USA")) },
+        { "latitude", full->withLatitude(42.5) },
+        { "longitude", full->withLongitude(-71.5) },
+        { "location", full->withLocation(VXLocation::locationUsingLatitude(1, 2)) },
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.result && c.result->metadata()->place()) << c.edit;
+        EXPECT_EQ(c.result->metadata()->place()->postalCode(), std::nullopt) << c.edit;
+        EXPECT_EQ(c.result->metadata()->place()->countryCode(), QStringLiteral("US")) << c.edit;
+        EXPECT_FALSE(c.result->metadata()->place()->address()->contains(QStringLiteral("02108"))) << c.edit;
+    }
+    EXPECT_EQ(full->metadata()->place()->postalCode(), QStringLiteral("02108"));
 }
 
 TEST_F(ReadableMetadataTest, CoordinateEditsCheckTheRangeAndKeepTheTimeStamp)

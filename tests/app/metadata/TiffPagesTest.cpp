@@ -1,3 +1,4 @@
+#include "metadata/MultiPageTiffWriter.h"
 #include "metadata/TiffPages.h"
 
 #include "TestImages.h"
@@ -421,6 +422,96 @@ TEST_F(TiffPagesTest, EachPageCarriesItsSourcesOwnTags)
     exiv2.start("exiv2", { "-q", "-Pv", "-K", "Exif.Image.Make", "-K", "Exif.Photo.DateTimeOriginal", pathOf("out.tif") });
     ASSERT_TRUE(exiv2.waitForFinished(60000));
     EXPECT_EQ(QString::fromUtf8(exiv2.readAllStandardOutput()), "CameraCo\n1987:06:05 04:03:02\n");
+}
+
+// What exiftool lists of a file, without what only says where the file and its strips lie.
+QStringList listingWithoutPositions(const QString& path)
+{
+    const std::optional<QString> listing = runExiftool({ "-a", "-G1", "-s", path });
+    if (!listing) {
+        return {};
+    }
+    QStringList lines;
+    for (const QString& line : listing->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString name = line.mid(16).section(QLatin1Char(' '), 0, 0);
+        if (!line.startsWith(QLatin1String("[System]")) && name != QLatin1String("StripOffsets")
+            && name != QLatin1String("TileOffsets")) {
+            lines << line;
+        }
+    }
+    return lines;
+}
+
+TEST_F(TiffPagesTest, TagsWrittenThroughAStandInMatchTagsWrittenIntoTheFile)
+{
+    QImage photo(40, 24, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    ASSERT_TRUE(photo.save(pathOf("camera.jpg"), "JPG"));
+    writeTestTiff(pathOf("scanner.tif"), {});
+    writeTestTiff(pathOf("back.tif"), {});
+    ASSERT_TRUE(runExiftool({ "-q", "-m", "-overwrite_original", "-Make=CameraCo", "-Model=C 1",
+        "-DateTimeOriginal=1987:06:05 04:03:02", "-UserComment=old comment", "-XMP-dc:Creator=Ann", "-IPTC:By-line=Bob",
+        "-IPTC:Country-PrimaryLocationCode=SE", "-GPSLatitude=10", "-GPSLatitudeRef=N", pathOf("camera.jpg") }));
+    ASSERT_TRUE(runExiftool({ "-q", "-m", "-overwrite_original", "-Make=ScannerCo", "-ImageDescription=scanned",
+        "-XMP-dc:Title=Box 3", pathOf("scanner.tif") }));
+
+    const QDateTime date(QDate(1968, 7, 14), QTime(9, 30));
+    struct MetadataCase {
+        const char* name;
+        Metadata metadata;
+    };
+    const MetadataCase cases[] = {
+        { "no place", Metadata(date, QStringLiteral("At the lake"), QStringList { "Alice" }, nullptr) },
+        { "GPS south-west",
+            Metadata(date, QStringLiteral("Harbour"), QStringList { "Bob", "Carol" },
+                Metadata::makeTarnvel(QStringLiteral("Pier 2"), QStringLiteral("Valparaíso"), std::nullopt,
+                    QStringLiteral("Chile"), QStringLiteral("CL"), VXLocation::locationUsingLatitude(-33.0472, -71.6127))) },
+        { "people with commas",
+            Metadata(std::nullopt, std::nullopt, QStringList { "Smith, John", "Doe, Jane" }, nullptr) },
+        { "description with a line feed",
+            Metadata(date, QStringLiteral("First line\nSecond line"), QStringList {}, nullptr) },
+        { "non-ASCII",
+            Metadata(date, QStringLiteral("Zoë und Jürgen in Köln — 東京"), QStringList { "Zoë", "Jürgen" },
+                Metadata::makeTarnvel(std::nullopt, QStringLiteral("Köln"), QStringLiteral("Nordrhein-Westfalen"),
+                    QStringLiteral("Deutschland"), QStringLiteral("DE"), VXLocation::locationUsingLatitude(50.9375, 6.9603))) },
+    };
+    for (const char* front : { "camera.jpg", "scanner.tif" }) {
+        for (const MetadataCase& metadataCase : cases) {
+            SCOPED_TRACE(std::string(front) + ", " + metadataCase.name);
+            const std::vector<TagText> tags = overrulingCarriedTags(metadataCase.metadata.tagTextsForWriting());
+            const std::vector<QString> sources { pathOf(front), pathOf("back.tif") };
+            QString error;
+            // The reference: the pages written, then exiftool writing the tags into the whole file.
+            const std::optional<QString> reference = saveMultiPageTiff(sources, pathOf("reference.tif"), {}, &error);
+            ASSERT_TRUE(reference) << error.toStdString();
+            ASSERT_TRUE(writeTagsWithExiftool(tags, *reference));
+            // The tag tool rewrites only a one-pixel stand-in of the first page.
+            std::vector<TiffPage> rewritten;
+            const std::optional<QString> saved = saveMultiPageTiff(sources, pathOf("saved.tif"),
+                [&](const QString& path) {
+                    rewritten = readTiffPages(path);
+                    return writeTagsWithExiftool(tags, path);
+                },
+                &error);
+            ASSERT_TRUE(saved) << error.toStdString();
+            ASSERT_EQ(rewritten.size(), 1u);
+            EXPECT_EQ(rewritten[0].width * rewritten[0].height, 1u);
+
+            const QStringList expected = listingWithoutPositions(*reference);
+            ASSERT_FALSE(expected.isEmpty());
+            EXPECT_EQ(listingWithoutPositions(*saved), expected);
+            const std::vector<TiffPage> referencePages = readTiffPages(*reference);
+            const std::vector<TiffPage> savedPages = readTiffPages(*saved);
+            ASSERT_EQ(savedPages.size(), 2u);
+            ASSERT_EQ(referencePages.size(), 2u);
+            for (size_t page = 0; page < 2; ++page) {
+                EXPECT_TRUE(savedPages[page].pixels == referencePages[page].pixels) << "page " << page;
+            }
+            EXPECT_EQ(entries().filter(QStringLiteral(".MultiPage-")), QStringList());
+            QFile::remove(*reference);
+            QFile::remove(*saved);
+        }
+    }
 }
 
 TEST_F(TiffPagesTest, OnlyRegularFilesAreOpened)

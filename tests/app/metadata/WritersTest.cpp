@@ -267,6 +267,26 @@ TEST_F(MultiPageTiffWriterTest, SavesTaggedPagesWithoutReplacingEarlierSaves)
     EXPECT_EQ(fileBytes(home.path() + "/back.tif"), backBytes);
 }
 
+TEST_F(MultiPageTiffWriterTest, TheSavedFileTakesItsModeFromTheUsersUmask)
+{
+    const struct {
+        mode_t umask;
+        mode_t mode;
+    } cases[] = { { 022, 0644 }, { 027, 0640 }, { 077, 0600 }, { 002, 0664 } };
+    for (const auto& [mask, mode] : cases) {
+        SCOPED_TRACE(mask);
+        const mode_t previous = ::umask(mask);
+        auto writer = MultiPageTiffWriter::make(pair(), metadata(), std::nullopt, SaveLocation::desktop, writeTagsWithExiftool);
+        ASSERT_TRUE(writer);
+        const bool written = writer->write();
+        ::umask(previous);
+        ASSERT_TRUE(written);
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(writer->writtenUrl()->toLocalFile()).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, mode);
+    }
+}
+
 TEST_F(MultiPageTiffWriterTest, TheTagServiceWritesWhatItReadsBack)
 {
     auto writer = MultiPageTiffWriter::make(pair(), metadata(), std::nullopt, SaveLocation::desktop);

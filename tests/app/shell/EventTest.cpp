@@ -96,6 +96,7 @@ TEST_F(ActionEventsTest, EachFamilyMapsItsComponentsOntoTheEvent)
     Event::trackAction(
         InterfaceAction { InterfaceActions::Gallery { GalleryInterfaceActions::ChangeGridItem { 150 } } });
     Event::trackAction(InterfaceAction { InterfaceActions::DisplayMainScreen {} });
+    Event::trackAction(DataAction { DataActions::SelectReusedDataForDescription { 0, std::nullopt, 2 } });
 
     const std::vector<AnalyticsEvent> expected = {
         { "toolbar", "clicked", "people", 0 },
@@ -103,10 +104,11 @@ TEST_F(ActionEventsTest, EachFamilyMapsItsComponentsOntoTheEvent)
         { "openWhatsNew", "", "", 0 },
         { "settings", "updateSaveImageLocation", "SaveLocation", 0 },
         { "<Data>", "deactivateFolder", "", 0 },
-        { "<Data>", "hideTaggedItems", "", 0 },
+        { "<Data>", "hideTaggedItems", "active: false", 0 },
         { "<Interface>", "updateScreen", "places", 0 },
         { "<Interface>", "gallery", "changeGridItem", 0 },
         { "<Interface>", "displayMainScreen", "", 0 },
+        { "<Data>", "selectReusedDataForDescription", "names: Optional", 0 },
     };
     EXPECT_EQ(events, expected);
 }
@@ -131,10 +133,10 @@ TEST_F(ActionEventsTest, NoCarriedTextReachesAnEvent)
     const std::vector<AnalyticsEvent> expected = {
         { "places", "didEnterLocationSearch", "", 0 },
         { "tagging", "parseDescription", "", 0 },
-        { "people", "updatePeople", "", 0 },
+        { "people", "updatePeople", "peopleText: Optional", 0 },
         { "<Data>", "initiateLocationSearch", "", 0 },
         { "<Data>", "updatePeople", "", 0 },
-        { "<Data>", "selectPrimaryPhoto", "", 0 },
+        { "<Data>", "selectPrimaryPhoto", "photo: Optional", 0 },
         { "<Interface>", "app", "showInFinder", 0 },
     };
     EXPECT_EQ(events, expected);

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -211,6 +213,61 @@ TEST_F(FileLoggerTest, FailedZipKeepsTheTextFile)
     EXPECT_EQ(contentOf("Pelmora_2026-12-15.txt"), "fifteen\n");
 }
 
+TEST_F(FileLoggerTest, LogsAreReadableByTheUserAlone)
+{
+    const auto modeOf = [](const QString& path) {
+        struct stat attributes {};
+        return ::stat(QFile::encodeName(path).constData(), &attributes) == 0 ? attributes.st_mode & 07777 : 07777;
+    };
+    const mode_t previousMask = ::umask(022);
+    writeFile("Pelmora_2026-12-15.txt", "fifteen\n");
+    ASSERT_TRUE(QFile::setPermissions(folder_.filePath("Pelmora_2026-12-15.txt"),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    writeFile("Pelmora_2026-12-17.txt", "today\n");
+    ASSERT_TRUE(QFile::setPermissions(folder_.filePath("Pelmora_2026-12-17.txt"),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(folder_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+            | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+
+    const QString created = folder_.filePath("state/Pelmora/Logs");
+    FileLogger::Options options;
+    options.logsFolder = created;
+    options.outputDescriptors = { outputs_[0], outputs_[1] };
+    options.now = [] { return kNow; };
+    options.checkIntervalMilliseconds = 3600 * 1000;
+    FileLogger fresh(options);
+    fresh.startLogging();
+    EXPECT_EQ(modeOf(created), 0700u);
+    EXPECT_EQ(modeOf(created + "/Pelmora_2026-12-17.txt"), 0600u);
+
+    // An existing folder and the files of earlier runs are closed to others too.
+    auto logger = makeLogger();
+    logger->startLogging();
+    EXPECT_EQ(modeOf(folder_.path()), 0700u);
+    EXPECT_EQ(modeOf(folder_.filePath("Pelmora_2026-12-17.txt")), 0600u);
+    ASSERT_TRUE(waitOnMainQueue([&] { return names().contains("Pelmora_2026-12-15.zip") && !logger->logFiles()[0].archieving; }, 5000));
+    EXPECT_EQ(modeOf(folder_.filePath("Pelmora_2026-12-15.zip")), 0600u);
+    ::umask(previousMask);
+}
+
+TEST_F(FileLoggerTest, ARemovedActiveFileIsStartedAgainAtTheNextCheck)
+{
+    auto logger = makeLogger();
+    logger->startLogging();
+    writeToOutputs("first\n");
+    ASSERT_TRUE(QFile::remove(folder_.filePath("Pelmora_2026-12-17.txt")));
+    logger->checkSizeOfLogFile();
+    writeToOutputs("after removal\n");
+    EXPECT_EQ(contentOf("Pelmora_2026-12-17.txt"), "after removal\nafter removal\n");
+
+    // The whole folder, too.
+    ASSERT_TRUE(QDir(folder_.path()).removeRecursively());
+    logger->checkSizeOfLogFile();
+    writeToOutputs("after the folder\n");
+    EXPECT_EQ(contentOf("Pelmora_2026-12-17.txt"), "after the folder\nafter the folder\n");
+    EXPECT_EQ(logger->activeLogFile()->fileName, "Pelmora_2026-12-17.txt");
+}
+
 TEST(FileLoggerZip, ReportsAnArchiveThatCannotBeCreated)
 {
     QTemporaryDir folder;
@@ -253,5 +310,10 @@ TEST(FileLoggerRedirect, AnUnusableLogsFolderKeepsTheStreams)
     ASSERT_TRUE(probe.waitForFinished(30000));
     EXPECT_EQ(probe.exitCode(), 0);
     EXPECT_EQ(probe.readAllStandardOutput(), "to standard output\n");
-    EXPECT_TRUE(probe.readAllStandardError().endsWith("to standard error\n"));
+    const QByteArray errors = probe.readAllStandardError();
+    EXPECT_TRUE(errors.endsWith("to standard error\n"));
+    // The reason is given.
+    EXPECT_TRUE(errors.contains("Could not create the logs folder " + QFile::encodeName(folder.filePath("file/Logs")) + ": "
+        + QByteArray(std::strerror(ENOTDIR))))
+        << errors.constData();
 }

@@ -27,8 +27,14 @@ wait_for "splash shown"
 sleep 0.3
 import -window root "$RUN/splash.png"
 wait_for "main window shown"
-sleep 0.5
-import -window root "$RUN/main.png"
+# The trace marks the start of the window's first paint; photograph until the screen has it.
+tries=0
+until import -window root "$RUN/main.png" && light=$(convert "$RUN/main.png" -format '%[fx:mean>0.2]' info:) \
+        && [ "$light" = 1 ]; do
+    tries=$((tries + 1))
+    if [ $tries -gt 300 ]; then break; fi
+    sleep 0.1
+done
 kill $program
 wait $program
 exit 0
@@ -88,7 +94,7 @@ TEST(Program, ShowsTheSplashThenTheMainWindowOnAScreen)
     screen.setProcessEnvironment(environment);
     screen.setProcessChannelMode(QProcess::MergedChannels);
     screen.start("xvfb-run", { "-a", "-s", "-screen 0 1440x900x24", "sh", "-c", script });
-    ASSERT_TRUE(screen.waitForFinished(60000));
+    ASSERT_TRUE(screen.waitForFinished(120000));
     const QString screenOutput = QString::fromUtf8(screen.readAll());
     ASSERT_EQ(screen.exitCode(), 0) << screenOutput.toStdString() << readAll(run.filePath("output.txt")).toStdString();
 

@@ -1,8 +1,11 @@
 #include "ui/SplashWindow.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -35,4 +38,47 @@ TEST(SplashWindow, IsABorderlessWindowAboveOthersHoldingItsContent)
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(content->window(), window.get());
     EXPECT_EQ(window->geometry(), SplashWindow::centredFrame(screen->availableGeometry(), QSize(900, 600)));
+}
+
+namespace {
+
+// A splash window whose window system takes over drags, or cannot.
+class SplashWithWindowSystem : public SplashWindow {
+public:
+    using SplashWindow::SplashWindow;
+
+    bool systemCanMove = true;
+    int systemMoves = 0;
+
+protected:
+    bool startSystemMove() override
+    {
+        ++systemMoves;
+        return systemCanMove;
+    }
+};
+
+void sendMouse(QWidget& widget, QEvent::Type type, const QPoint& global, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, widget.mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+}
+
+TEST(SplashWindow, DraggingTheBackgroundIsLeftToTheWindowSystemWhereItCan)
+{
+    for (const bool systemCanMove : { true, false }) {
+        SplashWithWindowSystem window(nullptr, QRect(100, 100, 900, 600));
+        window.systemCanMove = systemCanMove;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QPoint start = window.pos();
+        const QPoint grab = window.mapToGlobal(QPoint(20, 20));
+        sendMouse(window, QEvent::MouseButtonPress, grab, Qt::LeftButton);
+        sendMouse(window, QEvent::MouseMove, grab + QPoint(50, 30), Qt::LeftButton);
+        sendMouse(window, QEvent::MouseButtonRelease, grab + QPoint(50, 30), Qt::NoButton);
+        EXPECT_EQ(window.systemMoves, 1) << systemCanMove;
+        EXPECT_EQ(window.pos(), systemCanMove ? start : start + QPoint(50, 30)) << systemCanMove;
+    }
 }

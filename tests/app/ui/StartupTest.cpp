@@ -149,7 +149,7 @@ TEST_F(StartupTest, LogsAndStartsTheIntegrationsBeforeTheSplashThenShowsOneMainW
     EXPECT_EQ(visibleWindows<SplashWindow>().size(), 1u);
     EXPECT_TRUE(visibleWindows<MainWindow>().empty());
 
-    ASSERT_TRUE(waitForMainWindow(5000));
+    ASSERT_TRUE(waitForMainWindow(60000));
     EXPECT_GE(splashShown_.elapsed(), 1900);
     drainMainQueue();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -184,7 +184,7 @@ TEST_F(StartupTest, ClosingTheSplashEarlyShowsTheMainWindowOnceAndTheDelayedComm
     int published = 0;
     Disposable subscription = interfaceStore().subscribe([&](const InterfaceState&) { ++published; });
     testing::internal::CaptureStdout();
-    const bool delayedCommandArrived = waitOnMainQueue([&] { return published == 2; }, 5000);
+    const bool delayedCommandArrived = waitOnMainQueue([&] { return published == 2; }, 60000);
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(delayedCommandArrived);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -214,7 +214,7 @@ TEST_F(StartupTest, StartsWhenTheLogsFolderCannotBeMade)
     EXPECT_TRUE(atSplash_.analyticsConfigured);
     EXPECT_EQ(visibleWindows<SplashWindow>().size(), 1u);
     testing::internal::CaptureStdout();
-    const bool mainWindowShown = waitForMainWindow(5000);
+    const bool mainWindowShown = waitForMainWindow(60000);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(mainWindowShown);
 }

@@ -71,6 +71,13 @@ INSTANTIATE_TEST_SUITE_P(
                     DateCase{"1950 Elm St.", "en-US", ""}, DateCase{"the 1,950 votes", "en-US", ""}, DateCase{"9.5 inches", "en-US", ""},
                     DateCase{"yesterday at the beach", "en-US", ""}, DateCase{"the year 2950", "en-US", ""}));
 
+INSTANTIATE_TEST_SUITE_P(
+    ImpossibleDays, DateForms,
+    testing::Values(DateCase{"Feb 30, 2019", "en-US", ""}, DateCase{"the 31st of April 1950", "en-US", ""},
+                    DateCase{"13/45/2019", "en-US", ""}, DateCase{"2/30/19", "en-US", ""},
+                    DateCase{"30.2.1988 am Strand", "de-DE", ""}, DateCase{"1950-02-30", "en-US", ""},
+                    DateCase{"Feb 28, 2019", "en-US", "2019-02-28"}, DateCase{"Feb 29, 1952", "en-US", "1952-02-29"}));
+
 // A number word before a comma does not take the year after it; a holiday reaches its year over
 // the words of where it was spent.
 INSTANTIATE_TEST_SUITE_P(

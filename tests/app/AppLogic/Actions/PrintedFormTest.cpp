@@ -38,7 +38,7 @@ struct Expected {
 void expectAll(const std::vector<Expected>& table)
 {
     for (const Expected& row : table) {
-        EXPECT_EQ(row.print(), row.text);
+        EXPECT_EQ(row.print().toStdString(), row.text.toStdString());
     }
 }
 
@@ -172,8 +172,9 @@ TEST(PrintedForm, CarriedObjectsPrintTheirOwnDescription)
     EXPECT_EQ(Payload<const StandInRecord>(std::shared_ptr<StandInRecord>()).printed(), "nil");
 }
 
-// Whatever may leave the log keeps the names of cases and drops every carried value.
-TEST(PrintedForm, CaseNamesFormDropsCarriedValues)
+// Whatever may leave the log keeps the names of cases, flags, numbers and whether an optional is
+// there, and drops carried texts, paths and objects.
+TEST(PrintedForm, CaseNamesFormDropsCarriedTextsPathsAndObjects)
 {
     const auto data = [](DataAction action) {
         return [action] {
@@ -194,10 +195,15 @@ TEST(PrintedForm, CaseNamesFormDropsCarriedValues)
         { data(DataActions::InitiateLocationSearch { "Anna Berg, 12 Elm St., Springfield" }),
             "initiateLocationSearch" },
         { data(DataActions::UpdatePeople { { "Anna Berg" } }), "updatePeople" },
-        { data(DataActions::SelectPrimaryPhoto { QUrl::fromLocalFile("/home/anna/front.tif") }), "selectPrimaryPhoto" },
-        { data(DataActions::HideTaggedItems { true }), "hideTaggedItems" },
-        { data(DataActions::SelectReusedDataForDescription { 0, std::nullopt, 2 }), "selectReusedDataForDescription" },
-        { data(DataActions::UpdateImageTypes { { ImageType::png } }), "updateImageTypes" },
+        { data(DataActions::SelectPrimaryPhoto { QUrl::fromLocalFile("/home/anna/front.tif") }),
+            "selectPrimaryPhoto(photo: Optional)" },
+        { data(DataActions::SelectPrimaryPhoto { std::nullopt }), "selectPrimaryPhoto(photo: nil)" },
+        { data(DataActions::HideTaggedItems { true }), "hideTaggedItems(active: true)" },
+        { data(DataActions::HideTaggedItems { false }), "hideTaggedItems(active: false)" },
+        { data(DataActions::SelectReusedDataForDescription { 0, std::nullopt, 2 }),
+            "selectReusedDataForDescription(names: Optional(0), date: nil, place: Optional(2))" },
+        { data(DataActions::UpdateImageTypes { { ImageType::png } }),
+            "updateImageTypes(types: [Pelmora.ImageType])" },
         { data(DataActions::UpdateSaveImageLocation { SaveLocation::desktop }),
             "updateSaveImageLocation(location: Pelmora.SaveLocation)" },
         { data(DataActions::SavePeople {}), "savePeople" },
@@ -206,7 +212,7 @@ TEST(PrintedForm, CaseNamesFormDropsCarriedValues)
         { interface(InterfaceActions::App { AppActions::ShowInFinder { QUrl::fromLocalFile("/home/anna/a.tif") } }),
             "app(action: Pelmora.AppAction.showInFinder)" },
         { interface(InterfaceActions::Gallery { GalleryInterfaceActions::ChangeGridItem { 150 } }),
-            "gallery(action: Pelmora.GalleryInterfaceAction.changeGridItem)" },
+            "gallery(action: Pelmora.GalleryInterfaceAction.changeGridItem(size: 150))" },
         { user(UserActions::Toolbar { ToolbarUserActions::Clicked { ToolbarButton::people } }),
             "toolbar(action: Pelmora.ToolbarUserAction.clicked(button: Pelmora.ToolbarButton.people))" },
         { user(UserActions::Places { PlacesUserActions::DidEnterLocationSearch { "Anna's house (Elm St.)" } }),
@@ -214,7 +220,7 @@ TEST(PrintedForm, CaseNamesFormDropsCarriedValues)
         { user(UserActions::Tagging { TaggingUserActions::ParseDescription { "Anna and Jo in Rome, 1962" } }),
             "tagging(action: Pelmora.TaggingUserAction.parseDescription)" },
         { user(UserActions::People { PeopleUserActions::UpdatePeople { "Anna\nJo" } }),
-            "people(action: Pelmora.PeopleUserAction.updatePeople)" },
+            "people(action: Pelmora.PeopleUserAction.updatePeople(peopleText: Optional))" },
         { user(UserActions::OpenWhatsNew {}), "openWhatsNew" },
     });
 }

@@ -15,7 +15,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -244,4 +248,35 @@ TEST_F(DataStoreTest, TheProgramsStoreIsMadeOnceAndHearsTheContacts)
     EXPECT_EQ(published, 1);
     // The contact names come back as a command on the store.
     ASSERT_TRUE(waitOnMainQueue([&] { return published == 2; }));
+}
+
+TEST_F(DataStoreTest, TheProgramsStoresAreNeverDestroyed)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Each subscriber holds a marker that says when it goes; only a destroyed store drops its subscribers.
+    struct Marker {
+        explicit Marker(const char* name)
+            : store(name)
+        {
+        }
+        Marker(const Marker&) = delete;
+        Marker& operator=(const Marker&) = delete;
+        ~Marker() { std::fprintf(stderr, "%s let its subscribers go\n", store); }
+        const char* store;
+    };
+    EXPECT_EXIT(
+        {
+            auto data = std::make_shared<Marker>("dataStore");
+            auto interface = std::make_shared<Marker>("interfaceStore");
+            auto stateless = std::make_shared<Marker>("statelessActions");
+            const Disposable dataSubscription = dataStore().subscribe([data](const DataState&) {});
+            const Disposable interfaceSubscription = interfaceStore().subscribe([interface](const InterfaceState&) {});
+            const Disposable statelessSubscription
+                = statelessActions().subscribe([stateless](const InterfaceStatelessAction&) {});
+            data.reset();
+            interface.reset();
+            stateless.reset();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), testing::Not(testing::HasSubstr("let its subscribers go")));
 }

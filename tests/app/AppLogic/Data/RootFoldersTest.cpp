@@ -9,12 +9,17 @@
 
 namespace {
 
+// HOME set to the value, or unset without one, for the object's lifetime.
 class ScopedHome {
 public:
-    explicit ScopedHome(const QByteArray& value)
+    explicit ScopedHome(const std::optional<QByteArray>& value)
         : old_(qgetenv("HOME"))
     {
-        qputenv("HOME", value);
+        if (value) {
+            qputenv("HOME", *value);
+        } else {
+            qunsetenv("HOME");
+        }
     }
     ~ScopedHome() { qputenv("HOME", old_); }
 
@@ -66,13 +71,20 @@ TEST_F(RootFoldersTest, HomeIsSortedInWithTheStoredFolders)
     EXPECT_FALSE(items[5]->rowId());
 }
 
-TEST_F(RootFoldersTest, EmptyHomeCountsAsUnset)
+TEST_F(RootFoldersTest, UnsetOrEmptyHomeGivesNoHomeItem)
 {
-    ScopedHome home("");
-    const std::vector<FolderItemRef> items = RootFolders::loadRootFolders();
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items.front()->path(), QUrl::fromLocalFile(Paths::realHome()).toLocalFile());
-    EXPECT_FALSE(items.front()->realmBacked());
+    const FolderItemRef scans = stored("Scans");
+    for (const std::optional<QByteArray>& value : { std::optional<QByteArray>(""), std::optional<QByteArray>() }) {
+        ScopedHome home(value);
+        const std::vector<FolderItemRef> items = RootFolders::loadRootFolders();
+        EXPECT_EQ(names(items), QStringList { "Scans" }) << (value ? "empty" : "unset");
+    }
+    const std::vector<FolderItemRef> none = [&] {
+        ScopedHome home(std::nullopt);
+        Database::defaultDatabase().write([&] { Database::defaultDatabase().remove(*scans); });
+        return RootFolders::loadRootFolders();
+    }();
+    EXPECT_TRUE(none.empty());
 }
 
 TEST_F(RootFoldersTest, StoredAndDeletedFoldersReachTheFile)

@@ -523,8 +523,9 @@ TEST_F(IntentDispatchTest, WebPagesComeFromTheEnvironmentWhenItHoldsAWebAddress)
     qunsetenv("PELMORA_USER_MANUAL_URL");
 }
 
-// Every intent is reported once, before anything else, by its case names alone: no carried
-// name, address, description, path or number reaches the analytics client.
+// Every intent is reported once, before anything else, by its case names, flags, numbers and
+// whether an optional is there: no carried name, address, description or path reaches the
+// analytics client.
 TEST_F(IntentDispatchTest, EveryIntentIsReportedByItsCaseNamesFirst)
 {
     QTemporaryDir temporary;
@@ -540,7 +541,7 @@ TEST_F(IntentDispatchTest, EveryIntentIsReportedByItsCaseNamesFirst)
             { "toolbar", "clicked", "people", 0 } },
         { UserActions::Gallery { GallerUserActions::Activate { { { item } } } }, { "gallery", "activate", "", 0 } },
         { UserActions::Gallery { GallerUserActions::DidChangeGridSlider { 150 } },
-            { "gallery", "didChangeGridSlider", "", 0 } },
+            { "gallery", "didChangeGridSlider", "value: 150", 0 } },
         { UserActions::Gallery { GallerUserActions::ShowItemInFinder { item } },
             { "gallery", "showItemInFinder", "", 0 } },
         { UserActions::Gallery { GallerUserActions::DidClickHideTaggedButton {} },
@@ -552,24 +553,24 @@ TEST_F(IntentDispatchTest, EveryIntentIsReportedByItsCaseNamesFirst)
             { "inspector", "update", "", 0 } },
         { UserActions::Inspector { InspectorUserActions::Save {} }, { "inspector", "save", "", 0 } },
         { UserActions::Places { PlacesUserActions::UpdatePlaces { QString("Anna Berg Street") } },
-            { "places", "updatePlaces", "", 0 } },
+            { "places", "updatePlaces", "placesText: Optional", 0 } },
         { UserActions::Places { PlacesUserActions::DidEnterLocationSearch { "Anna Berg Street 1.5" } },
             { "places", "didEnterLocationSearch", "", 0 } },
         { UserActions::People { PeopleUserActions::UpdatePeople { QString("Anna Berg") } },
-            { "people", "updatePeople", "", 0 } },
+            { "people", "updatePeople", "peopleText: Optional", 0 } },
         { UserActions::People { PeopleUserActions::MakeContactsLookup { true } },
-            { "people", "makeContactsLookup", "", 0 } },
+            { "people", "makeContactsLookup", "enabled: true", 0 } },
         { UserActions::Tagging { TaggingUserActions::ParseDescription { "Anna Berg in Rome" } },
             { "tagging", "parseDescription", "", 0 } },
         { UserActions::Tagging { TaggingUserActions::SelectReusedDataForDescription { 1, 2, 3 } },
-            { "tagging", "selectReusedDataForDescription", "", 0 } },
+            { "tagging", "selectReusedDataForDescription", "names: Optional", 0 } },
         { UserActions::Settings { SettingsUserActions::UpdateSaveImageLocation { SaveLocation::desktop } },
             { "settings", "updateSaveImageLocation", "SaveLocation", 0 } },
         { UserActions::Settings { SettingsUserActions::UpdateBackupFolder { backup } },
             { "settings", "updateBackupFolder", "", 0 } },
         { UserActions::Preview { PreviewUserActions::LastViewed { item } }, { "preview", "lastViewed", "", 0 } },
         { UserActions::FlipPhotos { FlipPhotosActions::SelectPrimaryPhoto { QUrl::fromLocalFile("/a/Anna.tif") } },
-            { "flipPhotos", "selectPrimaryPhoto", "", 0 } },
+            { "flipPhotos", "selectPrimaryPhoto", "photo: Optional", 0 } },
         { UserActions::FlipPhotos { FlipPhotosActions::DeselectPhotos {} },
             { "flipPhotos", "deselectPhotos", "", 0 } },
         { UserActions::OpenWhatsNew {}, { "openWhatsNew", "", "", 0 } },
@@ -583,7 +584,7 @@ TEST_F(IntentDispatchTest, EveryIntentIsReportedByItsCaseNamesFirst)
         EXPECT_EQ(desktop.events.front(), c.expected) << printedForm(c.intent).toStdString();
         const AnalyticsEvent& event = desktop.events.front();
         for (const QString& part : { event.category, event.action, event.label }) {
-            EXPECT_FALSE(part.contains("Anna") || part.contains("private") || part.contains("150"))
+            EXPECT_FALSE(part.contains("Anna") || part.contains("private") || part.contains("Rome"))
                 << part.toStdString();
         }
     }

@@ -82,7 +82,7 @@ TEST_F(FlipPhotoCasesTest, frameReportsTheCommandBeforeItsCaseAndTheStateAfterIt
     const qsizetype receivedAt = lines.indexOf(received);
     ASSERT_GT(receivedAt, 0) << output.toStdString();
     EXPECT_EQ(lines[receivedAt - 1], "==========================");
-    EXPECT_EQ(lines[receivedAt - 2], "[\"selectPrimaryPhoto\"]");
+    EXPECT_EQ(lines[receivedAt - 2], "[\"selectPrimaryPhoto\", \"photo: Optional\"]");
     const qsizetype caseLineAt = lines.indexOf("*** exif metadata:");
     const qsizetype stateAt = lines.indexOf(QRegularExpression("^got state: <DataState $"));
     EXPECT_LT(receivedAt, caseLineAt);
@@ -216,8 +216,9 @@ TEST_F(FlipPhotoCasesTest, metadataWithoutAPairChangesNothing)
     EXPECT_EQ(next.active(), state.active());
 }
 
-// A save that cannot happen or fails says so and leaves the pair for another try.
-TEST_F(FlipPhotoCasesTest, failedSavesAreLoggedAndKeepThePair)
+// A save that cannot happen does nothing and prints nothing; one whose write fails says so. Both
+// leave the pair for another try.
+TEST_F(FlipPhotoCasesTest, savesThatCannotHappenOrFailKeepThePair)
 {
     const DataState edited = editedPair();
     const auto toDocuments = std::make_shared<const SettingsData>(
@@ -227,14 +228,17 @@ TEST_F(FlipPhotoCasesTest, failedSavesAreLoggedAndKeepThePair)
     QFile blocker(QDir(Paths::documents()).filePath("Pelmora"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    const auto withoutMetadata = std::make_shared<const ActiveData>(nullptr, GalleryItemSet {}, nullptr,
+        std::make_shared<const ImageEditingData>(url("oslo.jpg"), url("back.png"), nullptr), nullptr);
 
     const struct {
         const char* what;
         DataState state;
-        const char* line;
+        const char* line; // none: the save prints nothing of its own
     } cases[] = {
-        { "no pair", reducerTestState({}, ActiveData::empty()), "Couldn't save the flip photos: a front and a back photo are needed" },
-        { "no back", reduced(SelectSecondaryPhoto { std::nullopt }, edited), "Couldn't save the flip photos: a front and a back photo are needed" },
+        { "no pair", reducerTestState({}, ActiveData::empty()), nullptr },
+        { "no back", reduced(SelectSecondaryPhoto { std::nullopt }, edited), nullptr },
+        { "no metadata", reducerTestState({}, withoutMetadata), nullptr },
         { "no folder", edited.copyWith({ .settings = toDocuments }), "; they stay picked for another try" },
     };
     for (const auto& each : cases) {
@@ -243,11 +247,40 @@ TEST_F(FlipPhotoCasesTest, failedSavesAreLoggedAndKeepThePair)
             next = reduced(SaveFlipPhotosWithMetadata {}, each.state);
             drainMainQueue();
         });
-        EXPECT_NE(output.find(each.line), std::string::npos) << each.what << output;
+        if (each.line) {
+            EXPECT_NE(output.find(each.line), std::string::npos) << each.what << output;
+        } else {
+            EXPECT_EQ(output.find("Couldn't"), std::string::npos) << each.what << output;
+            EXPECT_EQ(output.find("flip photos"), std::string::npos) << each.what << output;
+        }
         EXPECT_EQ(output.find("received data action: clearFlipPhotos"), std::string::npos) << each.what;
         EXPECT_EQ(next.active(), each.state.active()) << each.what;
     }
     QFile::remove(blocker.fileName());
+}
+
+// With rename by date on, a pair without a date is saved under the front's own name.
+TEST_F(FlipPhotoCasesTest, renameByDateWithoutADateKeepsTheFrontsName)
+{
+    const auto renameByDate = std::make_shared<const SettingsData>(
+        std::make_shared<const ImageFileSettingsData>(std::vector<ImageType> { ImageType::jpeg }, false, true, SaveLocation::desktop),
+        false, nullptr, std::make_shared<RecentlyUsedNLTTags>());
+    DataState state = editedPair().copyWith({ .settings = renameByDate });
+    state = reduced(UpdateMetadata { state.active()->imageEditing()->metadata()->withDate(std::nullopt) }, state);
+    ASSERT_FALSE(state.active()->imageEditing()->metadata()->metadata()->date());
+    const QDir desktop(Paths::desktop());
+    QFile::remove(desktop.filePath("oslo MultiPage.tif"));
+    const QStringList before = desktop.entryList(QDir::Files);
+
+    const std::string output = capturedOutput([&] { reduced(SaveFlipPhotosWithMetadata {}, state); });
+    EXPECT_NE(output.find("Saved the flip photos to "), std::string::npos) << output;
+    QStringList added = desktop.entryList(QDir::Files);
+    for (const QString& name : before) {
+        added.removeOne(name);
+    }
+    EXPECT_EQ(added, QStringList { "oslo MultiPage.tif" });
+    drainMainQueue();
+    QFile::remove(desktop.filePath("oslo MultiPage.tif"));
 }
 
 }

@@ -200,6 +200,25 @@ TEST_F(FolderGalleryCasesTest, deletingTheActiveRootFolderEndsItThenRemovesItFro
     EXPECT_EQ(storedFolderCount(), 1u);
 }
 
+TEST_F(FolderGalleryCasesTest, commandsWithoutAFolderAreRefusedWithALine)
+{
+    const FolderItemRef scans = folderItem(scans_.path());
+    const DataState state = reduced(ActivateFolder { scans }, reducerTestState({ scans }, ActiveData::empty()));
+    const std::pair<DataAction, const char*> cases[] = {
+        { ActivateFolder { FolderItemRef() }, "activateFolder without a folder" },
+        { DeleteRootFolder { FolderItemRef() }, "deleteRootFolder without a folder" },
+    };
+    for (const auto& [action, line] : cases) {
+        DataState next = state;
+        const std::string output = capturedOutput([&] { next = reduced(action, state); });
+        EXPECT_NE(output.find(line), std::string::npos) << output;
+        EXPECT_EQ(next.folders(), state.folders()) << line;
+        EXPECT_EQ(next.gallery(), state.gallery()) << line;
+        EXPECT_EQ(next.active(), state.active()) << line;
+        EXPECT_EQ(scans->accessCount(), 1) << line;
+    }
+}
+
 TEST_F(FolderGalleryCasesTest, droppedFilesAndFoldersAreTestedForWhatTheyAre)
 {
     const QStringList extensions { "jpg", "png" };

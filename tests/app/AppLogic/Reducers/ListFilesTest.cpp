@@ -114,20 +114,52 @@ TEST_F(ListFilesTest, LinesTheParserSkipsAreKeptAtTheNextSave)
 
 TEST_F(ListFilesTest, UnreadableFileIsReportedAndNotSavedOver)
 {
-    const QByteArray notText("Ann\n\xff\xfe\xfd Bob\n\xc3\n", 13);
-    writeFile(notText);
+    QDir().mkpath(ListFiles::filePath(fileName_));
     EXPECT_NE(capturedOutput([&] { EXPECT_TRUE(load().isEmpty()); }).find("Cannot read list file"), std::string::npos);
-    EXPECT_NE(capturedOutput([&] { EXPECT_FALSE(ListFiles::saveTextFile("Carol\n", fileName_, ListFormat::tokens)); })
+    EXPECT_TRUE(ListFiles::loadPlaces(fileName_).empty());
+    EXPECT_NE(capturedOutput([&] { EXPECT_FALSE(ListFiles::saveTextFile("Paris\n", fileName_, ListFormat::places)); })
                   .find("Failed to save text to file file://"),
         std::string::npos);
-    EXPECT_EQ(fileBytes(), notText);
-
-    QFile::remove(ListFiles::filePath(fileName_));
-    QDir().mkpath(ListFiles::filePath(fileName_));
-    EXPECT_TRUE(ListFiles::loadPlaces(fileName_).empty());
-    EXPECT_FALSE(ListFiles::saveTextFile("Paris\n", fileName_, ListFormat::places));
     EXPECT_TRUE(QFileInfo(ListFiles::filePath(fileName_)).isDir());
     QDir(ListFiles::filePath(fileName_)).removeRecursively();
+}
+
+TEST_F(ListFilesTest, LegacyEncodedFileIsReadAndSavedAsUtf8KeepingTheOriginalOnce)
+{
+    const QString original = ListFiles::legacyOriginalPath(fileName_);
+    QFile::remove(original);
+    // "Jürgen", "René", "Zoë" and "Dvořák" ("ř" is not in Windows-1252) in Latin-1 / Windows-1252, with a euro sign.
+    const QByteArray legacy("J\xfcrgen\nRen\xe9\nZo\xeb\n\x80 fund\n");
+    writeFile(legacy);
+    EXPECT_EQ(load(), QStringList({ QString::fromUtf8("Jürgen"), QString::fromUtf8("René"), QString::fromUtf8("Zoë"),
+                          QString::fromUtf8("€ fund") }));
+
+    const QString saved = QString::fromUtf8("Jürgen\nRené\nZoë\n€ fund\nDvořák\n");
+    ASSERT_TRUE(ListFiles::saveTextFile(saved, fileName_, ListFormat::tokens));
+    EXPECT_EQ(fileBytes(), saved.toUtf8());
+    QFile kept(original);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << original.toStdString();
+    EXPECT_EQ(kept.readAll(), legacy);
+    kept.close();
+    EXPECT_EQ(load(), ListFiles::parseTokenList(saved));
+
+    ASSERT_TRUE(ListFiles::saveTextFile(QStringLiteral("Carol\n"), fileName_, ListFormat::tokens));
+    EXPECT_EQ(fileBytes(), "Carol\n");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), legacy);
+    QFile::remove(original);
+}
+
+TEST_F(ListFilesTest, Utf32WithByteOrderMarkIsRead)
+{
+    QByteArray bytes("\xff\xfe\0\0", 4);
+    for (const uint character : QString::fromUtf8("Zoë\nBob\n").toUcs4()) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            bytes.append(static_cast<char>((character >> shift) & 0xff));
+        }
+    }
+    writeFile(bytes);
+    EXPECT_EQ(load(), QStringList({ QString::fromUtf8("Zoë"), "Bob" }));
 }
 
 TEST_F(ListFilesTest, Utf16WithByteOrderMarkIsRead)

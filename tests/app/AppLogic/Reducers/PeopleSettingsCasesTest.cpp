@@ -1,4 +1,5 @@
 #include "AppLogic/Reducers/ContactsLookup.h"
+#include "AppLogic/Reducers/DataReducer.h"
 #include "AppLogic/Reducers/ListFiles.h"
 #include "AppLogic/Reducers/SettingsPersistence.h"
 #include "Model/SettingsStorage.h"
@@ -266,6 +267,28 @@ TEST_F(PeopleSettingsCasesTest, TheStoredAnswerSurvivesSettingsWrites)
     ASSERT_TRUE(SettingsPersistence::persistSettingsData(*changed.settings()));
     EXPECT_EQ(SettingsPersistence::loadContactsAuthorization(), ContactsAuthorizationStatus::denied);
     EXPECT_TRUE(SettingsPersistence::loadSettingsData()->imageFile()->shouldMakeCopy());
+}
+
+// The data reducer writes the settings record whenever a command replaced the settings, into
+// the one record, and not for other commands.
+TEST_F(PeopleSettingsCasesTest, TheSettingsRecordIsRewrittenAfterEachSettingsCommand)
+{
+    DataState state = caseState();
+    state = dataReducer()(DataActions::HideTaggedItems { false }, state);
+    EXPECT_FALSE(Database::defaultDatabase().first<SettingsStorage>()) << "no settings command, nothing stored";
+
+    state = dataReducer()(DataActions::UpdateSaveImageLocation { SaveLocation::documents }, state);
+    EXPECT_EQ(Database::defaultDatabase().objects<SettingsStorage>().size(), 1u);
+    EXPECT_EQ(SettingsPersistence::loadSettingsData()->imageFile()->saveLocation(), SaveLocation::documents);
+    EXPECT_FALSE(SettingsPersistence::loadSettingsData()->imageFile()->shouldMakeCopy());
+
+    state = dataReducer()(DataActions::UpdateMakeCopy { true }, state);
+    state = dataReducer()(DataActions::UpdateImageTypes { { ImageType::png } }, state);
+    EXPECT_EQ(Database::defaultDatabase().objects<SettingsStorage>().size(), 1u);
+    const SettingsDataRef stored = SettingsPersistence::loadSettingsData();
+    EXPECT_EQ(stored->imageFile()->saveLocation(), SaveLocation::documents);
+    EXPECT_TRUE(stored->imageFile()->shouldMakeCopy());
+    EXPECT_EQ(stored->imageFile()->availableExtensions(), QStringList { "png" });
 }
 
 TEST_F(PeopleSettingsCasesTest, SavingTheMetadataToTheSelectionTagsItsImagesAndKeepsCopies)

@@ -124,6 +124,11 @@ TEST(ReplacingPlaceTest, OnlyTheFirstPlainPlaceOfTheTextIsReplaced)
 
     const std::vector<PlaceRef> unmatched { named, other, std::make_shared<const Place>("boston") };
     EXPECT_EQ(replacingPlace(located, unmatched), unmatched);
+
+    // A text typed with a decomposed "é" is the same place as the searched composed one.
+    const auto cafe = std::make_shared<const LocatedPlace>(QString::fromUtf8("Caf\u00e9 Zimmer"), record);
+    const PlaceRef typed = std::make_shared<const Place>(QString::fromUtf8("Cafe\u0301 Zimmer"));
+    EXPECT_EQ(replacingPlace(cafe, { other, typed }), (std::vector<PlaceRef> { other, cafe }));
 }
 
 TEST_F(PlaceCasesTest, ASearchShowsWhatWasFoundUnderTheSearchedTextAndNothingClosesIt)

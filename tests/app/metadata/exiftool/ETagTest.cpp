@@ -69,11 +69,11 @@ TEST(TagRecords, buildsATagFromARecord)
 TEST(TagRecords, readsTheSeventeenImageKeys)
 {
     const QStringList& keys = TestExif::imageMetadataKeys();
-    ASSERT_EQ(keys.size(), 17);
-    EXPECT_EQ(keys.first(), QStringLiteral("OriginatingProgram"));
-    EXPECT_EQ(keys.last(), QStringLiteral("UserComment"));
-    QStringList unique = keys;
-    EXPECT_EQ(unique.removeDuplicates(), 0);
+    EXPECT_EQ(keys,
+        QStringList({ "OriginatingProgram", "ProgramVersion", "Sub-location", "City", "Province-State",
+            "Country-PrimaryLocationName", "Country-PrimaryLocationCode", "Keywords", "DateTimeOriginal", "CreateDate",
+            "GPSLatitude", "GPSLatitudeRef", "GPSLongitude", "GPSLongitudeRef", "GPSTimeStamp", "ImageDescription",
+            "UserComment" }));
 }
 
 }

@@ -200,7 +200,7 @@ TEST_F(GalleryPanelTest, HideTaggedAndSizeSliderSendTheirIntentsAndEvents)
     QTest::keyClick(slider, Qt::Key_PageUp);
     EXPECT_EQ(stores_.intentNames(),
         (QStringList { "gallery(action: Pelmora.GallerUserAction.didClickHideTaggedButton)",
-            "gallery(action: Pelmora.GallerUserAction.didChangeGridSlider)" }));
+            "gallery(action: Pelmora.GallerUserAction.didChangeGridSlider(value: 160))" }));
     const auto& size = std::get<UserActions::Gallery>(stores_.intents().back());
     EXPECT_EQ(std::get<GallerUserActions::DidChangeGridSlider>(size.action).value, 160);
     EXPECT_EQ(stores_.usageEvents(), (QStringList { "Gallery_HideTagged", "Gallery_GridSliderChanged" }));

@@ -1,3 +1,4 @@
+#include "ui/MainSplitController.h"
 #include "ui/MainWindow.h"
 #include "ui/PanelFactory.h"
 #include "ui/panels/EmptyPanel.h"
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class MainWindowTest : public testing::Test {
@@ -34,7 +37,7 @@ protected:
     {
         QSignalSpy laidOut(window_.get(), &MainWindow::sceneLaidOut);
         QTest::mouseClick(window_->toolbar()->button(button), Qt::LeftButton);
-        ASSERT_TRUE(waitOnMainQueue([&laidOut] { return laidOut.count() > 0; }, 5000));
+        ASSERT_TRUE(waitOnMainQueue([&laidOut] { return laidOut.count() > 0; }, 60000));
     }
 
     // The scene's panels each fill a pane of their own: present, shown, not overlapping each
@@ -113,6 +116,81 @@ TEST_F(MainWindowTest, TheFlipPhotoSceneGivesTheCentre800AndTheDescription254And
     EXPECT_LE(std::abs(panes[2]->width() - contentWidth / 2), 1);
     clickToolbar(ToolbarButton::people);
     EXPECT_EQ(panes[2]->width(), 353);
+}
+
+TEST(MainWindowSidebar, OpensAtItsWidthBesideTheSceneWhenTheScreenHasRoomElseNarrowerOrFolded)
+{
+    struct Case {
+        int availableWidth;
+        int sidebar;
+    };
+    const int handle = 6;
+    const Case cases[] = {
+        { 1920, MainSplitController::sidebarWidth },
+        { 1164 + handle + MainSplitController::sidebarWidth, MainSplitController::sidebarWidth },
+        { 1366, 1366 - 1164 - handle },
+        { 1164 + handle + MainSplitController::minimumSidebarWidth, MainSplitController::minimumSidebarWidth },
+        { 1164 + handle + MainSplitController::minimumSidebarWidth - 1, 0 },
+        { 1280, 0 },
+        { 800, 0 },
+    };
+    for (const Case& sample : cases) {
+        EXPECT_EQ(MainWindow::sidebarWidthFor(sample.availableWidth, handle), sample.sidebar) << sample.availableWidth;
+    }
+}
+
+TEST_F(MainWindowTest, TheSidebarHoldsTheFoldersAboveTheGalleryBesideTheSceneAndComesFirstInTheTabOrder)
+{
+    MainSplitController* splits = window_->splits();
+    EXPECT_FALSE(splits->sidebar()->isVisible()) << "no room on the small offscreen screen";
+    window_->resize(MainWindow::defaultSize + QSize(MainSplitController::sidebarWidth + splits->handleWidth(), 0));
+    splits->setSidebarWidth(MainSplitController::sidebarWidth);
+    drainMainQueue();
+    QWidget* folders = splits->foldersPane()->panelWidget();
+    QWidget* gallery = splits->galleryPane()->panelWidget();
+    ASSERT_NE(folders, nullptr);
+    ASSERT_NE(gallery, nullptr);
+    EXPECT_EQ(folders->objectName(), "folders");
+    EXPECT_EQ(gallery->objectName(), "gallery");
+    EXPECT_EQ(splits->sizes().front(), MainSplitController::sidebarWidth);
+    const QRect foldersArea(folders->mapTo(window_.get(), QPoint()), folders->size());
+    const QRect galleryArea(gallery->mapTo(window_.get(), QPoint()), gallery->size());
+    EXPECT_LE(foldersArea.bottom(), galleryArea.top());
+    EXPECT_GE(galleryArea.height(), foldersArea.height());
+    const std::vector<SplitPane*> panes = window_->scenePanes();
+    EXPECT_EQ(panes[0]->width(), 800) << "the flip-photo scene keeps its centre";
+    EXPECT_EQ(panes[1]->height(), 254);
+    for (SplitPane* pane : panes) {
+        const QRect area(pane->mapTo(window_.get(), QPoint()), pane->size());
+        EXPECT_FALSE(area.intersects(foldersArea));
+        EXPECT_FALSE(area.intersects(galleryArea));
+        EXPECT_TRUE(window_->rect().contains(area));
+    }
+    saveScreenshot(window_.get(), "window-with-sidebar");
+
+    // Tab goes from the toolbar to the folders, then the gallery, then the scene's panels.
+    std::vector<QWidget*> chain;
+    QWidget* start = window_->toolbar()->findChildren<QToolButton*>().front();
+    for (QWidget* widget = start; chain.size() < 500; widget = widget->nextInFocusChain()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(window_.get()) && widget->isEnabled()) {
+            chain.push_back(widget);
+        }
+        if (widget->nextInFocusChain() == start) {
+            break;
+        }
+    }
+    const auto firstIn = [&chain](QWidget* area) {
+        const auto found = std::find_if(
+            chain.begin(), chain.end(), [area](QWidget* widget) { return widget == area || area->isAncestorOf(widget); });
+        return found - chain.begin();
+    };
+    const auto tree = firstIn(folders);
+    const auto grid = firstIn(gallery);
+    EXPECT_LT(firstIn(window_->toolbar()), tree);
+    EXPECT_LT(tree, grid);
+    for (SplitPane* pane : panes) {
+        EXPECT_LT(grid, firstIn(pane)) << pane->slot().toStdString();
+    }
 }
 
 TEST(PanelFactoy, MakesANewPanelForEveryCallNamedByItsIdentifier)

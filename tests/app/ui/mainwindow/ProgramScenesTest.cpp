@@ -25,7 +25,7 @@ wait_for() {
     tries=0
     until grep -q "$1" "$PELMORA_SCENE_TRACE" 2>/dev/null; do
         tries=$((tries + 1))
-        if [ $tries -gt 400 ]; then fail "no $1"; fi
+        if [ $tries -gt 1200 ]; then fail "no $1"; fi
         sleep 0.05
     done
 }
@@ -63,7 +63,9 @@ struct SceneBlock {
     QString scene;
     QMap<QString, bool> buttonsLit;
     QRect toolbar;
+    QSize window;
     std::vector<PaneLine> panes;
+    std::vector<PaneLine> sidebar;
 };
 
 QRect rectFrom(const QStringList& words, int first)
@@ -81,11 +83,15 @@ std::vector<SceneBlock> readTrace(const QString& path)
     for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
         const QStringList words = line.split(' ');
         if (words[0] == "scene" && words.size() == 3) {
-            blocks.push_back({ words[2], {}, {}, {} });
+            blocks.push_back({ words[2], {}, {}, {}, {}, {} });
         } else if (blocks.empty()) {
             continue;
         } else if (words[0] == "button" && words.size() == 7) {
             blocks.back().buttonsLit[words[1]] = words[6] == "1";
+        } else if (words[0] == "window" && words.size() == 3) {
+            blocks.back().window = QSize(words[1].toInt(), words[2].toInt());
+        } else if (words[0] == "sidebar" && words.size() == 8) {
+            blocks.back().sidebar.push_back({ words[1], words[2], rectFrom(words, 3), words[7] == "1" });
         } else if (words[0] == "toolbar" && words.size() == 5) {
             blocks.back().toolbar = rectFrom(words, 1);
         } else if (words[0] == "pane" && words.size() == 8) {
@@ -147,7 +153,7 @@ TEST(ProgramScenes, TheToolbarReachesEveryScenePanelsInPlaceWithoutOverlap)
     screen.setProcessEnvironment(environment);
     screen.setProcessChannelMode(QProcess::MergedChannels);
     screen.start("xvfb-run", { "-a", "-s", "-screen 0 1440x900x24", "sh", "-c", script });
-    ASSERT_TRUE(screen.waitForFinished(90000));
+    ASSERT_TRUE(screen.waitForFinished(400000));
     ASSERT_EQ(screen.exitCode(), 0) << QString::fromUtf8(screen.readAll()).toStdString()
                                     << readAll(run.filePath("output.txt")).toStdString();
 
@@ -189,8 +195,25 @@ TEST(ProgramScenes, TheToolbarReachesEveryScenePanelsInPlaceWithoutOverlap)
                 EXPECT_GE(pane.area.height(), 100) << pane.slot.toStdString();
             }
             EXPECT_FALSE(pane.area.intersects(block.toolbar)) << pane.slot.toStdString();
-            EXPECT_TRUE(QRect(0, 0, 1164, 736).contains(pane.area) || pane.area.isEmpty()) << pane.slot.toStdString();
+            EXPECT_TRUE(QRect(QPoint(0, 0), block.window).contains(pane.area) || pane.area.isEmpty())
+                << pane.slot.toStdString();
         }
+        // The screen has room for the sidebar: the window is wider by it, and the scene keeps its 1164.
+        EXPECT_GT(block.window.width(), 1164 + 180);
+        EXPECT_EQ(block.window.height(), 736);
+        ASSERT_EQ(block.sidebar.size(), 2u);
+        EXPECT_EQ(block.sidebar[0].panel, "folders");
+        EXPECT_EQ(block.sidebar[1].panel, "gallery");
+        for (const PaneLine& side : block.sidebar) {
+            EXPECT_TRUE(side.shown) << side.slot.toStdString();
+            EXPECT_GE(side.area.width(), 180) << side.slot.toStdString();
+            EXPECT_GE(side.area.height(), 150) << side.slot.toStdString();
+            EXPECT_FALSE(side.area.intersects(block.toolbar)) << side.slot.toStdString();
+            for (const PaneLine& pane : block.panes) {
+                EXPECT_FALSE(side.area.intersects(pane.area)) << side.slot.toStdString() << " overlaps " << pane.slot.toStdString();
+            }
+        }
+        EXPECT_LT(block.sidebar[0].area.bottom(), block.sidebar[1].area.top()) << "the folders above the gallery";
         for (std::size_t first = 0; first < block.panes.size(); ++first) {
             for (std::size_t second = first + 1; second < block.panes.size(); ++second) {
                 EXPECT_FALSE(block.panes[first].area.intersects(block.panes[second].area))

@@ -114,7 +114,7 @@ TEST_F(GalleryViewModelTest, ControlsSendTheirIntentsAndEvents)
     viewModel.closePreview();
     EXPECT_EQ(stores_.intentNames(),
         (QStringList {
-            "gallery(action: Pelmora.GallerUserAction.didChangeGridSlider)",
+            "gallery(action: Pelmora.GallerUserAction.didChangeGridSlider(value: 180))",
             "gallery(action: Pelmora.GallerUserAction.didClickHideTaggedButton)",
             "gallery(action: Pelmora.GallerUserAction.openItemInDefaultApp)",
             "gallery(action: Pelmora.GallerUserAction.showItemInFinder)",
