@@ -92,7 +92,7 @@ TEST_F(ReadableMetadataTest, TheParsersDetectorReadsFreeDates)
 
 TEST_F(ReadableMetadataTest, ImpossibleTypedDatesGiveNoDate)
 {
-    ReadableMetadata::useDateDetector(makeDescriptionDateDetector());
+    ReadableMetadata::useDateDetector(makeDescriptionDateDetector(Settings::program().textRecognitionConfig));
     const ReadableMetadataRef start = fromFile(nullptr);
     for (const char* text : { "2/30/19", "13/45/2019", "0/0/0", "Feb 30, 2019", "Apr 31, 1950", "2/29/19" }) {
         EXPECT_EQ(start->withDateText(QString::fromLatin1(text)), nullptr) << text;

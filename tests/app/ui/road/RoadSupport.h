@@ -42,7 +42,8 @@ inline MainWindow* openProgramWindow()
     // The first scene is laid out one turn after its panels are placed.
     drainMainQueue();
     window->activateWindow();
-    QTest::qWaitForWindowActive(window);
+    // Without a window manager activation may not be reported; the steps check focus themselves.
+    static_cast<void>(QTest::qWaitForWindowActive(window));
     return window;
 }
 
