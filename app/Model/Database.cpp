@@ -1,8 +1,8 @@
 #include "Model/Database.h"
 
 #include "Model/FolderItem.h"
-#include "base/Console.h"
 #include "Model/SettingsStorage.h"
+#include "base/Console.h"
 #include "base/Paths.h"
 
 #include <QDateTime>
@@ -53,13 +53,13 @@ public:
             int operator()(const QString& text) const
             {
                 const QByteArray bytes = text.toUtf8();
-                return sqlite3_bind_text64(statement, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
-                    SQLITE_TRANSIENT, SQLITE_UTF8);
+                return sqlite3_bind_text64(statement, index, bytes.constData(),
+                    static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
             }
             int operator()(const QByteArray& bytes) const
             {
-                return sqlite3_bind_blob64(statement, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
-                    SQLITE_TRANSIENT);
+                return sqlite3_bind_blob64(
+                    statement, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT);
             }
         };
         return std::visit(Binder { statement_, index }, value) == SQLITE_OK;
@@ -123,7 +123,8 @@ std::optional<QString> moveAside(const QString& path, const QString& reason)
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = path + QLatin1Char('.') + reason + QLatin1Char('-') + stamp;
     for (int attempt = 2; QFileInfo::exists(target); ++attempt) {
-        target = path + QLatin1Char('.') + reason + QLatin1Char('-') + stamp + QLatin1Char('-') + QString::number(attempt);
+        target
+            = path + QLatin1Char('.') + reason + QLatin1Char('-') + stamp + QLatin1Char('-') + QString::number(attempt);
     }
     if (!QFile::rename(path, target)) {
         return std::nullopt;
@@ -148,7 +149,8 @@ void Database::setDefaultConfiguration(const Configuration& configuration)
 {
     defaultConfigurationStorage() = configuration;
     auto& database = defaultDatabaseStorage();
-    if (database && (database->filePath_ != configuration.filePath || database->schemaVersion_ != configuration.schemaVersion)) {
+    if (database
+        && (database->filePath_ != configuration.filePath || database->schemaVersion_ != configuration.schemaVersion)) {
         database.reset();
     }
 }
@@ -175,12 +177,14 @@ Database::Database(const Configuration& configuration)
     OpenResult result = openFile(problem);
     if (result == OpenResult::damaged || result == OpenResult::newerSchema) {
         close();
-        const QString reason = result == OpenResult::damaged ? QStringLiteral("damaged") : QStringLiteral("newer-schema");
+        const QString reason
+            = result == OpenResult::damaged ? QStringLiteral("damaged") : QStringLiteral("newer-schema");
         const std::optional<QString> keptAs = moveAside(filePath_, reason);
         if (keptAs) {
             QString retryProblem;
             result = openFile(retryProblem);
-            problem = QStringLiteral("Database file %1 %2; it was kept as %3 and a new database with default settings was started")
+            problem = QStringLiteral(
+                "Database file %1 %2; it was kept as %3 and a new database with default settings was started")
                           .arg(filePath_, problem, *keptAs);
             if (result != OpenResult::opened) {
                 problem += QStringLiteral(", which failed too (%1)").arg(retryProblem);
@@ -235,7 +239,8 @@ Database::OpenResult Database::openFile(QString& problem)
 {
     QDir().mkpath(QFileInfo(filePath_).absolutePath());
     const QByteArray path = QFile::encodeName(filePath_);
-    if (sqlite3_open_v2(path.constData(), &connection_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.constData(), &connection_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+        != SQLITE_OK) {
         problem = connection_ != nullptr ? lastError() : QStringLiteral("out of memory");
         return isDamage(sqlite3_errcode(connection_)) ? OpenResult::damaged : OpenResult::unavailable;
     }
@@ -320,8 +325,8 @@ bool Database::addMissingColumns(const DatabaseTable& table, QString& problem)
         if (present.contains(column.name)) {
             continue;
         }
-        const QString sql
-            = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(table.name), quoted(column.name), column.declaration);
+        const QString sql = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                                .arg(quoted(table.name), quoted(column.name), column.declaration);
         if (!execute(sql.toUtf8().constData(), problem)) {
             return false;
         }
@@ -351,7 +356,8 @@ bool Database::write(const std::function<void()>& changes)
     }
     QString problem;
     if (connection_ == nullptr || !execute("BEGIN IMMEDIATE", problem)) {
-        printLine(QStringLiteral("Database write failed: %1").arg(connection_ == nullptr ? QStringLiteral("no database") : problem));
+        printLine(QStringLiteral("Database write failed: %1")
+                      .arg(connection_ == nullptr ? QStringLiteral("no database") : problem));
         return false;
     }
     transaction_.emplace();
@@ -425,8 +431,9 @@ void Database::insert(DatabaseObject& object)
         names << quoted(column.name);
         parameters << QStringLiteral("?");
     }
-    Statement statement(connection_, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                         .arg(quoted(table.name), names.join(QLatin1Char(',')), parameters.join(QLatin1Char(','))));
+    Statement statement(connection_,
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(quoted(table.name), names.join(QLatin1Char(',')), parameters.join(QLatin1Char(','))));
     bool bound = statement.isValid();
     for (size_t index = 0; bound && index < values.size(); ++index) {
         bound = statement.bind(static_cast<int>(index) + 1, values[index]);

@@ -157,7 +157,8 @@ QString FolderItem::className() const
 
 QString FolderItem::description() const
 {
-    const QString state = loaded_ ? QStringLiteral("has %1 child items>").arg(childItems_.size()) : QStringLiteral("not loaded>");
+    const QString state
+        = loaded_ ? QStringLiteral("has %1 child items>").arg(childItems_.size()) : QStringLiteral("not loaded>");
     return QStringLiteral("<%1:  %2, %3").arg(className(), lastPathComponent(path_), state);
 }
 

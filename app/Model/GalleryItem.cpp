@@ -7,7 +7,6 @@
 #include "base/MainQueue.h"
 #include "base/NaturalOrder.h"
 
-
 #include <cstdio>
 #include <utility>
 
@@ -30,7 +29,8 @@ ThumbnailMemory& thumbnailMemory()
 
 void printThumbnailFailure()
 {
-    const QByteArray line = GalleryItemError::failedImageSource(QStringLiteral("Image source is nil")).printedForm().toUtf8() + '\n';
+    const QByteArray line
+        = GalleryItemError::failedImageSource(QStringLiteral("Image source is nil")).printedForm().toUtf8() + '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
 }
@@ -169,12 +169,14 @@ std::size_t GalleryItem::Hash::operator()(const std::shared_ptr<GalleryItem>& it
     return item ? qHash(*item) : 0;
 }
 
-bool GalleryItem::Equal::operator()(const std::shared_ptr<GalleryItem>& left, const std::shared_ptr<GalleryItem>& right) const
+bool GalleryItem::Equal::operator()(
+    const std::shared_ptr<GalleryItem>& left, const std::shared_ptr<GalleryItem>& right) const
 {
     return left && right ? *left == *right : left == right;
 }
 
-bool GalleryItem::Less::operator()(const std::shared_ptr<GalleryItem>& left, const std::shared_ptr<GalleryItem>& right) const
+bool GalleryItem::Less::operator()(
+    const std::shared_ptr<GalleryItem>& left, const std::shared_ptr<GalleryItem>& right) const
 {
     if (!left || !right) {
         return !left && right;

@@ -39,7 +39,10 @@ public:
     // The cached square thumbnail, if drawn (and not yet dropped to stay within the memory limit).
     const std::optional<QImage>& thumbnail() const { return thumbnail_; }
     const std::optional<MetadataDetector>& metadataDetectors() const { return metadataDetectors_; }
-    const QHash<MetadataDetector, QString>& metadataDetectorsDescriptions() const { return metadataDetectorsDescriptions_; }
+    const QHash<MetadataDetector, QString>& metadataDetectorsDescriptions() const
+    {
+        return metadataDetectorsDescriptions_;
+    }
     const QUrl& imageUrl() const { return imageUrl_; }
     const std::shared_ptr<FolderItem>& folder() const { return folder_; }
 
@@ -57,7 +60,10 @@ public:
     // "<GalleryItem:  file:///p/a.jpg, not loaded>"
     QString description() const;
 
-    friend bool operator==(const GalleryItem& left, const GalleryItem& right) { return left.urlText_ == right.urlText_; }
+    friend bool operator==(const GalleryItem& left, const GalleryItem& right)
+    {
+        return left.urlText_ == right.urlText_;
+    }
     friend std::strong_ordering operator<=>(const GalleryItem& left, const GalleryItem& right);
 
     // For containers of shared items.

@@ -3,7 +3,9 @@
 namespace {
 
 // The lifetime token owns nothing: it only tells weak references whether the delegate exists.
-void keepAlive(GalleryItemDelegate*) { }
+void keepAlive(GalleryItemDelegate*)
+{
+}
 
 }
 

@@ -12,7 +12,6 @@ namespace {
 
 constexpr qint64 referenceDateMilliseconds = 978307200000; // 2001-01-01 00:00:00 UTC
 
-
 QString escaped(const QString& text)
 {
     QString result;
@@ -134,8 +133,8 @@ VXTarnvelRef recordFromLocationText(const QString& text)
             std::nullopt, nonEmpty(fields.at(4)), std::nullopt, location);
     }
     if (fields.size() == 8) {
-        return VXTarnvel::tarnvelUsingSublocation(nonEmpty(fields.at(2)), nonEmpty(fields.at(3)), nonEmpty(fields.at(4)),
-            nonEmpty(fields.at(5)), nonEmpty(fields.at(6)), nonEmpty(fields.at(7)), location);
+        return VXTarnvel::tarnvelUsingSublocation(nonEmpty(fields.at(2)), nonEmpty(fields.at(3)),
+            nonEmpty(fields.at(4)), nonEmpty(fields.at(5)), nonEmpty(fields.at(6)), nonEmpty(fields.at(7)), location);
     }
     return VXTarnvel::tarnvelUsingLocation(location);
 }
@@ -163,7 +162,8 @@ bool sameRecordValue(const VXTarnvel& left, const VXTarnvel& right)
 {
     const VXLocationRef& a = left.location();
     const VXLocationRef& b = right.location();
-    const bool sameLocation = (!a && !b) || (a && b && a->latitude() == b->latitude() && a->longitude() == b->longitude());
+    const bool sameLocation
+        = (!a && !b) || (a && b && a->latitude() == b->latitude() && a->longitude() == b->longitude());
     return sameLocation && sameOptionalText(left.sublocation(), right.sublocation())
         && sameOptionalText(left.city(), right.city()) && sameOptionalText(left.state(), right.state())
         && sameOptionalText(left.postalCode(), right.postalCode()) && sameOptionalText(left.country(), right.country())
@@ -253,7 +253,8 @@ QDateTime dateFromSecondsSinceReferenceDate(double seconds)
 
 bool canonicallyEqual(const QString& left, const QString& right)
 {
-    return left == right || left.normalized(QString::NormalizationForm_C) == right.normalized(QString::NormalizationForm_C);
+    return left == right
+        || left.normalized(QString::NormalizationForm_C) == right.normalized(QString::NormalizationForm_C);
 }
 
 Place::Place(QString searchText, std::optional<QString> listLine)

@@ -56,7 +56,8 @@ std::optional<ScaledImage> readWithImageReader(QImageReader& reader, const Wante
         // further scaling happens in the reader.
         int denominator = 8;
         while (denominator > 1
-            && (stored.width() / denominator < wantedStored.width() || stored.height() / denominator < wantedStored.height())) {
+            && (stored.width() / denominator < wantedStored.width()
+                || stored.height() / denominator < wantedStored.height())) {
             denominator /= 2;
         }
         if (denominator > 1) {
@@ -126,7 +127,8 @@ std::optional<TiffLayout> readableLayout(TIFF* tiff)
     uint16_t planar = PLANARCONFIG_CONTIG;
     uint16_t sampleFormat = SAMPLEFORMAT_UINT;
     uint16_t compression = COMPRESSION_NONE;
-    if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.width) != 1 || TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.height) != 1
+    if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.width) != 1
+        || TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.height) != 1
         || TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) != 1 || layout.width == 0 || layout.height == 0) {
         return std::nullopt;
     }
@@ -348,8 +350,9 @@ std::optional<ScaledImage> readTiff(const QString& path, const WantedSize& wante
     uint32_t width = 0;
     uint32_t height = 0;
     uint16_t orientation = ORIENTATION_TOPLEFT;
-    if (TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) != 1 || TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) != 1
-        || width == 0 || height == 0 || width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX)) {
+    if (TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) != 1
+        || TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) != 1 || width == 0 || height == 0
+        || width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX)) {
         return std::nullopt;
     }
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation);
@@ -380,12 +383,14 @@ std::optional<ScaledImage> readTiff(const QString& path, const WantedSize& wante
         return readWithImageReader(path, wantedSize);
     }
     const uint32_t factor = std::max<uint32_t>(1,
-        std::min({ layout->width / uint32_t(wanted.width()), layout->height / uint32_t(wanted.height()), uint32_t(4096) }));
+        std::min(
+            { layout->width / uint32_t(wanted.width()), layout->height / uint32_t(wanted.height()), uint32_t(4096) }));
     BoxShrinker shrinker(*layout, factor);
     if (!shrinker.valid()) {
         return std::nullopt;
     }
-    const bool read = layout->tiled ? readTiles(tiff.get(), *layout, shrinker) : readStrips(tiff.get(), *layout, shrinker);
+    const bool read
+        = layout->tiled ? readTiles(tiff.get(), *layout, shrinker) : readStrips(tiff.get(), *layout, shrinker);
     if (!read || !shrinker.finished()) {
         return std::nullopt;
     }
@@ -436,7 +441,8 @@ std::optional<ScaledImage> readRaw(const QString& path, const WantedSize& wanted
         int error = 0;
         ProcessedImage preview(raw->dcraw_make_mem_thumb(&error));
         if (preview && preview->type == LIBRAW_IMAGE_JPEG) {
-            QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(preview->data), int(preview->data_size));
+            QByteArray data
+                = QByteArray::fromRawData(reinterpret_cast<const char*>(preview->data), int(preview->data_size));
             QBuffer buffer(&data);
             QImageReader reader(&buffer, "jpeg");
             if (std::optional<ScaledImage> decoded = readWithImageReader(reader, wantedSize, orientation)) {

@@ -19,7 +19,8 @@ struct ScaledImage {
 // size. `wantedSize` is given the upright size of the whole image and answers the smallest size
 // wanted; the result keeps the image's aspect and is at least that large where the file allows.
 // Thread-safe. Gives nothing when the file can't be read as an image.
-std::optional<ScaledImage> decodeScaledImage(const QString& path, const std::function<QSize(QSize fullSize)>& wantedSize);
+std::optional<ScaledImage> decodeScaledImage(
+    const QString& path, const std::function<QSize(QSize fullSize)>& wantedSize);
 
 // The image turned upright by an EXIF/TIFF orientation value (1 to 8; others leave it as it is).
 QImage orientedImage(const QImage& image, int orientation);

@@ -15,7 +15,8 @@ const DatabaseTable& SettingsStorage::recordTable()
             { QStringLiteral("shouldMakeCopy"), QStringLiteral("INTEGER NOT NULL DEFAULT 0") },
             { QStringLiteral("shouldUseDateFormat"), QStringLiteral("INTEGER NOT NULL DEFAULT 0") },
             { QStringLiteral("contactsLookupEnabled"), QStringLiteral("INTEGER NOT NULL DEFAULT 0") },
-            { QStringLiteral("backupFolder"), QStringLiteral("INTEGER REFERENCES \"BackupFolderItem\"(id) ON DELETE SET NULL") },
+            { QStringLiteral("backupFolder"),
+                QStringLiteral("INTEGER REFERENCES \"BackupFolderItem\"(id) ON DELETE SET NULL") },
             { QStringLiteral("_saveImageLocation"), QStringLiteral("INTEGER NOT NULL DEFAULT 0") },
             { QStringLiteral("recentTagsEncoded"), QStringLiteral("TEXT") },
             { QStringLiteral("contactsAuthorization"), QStringLiteral("INTEGER NOT NULL DEFAULT 0") },
@@ -40,9 +41,11 @@ std::vector<DatabaseValue> SettingsStorage::values(Database& database) const
     }
     const auto flag = [](bool value) { return DatabaseValue { std::int64_t { value ? 1 : 0 } }; };
     return { typesData_, flag(shouldMakeCopy_), flag(shouldUseDateFormat_), flag(contactsLookupEnabled_), backupFolder,
-        saveImageLocation_, recentTagsEncoded_ ? DatabaseValue { *recentTagsEncoded_ } : DatabaseValue { std::monostate {} },
+        saveImageLocation_,
+        recentTagsEncoded_ ? DatabaseValue { *recentTagsEncoded_ } : DatabaseValue { std::monostate {} },
         std::int64_t { static_cast<int>(contactsAuthorization_) },
-        contactsSources_.isEmpty() ? DatabaseValue { std::monostate {} } : DatabaseValue { contactsSources_.join(QLatin1Char('\n')) } };
+        contactsSources_.isEmpty() ? DatabaseValue { std::monostate {} }
+                                   : DatabaseValue { contactsSources_.join(QLatin1Char('\n')) } };
 }
 
 void SettingsStorage::setValues(const std::vector<DatabaseValue>& values, Database& database)

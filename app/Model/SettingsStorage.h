@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Model/ImageType.h"
 #include "Model/Database.h"
 #include "Model/FolderItem.h"
+#include "Model/ImageType.h"
 #include "base/Contacts.h"
 
 #include <QByteArray>

@@ -47,7 +47,7 @@ const QString heightKey = QStringLiteral("Thumb::Image::Height");
 
 std::optional<qint64> ThumbnailCache::modificationTime(const QString& path)
 {
-    struct stat status {};
+    struct stat status { };
     if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
         return std::nullopt;
     }
@@ -124,7 +124,8 @@ std::optional<QImage> ThumbnailCache::find(const QString& path, int minimumShort
 bool ThumbnailCache::store(const QString& path, qint64 modified, QSize fullSize, const QImage& thumbnail) const
 {
     const int longSide = std::max(thumbnail.width(), thumbnail.height());
-    const auto size = std::find_if(cacheSizes.begin(), cacheSizes.end(), [&](const CacheSize& size) { return size.edge >= longSide; });
+    const auto size = std::find_if(
+        cacheSizes.begin(), cacheSizes.end(), [&](const CacheSize& size) { return size.edge >= longSide; });
     if (size == cacheSizes.end() || thumbnail.isNull()) {
         return false;
     }

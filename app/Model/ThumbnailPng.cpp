@@ -42,7 +42,8 @@ struct DecompressorDeleter {
 
 libdeflate_decompressor* decompressor()
 {
-    thread_local const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> made(libdeflate_alloc_decompressor());
+    thread_local const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> made(
+        libdeflate_alloc_decompressor());
     return made.get();
 }
 
@@ -52,7 +53,8 @@ std::optional<QByteArray> inflateText(const char* data, size_t size)
     QByteArray out(int(largestText), Qt::Uninitialized);
     size_t produced = 0;
     if (decompressor() == nullptr
-        || libdeflate_zlib_decompress(decompressor(), data, size, out.data(), size_t(out.size()), &produced) != LIBDEFLATE_SUCCESS) {
+        || libdeflate_zlib_decompress(decompressor(), data, size, out.data(), size_t(out.size()), &produced)
+            != LIBDEFLATE_SUCCESS) {
         return std::nullopt;
     }
     out.truncate(int(produced));
@@ -211,8 +213,8 @@ QByteArray ThumbnailPng::encode(const QImage& image, const QHash<QString, QStrin
         std::swap(previous, current);
     }
     QByteArray compressed(int(libdeflate_zlib_compress_bound(compressor(), filtered.size())), Qt::Uninitialized);
-    const size_t compressedSize = libdeflate_zlib_compress(compressor(), filtered.data(), filtered.size(), compressed.data(),
-        size_t(compressed.size()));
+    const size_t compressedSize = libdeflate_zlib_compress(
+        compressor(), filtered.data(), filtered.size(), compressed.data(), size_t(compressed.size()));
     if (compressedSize == 0) {
         return {};
     }
@@ -304,8 +306,8 @@ QImage ThumbnailPng::decode() const
     const std::unique_ptr<uchar[]> raw(new uchar[rawSize]);
     size_t produced = 0;
     if (decompressor() == nullptr
-        || libdeflate_zlib_decompress(decompressor(), compressedPixels_.constData(), size_t(compressedPixels_.size()), raw.get(),
-               rawSize, &produced)
+        || libdeflate_zlib_decompress(decompressor(), compressedPixels_.constData(), size_t(compressedPixels_.size()),
+               raw.get(), rawSize, &produced)
             != LIBDEFLATE_SUCCESS
         || produced != rawSize) {
         return {};

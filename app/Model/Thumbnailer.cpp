@@ -22,7 +22,8 @@ QSize withShortSide(QSize fullSize, int side)
         return fullSize;
     }
     const double scale = double(side) / shortSide(fullSize);
-    return QSize(std::max(side, int(std::ceil(fullSize.width() * scale))), std::max(side, int(std::ceil(fullSize.height() * scale))));
+    return QSize(std::max(side, int(std::ceil(fullSize.width() * scale))),
+        std::max(side, int(std::ceil(fullSize.height() * scale))));
 }
 
 QImage withDisplayFormat(const QImage& image)
@@ -41,7 +42,8 @@ Thumbnailer::Thumbnailer(ThumbnailCache cache)
 QImage Thumbnailer::centreSquare(const QImage& image, int dimension)
 {
     const int side = shortSide(image.size());
-    const QImage square = withDisplayFormat(image).copy((image.width() - side) / 2, (image.height() - side) / 2, side, side);
+    const QImage square
+        = withDisplayFormat(image).copy((image.width() - side) / 2, (image.height() - side) / 2, side, side);
     if (side == dimension) {
         return square;
     }
@@ -67,12 +69,12 @@ std::optional<QImage> Thumbnailer::squareThumbnail(const QString& path, int dime
     }
     // Decoders that know no size in advance give the whole image.
     if (cacheSize.isEmpty()) {
-        cacheSize = ThumbnailCache::thumbnailSize(decoded->fullSize, ThumbnailCache::edgeFor(decoded->fullSize, dimension));
+        cacheSize
+            = ThumbnailCache::thumbnailSize(decoded->fullSize, ThumbnailCache::edgeFor(decoded->fullSize, dimension));
     }
     const QImage image = withDisplayFormat(decoded->image);
-    const QImage cacheImage = image.size() == cacheSize
-        ? image
-        : image.scaled(cacheSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage cacheImage
+        = image.size() == cacheSize ? image : image.scaled(cacheSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     cache_.store(path, *modified, decoded->fullSize, cacheImage);
     const bool cacheImageSuffices = cacheSize == decoded->fullSize || shortSide(cacheSize) >= dimension;
     return centreSquare(cacheImageSuffices ? cacheImage : image, dimension);

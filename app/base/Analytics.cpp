@@ -23,9 +23,8 @@ AnalyticsTracker::Sink& analyticsSink()
 
 UsageReporter::Sink& usageSink()
 {
-    static UsageReporter::Sink sink = [](const QString& eventName) {
-        printLine(QStringLiteral("Usage event: ") + quotedText(eventName));
-    };
+    static UsageReporter::Sink sink
+        = [](const QString& eventName) { printLine(QStringLiteral("Usage event: ") + quotedText(eventName)); };
     return sink;
 }
 

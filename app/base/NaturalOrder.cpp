@@ -10,7 +10,8 @@ const QCollator& naturalCollator()
 {
     thread_local const QCollator collator = [] {
         // Qt's collator ignores numeric mode under the C locale; English sorts as ICU's root does.
-        const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale();
+        const QLocale locale
+            = QLocale().language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale();
         QCollator made(locale);
         made.setNumericMode(true);
         made.setCaseSensitivity(Qt::CaseInsensitive);

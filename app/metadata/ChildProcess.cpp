@@ -36,7 +36,7 @@ void ChildProcess::signal(int signalNumber) const
 
 void ChildProcess::reap(double seconds)
 {
-    const timespec step{0, 1000000};
+    const timespec step { 0, 1000000 };
     for (double waited = 0; waited < seconds; waited += 0.001) {
         if (hasExited()) {
             return;
@@ -48,7 +48,6 @@ void ChildProcess::reap(double seconds)
     }
     kill(m_pid, SIGKILL);
     int status = 0;
-    while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
     m_pid = -1;
 }

@@ -218,7 +218,9 @@ QString DecimalDegreesConversion::stringForCoordinate(double coordinate)
         const qint64 minutes = thousandths % 3600000 / 60000;
         const qint64 secondThousandths = thousandths % 60000;
         return degreeText(QString::number(degrees), QString::number(minutes),
-            QStringLiteral("%1.%2").arg(secondThousandths / 1000).arg(secondThousandths % 1000, 3, 10, QLatin1Char('0')));
+            QStringLiteral("%1.%2")
+                .arg(secondThousandths / 1000)
+                .arg(secondThousandths % 1000, 3, 10, QLatin1Char('0')));
     }
     const double totalSeconds = magnitude * 3600.0;
     const double remainder = std::fmod(totalSeconds, 3600.0);

@@ -22,7 +22,7 @@ std::optional<double> numberFromText(std::string_view text)
 }
 
 ETag ETag::usingName(std::optional<QString> name, std::optional<QString> desc, std::optional<QString> identifier,
-                     std::optional<QString> string, std::optional<double> numeric)
+    std::optional<QString> string, std::optional<double> numeric)
 {
     ETag tag;
     tag.m_name = std::move(name);
@@ -33,8 +33,8 @@ ETag ETag::usingName(std::optional<QString> name, std::optional<QString> desc, s
     return tag;
 }
 
-std::optional<ETag> ETag::tagUsingName(std::optional<QString> name, std::optional<QString> desc, std::optional<QString> identifier,
-                                       std::optional<QString> string, std::optional<double> numeric)
+std::optional<ETag> ETag::tagUsingName(std::optional<QString> name, std::optional<QString> desc,
+    std::optional<QString> identifier, std::optional<QString> string, std::optional<double> numeric)
 {
     if (!string && !numeric) {
         return std::nullopt;

@@ -12,10 +12,10 @@ public:
 
     // A record holding exactly the five values given, absent ones included.
     static ETag usingName(std::optional<QString> name, std::optional<QString> desc, std::optional<QString> identifier,
-                          std::optional<QString> string, std::optional<double> numeric);
+        std::optional<QString> string, std::optional<double> numeric);
     // The same, but none when both the string and the numeric value are absent.
-    static std::optional<ETag> tagUsingName(std::optional<QString> name, std::optional<QString> desc, std::optional<QString> identifier,
-                                            std::optional<QString> string, std::optional<double> numeric);
+    static std::optional<ETag> tagUsingName(std::optional<QString> name, std::optional<QString> desc,
+        std::optional<QString> identifier, std::optional<QString> string, std::optional<double> numeric);
     // A record with only a name and a numeric value.
     static ETag tagUsingName(std::optional<QString> name, double numeric);
     // A record with only a name and a text value (also for an absent text).

@@ -19,8 +19,8 @@ extern char** environ;
 
 namespace {
 
-std::atomic<int> brokenPipeStatus{-1};
-std::atomic<bool> watchdogEnabled{false};
+std::atomic<int> brokenPipeStatus { -1 };
+std::atomic<bool> watchdogEnabled { false };
 std::once_flag brokenPipeOnce;
 
 void onBrokenPipe(int)
@@ -33,7 +33,7 @@ void onBrokenPipe(int)
 void installBrokenPipeHandler()
 {
     std::call_once(brokenPipeOnce, [] {
-        struct sigaction action {};
+        struct sigaction action { };
         action.sa_handler = onBrokenPipe;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
@@ -84,7 +84,8 @@ struct ChildText {
     {
         char reversed[24];
         size_t count = 0;
-        unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+        unsigned long magnitude
+            = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
         do {
             reversed[count++] = static_cast<char>('0' + magnitude % 10);
             magnitude /= 10;
@@ -115,10 +116,10 @@ struct ChildText {
 // Default signal handling and an empty signal mask, whatever the forking thread had.
 void resetSignalsInChild()
 {
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    for (int signalNumber : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGCHLD}) {
+    for (int signalNumber : { SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGCHLD }) {
         sigaction(signalNumber, &action, nullptr);
     }
     sigset_t none;
@@ -145,7 +146,8 @@ bool isSafePath(std::string_view path)
 std::string argumentForPath(std::string_view path)
 {
     const char first = path.front();
-    const bool needsPrefix = first == '-' || first == '#' || first == ' ' || first == '\t' || first == '\f' || first == '\v';
+    const bool needsPrefix
+        = first == '-' || first == '#' || first == ' ' || first == '\t' || first == '\f' || first == '\v';
     std::string argument = needsPrefix ? "./" : "";
     argument.append(path);
     return argument;
@@ -157,7 +159,8 @@ bool isSafeName(std::string_view name)
         return false;
     }
     for (const char c : name) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        const bool ok
+            = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
         if (!ok) {
             return false;
         }
@@ -182,7 +185,7 @@ void ExifTool::setWatchdogEnabled(bool enabled)
 std::optional<std::string> ExifTool::locateExecutable(std::string_view name)
 {
     auto isExecutableFile = [](const std::string& path) {
-        struct stat info {};
+        struct stat info { };
         return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
     };
     if (name.empty()) {
@@ -214,11 +217,11 @@ void ExifTool::start(const std::optional<std::string>& executable, const std::op
 {
     const std::string name = executable.value_or("exiftool");
     const std::string path = locateExecutable(name).value_or(name);
-    std::vector<std::string> arguments{name};
+    std::vector<std::string> arguments { name };
     if (extraArgument) {
         arguments.push_back(*extraArgument);
     }
-    for (const char* argument : {"-stay_open", "true", "-@", "-"}) {
+    for (const char* argument : { "-stay_open", "true", "-@", "-" }) {
         arguments.emplace_back(argument);
     }
     std::vector<char*> argv;
@@ -229,11 +232,11 @@ void ExifTool::start(const std::optional<std::string>& executable, const std::op
 
     installBrokenPipeHandler();
 
-    int input[2] = {-1, -1};
-    int output[2] = {-1, -1};
-    int error[2] = {-1, -1};
+    int input[2] = { -1, -1 };
+    int output[2] = { -1, -1 };
+    int error[2] = { -1, -1 };
     if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0 || pipe2(error, O_CLOEXEC) != 0) {
-        for (int descriptor : {input[0], input[1], output[0], output[1], error[0], error[1]}) {
+        for (int descriptor : { input[0], input[1], output[0], output[1], error[0], error[1] }) {
             if (descriptor >= 0) {
                 close(descriptor);
             }
@@ -318,7 +321,7 @@ ExifTool::~ExifTool()
             if (remaining <= 0 || waitForCompletion(remaining) < 0) {
                 break;
             }
-            const timespec pause{0, 100000};
+            const timespec pause { 0, 100000 };
             nanosleep(&pause, nullptr);
         }
         if (!m_child->hasExited()) {
@@ -429,11 +432,11 @@ void ExifTool::waitForReader(const ResponsePipe& reader, double seconds)
     const int milliseconds = seconds >= 1.0 ? 1000 : static_cast<int>(seconds * 1000.0) + 1;
     if (reader.atEnd() || reader.descriptor() < 0) {
         // A closed pipe polls readable at once; wait for the child's exit to become visible.
-        const timespec pause{0, 1000000};
+        const timespec pause { 0, 1000000 };
         nanosleep(&pause, nullptr);
         return;
     }
-    pollfd descriptors[2] = {{reader.descriptor(), POLLIN, 0}, {m_input, POLLOUT, 0}};
+    pollfd descriptors[2] = { { reader.descriptor(), POLLIN, 0 }, { m_input, POLLOUT, 0 } };
     const nfds_t count = (!m_pending.empty() && m_input >= 0) ? 2 : 1;
     poll(descriptors, count, milliseconds);
 }
@@ -540,7 +543,8 @@ std::unique_ptr<TagInfo> ExifTool::readImageInfo(int commandNumber, double timeo
     return parseImageInfo(*response);
 }
 
-std::unique_ptr<TagInfo> ExifTool::requestImageInfo(std::optional<std::string_view> file, std::optional<std::string_view> options, double timeoutSeconds)
+std::unique_ptr<TagInfo> ExifTool::requestImageInfo(
+    std::optional<std::string_view> file, std::optional<std::string_view> options, double timeoutSeconds)
 {
     const int number = sendInfoRequest(file, options);
     if (number <= 0) {
@@ -580,7 +584,8 @@ void ExifTool::clearNewValues()
     m_queue.reset();
 }
 
-std::optional<std::string> ExifTool::writeCommand(std::string_view file, std::optional<std::string_view> options, const TagInfo* values)
+std::optional<std::string> ExifTool::writeCommand(
+    std::string_view file, std::optional<std::string_view> options, const TagInfo* values)
 {
     if (file.empty() || !isSafePath(file)) {
         return std::nullopt;
@@ -665,7 +670,8 @@ std::optional<std::string> ExifTool::writeCommand(std::string_view file, std::op
     return command;
 }
 
-int ExifTool::writeQueuedValues(std::optional<std::string_view> file, std::optional<std::string_view> options, const TagInfo* values)
+int ExifTool::writeQueuedValues(
+    std::optional<std::string_view> file, std::optional<std::string_view> options, const TagInfo* values)
 {
     if (!file || file->empty()) {
         return noFile;

@@ -28,7 +28,8 @@ public:
 
     // Starts `executable` (none: "exiftool" along the search path) with the optional extra
     // argument, then "-stay_open true -@ -", and the watchdog when it is switched on.
-    explicit ExifTool(std::optional<std::string> executable = std::nullopt, std::optional<std::string> extraArgument = std::nullopt);
+    explicit ExifTool(
+        std::optional<std::string> executable = std::nullopt, std::optional<std::string> extraArgument = std::nullopt);
     ExifTool(const ExifTool&) = delete;
     ExifTool& operator=(const ExifTool&) = delete;
     // Ends the co-process ("-stay_open false", then signals after a grace time) and the
@@ -50,7 +51,8 @@ public:
 
     // A read request followed by the wait for its answer; none when sending failed or no
     // answer came. The caller owns the list.
-    std::unique_ptr<TagInfo> requestImageInfo(std::optional<std::string_view> file, std::optional<std::string_view> options, double timeoutSeconds);
+    std::unique_ptr<TagInfo> requestImageInfo(
+        std::optional<std::string_view> file, std::optional<std::string_view> options, double timeoutSeconds);
     int sendInfoRequest(std::optional<std::string_view> file, std::optional<std::string_view> options);
     // Waits for `commandNumber` (0: any; negative: no wait, use the current response) and
     // parses the standard-output response.
@@ -61,7 +63,8 @@ public:
     int queueNewValue(std::optional<std::string_view> name, std::optional<std::string_view> value);
     void clearNewValues();
     // Sends the write command for `values` (none: the queue). The queue is kept.
-    int writeQueuedValues(std::optional<std::string_view> file, std::optional<std::string_view> options, const TagInfo* values = nullptr);
+    int writeQueuedValues(
+        std::optional<std::string_view> file, std::optional<std::string_view> options, const TagInfo* values = nullptr);
 
     // The executable a name stands for: a path with a slash when it is an executable file,
     // else the first match along the search path; none when there is none.
@@ -86,11 +89,13 @@ public:
     // most 100 bytes.
     static bool isWritableTagName(std::string_view name);
     // The read request for a file; none when the path cannot be passed safely.
-    static std::optional<std::string> infoRequestCommand(std::string_view file, std::optional<std::string_view> options);
+    static std::optional<std::string> infoRequestCommand(
+        std::string_view file, std::optional<std::string_view> options);
     // The write command for a file and a list of new values; none when the path cannot be
     // passed safely. Values are never split into list items: each assignment of a list tag
     // adds one item.
-    static std::optional<std::string> writeCommand(std::string_view file, std::optional<std::string_view> options, const TagInfo* values);
+    static std::optional<std::string> writeCommand(
+        std::string_view file, std::optional<std::string_view> options, const TagInfo* values);
 
 private:
     void start(const std::optional<std::string>& executable, const std::optional<std::string>& extraArgument);

@@ -145,14 +145,13 @@ bool FileManager::regularFileExists(const std::optional<QUrl>& location)
     if (!location) {
         return false;
     }
-    struct stat status {};
-    return ::stat(QFile::encodeName(location->toLocalFile()).constData(), &status) == 0
-        && !S_ISDIR(status.st_mode);
+    struct stat status { };
+    return ::stat(QFile::encodeName(location->toLocalFile()).constData(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
 bool FileManager::nameTaken(const QUrl& location)
 {
-    struct stat status {};
+    struct stat status { };
     return ::lstat(QFile::encodeName(location.toLocalFile()).constData(), &status) == 0;
 }
 
@@ -161,9 +160,8 @@ bool FileManager::directoryExists(const std::optional<QUrl>& location)
     if (!location) {
         return false;
     }
-    struct stat status {};
-    return ::stat(QFile::encodeName(location->toLocalFile()).constData(), &status) == 0
-        && S_ISDIR(status.st_mode);
+    struct stat status { };
+    return ::stat(QFile::encodeName(location->toLocalFile()).constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 bool FileManager::createDirectoryIfNeeded(const std::optional<QUrl>& location)
@@ -208,7 +206,11 @@ QString FileManager::pathFromNative(const QByteArray& bytes)
     int at = 0;
     while (at < bytes.size()) {
         const auto lead = static_cast<uint8_t>(bytes[at]);
-        int extra = lead < 0x80 ? 0 : (lead >= 0xC2 && lead <= 0xDF) ? 1 : (lead >= 0xE0 && lead <= 0xEF) ? 2 : (lead >= 0xF0 && lead <= 0xF4) ? 3 : -1;
+        int extra = lead < 0x80              ? 0
+            : (lead >= 0xC2 && lead <= 0xDF) ? 1
+            : (lead >= 0xE0 && lead <= 0xEF) ? 2
+            : (lead >= 0xF0 && lead <= 0xF4) ? 3
+                                             : -1;
         char32_t codePoint = extra == 0 ? lead : extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 0x07;
         bool valid = extra >= 0 && at + extra < bytes.size();
         for (int next = 1; valid && next <= extra; ++next) {
@@ -216,8 +218,8 @@ QString FileManager::pathFromNative(const QByteArray& bytes)
             valid = (byte & 0xC0) == 0x80;
             codePoint = (codePoint << 6) | (byte & 0x3F);
         }
-        valid = valid && !(extra == 2 && codePoint < 0x800) && !(extra == 3 && codePoint < 0x10000) && codePoint <= 0x10FFFF
-            && !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
+        valid = valid && !(extra == 2 && codePoint < 0x800) && !(extra == 3 && codePoint < 0x10000)
+            && codePoint <= 0x10FFFF && !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
         if (!valid) {
             path.append(QChar(static_cast<char16_t>(0xDC00 | lead)));
             ++at;

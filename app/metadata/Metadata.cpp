@@ -72,7 +72,8 @@ QString printed(const OptionalText& text)
 
 }
 
-PlaceSource::PlaceSource(DataSource sublocation, DataSource city, DataSource state, DataSource country, DataSource location)
+PlaceSource::PlaceSource(
+    DataSource sublocation, DataSource city, DataSource state, DataSource country, DataSource location)
     : sublocation_(sublocation)
     , city_(city)
     , state_(state)
@@ -85,14 +86,16 @@ PlaceSourceRef PlaceSource::placeSourceReplacing(const PlaceSourceRef& earlier, 
     std::optional<DataSource> city, std::optional<DataSource> state, std::optional<DataSource> country,
     std::optional<DataSource> location)
 {
-    const auto part = [&earlier](std::optional<DataSource> replacement, DataSource (PlaceSource::*earlierPart)() const) {
-        if (replacement) {
-            return *replacement;
-        }
-        return earlier ? ((*earlier).*earlierPart)() : DataSource::file;
-    };
-    return std::make_shared<const PlaceSource>(part(sublocation, &PlaceSource::sublocation), part(city, &PlaceSource::city),
-        part(state, &PlaceSource::state), part(country, &PlaceSource::country), part(location, &PlaceSource::location));
+    const auto part
+        = [&earlier](std::optional<DataSource> replacement, DataSource (PlaceSource::*earlierPart)() const) {
+              if (replacement) {
+                  return *replacement;
+              }
+              return earlier ? ((*earlier).*earlierPart)() : DataSource::file;
+          };
+    return std::make_shared<const PlaceSource>(part(sublocation, &PlaceSource::sublocation),
+        part(city, &PlaceSource::city), part(state, &PlaceSource::state), part(country, &PlaceSource::country),
+        part(location, &PlaceSource::location));
 }
 
 MetadataSource::MetadataSource(DataSource date, DataSource describe, DataSource people, PlaceSourceRef place)
@@ -151,14 +154,17 @@ MetadataRef Metadata::fromTagValues(const QHash<QString, QString>& values)
         firstOf(values, { "Country-PrimaryLocationName", "Country" }),
         valueOf(values, QStringLiteral("Country-PrimaryLocationCode")), location);
     const std::optional<QStringList> people = peopleFromKeywords(firstOf(values, { "Keywords", "Subject" }));
-    const OptionalText describe = firstOf(values, { "Caption-Abstract", "Description", "ImageDescription", "UserComment" });
+    const OptionalText describe
+        = firstOf(values, { "Caption-Abstract", "Description", "ImageDescription", "UserComment" });
     return std::make_shared<const Metadata>(date, describe, people, place, fix);
 }
 
 std::vector<TagText> Metadata::tagTextsForWriting() const
 {
     std::vector<TagText> tags;
-    const auto add = [&tags](const char* name, const QString& value) { tags.push_back({ QString::fromLatin1(name), value }); };
+    const auto add = [&tags](const char* name, const QString& value) {
+        tags.push_back({ QString::fromLatin1(name), value });
+    };
     const QString dateText = date_ ? tagDateText(*date_) : QString();
     add("DateTimeOriginal", dateText);
     add("CreateDate", dateText);
@@ -244,7 +250,8 @@ VXLocationRef Metadata::locationFromGPSTags(const OptionalText& latitude, const 
     }
     const QString north = latitudeRef->toUpper();
     const QString east = longitudeRef->toUpper();
-    if ((north != QLatin1String("N") && north != QLatin1String("S")) || (east != QLatin1String("E") && east != QLatin1String("W"))) {
+    if ((north != QLatin1String("N") && north != QLatin1String("S"))
+        || (east != QLatin1String("E") && east != QLatin1String("W"))) {
         return nullptr;
     }
     const std::optional<double> latitudeValue = wholeDouble(*latitude);
@@ -302,14 +309,15 @@ std::optional<QDateTime> Metadata::dateFromTagText(const QString& text)
     if (space > 0 && plainDay.isValid() && plainTime.isValid()) {
         return wallClockDate(plainDay, plainTime);
     }
-    static const QRegularExpression withZone(QStringLiteral(
-        "^(\\d{4}):(\\d{2}):(\\d{2}) (\\d{2}):(\\d{2}):(\\d{2})\\.(\\d+)(Z|([+-])(\\d{2}):?(\\d{2}))$"));
+    static const QRegularExpression withZone(
+        QStringLiteral("^(\\d{4}):(\\d{2}):(\\d{2}) (\\d{2}):(\\d{2}):(\\d{2})\\.(\\d+)(Z|([+-])(\\d{2}):?(\\d{2}))$"));
     const QRegularExpressionMatch match = withZone.match(text);
     if (!match.hasMatch()) {
         return std::nullopt;
     }
     const QDate day(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-    const int milliseconds = static_cast<int>(std::lround(QString(QStringLiteral("0.") + match.captured(7)).toDouble() * 1000));
+    const int milliseconds
+        = static_cast<int>(std::lround(QString(QStringLiteral("0.") + match.captured(7)).toDouble() * 1000));
     const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt());
     if (!day.isValid() || !time.isValid()) {
         return std::nullopt;

@@ -110,8 +110,9 @@ public:
     QList<ETag> tagsForWriting() const;
     QString description() const;
 
-    static VXTarnvelRef makeTarnvel(const OptionalText& sublocation, const OptionalText& city, const OptionalText& state,
-        const OptionalText& country, const OptionalText& countryCode, const VXLocationRef& location);
+    static VXTarnvelRef makeTarnvel(const OptionalText& sublocation, const OptionalText& city,
+        const OptionalText& state, const OptionalText& country, const OptionalText& countryCode,
+        const VXLocationRef& location);
     static VXLocationRef locationFromGPSTags(const OptionalText& latitude, const OptionalText& latitudeRef,
         const OptionalText& longitude, const OptionalText& longitudeRef, const OptionalText& timeStamp);
     static std::optional<QStringList> peopleFromKeywords(const OptionalText& keywords);

@@ -52,15 +52,16 @@ QUrl MetadataWriter::renamed(const QUrl& image) const
         }
         target = FileManager::uniqueUrl(wanted, folder);
     }
-    std::printf(" Renaming image failed with error.\n Error: %s\n ImageUrl: %s\n RenamedImageUrl: %s\n", qPrintable(error),
-        qPrintable(image.toString()), qPrintable(wanted.toString()));
+    std::printf(" Renaming image failed with error.\n Error: %s\n ImageUrl: %s\n RenamedImageUrl: %s\n",
+        qPrintable(error), qPrintable(image.toString()), qPrintable(wanted.toString()));
     return image;
 }
 
 std::optional<QUrl> MetadataWriter::writeImage(const QUrl& image) const
 {
     if (copyToFolder_ && !keepCopy(image)) {
-        std::printf("Skipping %s: no backup copy could be made, so it is left untouched\n", qPrintable(image.toString()));
+        std::printf(
+            "Skipping %s: no backup copy could be made, so it is left untouched\n", qPrintable(image.toString()));
         return std::nullopt;
     }
     if (!writeTags_ || !writeTags_(tags_, image.toLocalFile())) {

@@ -65,8 +65,9 @@ std::unique_ptr<MultiPageTiffWriter> MultiPageTiffWriter::make(std::vector<QUrl>
     if (!metadata) {
         return nullptr;
     }
-    return std::make_unique<MultiPageTiffWriter>(std::move(images), overrulingCarriedTags(metadata->tagTextsForWriting()),
-        std::move(renameDate), saveLocation, std::move(writeTags));
+    return std::make_unique<MultiPageTiffWriter>(std::move(images),
+        overrulingCarriedTags(metadata->tagTextsForWriting()), std::move(renameDate), saveLocation,
+        std::move(writeTags));
 }
 
 MultiPageTiffWriter::MultiPageTiffWriter(std::vector<QUrl> images, std::vector<TagText> tags,
@@ -119,8 +120,8 @@ bool MultiPageTiffWriter::write()
         return false;
     }
     const bool access = QFileInfo(folder).isReadable();
-    std::printf("request access %s to folder: \"%s\"\n", access ? "succeed" : "failed",
-        qPrintable(destination->toString()));
+    std::printf(
+        "request access %s to folder: \"%s\"\n", access ? "succeed" : "failed", qPrintable(destination->toString()));
 
     std::vector<QString> sources;
     for (const QUrl& image : images_) {
@@ -131,7 +132,8 @@ bool MultiPageTiffWriter::write()
         sources.push_back(FileManager::localPath(image));
     }
     QString error;
-    const std::optional<QString> saved = saveMultiPageTiff(sources, destination->toLocalFile(),
+    const std::optional<QString> saved = saveMultiPageTiff(
+        sources, destination->toLocalFile(),
         [this](const QString& path) {
             if (writeTags_ && writeTags_(tags_, path)) {
                 return true;

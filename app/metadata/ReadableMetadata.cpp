@@ -90,8 +90,8 @@ ReadableMetadataRef ReadableMetadata::withValues(std::optional<QDateTime> date, 
     std::optional<QStringList> people, VXTarnvelRef place, MetadataSourceRef source) const
 {
     return std::make_shared<const ReadableMetadata>(
-        std::make_shared<const Metadata>(std::move(date), std::move(describe), std::move(people), std::move(place),
-            metadata_->gpsFix()),
+        std::make_shared<const Metadata>(
+            std::move(date), std::move(describe), std::move(people), std::move(place), metadata_->gpsFix()),
         std::move(source));
 }
 
@@ -107,7 +107,8 @@ ReadableMetadataRef ReadableMetadata::withPeople(const std::optional<QStringList
         }
     }
     return withValues(metadata_->date(), metadata_->describe(), names, metadata_->place(),
-        std::make_shared<const MetadataSource>(source_->date(), source_->describe(), DataSource::user, source_->place()));
+        std::make_shared<const MetadataSource>(
+            source_->date(), source_->describe(), DataSource::user, source_->place()));
 }
 
 ReadableMetadataRef ReadableMetadata::withDescription(const std::optional<QString>& text) const
@@ -119,7 +120,8 @@ ReadableMetadataRef ReadableMetadata::withDescription(const std::optional<QStrin
 ReadableMetadataRef ReadableMetadata::withDate(const std::optional<QDateTime>& date) const
 {
     return withValues(date, metadata_->describe(), metadata_->people(), metadata_->place(),
-        std::make_shared<const MetadataSource>(DataSource::user, source_->describe(), source_->people(), source_->place()));
+        std::make_shared<const MetadataSource>(
+            DataSource::user, source_->describe(), source_->people(), source_->place()));
 }
 
 ReadableMetadataRef ReadableMetadata::withDateText(const QString& text) const
@@ -147,12 +149,12 @@ ReadableMetadataRef ReadableMetadata::withAddressPart(AddressPart part, const Op
         return place ? (place.get()->*field)() : OptionalText();
     };
     // The postal code may belong to the old address only: it is not carried.
-    const VXTarnvelRef record = Metadata::makeTarnvel(
-        part == AddressPart::sublocation ? value : current(&VXTarnvel::sublocation),
-        part == AddressPart::city ? value : current(&VXTarnvel::city),
-        part == AddressPart::state ? value : current(&VXTarnvel::state),
-        part == AddressPart::country ? value : current(&VXTarnvel::country), current(&VXTarnvel::countryCode),
-        place ? place->location() : nullptr);
+    const VXTarnvelRef record
+        = Metadata::makeTarnvel(part == AddressPart::sublocation ? value : current(&VXTarnvel::sublocation),
+            part == AddressPart::city ? value : current(&VXTarnvel::city),
+            part == AddressPart::state ? value : current(&VXTarnvel::state),
+            part == AddressPart::country ? value : current(&VXTarnvel::country), current(&VXTarnvel::countryCode),
+            place ? place->location() : nullptr);
     const auto mark = [part](AddressPart which) {
         return part == which ? std::optional<DataSource>(DataSource::user) : std::nullopt;
     };
@@ -228,18 +230,17 @@ ReadableMetadataRef ReadableMetadata::withPlace(const LocatedPlaceRef& place, co
     }
     VXTarnvelRef record = place->location();
     if (const auto* named = dynamic_cast<const NamedPlace*>(place.get())) {
-        record = VXTarnvel::tarnvelUsingSublocation(named->name(), record->city(), record->state(), record->postalCode(),
-            record->country(), record->countryCode(), record->location());
+        record = VXTarnvel::tarnvelUsingSublocation(named->name(), record->city(), record->state(),
+            record->postalCode(), record->country(), record->countryCode(), record->location());
     }
     return withTarnvel(record, placeSource);
 }
 
 ReadableMetadataRef ReadableMetadata::withTarnvel(const VXTarnvelRef& tarnvel, const PlaceSourceRef& placeSource) const
 {
-    const PlaceSourceRef sources = placeSource
-        ? placeSource
-        : std::make_shared<const PlaceSource>(
-            DataSource::user, DataSource::user, DataSource::user, DataSource::user, DataSource::user);
+    const PlaceSourceRef sources = placeSource ? placeSource
+                                               : std::make_shared<const PlaceSource>(DataSource::user, DataSource::user,
+                                                   DataSource::user, DataSource::user, DataSource::user);
     return withValues(metadata_->date(), metadata_->describe(), metadata_->people(), tarnvel,
         std::make_shared<const MetadataSource>(source_->date(), source_->describe(), source_->people(), sources));
 }

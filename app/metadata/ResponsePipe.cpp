@@ -150,7 +150,8 @@ int ResponsePipe::readResponse()
         int32_t position = m_searchStart;
         int32_t undecidedHit = -1;
         while (position < m_held) {
-            const void* found = memmem(bytes + position, static_cast<size_t>(m_held - position), readyText, readyLength);
+            const void* found
+                = memmem(bytes + position, static_cast<size_t>(m_held - position), readyText, readyLength);
             if (found == nullptr) {
                 break;
             }

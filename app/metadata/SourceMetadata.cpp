@@ -22,8 +22,8 @@ uint16_t bigEndian16(const char* bytes)
 
 uint32_t bigEndian32(const char* bytes)
 {
-    return (uint32_t(uint8_t(bytes[0])) << 24) | (uint32_t(uint8_t(bytes[1])) << 16) | (uint32_t(uint8_t(bytes[2])) << 8)
-        | uint32_t(uint8_t(bytes[3]));
+    return (uint32_t(uint8_t(bytes[0])) << 24) | (uint32_t(uint8_t(bytes[1])) << 16)
+        | (uint32_t(uint8_t(bytes[2])) << 8) | uint32_t(uint8_t(bytes[3]));
 }
 
 // The IPTC datasets in a Photoshop resource block (resource 0x0404).
@@ -306,7 +306,8 @@ struct MemoryFile {
 tmsize_t readMemory(thandle_t handle, void* buffer, tmsize_t size)
 {
     auto* file = static_cast<MemoryFile*>(handle);
-    const toff_t available = file->position < toff_t(file->bytes->size()) ? toff_t(file->bytes->size()) - file->position : 0;
+    const toff_t available
+        = file->position < toff_t(file->bytes->size()) ? toff_t(file->bytes->size()) - file->position : 0;
     const tmsize_t count = static_cast<tmsize_t>(std::min<toff_t>(available, toff_t(size)));
     std::memcpy(buffer, file->bytes->constData() + file->position, static_cast<size_t>(count));
     file->position += toff_t(count);
@@ -444,7 +445,9 @@ std::optional<ExifField> fieldOf(TIFF* tiff, uint32_t tag)
         return field;
     default:
         field.kind = ExifField::Kind::unsignedInteger;
-        field.integer = size == 1 ? *value : size == 2 ? *reinterpret_cast<uint16_t*>(value) : *reinterpret_cast<uint32_t*>(value);
+        field.integer = size == 1 ? *value
+            : size == 2           ? *reinterpret_cast<uint16_t*>(value)
+                                  : *reinterpret_cast<uint32_t*>(value);
         return field;
     }
 }
@@ -539,7 +542,8 @@ SourceDescription describeExifBlock(const QByteArray& exif)
             break;
         case TIFFTAG_RESOLUTIONUNIT:
             if (*type == TIFF_SHORT && *count == 1) {
-                description.resolutionUnit = static_cast<uint16_t>(reader.littleEndian ? *value & 0xffff : *value >> 16);
+                description.resolutionUnit
+                    = static_cast<uint16_t>(reader.littleEndian ? *value & 0xffff : *value >> 16);
             }
             break;
         case TIFFTAG_EXIFIFD:
@@ -557,8 +561,8 @@ SourceDescription describeExifBlock(const QByteArray& exif)
     TIFFOpenOptionsSetErrorHandlerExtR(options, ignoreMessage, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreMessage, nullptr);
     // Only the header: the first directory holds no image.
-    TIFF* tiff = TIFFClientOpenExt("exif", "rhm", &memory, readMemory, writeNothing, seekMemory, closeNothing, memorySize,
-        nullptr, nullptr, options);
+    TIFF* tiff = TIFFClientOpenExt("exif", "rhm", &memory, readMemory, writeNothing, seekMemory, closeNothing,
+        memorySize, nullptr, nullptr, options);
     TIFFOpenOptionsFree(options);
     if (tiff != nullptr) {
         // A directory set up with its defaults, which reading the EXIF directory builds on.

@@ -66,8 +66,8 @@ void compress(StripJob& job, const StripDeflater::Layout& layout)
     }
     libdeflate_compressor* compressor = threadCompressor();
     job.packedSize = compressor == nullptr ? 0
-                                           : libdeflate_zlib_compress(compressor, job.rows.data(), static_cast<size_t>(job.size),
-                                               job.packed.data(), job.packed.size());
+                                           : libdeflate_zlib_compress(compressor, job.rows.data(),
+                                               static_cast<size_t>(job.size), job.packed.data(), job.packed.size());
 }
 
 }
@@ -75,7 +75,8 @@ void compress(StripJob& job, const StripDeflater::Layout& layout)
 bool StripDeflater::write(TIFF* out, const Layout& layout, uint32_t stripCount, const Fill& fill)
 {
     const size_t stripBytes = static_cast<size_t>(layout.rowBytes) * layout.rowsPerStrip;
-    const size_t batch = std::min<size_t>(static_cast<size_t>(std::clamp(QThread::idealThreadCount(), 1, 16)) * 2, stripCount);
+    const size_t batch
+        = std::min<size_t>(static_cast<size_t>(std::clamp(QThread::idealThreadCount(), 1, 16)) * 2, stripCount);
     // Two batches in flight on the pool: while one is compressed, the one before it is written
     // here and the next is filled, so that the pool never waits for this thread.
     struct Slot {
@@ -133,7 +134,8 @@ bool StripDeflater::write(TIFF* out, const Layout& layout, uint32_t stripCount, 
             }
             slot.jobs[index].size = rows * layout.rowBytes;
         }
-        slot.compressing = QtConcurrent::map(slot.jobs.begin(), slot.jobs.begin() + static_cast<std::ptrdiff_t>(count), compressAll);
+        slot.compressing
+            = QtConcurrent::map(slot.jobs.begin(), slot.jobs.begin() + static_cast<std::ptrdiff_t>(count), compressAll);
         slot.first = first;
         slot.count = count;
     }

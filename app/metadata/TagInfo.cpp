@@ -81,7 +81,8 @@ void applyKey(TagInfo& record, std::string_view key)
     size_t start = 0;
     for (size_t index = 0;; ++index) {
         const size_t colon = groups.find(':', start);
-        const std::string_view segment = groups.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start);
+        const std::string_view segment
+            = groups.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start);
         if (index < 3) {
             if (!segment.empty()) {
                 record.groups[index] = std::string(segment);

@@ -1,10 +1,10 @@
 #include "metadata/TestExif.h"
 
+#include "base/MainQueue.h"
+#include "base/ProgramData.h"
 #include "metadata/ExifTool.h"
 #include "metadata/FileManager.h"
 #include "metadata/TagInfo.h"
-#include "base/MainQueue.h"
-#include "base/ProgramData.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -18,7 +18,8 @@ constexpr std::string_view readOptions = "-s\n-n\n-e\n-iptc:all\n-exif:all\n-xmp
 // IPTC text in UTF-8, with the record that says so, so that every script can be written and
 // every reader decodes it.
 constexpr std::string_view writeOptions = "-m\n-overwrite_original\n-charset\niptc=UTF8";
-constexpr std::string_view writeOptionsWithValues = "-m\n-overwrite_original\n-charset\niptc=UTF8\n-CodedCharacterSet=UTF8";
+constexpr std::string_view writeOptionsWithValues
+    = "-m\n-overwrite_original\n-charset\niptc=UTF8\n-CodedCharacterSet=UTF8";
 
 void logLine(const QString& line)
 {
@@ -103,10 +104,10 @@ bool TestExif::writeSucceeded(const QString& output, const QString& errors)
 {
     // The summary of a write: "    1 image files updated", "    1 image files unchanged" or
     // "    1 files weren't updated due to errors".
-    static const QRegularExpression done(QStringLiteral("^\\s*[1-9]\\d* image files (updated|unchanged)\\s*$"),
-        QRegularExpression::MultilineOption);
-    static const QRegularExpression notDone(QStringLiteral("^\\s*[1-9]\\d* files? weren't updated"),
-        QRegularExpression::MultilineOption);
+    static const QRegularExpression done(
+        QStringLiteral("^\\s*[1-9]\\d* image files (updated|unchanged)\\s*$"), QRegularExpression::MultilineOption);
+    static const QRegularExpression notDone(
+        QStringLiteral("^\\s*[1-9]\\d* files? weren't updated"), QRegularExpression::MultilineOption);
     return done.match(output).hasMatch() && !notDone.match(output).hasMatch() && !hasErrorLine(errors);
 }
 
@@ -165,7 +166,7 @@ std::optional<std::string> TestExif::bundledExecutable()
 
 const QStringList& TestExif::imageMetadataKeys()
 {
-    static const QStringList keys{
+    static const QStringList keys {
         QStringLiteral("OriginatingProgram"),
         QStringLiteral("ProgramVersion"),
         QStringLiteral("Sub-location"),
@@ -267,7 +268,8 @@ void TestExif::restartLocked(std::unique_lock<std::mutex>& lock)
     old2.reset();
     old1.reset();
     const std::optional<std::string> path = m_options.executable ? m_options.executable : bundledExecutable();
-    logLine(QStringLiteral("Exiftool: Prepare daemon exec using path: %1\n").arg(path ? QString::fromStdString(*path) : QStringLiteral("(null)")));
+    logLine(QStringLiteral("Exiftool: Prepare daemon exec using path: %1\n")
+                .arg(path ? QString::fromStdString(*path) : QStringLiteral("(null)")));
     lock.lock();
     m_starter = std::thread([this, path] { startDaemonUsing(path); });
 }
@@ -318,7 +320,8 @@ std::optional<std::map<QString, ETag>> TestExif::readTagsForKeys(const QStringLi
     const QByteArray file = FileManager::nativePath(imagePath);
     const int number = tool.sendInfoRequest(view(file), readOptions);
     if (number == ExifTool::unsafePath) {
-        logLine(QStringLiteral("Exiftool: refused to read a file path holding a line break or zero byte: %1\n").arg(oneLine(imagePath)));
+        logLine(QStringLiteral("Exiftool: refused to read a file path holding a line break or zero byte: %1\n")
+                    .arg(oneLine(imagePath)));
         return std::nullopt;
     }
     std::map<QString, ETag> tags;
@@ -332,7 +335,8 @@ std::optional<std::map<QString, ETag>> TestExif::readTagsForKeys(const QStringLi
         if (tool.lastResult() <= 0) {
             std::fputs("Error executing exiftool!\n", stderr);
             if (tool.lastResult() == 0) {
-                logLine(QStringLiteral("Exiftool: no answer within %1 seconds; ending exiftool and restarting\n").arg(secondsText(m_options.readTimeoutSeconds)));
+                logLine(QStringLiteral("Exiftool: no answer within %1 seconds; ending exiftool and restarting\n")
+                            .arg(secondsText(m_options.readTimeoutSeconds)));
                 tool.killChild();
             }
             restartIfCurrent(session, index);
@@ -393,14 +397,16 @@ bool TestExif::writeTags(const QList<ETag>& tags, const QString& imagePath)
     const int number = tool.writeQueuedValues(view(file), tags.isEmpty() ? writeOptions : writeOptionsWithValues);
     if (number == ExifTool::unsafePath) {
         tool.clearNewValues();
-        logLine(failed + QStringLiteral("refused a file path holding a line break or zero byte: %1\n").arg(oneLine(imagePath)));
+        logLine(failed
+            + QStringLiteral("refused a file path holding a line break or zero byte: %1\n").arg(oneLine(imagePath)));
         return false;
     }
     const int result = number > 0 ? tool.waitForCommand(number, m_options.writeTimeoutSeconds) : number;
     tool.clearNewValues();
     if (result <= 0) {
         if (result == 0) {
-            logLine(QStringLiteral("Exiftool: no answer within %1 seconds; ending exiftool and restarting\n").arg(secondsText(m_options.writeTimeoutSeconds)));
+            logLine(QStringLiteral("Exiftool: no answer within %1 seconds; ending exiftool and restarting\n")
+                        .arg(secondsText(m_options.writeTimeoutSeconds)));
             tool.killChild();
         }
         logLine(failed + QStringLiteral("exiftool did not complete the write (%1)\n").arg(result));

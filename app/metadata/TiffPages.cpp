@@ -17,15 +17,15 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -113,8 +113,7 @@ bool isLosslessCodec(uint16_t compression)
 bool usesPredictor(uint16_t compression)
 {
     return compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE
-        || compression == COMPRESSION_DEFLATE || compression == COMPRESSION_LZMA
-        || compression == COMPRESSION_ZSTD;
+        || compression == COMPRESSION_DEFLATE || compression == COMPRESSION_LZMA || compression == COMPRESSION_ZSTD;
 }
 
 // Deflate, with the horizontal predictor for whole-byte integer samples.
@@ -164,7 +163,8 @@ void setIptc(TIFF* out, const QByteArray& datasets)
         if (inLongs) {
             iptc.append(QByteArray((4 - iptc.size() % 4) % 4, '\0'));
         }
-        TIFFSetField(out, TIFFTAG_RICHTIFFIPTC, static_cast<uint32_t>(inLongs ? iptc.size() / 4 : iptc.size()), iptc.constData());
+        TIFFSetField(out, TIFFTAG_RICHTIFFIPTC, static_cast<uint32_t>(inLongs ? iptc.size() / 4 : iptc.size()),
+            iptc.constData());
     }
 }
 
@@ -222,9 +222,8 @@ void copyFloatArray(TIFF* in, TIFF* out, ttag_t tag)
 // `SourceMetadataBlocks::forLaterPage`).
 void copyDescription(TIFF* in, TIFF* out, bool keepsYCbCr, bool firstPage)
 {
-    for (ttag_t tag : { TIFFTAG_ARTIST, TIFFTAG_COPYRIGHT, TIFFTAG_DATETIME, TIFFTAG_DOCUMENTNAME,
-             TIFFTAG_HOSTCOMPUTER, TIFFTAG_IMAGEDESCRIPTION, TIFFTAG_MAKE, TIFFTAG_MODEL, TIFFTAG_PAGENAME,
-             TIFFTAG_SOFTWARE }) {
+    for (ttag_t tag : { TIFFTAG_ARTIST, TIFFTAG_COPYRIGHT, TIFFTAG_DATETIME, TIFFTAG_DOCUMENTNAME, TIFFTAG_HOSTCOMPUTER,
+             TIFFTAG_IMAGEDESCRIPTION, TIFFTAG_MAKE, TIFFTAG_MODEL, TIFFTAG_PAGENAME, TIFFTAG_SOFTWARE }) {
         if (firstPage || tag != TIFFTAG_IMAGEDESCRIPTION) {
             copyField<const char*>(in, out, tag);
         }
@@ -483,9 +482,10 @@ bool TiffPageFile::copyCodedPieces(TIFF* source, const QString& sourcePath, cons
 {
     const bool tiled = TIFFIsTiled(source) != 0;
     const uint32_t pieces = tiled ? TIFFNumberOfTiles(source) : TIFFNumberOfStrips(source);
-    struct stat status {};
-    const uint64_t sourceSize
-        = ::stat(FileManager::nativePath(sourcePath).constData(), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
+    struct stat status { };
+    const uint64_t sourceSize = ::stat(FileManager::nativePath(sourcePath).constData(), &status) == 0
+        ? static_cast<uint64_t>(status.st_size)
+        : 0;
     uint64_t* counts = nullptr;
     if (!TIFFGetField(source, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) || counts == nullptr) {
         return fail(QStringLiteral("no strip sizes in ") + sourcePath);
@@ -553,7 +553,8 @@ bool TiffPageFile::recodeRows(TIFF* source, const QString& sourcePath, const QSt
         return count;
     };
     if (!StripDeflater::write(out_, layout, TIFFNumberOfStrips(out_), fill)) {
-        return fail(QStringLiteral("cannot read or write the rows of ") + sourcePath + QLatin1String(": ") + readErrors);
+        return fail(
+            QStringLiteral("cannot read or write the rows of ") + sourcePath + QLatin1String(": ") + readErrors);
     }
     return true;
 }
@@ -837,7 +838,8 @@ bool TiffPageFile::appendQtPage(const QString& sourcePath, int pageNumber, int p
         return rows;
     };
     if (!StripDeflater::write(out, deflaterLayout(out), TIFFNumberOfStrips(out), fill)) {
-        return fail((converted ? QStringLiteral("cannot write the page of ") : QStringLiteral("out of memory converting "))
+        return fail(
+            (converted ? QStringLiteral("cannot write the page of ") : QStringLiteral("out of memory converting "))
             + sourcePath);
     }
     return TIFFWriteDirectory(out) != 0 || fail(QStringLiteral("cannot write the page of ") + sourcePath);
@@ -953,7 +955,7 @@ std::optional<QString> saveMultiPageTiff(const std::vector<QString>& sources, co
     }
     // Only regular files are opened: a named pipe or a device would block the reader.
     for (const QString& source : sources) {
-        struct stat status {};
+        struct stat status { };
         if (::stat(FileManager::nativePath(source).constData(), &status) != 0) {
             return failed(QStringLiteral("cannot read ") + source + QLatin1String(": ")
                 + QString::fromLocal8Bit(std::strerror(errno)));
@@ -966,7 +968,8 @@ std::optional<QString> saveMultiPageTiff(const std::vector<QString>& sources, co
     // Hidden, in the destination folder (so the final move stays on one file system), ending in
     // the destination's extension so that the tag tool knows the format, and short, so that the
     // tag tool's own temporary name beside it stays within the name limit.
-    QByteArray pattern = QFile::encodeName(target.absolutePath() + QLatin1String("/.MultiPage-XXXXXX.") + target.suffix());
+    QByteArray pattern
+        = QFile::encodeName(target.absolutePath() + QLatin1String("/.MultiPage-XXXXXX.") + target.suffix());
     const int suffixLength = static_cast<int>(target.suffix().toUtf8().size()) + 1;
     const int fd = ::mkstemps(pattern.data(), suffixLength);
     if (fd < 0) {

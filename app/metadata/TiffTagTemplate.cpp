@@ -73,13 +73,22 @@ bool laysOutPixels(uint16_t tag)
 int typeSize(uint16_t type)
 {
     switch (type) {
-    case 1: case 2: case 6: case 7:
+    case 1:
+    case 2:
+    case 6:
+    case 7:
         return 1;
-    case 3: case 8:
+    case 3:
+    case 8:
         return 2;
-    case 4: case 9: case 11: case 13:
+    case 4:
+    case 9:
+    case 11:
+    case 13:
         return 4;
-    case 5: case 10: case 12:
+    case 5:
+    case 10:
+    case 12:
         return 8;
     default:
         return 0;
@@ -254,7 +263,8 @@ public:
     bool writeAll(uint64_t offset, const QByteArray& bytes) const
     {
         for (qint64 done = 0; done < bytes.size();) {
-            const ssize_t written = ::pwrite(fd_, bytes.constData() + done, size_t(bytes.size() - done), off_t(offset + done));
+            const ssize_t written
+                = ::pwrite(fd_, bytes.constData() + done, size_t(bytes.size() - done), off_t(offset + done));
             if (written < 0 && errno == EINTR) {
                 continue;
             }
@@ -366,8 +376,9 @@ bool make(const QString& tiffPath, const QString& templatePath, QString* error)
 
     RawTiff out(openFile(templatePath, O_WRONLY | O_TRUNC));
     if (out.fd() < 0 || !out.writeAll(0, bytes)) {
-        return failed(error, QStringLiteral("cannot write ") + templatePath + QLatin1String(": ")
-            + QString::fromLocal8Bit(std::strerror(errno)));
+        return failed(error,
+            QStringLiteral("cannot write ") + templatePath + QLatin1String(": ")
+                + QString::fromLocal8Bit(std::strerror(errno)));
     }
     return true;
 }
@@ -393,7 +404,7 @@ bool carry(const QString& templatePath, const QString& tiffPath, QString* error)
         [](const Entry& entry) { return laysOutPixels(entry.tag); });
     sortByTag(carried.entries);
 
-    struct stat status {};
+    struct stat status { };
     if (::fstat(tiff.fd(), &status) != 0) {
         return failed(error, QStringLiteral("cannot read ") + tiffPath);
     }
@@ -406,8 +417,9 @@ bool carry(const QString& templatePath, const QString& tiffPath, QString* error)
     QByteArray pointer(4, '\0');
     tiff.put32(pointer, 0, position);
     if (!tiff.writeAll(end, bytes) || !tiff.writeAll(4, pointer)) {
-        return failed(error, QStringLiteral("cannot write the tags into ") + tiffPath + QLatin1String(": ")
-            + QString::fromLocal8Bit(std::strerror(errno)));
+        return failed(error,
+            QStringLiteral("cannot write the tags into ") + tiffPath + QLatin1String(": ")
+                + QString::fromLocal8Bit(std::strerror(errno)));
     }
     return true;
 }

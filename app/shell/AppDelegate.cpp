@@ -1,11 +1,11 @@
 #include "shell/AppDelegate.h"
 
-#include "shell/Stores.h"
+#include "base/MainQueue.h"
 #include "metadata/TestExif.h"
 #include "shell/FileLogger.h"
 #include "shell/Integration.h"
 #include "shell/LogDestinations.h"
-#include "base/MainQueue.h"
+#include "shell/Stores.h"
 #include "shell/config/Settings.h"
 
 AppDelegate::AppDelegate()

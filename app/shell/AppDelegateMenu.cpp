@@ -1,9 +1,9 @@
 #include "shell/AppDelegate.h"
 
-#include "shell/Stores.h"
 #include "AppLogic/Intents/User.h"
 #include "base/Analytics.h"
 #include "shell/MenuCommand.h"
+#include "shell/Stores.h"
 
 void AppDelegate::perform(const UserAction& intent)
 {

@@ -17,10 +17,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 LogFile::LogFile(const QString& prefix, const QString& date, int number, bool archived)
@@ -108,7 +108,8 @@ void FileLogger::loadLogFiles()
     }
     const QRegularExpression logName(QStringLiteral("^%1(\\d{4}-\\d{2}-\\d{2})(?:\\.(\\d{1,9}))?\\.(txt|zip)$")
                                          .arg(QRegularExpression::escape(logFilePrefix_)));
-    const QStringList names = QDir(*logsFolderURL_).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    const QStringList names
+        = QDir(*logsFolderURL_).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
     for (const QString& name : names) {
         const QRegularExpressionMatch match = logName.match(name);
         if (!match.hasMatch()) {
@@ -194,8 +195,8 @@ void FileLogger::checkSizeOfLogFile()
     if (!QFileInfo::exists(activePath)) {
         // Removed while it was written to: the streams would go on into a file nobody can see.
         if (const std::optional<QString> error = makeLogsFolder(*logsFolderURL_)) {
-            std::fprintf(stderr, "Could not create the logs folder %s: %s\n", qPrintable(*logsFolderURL_),
-                qPrintable(*error));
+            std::fprintf(
+                stderr, "Could not create the logs folder %s: %s\n", qPrintable(*logsFolderURL_), qPrintable(*error));
             std::fflush(stderr);
         } else if (redirectOutput(*activeLogFile_)) {
             std::fprintf(stderr, "The log file %s was removed; logging goes on in a new one\n", qPrintable(activePath));
@@ -210,7 +211,7 @@ void FileLogger::checkSizeOfLogFile()
 
 bool FileLogger::isValidSizeOfLogFile(const QString& path) const
 {
-    struct stat attributes {};
+    struct stat attributes { };
     if (::stat(QFile::encodeName(path).constData(), &attributes) != 0) {
         std::fprintf(stderr, "Error: %s\n", std::strerror(errno));
         std::fflush(stderr);
@@ -224,9 +225,8 @@ void FileLogger::archiveNextLogFile()
     if (!activeLogFile_) {
         return;
     }
-    const auto candidate = std::find_if(logFiles_.begin(), logFiles_.end(), [this](const LogFile& file) {
-        return !file.archieving && !file.archived && !(file == *activeLogFile_);
-    });
+    const auto candidate = std::find_if(logFiles_.begin(), logFiles_.end(),
+        [this](const LogFile& file) { return !file.archieving && !file.archived && !(file == *activeLogFile_); });
     if (candidate == logFiles_.end()) {
         return;
     }
@@ -269,7 +269,8 @@ std::optional<QString> FileLoggerZip::writeArchive(const QString& path)
         zip_discard(archive);
         return failedToAdd;
     }
-    const zip_int64_t index = zip_file_add(archive, source.fileName().toUtf8().constData(), data, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    const zip_int64_t index
+        = zip_file_add(archive, source.fileName().toUtf8().constData(), data, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(data);
         zip_discard(archive);

@@ -1,10 +1,10 @@
 #include "shell/Integration.h"
 
 #include "Model/Database.h"
-#include "shell/AnalyticsIntegration.h"
-#include "shell/config/WebPages.h"
 #include "base/Workspace.h"
+#include "shell/AnalyticsIntegration.h"
 #include "shell/UserNotice.h"
+#include "shell/config/WebPages.h"
 
 #include <QCoreApplication>
 

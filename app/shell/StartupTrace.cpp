@@ -1,7 +1,7 @@
 #include "shell/StartupTrace.h"
 
-#include "metadata/TestExif.h"
 #include "base/MainQueue.h"
+#include "metadata/TestExif.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -25,9 +25,8 @@ struct ProgramDataStore {
     {
         GalleryItem::setThumbnailDimension(Settings::gallery().thumbnailDimension);
         DataStore::Reducer reducer = dataReducer();
-        DataState state = initialDataState([](const QStringList& names) {
-            dataStore().dispatch(DataActions::UpdateContacts { names });
-        });
+        DataState state = initialDataState(
+            [](const QStringList& names) { dataStore().dispatch(DataActions::UpdateContacts { names }); });
         return DataStore(std::move(reducer), std::move(state));
     }
 
@@ -52,8 +51,7 @@ StatelessActions& statelessActions()
 
 InterfaceStore& interfaceStore()
 {
-    static InterfaceStore* store
-        = new InterfaceStore(interfaceReducer, initialInterfaceState());
+    static InterfaceStore* store = new InterfaceStore(interfaceReducer, initialInterfaceState());
     return *store;
 }
 

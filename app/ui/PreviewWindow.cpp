@@ -98,7 +98,9 @@ void PreviewWindow::decodeCurrent()
     const QPointer<PreviewWindow> window(this);
     decodingPool().start(QRunnable::create([path, area, window, request, index] {
         std::optional<ScaledImage> decoded = decodeScaledImage(path, [area](QSize full) {
-            return full.width() <= area.width() && full.height() <= area.height() ? full : full.scaled(area, Qt::KeepAspectRatio);
+            return full.width() <= area.width() && full.height() <= area.height()
+                ? full
+                : full.scaled(area, Qt::KeepAspectRatio);
         });
         QImage image = decoded ? decoded->image : QImage();
         MainQueue::async([window, request, index, image = std::move(image)] {

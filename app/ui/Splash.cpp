@@ -1,7 +1,7 @@
 #include "ui/Splash.h"
 
-#include "shell/config/Settings.h"
 #include "shell/StartupTrace.h"
+#include "shell/config/Settings.h"
 #include "view/SplashViewModel.h"
 
 #include <QLabel>
@@ -56,6 +56,7 @@ void Splash::paintEvent(QPaintEvent* event)
     if (!painted_) {
         painted_ = true;
         // The frame reaches the window once this paint has returned; the mark follows it.
-        QMetaObject::invokeMethod(this, [] { StartupTrace::mark("splash shown"); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [] { StartupTrace::mark("splash shown"); }, Qt::QueuedConnection);
     }
 }

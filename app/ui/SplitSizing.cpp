@@ -42,7 +42,8 @@ namespace {
 
 // Moves `slack` into (positive) or out of (negative) the panes in `order`, each within its bounds;
 // gives what could not be placed.
-int spread(int slack, const std::vector<std::size_t>& order, const std::vector<PaneRule>& rules, std::vector<int>& sizes)
+int spread(
+    int slack, const std::vector<std::size_t>& order, const std::vector<PaneRule>& rules, std::vector<int>& sizes)
 {
     for (std::size_t index : order) {
         if (slack == 0) {
@@ -87,8 +88,9 @@ std::optional<std::vector<int>> paneSizes(int extent, const std::vector<PaneRule
         sizes[fills.back()] += slack;
         slack = 0;
     }
-    std::stable_sort(others.begin(), others.end(),
-        [&rules](std::size_t left, std::size_t right) { return rules[left].holdingPriority < rules[right].holdingPriority; });
+    std::stable_sort(others.begin(), others.end(), [&rules](std::size_t left, std::size_t right) {
+        return rules[left].holdingPriority < rules[right].holdingPriority;
+    });
     slack = spread(slack, others, rules, sizes);
     spread(slack, fills, rules, sizes);
     return sizes;

@@ -1,7 +1,7 @@
 #include "ui/WindowControllers.h"
 
-#include "shell/StartupTrace.h"
 #include "base/SystemBeep.h"
+#include "shell/StartupTrace.h"
 #include "shell/UserNotice.h"
 #include "ui/MainWindow.h"
 #include "ui/Splash.h"

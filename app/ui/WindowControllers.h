@@ -38,7 +38,8 @@ private:
 // the program; the window goes when its controller does, or when the application's event loop
 // ends, whichever comes first: the controller may be kept until the process ends, and a window's
 // web views must be gone before the application object is.
-template <class Window> class WidgetWindowController : public WindowController {
+template <class Window>
+class WidgetWindowController : public WindowController {
 public:
     explicit WidgetWindowController(Window* window)
         : window_(window)

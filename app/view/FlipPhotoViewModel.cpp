@@ -98,7 +98,8 @@ void FlipPhotoViewModel::dropFile(Side side, const QUrl& url)
 void FlipPhotoViewModel::importFile(Side side, const QUrl& url)
 {
     if (takeFileIfAccepted(side, url)) {
-        context_.reportUsage(side == Side::front ? QStringLiteral("ImportFrontImage") : QStringLiteral("ImportBackImage"));
+        context_.reportUsage(
+            side == Side::front ? QStringLiteral("ImportFrontImage") : QStringLiteral("ImportBackImage"));
     }
 }
 

@@ -45,9 +45,8 @@ std::optional<QStringList> FolderTreeModel::listVisibleSubfolders(const QString&
         return std::nullopt;
     }
     QStringList names = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
-    std::stable_sort(names.begin(), names.end(), [](const QString& left, const QString& right) {
-        return naturalCompare(left, right) < 0;
-    });
+    std::stable_sort(names.begin(), names.end(),
+        [](const QString& left, const QString& right) { return naturalCompare(left, right) < 0; });
     QStringList paths;
     paths.reserve(names.size());
     for (const QString& name : names) {
@@ -94,7 +93,8 @@ QModelIndex FolderTreeModel::indexFor(const Node* node) const
         return {};
     }
     const auto& siblings = node->parent->children;
-    const auto found = std::find_if(siblings.begin(), siblings.end(), [node](const auto& sibling) { return sibling.get() == node; });
+    const auto found
+        = std::find_if(siblings.begin(), siblings.end(), [node](const auto& sibling) { return sibling.get() == node; });
     return createIndex(int(found - siblings.begin()), 0, const_cast<Node*>(node));
 }
 

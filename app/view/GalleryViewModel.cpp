@@ -28,7 +28,8 @@ GalleryViewModel::GalleryViewModel(const ViewContext& context, QObject* parent)
 {
     GalleryItem::setThumbnailMemoryLimit(thumbnailMemoryBudget);
     disposeBag_.insert(context_.dataStore.subscribe([this](const DataState& state) { handleDataState(state); }));
-    disposeBag_.insert(context_.interfaceStore.subscribe([this](const InterfaceState& state) { handleInterfaceState(state); }));
+    disposeBag_.insert(
+        context_.interfaceStore.subscribe([this](const InterfaceState& state) { handleInterfaceState(state); }));
 }
 
 int GalleryViewModel::minimumGridItemSize()

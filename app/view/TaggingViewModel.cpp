@@ -7,9 +7,8 @@ TaggingViewModel::TaggingViewModel(const ViewContext& context, QObject* parent)
     : QObject(parent)
     , context_(context)
 {
-    disposeBag_.insert(context_.dataStore.subscribe([this](const DataState& state) {
-        onNextTurn(this, [this, state] { handleDataState(state); });
-    }));
+    disposeBag_.insert(context_.dataStore.subscribe(
+        [this](const DataState& state) { onNextTurn(this, [this, state] { handleDataState(state); }); }));
 }
 
 QString TaggingViewModel::dateText() const
@@ -55,7 +54,8 @@ void TaggingViewModel::handleDataState(const DataState& state)
         }
         for (size_t index = 0; index < recent.places.size(); ++index) {
             const LocatedPlaceRef& place = recent.places[index];
-            const std::optional<QString> address = place && place->location() ? place->location()->address() : std::nullopt;
+            const std::optional<QString> address
+                = place && place->location() ? place->location()->address() : std::nullopt;
             if (address) {
                 places.push_back({ *address, static_cast<int>(index) });
             }

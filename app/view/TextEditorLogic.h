@@ -28,8 +28,9 @@ public:
     // A message for the user; empty hides it.
     virtual void showMessage(const QString& message) = 0;
     // Asks for a GEDCOM file to import without blocking; none when the user cancelled.
-    virtual void chooseGedcomFile(const QString& message, const QString& directory,
-        std::function<void(std::optional<QUrl> file)> completion) = 0;
+    virtual void chooseGedcomFile(
+        const QString& message, const QString& directory, std::function<void(std::optional<QUrl> file)> completion)
+        = 0;
 };
 
 // What the editor panel asks of the logic of its list.

@@ -58,9 +58,9 @@ std::optional<Corpus> readCorpus(const QString& path)
     while (stream.readLineInto(&line)) {
         if (line.startsWith(QStringLiteral("# "))) {
             const QString header = line.mid(2);
-            for (auto [prefix, list] : {std::pair{QStringLiteral("people: "), &corpus.people},
-                                        std::pair{QStringLiteral("relationships: "), &corpus.relationships},
-                                        std::pair{QStringLiteral("gedcom: "), &corpus.gedcom}}) {
+            for (auto [prefix, list] : { std::pair { QStringLiteral("people: "), &corpus.people },
+                     std::pair { QStringLiteral("relationships: "), &corpus.relationships },
+                     std::pair { QStringLiteral("gedcom: "), &corpus.gedcom } }) {
                 if (header.startsWith(prefix)) {
                     *list = splitList(header.mid(prefix.size()));
                 }
@@ -74,7 +74,7 @@ std::optional<Corpus> readCorpus(const QString& path)
         while (columns.size() < 4) {
             columns.append(QString());
         }
-        corpus.entries.push_back({columns[0], columns[1].trimmed(), splitList(columns[2]), columns[3].trimmed()});
+        corpus.entries.push_back({ columns[0], columns[1].trimmed(), splitList(columns[2]), columns[3].trimmed() });
     }
     return corpus;
 }
@@ -91,11 +91,20 @@ QString placeAsAnnotated(const VXParserResult& result)
     return place.name + QStringLiteral(", ") + place.countryCode;
 }
 
-QString key(const QString& text) { return eventtext::foldKey(text); }
+QString key(const QString& text)
+{
+    return eventtext::foldKey(text);
+}
 
-void print(const QString& text) { std::fputs((text + QChar('\n')).toUtf8().constData(), stdout); }
+void print(const QString& text)
+{
+    std::fputs((text + QChar('\n')).toUtf8().constData(), stdout);
+}
 
-QString ratio(double value) { return QString::number(value, 'f', 3); }
+QString ratio(double value)
+{
+    return QString::number(value, 'f', 3);
+}
 
 double millisecondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -138,7 +147,8 @@ int main(int argc, char** argv)
     }
 
     const auto config = VXTextRecognitionConfig::localConfigurationUsingLanguage(QStringLiteral("en-US"));
-    const auto relationships = VXPeopleEntitled::composeRelationshipsFrom(VXPeopleEntitled::buildRelationshipsListUsing(corpus->relationships));
+    const auto relationships = VXPeopleEntitled::composeRelationshipsFrom(
+        VXPeopleEntitled::buildRelationshipsListUsing(corpus->relationships));
     const auto entitled = VXPeopleEntitled::entitledUsingPeople(corpus->people + corpus->gedcom, relationships);
     const auto parser = VXEventParser::parserUsingConfiguration(config, entitled);
     if (!parser) {
@@ -224,13 +234,19 @@ int main(int argc, char** argv)
     const double f1 = precision + recall > 0 ? 2 * precision * recall / (precision + recall) : 0.0;
 
     print(QStringLiteral("descriptions: %1 (%2)").arg(corpus->entries.size()).arg(path));
-    print(QStringLiteral("date accuracy: %1 (%2 of %3)").arg(ratio(dateAccuracy)).arg(datesRight).arg(corpus->entries.size()));
+    print(QStringLiteral("date accuracy: %1 (%2 of %3)")
+              .arg(ratio(dateAccuracy))
+              .arg(datesRight)
+              .arg(corpus->entries.size()));
     print(QStringLiteral("people precision: %1, recall: %2, F1: %3 (%4 right, %5 found, %6 expected)")
               .arg(ratio(precision), ratio(recall), ratio(f1))
               .arg(peopleRight)
               .arg(peopleFound)
               .arg(peopleExpected));
-    print(QStringLiteral("place accuracy: %1 (%2 of %3)").arg(ratio(placeAccuracy)).arg(placesRight).arg(corpus->entries.size()));
+    print(QStringLiteral("place accuracy: %1 (%2 of %3)")
+              .arg(ratio(placeAccuracy))
+              .arg(placesRight)
+              .arg(corpus->entries.size()));
     print(QStringLiteral("time per description: median %1 ms, p99 %2 ms over %3 descriptions")
               .arg(QString::number(median, 'f', 3), QString::number(p99, 'f', 3))
               .arg(timedCount));
@@ -248,7 +264,7 @@ int main(int argc, char** argv)
         const bool met = QByteArray(op) == ">=" ? measured >= target : measured <= target;
         print(QStringLiteral("goal %1: %2 %3 %4 -> %5")
                   .arg(QString::fromLatin1(name), QString::number(measured, 'f', decimals), QString::fromLatin1(op),
-                       QString::number(target, 'f', decimals), met ? QStringLiteral("met") : QStringLiteral("missed")));
+                      QString::number(target, 'f', decimals), met ? QStringLiteral("met") : QStringLiteral("missed")));
     };
     goal("date_accuracy", dateAccuracy, ">=", 0.98, 3);
     goal("people_f1", f1, ">=", 0.98, 3);

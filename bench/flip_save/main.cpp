@@ -25,13 +25,13 @@
 #include <tiffio.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <random>
-#include <thread>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -97,8 +97,7 @@ double diskReadSeconds(const std::vector<QString>& paths)
             return 0;
         }
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        while (::read(fd, buffer.data(), buffer.size()) > 0) {
-        }
+        while (::read(fd, buffer.data(), buffer.size()) > 0) { }
         ::close(fd);
     }
     return secondsSince(timer);
@@ -237,7 +236,8 @@ bool writePhoto(const QString& path, unsigned seed)
         auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
         for (int x = 0; x < kPhotoWidth; ++x) {
             const int n = static_cast<int>(noise() & 0x0f);
-            line[x] = qRgb((x / 16 + n) & 0xff, (y / 12 + n) & 0xff, ((x + y) / 28 + n + static_cast<int>(seed)) & 0xff);
+            line[x]
+                = qRgb((x / 16 + n) & 0xff, (y / 12 + n) & 0xff, ((x + y) / 28 + n + static_cast<int>(seed)) & 0xff);
         }
     }
     photo.setDotsPerMeterX(11811);
@@ -250,7 +250,8 @@ std::vector<TagText> benchTags()
     const Metadata metadata(QDateTime(QDate(1972, 12, 25), QTime(10, 0)), QStringLiteral("Christmas at grandma's"),
         QStringList { "Alice", "Bob", "Carol" },
         Metadata::makeTarnvel(QStringLiteral("Grandma's house"), QStringLiteral("Boston"), QStringLiteral("MA"),
-            QStringLiteral("United States"), QStringLiteral("US"), VXLocation::locationUsingLatitude(42.3601, -71.0589)));
+            QStringLiteral("United States"), QStringLiteral("US"),
+            VXLocation::locationUsingLatitude(42.3601, -71.0589)));
     return metadata.tagTextsForWriting();
 }
 
@@ -315,7 +316,8 @@ int saveInChild(const QString& front, const QString& back, const QString& output
     return 0;
 }
 
-Measure save(const QString& self, const QString& front, const QString& back, const QString& output, const QString& timingFile)
+Measure save(
+    const QString& self, const QString& front, const QString& back, const QString& output, const QString& timingFile)
 {
     QFile::remove(output);
     dropFromPageCache(front);
@@ -334,7 +336,8 @@ Measure save(const QString& self, const QString& front, const QString& back, con
 
 Measure median(std::vector<Measure> runs)
 {
-    std::sort(runs.begin(), runs.end(), [](const Measure& a, const Measure& b) { return a.milliseconds < b.milliseconds; });
+    std::sort(
+        runs.begin(), runs.end(), [](const Measure& a, const Measure& b) { return a.milliseconds < b.milliseconds; });
     Measure middle = runs[runs.size() / 2];
     for (const Measure& run : runs) {
         middle.peakMiB = std::max(middle.peakMiB, run.peakMiB);
@@ -369,8 +372,8 @@ int main(int argc, char** argv)
         return 1;
     }
     QProcess::execute(QStringLiteral("exiftool"),
-        { "-q", "-overwrite_original", "-Make=Camera", "-Model=One", "-DateTimeOriginal=1972:12:25 10:00:00", path("front.jpg"),
-            path("back.jpg") });
+        { "-q", "-overwrite_original", "-Make=Camera", "-Model=One", "-DateTimeOriginal=1972:12:25 10:00:00",
+            path("front.jpg"), path("back.jpg") });
 
     const int threads = QThread::idealThreadCount();
     const std::vector<QString> scans { path("front.tif"), path("back.tif") };
@@ -390,7 +393,8 @@ int main(int argc, char** argv)
         const double deflateNowRate = deflateBytesPerSecond(scans[0], threads);
         limit.deflateNowSeconds = deflateNowRate > 0 ? rawBytes / deflateNowRate : 0;
         limits.push_back(limit);
-        jpegRuns.push_back(save(argv[0], path("front.jpg"), path("back.jpg"), path("photos MultiPage.tif"), path("timing")));
+        jpegRuns.push_back(
+            save(argv[0], path("front.jpg"), path("back.jpg"), path("photos MultiPage.tif"), path("timing")));
     }
     const Measure tiff = median(tiffRuns);
     const Measure jpeg = median(jpegRuns);
@@ -410,8 +414,8 @@ int main(int argc, char** argv)
         kRuns, scanMiB, limit.readSeconds * 1000, scanMiB / limit.readSeconds, savedMiB, limit.writeSeconds * 1000,
         savedMiB / limit.writeSeconds, rawBytes / (1024.0 * 1024.0), threads, limit.deflateSeconds * 1000,
         limit.seconds() * 1000);
-    std::printf("the same limit with Deflate on %d threads measured now: %.0f ms (the save takes %.2fx that)\n", threads,
-        limit.nowSeconds() * 1000, tiff.milliseconds / (limit.nowSeconds() * 1000));
+    std::printf("the same limit with Deflate on %d threads measured now: %.0f ms (the save takes %.2fx that)\n",
+        threads, limit.nowSeconds() * 1000, tiff.milliseconds / (limit.nowSeconds() * 1000));
     std::printf("save of the scans (fsync'd):  %.0f ms, peak %.1f MiB saving, %.1f MiB with the tag writer "
                 "(%.2fx the limit)\n",
         tiff.milliseconds, tiff.ownPeakMiB, tiff.peakMiB, timeRatio);

@@ -25,8 +25,8 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -46,7 +46,8 @@ struct BenchStores {
     explicit BenchStores(DataState initial)
         : next(initial)
         , data([this](const DataAction&, const DataState&) { return next; }, initial)
-        , interface([this](const InterfaceAction&, const InterfaceState&) { return nextInterface; }, initialInterfaceState())
+        , interface(
+              [this](const InterfaceAction&, const InterfaceState&) { return nextInterface; }, initialInterfaceState())
     {
     }
 
@@ -65,8 +66,9 @@ struct BenchStores {
 DataState emptyState()
 {
     return DataState(std::make_shared<const FoldersData>(std::vector<FolderItemRef> {}),
-        std::make_shared<const GalleryData>(GalleryItemSet {}), std::make_shared<const GlobalImagesData>(true, GalleryItemSet {}),
-        ActiveData::empty(), std::make_shared<const PlacesData>(std::vector<PlaceRef> {}),
+        std::make_shared<const GalleryData>(GalleryItemSet {}),
+        std::make_shared<const GlobalImagesData>(true, GalleryItemSet {}), ActiveData::empty(),
+        std::make_shared<const PlacesData>(std::vector<PlaceRef> {}),
         std::make_shared<const PeopleData>(QStringList {}, QStringList {}, QStringList {}, QStringList {}),
         SettingsData::defaults());
 }
@@ -239,7 +241,10 @@ OpenResult openFolder(const FolderItemRef& folder, bool scrollThrough)
 
     // The grid lays its cells out in batches after the first paint; scrolling waits for the end.
     const QModelIndex last = grid->model()->index(imageCount - 1, 0);
-    runUntil([&] { return grid->visualRect(last).isValid() && grid->visualRect(last).bottom() <= grid->viewport()->height() + grid->verticalScrollBar()->maximum(); });
+    runUntil([&] {
+        return grid->visualRect(last).isValid()
+            && grid->visualRect(last).bottom() <= grid->viewport()->height() + grid->verticalScrollBar()->maximum();
+    });
 
     StallWatch stalls;
     if (scrollThrough) {
@@ -336,18 +341,22 @@ int main(int argc, char* argv[])
     qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache-jump")).toUtf8());
     const OpenResult jump = openFolder(folder, false);
     const double peak = peakMegabytes();
-    const int cachedThumbnails = int(QDir(home.filePath(QStringLiteral("cache-warm/thumbnails/large"))).entryList(QDir::Files).size());
+    const int cachedThumbnails
+        = int(QDir(home.filePath(QStringLiteral("cache-warm/thumbnails/large"))).entryList(QDir::Files).size());
 
     std::printf("images: %d, window %dx%d, thumbnail threads: %d, cores: %d, load average now: %.1f\n", imageCount,
-        windowSize.width(), windowSize.height(), GalleryItemThumbnailQueue::pool().maxThreadCount(), QThread::idealThreadCount(),
-        loadAverage());
+        windowSize.width(), windowSize.height(), GalleryItemThumbnailQueue::pool().maxThreadCount(),
+        QThread::idealThreadCount(), loadAverage());
     std::printf("floor (bare QListView, %d text items) first paint: %.1f ms\n", imageCount, floor);
     for (const auto& [name, run] : { std::pair { "cold", cold }, std::pair { "warm", warm } }) {
-        std::printf("%s: first grid %.1f ms (%.2fx floor; folder scan %.1f ms, new state %.1f ms), worst stall %.1f ms, "
-                    "scroll step paint median %.2f ms, p99 %.2f ms (main thread's processor time: median %.2f ms, p99 %.2f ms)\n",
-            name, run.firstGrid, run.firstGrid / floor, run.scan, run.state, run.worstStall, run.medianStep, run.p99Step,
-            run.medianStepCpu, run.p99StepCpu);
-        std::printf("%s: first grid from the new state to the first paint %.1f ms\n", name, run.firstGrid - run.scan - run.state);
+        std::printf(
+            "%s: first grid %.1f ms (%.2fx floor; folder scan %.1f ms, new state %.1f ms), worst stall %.1f ms, "
+            "scroll step paint median %.2f ms, p99 %.2f ms (main thread's processor time: median %.2f ms, p99 %.2f "
+            "ms)\n",
+            name, run.firstGrid, run.firstGrid / floor, run.scan, run.state, run.worstStall, run.medianStep,
+            run.p99Step, run.medianStepCpu, run.p99StepCpu);
+        std::printf("%s: first grid from the new state to the first paint %.1f ms\n", name,
+            run.firstGrid - run.scan - run.state);
     }
     std::printf("cold jump to the end: every visible thumbnail after %.1f ms\n", jump.jumpVisible);
     std::printf("peak memory after making the images %.1f MB, after the cold run %.1f MB\n", afterImages, afterCold);

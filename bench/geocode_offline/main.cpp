@@ -62,8 +62,8 @@ double percentile(std::vector<double> values, double fraction)
 
 void goal(const char* name, double measured, const char* unit, double target)
 {
-    std::printf("goal %s: %.3f %s < %.3f %s -> %s\n", name, measured, unit, target, unit,
-        measured < target ? "met" : "missed");
+    std::printf(
+        "goal %s: %.3f %s < %.3f %s -> %s\n", name, measured, unit, target, unit, measured < target ? "met" : "missed");
 }
 
 } // namespace
@@ -96,7 +96,7 @@ int main(int argc, char* argv[])
     std::vector<Query> queries;
     for (std::size_t i = 0; i < 1000; ++i) {
         const VXGazetteerPlace& city = *cities[i * cities.size() / 1000];
-        queries.push_back({city.name, i % 2 == 0 ? city.country : QString()});
+        queries.push_back({ city.name, i % 2 == 0 ? city.country : QString() });
     }
 
     std::vector<double> indexed;
@@ -129,12 +129,11 @@ int main(int argc, char* argv[])
         milliseconds(loaded - start), milliseconds(answered - loaded), milliseconds(answered - start));
     std::printf("baseline start-up: linear scan keys built in %.1f ms (after the same read)\n",
         milliseconds(scanReady - scanStart));
-    std::printf("queries: %zu city names, half with a country; first results agree in %zu\n", queries.size(),
-        agreeing);
-    std::printf("per query: gazetteer mean %.4f ms, p99 %.4f ms, max %.4f ms\n", indexedMean,
-        percentile(indexed, 0.99), percentile(indexed, 1.0));
-    std::printf("per query: linear scan mean %.4f ms, p99 %.4f ms, max %.4f ms\n", linearMean,
-        percentile(linear, 0.99), percentile(linear, 1.0));
+    std::printf("queries: %zu city names, half with a country; first results agree in %zu\n", queries.size(), agreeing);
+    std::printf("per query: gazetteer mean %.4f ms, p99 %.4f ms, max %.4f ms\n", indexedMean, percentile(indexed, 0.99),
+        percentile(indexed, 1.0));
+    std::printf("per query: linear scan mean %.4f ms, p99 %.4f ms, max %.4f ms\n", linearMean, percentile(linear, 0.99),
+        percentile(linear, 1.0));
     std::printf("ratio: linear scan / gazetteer per query = %.1f\n", linearMean / indexedMean);
     goal("first_answer_after_start", milliseconds(answered - start), "ms", 200);
     goal("per_query_p99", percentile(indexed, 0.99), "ms", 5);

@@ -48,7 +48,8 @@ double millisecondsSince(Clock::time_point start)
 double percentile(std::vector<double> samples, double fraction)
 {
     std::sort(samples.begin(), samples.end());
-    const size_t index = std::min(samples.size() - 1, static_cast<size_t>(fraction * static_cast<double>(samples.size())));
+    const size_t index
+        = std::min(samples.size() - 1, static_cast<size_t>(fraction * static_cast<double>(samples.size())));
     return samples[index];
 }
 
@@ -66,7 +67,8 @@ QStringList names()
     const QStringList last { "Berg", "Lind", "Holm", "Strand", "Dahl", "Ek", "Falk", "Lund", "Nord", "Sand" };
     QStringList all;
     for (int index = 0; all.size() < peopleCount; ++index) {
-        all << QStringLiteral("%1 %2 %3").arg(first[index % first.size()], last[(index / first.size()) % last.size()])
+        all << QStringLiteral("%1 %2 %3")
+                   .arg(first[index % first.size()], last[(index / first.size()) % last.size()])
                    .arg(index / (first.size() * last.size()));
     }
     return all;
@@ -97,18 +99,20 @@ private:
 DataState startState(const QStringList& everyone)
 {
     const VXLocationRef location = VXLocation::locationUsingLatitude(59.3293, 18.0686);
-    const VXTarnvelRef place = VXTarnvel::tarnvelUsingSublocation(QStringLiteral("Gamla stan"),
-        QStringLiteral("Stockholm"), std::nullopt, std::nullopt, QStringLiteral("Sweden"), QStringLiteral("SE"), location);
+    const VXTarnvelRef place
+        = VXTarnvel::tarnvelUsingSublocation(QStringLiteral("Gamla stan"), QStringLiteral("Stockholm"), std::nullopt,
+            std::nullopt, QStringLiteral("Sweden"), QStringLiteral("SE"), location);
     const ReadableMetadataRef metadata = ReadableMetadata::fromFile(std::make_shared<const Metadata>(
         QDateTime(QDate(1961, 6, 24), QTime(11, 0)), QStringLiteral("Midsummer"), QStringList { everyone[0] }, place));
     const auto pair = std::make_shared<const ImageEditingData>(QUrl::fromLocalFile(QStringLiteral("/scans/front.tif")),
         QUrl::fromLocalFile(QStringLiteral("/scans/back.tif")), metadata);
     return DataState(std::make_shared<const FoldersData>(std::vector<FolderItemRef> {}),
-        std::make_shared<const GalleryData>(GalleryItemSet {}), std::make_shared<const GlobalImagesData>(true, GalleryItemSet {}),
+        std::make_shared<const GalleryData>(GalleryItemSet {}),
+        std::make_shared<const GlobalImagesData>(true, GalleryItemSet {}),
         std::make_shared<const ActiveData>(nullptr, GalleryItemSet {}, nullptr, pair, nullptr),
         std::make_shared<const PlacesData>(std::vector<PlaceRef> {}),
-        std::make_shared<const PeopleData>(everyone.mid(0, 8000), everyone.mid(8000, 1000), QStringList {},
-            everyone.mid(9000)),
+        std::make_shared<const PeopleData>(
+            everyone.mid(0, 8000), everyone.mid(8000, 1000), QStringList {}, everyone.mid(9000)),
         SettingsData::defaults());
 }
 
@@ -153,7 +157,7 @@ int main(int argc, char* argv[])
     ObservableVariable<InterfaceStatelessAction> stateless(InterfaceStatelessAction::initial);
     const IntentTargets targets { store, interface, stateless, logger };
     const ViewContext context { store, interface, stateless,
-        [&targets](const UserAction& intent) { User::perform(intent, targets); }, [](const QString&) { } };
+        [&targets](const UserAction& intent) { User::perform(intent, targets); }, [](const QString&) {} };
 
     InspectorPanelF panel(context);
     panel.resize(520, 900);
@@ -186,9 +190,9 @@ int main(int argc, char* argv[])
         const QuietOutput quiet;
         for (int index = 0; index < fieldEdits; ++index) {
             SourceLineEdit* editor = index % 3 == 0 ? city : index % 3 == 1 ? description : date;
-            const QString text = editor == date
-                ? ReadableMetadata::mediumDateFormatter().format(QDateTime(QDate(1960, 1, 1).addDays(index), QTime(0, 0)))
-                : QStringLiteral("Edit %1").arg(index);
+            const QString text = editor == date ? ReadableMetadata::mediumDateFormatter().format(
+                                     QDateTime(QDate(1960, 1, 1).addDays(index), QTime(0, 0)))
+                                                : QStringLiteral("Edit %1").arg(index);
             editor->setText(text);
             const ReadableMetadataRef before = store.state().active()->imageEditing()->metadata();
             const auto start = Clock::now();
@@ -202,8 +206,8 @@ int main(int argc, char* argv[])
 
         DataStore unwatched(dataReducer(), startState(everyone));
         for (int index = 0; index < fieldEdits; ++index) {
-            const ReadableMetadataRef next =
-                unwatched.state().active()->imageEditing()->metadata()->withCity(QStringLiteral("Edit %1").arg(index));
+            const ReadableMetadataRef next = unwatched.state().active()->imageEditing()->metadata()->withCity(
+                QStringLiteral("Edit %1").arg(index));
             const auto start = Clock::now();
             unwatched.dispatch(DataActions::UpdateMetadata { next });
             bareDispatches.push_back(millisecondsSince(start));
@@ -217,7 +221,8 @@ int main(int argc, char* argv[])
     std::printf("people: %d names; %zu keystrokes, %zu field edits\n", peopleCount, tokenKeys.size(), edits.size());
     std::printf("people field keystroke: median %.3f ms, p99 %.3f ms; plain line edit p99 %.3f ms, ratio %.1f\n",
         percentile(tokenKeys, 0.5), keyP99, plainP99, keyP99 / plainP99);
-    std::printf("field edit to published state: median %.3f ms, p99 %.3f ms; unwatched dispatch p99 %.3f ms, ratio %.1f\n",
+    std::printf(
+        "field edit to published state: median %.3f ms, p99 %.3f ms; unwatched dispatch p99 %.3f ms, ratio %.1f\n",
         percentile(edits, 0.5), editP99, bareP99, editP99 / bareP99);
     std::printf("goal people_keystroke_p99_ms: %.3f <= %.0f -> %s\n", keyP99, goalMilliseconds,
         keyP99 <= goalMilliseconds ? "met" : "missed");

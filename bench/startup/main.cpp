@@ -219,8 +219,8 @@ int main(int argc, char* argv[])
         sessionsMedian, exiftoolMedian);
     std::printf("ratio: splash / exiftool -ver = %.2f, sessions ready / exiftool -ver = %.2f\n",
         splashMedian / exiftoolMedian, sessionsMedian / exiftoolMedian);
-    std::printf("display %s (xcb); load average: %.2f at the start, %.2f at the end\n", display, loadAtStart,
-        loadAverage());
+    std::printf(
+        "display %s (xcb); load average: %.2f at the start, %.2f at the end\n", display, loadAtStart, loadAverage());
     std::printf("goal splash_shown_ms: %.1f <= %.0f -> %s\n", splashMedian, splashGoalMilliseconds,
         splashMedian <= splashGoalMilliseconds ? "met" : "missed");
     return 0;

@@ -66,7 +66,8 @@ int main(int argc, char* argv[])
     });
 
     std::printf("items: %zu (gallery part %zu), displayed per copy: %zu\n", sortedCount, galleryCount, displayed);
-    std::printf("copyWith: %.2f ms, plain sort of the URL texts: %.2f ms, ratio %.1f\n", copy, baseline, copy / baseline);
+    std::printf(
+        "copyWith: %.2f ms, plain sort of the URL texts: %.2f ms, ratio %.1f\n", copy, baseline, copy / baseline);
     std::printf("gallery part: %.2f ms, ratio %.1f\n", gallery, gallery / baseline);
     std::printf("goal gallery_part_%d_items_ms: %.2f <= %.0f -> %s\n", itemCount, gallery, folderOpeningMilliseconds,
         gallery <= folderOpeningMilliseconds ? "met" : "missed");

@@ -90,22 +90,19 @@ std::vector<std::string> makeImages(const QString& folder)
     painter.end();
     const QString base = QDir(folder).filePath(QStringLiteral("base.jpg"));
     image.save(base, "JPG", 90);
-    const std::vector<std::string> tagging{
-        "exiftool", "-q", "-overwrite_original",
-        "-Make=Epson", "-Model=Perfection V850", "-Software=Scan 2", "-Artist=Family archive",
-        "-Copyright=(c) The family", "-DateTimeOriginal=1968:07:14 15:30:00", "-CreateDate=1968:07:14 15:30:00",
-        "-ExposureTime=0.008", "-FNumber=8", "-ISO=100", "-FocalLength=50",
-        "-GPSLatitude=50.7374", "-GPSLatitudeRef=N", "-GPSLongitude=7.0982", "-GPSLongitudeRef=E", "-GPSTimeStamp=15:30:00",
+    const std::vector<std::string> tagging { "exiftool", "-q", "-overwrite_original", "-Make=Epson",
+        "-Model=Perfection V850", "-Software=Scan 2", "-Artist=Family archive", "-Copyright=(c) The family",
+        "-DateTimeOriginal=1968:07:14 15:30:00", "-CreateDate=1968:07:14 15:30:00", "-ExposureTime=0.008", "-FNumber=8",
+        "-ISO=100", "-FocalLength=50", "-GPSLatitude=50.7374", "-GPSLatitudeRef=N", "-GPSLongitude=7.0982",
+        "-GPSLongitudeRef=E", "-GPSTimeStamp=15:30:00",
         "-ImageDescription=Grandma's 80th birthday in the garden, with the whole family",
-        "-UserComment=Scanned from a print found in the red album",
-        "-IPTC:Keywords=Anna", "-IPTC:Keywords=Ben", "-IPTC:Keywords=Clara", "-IPTC:Keywords=Dieter",
-        "-IPTC:City=Bonn", "-IPTC:Sub-location=Poppelsdorf", "-IPTC:Province-State=NRW",
-        "-IPTC:Country-PrimaryLocationName=Germany", "-IPTC:Country-PrimaryLocationCode=DE",
-        "-IPTC:OriginatingProgram=Pelmora", "-IPTC:ProgramVersion=0.1",
-        "-XMP-dc:Description=Grandma's 80th birthday", "-XMP-dc:Subject=Anna", "-XMP-dc:Subject=Ben",
-        "-XMP-dc:Creator=Family archive", "-XMP-dc:Rights=(c) The family", "-XMP-photoshop:City=Bonn",
-        "-XMP-photoshop:Country=Germany", "-XMP-iptcCore:Location=Poppelsdorf", "-XMP-xmp:Rating=4",
-        base.toStdString()};
+        "-UserComment=Scanned from a print found in the red album", "-IPTC:Keywords=Anna", "-IPTC:Keywords=Ben",
+        "-IPTC:Keywords=Clara", "-IPTC:Keywords=Dieter", "-IPTC:City=Bonn", "-IPTC:Sub-location=Poppelsdorf",
+        "-IPTC:Province-State=NRW", "-IPTC:Country-PrimaryLocationName=Germany", "-IPTC:Country-PrimaryLocationCode=DE",
+        "-IPTC:OriginatingProgram=Pelmora", "-IPTC:ProgramVersion=0.1", "-XMP-dc:Description=Grandma's 80th birthday",
+        "-XMP-dc:Subject=Anna", "-XMP-dc:Subject=Ben", "-XMP-dc:Creator=Family archive",
+        "-XMP-dc:Rights=(c) The family", "-XMP-photoshop:City=Bonn", "-XMP-photoshop:Country=Germany",
+        "-XMP-iptcCore:Location=Poppelsdorf", "-XMP-xmp:Rating=4", base.toStdString() };
     if (run(tagging) != 0) {
         std::printf("tagging the base image failed\n");
     }
@@ -115,7 +112,8 @@ std::vector<std::string> makeImages(const QString& folder)
         QFile::copy(base, path);
         files.push_back(path.toStdString());
     }
-    std::vector<std::string> varying{"exiftool", "-q", "-overwrite_original", "-ImageDescription<Print ${FileName}, scanned at 600 dpi"};
+    std::vector<std::string> varying { "exiftool", "-q", "-overwrite_original",
+        "-ImageDescription<Print ${FileName}, scanned at 600 dpi" };
     varying.insert(varying.end(), files.begin(), files.end());
     run(varying);
     return files;
@@ -149,8 +147,8 @@ public:
         posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, error[1], STDERR_FILENO);
-        char* argv[] = {const_cast<char*>("exiftool"), const_cast<char*>("-stay_open"), const_cast<char*>("true"),
-                        const_cast<char*>("-@"), const_cast<char*>("-"), nullptr};
+        char* argv[] = { const_cast<char*>("exiftool"), const_cast<char*>("-stay_open"), const_cast<char*>("true"),
+            const_cast<char*>("-@"), const_cast<char*>("-"), nullptr };
         posix_spawnp(&m_pid, "exiftool", &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
         close(input[0]);
@@ -209,7 +207,8 @@ private:
 
 std::vector<std::string> oneShotArguments()
 {
-    return {"exiftool", "-php", "-l", "-G:0:1:2:4", "-D", "-sep", ", ", "-s", "-n", "-e", "-iptc:all", "-exif:all", "-xmp:all"};
+    return { "exiftool", "-php", "-l", "-G:0:1:2:4", "-D", "-sep", ", ", "-s", "-n", "-e", "-iptc:all", "-exif:all",
+        "-xmp:all" };
 }
 
 // (b): one exiftool process per file.
@@ -284,7 +283,8 @@ int main(int argc, char* argv[])
             floorSum += floorSeconds;
         }
         serviceRoundSums.push_back(serviceSum);
-        std::printf("round %d: (a) %.3f ms/file, (f) %.3f ms/file\n", round + 1, serviceSum * perFile, floorSum * perFile);
+        std::printf(
+            "round %d: (a) %.3f ms/file, (f) %.3f ms/file\n", round + 1, serviceSum * perFile, floorSum * perFile);
     }
     double serviceBestSum = 0;
     double floorBestSum = 0;
@@ -299,12 +299,16 @@ int main(int argc, char* argv[])
     const double perProcess = readOneProcessPerFile(files);
 
     std::printf("\nfiles: %zu JPEGs, 4000 x 3000, EXIF + IPTC + XMP\n", files.size());
-    std::printf("(a) tag service, one session:        %8.3f ms/file (best of %d per file)\n", serviceBestSum * perFile, rounds);
-    std::printf("(f) raw command stream (floor):      %8.3f ms/file (best of %d per file)\n", floorBestSum * perFile, rounds);
-    std::printf("(a) tag service, median pass:        %8.3f ms/file (median of %d passes)\n", serviceMedianPass * perFile, rounds);
+    std::printf(
+        "(a) tag service, one session:        %8.3f ms/file (best of %d per file)\n", serviceBestSum * perFile, rounds);
+    std::printf(
+        "(f) raw command stream (floor):      %8.3f ms/file (best of %d per file)\n", floorBestSum * perFile, rounds);
+    std::printf("(a) tag service, median pass:        %8.3f ms/file (median of %d passes)\n",
+        serviceMedianPass * perFile, rounds);
     std::printf("(b) one exiftool process per file:   %8.3f ms/file (one pass)\n", perProcess * perFile);
     std::printf("(c) one exiftool run over the set:   %8.3f ms/file\n", oneRun * perFile);
-    std::printf("ratio a/f: %.3f   b/a: %.1f   a/c: %.2f\n\n", serviceBestSum / floorBestSum, perProcess / serviceMedianPass, serviceMedianPass / oneRun);
+    std::printf("ratio a/f: %.3f   b/a: %.1f   a/c: %.2f\n\n", serviceBestSum / floorBestSum,
+        perProcess / serviceMedianPass, serviceMedianPass / oneRun);
     goal("service_vs_floor", serviceBestSum / floorBestSum, "<=", 1.10);
     goal("process_per_file_vs_service", perProcess / serviceMedianPass, ">=", 20.0);
     return 0;

@@ -24,9 +24,9 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QRunnable>
 #include <QTemporaryDir>
 #include <QThreadPool>
-#include <QRunnable>
 
 #include <tiffio.h>
 
@@ -161,7 +161,8 @@ struct Folder {
 
 std::optional<Folder> prepareFolder(const Options& options)
 {
-    const QString marker = QStringLiteral("%1/complete-%2-%3").arg(options.folder).arg(options.jpegs).arg(options.tiffs);
+    const QString marker
+        = QStringLiteral("%1/complete-%2-%3").arg(options.folder).arg(options.jpegs).arg(options.tiffs);
     Folder folder;
     for (int i = 0; i < options.jpegs; ++i) {
         folder.jpegs << QStringLiteral("%1/IMG_%2.jpg").arg(options.folder).arg(i + 1, 4, 10, QLatin1Char('0'));
@@ -175,8 +176,8 @@ std::optional<Folder> prepareFolder(const Options& options)
     }
     QDir(options.folder).removeRecursively();
     QDir().mkpath(options.folder);
-    std::printf("images: generating %d JPEGs of %dx%d and %d 16-bit TIFF scans of %dx%d in %s\n", options.jpegs, jpegWidth,
-        jpegHeight, options.tiffs, tiffWidth, tiffHeight, qPrintable(options.folder));
+    std::printf("images: generating %d JPEGs of %dx%d and %d 16-bit TIFF scans of %dx%d in %s\n", options.jpegs,
+        jpegWidth, jpegHeight, options.tiffs, tiffWidth, tiffHeight, qPrintable(options.folder));
     std::fflush(stdout);
     QThreadPool generators;
     generators.setMaxThreadCount(options.threads);
@@ -211,8 +212,7 @@ void warmPageCache(const QStringList& files)
     for (const QString& path : files) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
-            while (file.read(buffer.data(), qint64(buffer.size())) > 0) {
-            }
+            while (file.read(buffer.data(), qint64(buffer.size())) > 0) { }
         }
     }
 }
@@ -259,8 +259,8 @@ Run runVips(const QStringList& files, int threads, const QString& outputFolder)
     std::vector<pid_t> children;
     const std::string output = (outputFolder + QStringLiteral("/%s.png[bitdepth=8]")).toStdString();
     for (int slice = 0; slice < threads; ++slice) {
-        std::vector<std::string> arguments { "vipsthumbnail", "--vips-concurrency=1", "--size", "200x200", "--smartcrop",
-            "centre", "-o", output };
+        std::vector<std::string> arguments { "vipsthumbnail", "--vips-concurrency=1", "--size", "200x200",
+            "--smartcrop", "centre", "-o", output };
         for (int i = slice; i < files.size(); i += threads) {
             arguments.push_back(files[i].toStdString());
         }
@@ -405,7 +405,8 @@ void printRun(const char* name, const Run& run)
 
 void printGoal(const char* name, double measured, const char* operation, double target, bool met, const char* unit)
 {
-    std::printf("goal %s: %.2f%s %s %.2f%s -> %s\n", name, measured, unit, operation, target, unit, met ? "met" : "missed");
+    std::printf(
+        "goal %s: %.2f%s %s %.2f%s -> %s\n", name, measured, unit, operation, target, unit, met ? "met" : "missed");
 }
 
 }
@@ -510,7 +511,8 @@ int main(int argc, char* argv[])
     const double warmSpeedup = warmTotal.imagesPerSecond() / coldTotal.imagesPerSecond();
     printGoal("warm_speedup_over_cold", warmSpeedup, ">=", 20.0, complete && warmSpeedup >= 20.0, "x");
     if (options.items > 0) {
-        printGoal("peak_memory_many_items", many.peakMegabytes, "<=", 256.0, complete && many.peakMegabytes <= 256.0, " MB");
+        printGoal(
+            "peak_memory_many_items", many.peakMegabytes, "<=", 256.0, complete && many.peakMegabytes <= 256.0, " MB");
     }
     return complete ? 0 : 1;
 }

@@ -2,10 +2,10 @@
 // the new scene are in place, laid out and painted, over every ordered pair of the six scenes the
 // toolbar reaches, on the offscreen platform. The baseline is a repaint of the same window without
 // a scene change, measured in the same run.
-#include "AppLogic/Reducers/DataStore.h"
 #include "AppLogic/Data/SettingsData.h"
-#include "shell/Stores.h"
+#include "AppLogic/Reducers/DataStore.h"
 #include "AppLogic/Reducers/InterfaceReducer.h"
+#include "shell/Stores.h"
 #include "ui/MainWindow.h"
 #include "ui/panels/ToolbarPanel.h"
 #include "view/ViewContext.h"
@@ -68,10 +68,11 @@ int main(int argc, char* argv[])
         [&interface](const UserAction& intent) {
             if (const auto* toolbar = std::get_if<UserActions::Toolbar>(&intent)) {
                 const auto& clicked = std::get<ToolbarUserActions::Clicked>(toolbar->action);
-                interface.dispatch(sceneActionForToolbarButton(clicked.button, interface.state().mainWindow->activeScene()));
+                interface.dispatch(
+                    sceneActionForToolbarButton(clicked.button, interface.state().mainWindow->activeScene()));
             }
         },
-        [](const QString&) { } };
+        [](const QString&) {} };
 
     MainWindow window(context);
     int laidOut = 0;

@@ -48,8 +48,8 @@ std::optional<T> VXParseConversions::objectOfClass(const QVariantMap& dictionary
                 return object;
             }
         }
-        logMissingObject(key, QString::fromLatin1(std::remove_pointer_t<T>::staticMetaObject.className()), value,
-            dictionary);
+        logMissingObject(
+            key, QString::fromLatin1(std::remove_pointer_t<T>::staticMetaObject.className()), value, dictionary);
     } else {
         if (value != nullptr && value->userType() == qMetaTypeId<T>()) {
             return value->value<T>();

@@ -19,9 +19,9 @@ enum class NumericOrder { MonthDayYear, DayMonthYear, YearMonthDay };
 struct VXEVENTTEXTPARSING_EXPORT FoundDate {
     QDate date;
     VXDateGranularity granularity = VXDateGranularity::Year;
-    int start = 0;  // the words that gave the date, in the text
+    int start = 0; // the words that gave the date, in the text
     int end = 0;
-    int betweenStart = 0;  // words inside that are no part of it ("Christmas at Grandma's, 1963")
+    int betweenStart = 0; // words inside that are no part of it ("Christmas at Grandma's, 1963")
     int betweenEnd = 0;
 };
 
@@ -54,6 +54,6 @@ private:
 VXEVENTTEXTPARSING_EXPORT bool isDateWord(const QString& foldedWord);
 
 VXEVENTTEXTPARSING_EXPORT QDate easterSunday(int year);
-QDate nthWeekdayOfMonth(int year, int month, int weekday, int nth);  // nth < 0 counts from the end
+QDate nthWeekdayOfMonth(int year, int month, int weekday, int nth); // nth < 0 counts from the end
 
 }

@@ -10,182 +10,187 @@ namespace eventtext {
 
 namespace {
 
-const QSet<QString>& notNameWords()
-{
-    static const QSet<QString> words = {
-        "the", "a", "an", "and", "or", "but", "of", "in", "at", "on", "to", "with", "for", "from",
-        "by", "near", "outside", "inside", "our", "my", "his", "her", "their", "your", "its", "me",
-        "i", "us", "we", "you", "he", "she", "they", "him", "them", "it", "this", "that", "these",
-        "those", "here", "there", "family", "kids", "children", "boys", "girls", "baby", "babies",
-        "everyone", "everybody", "friends", "unknown", "unidentified", "photo", "photograph",
-        "picture", "snapshot", "view", "wedding", "portrait", "birthday", "party", "home", "house",
-        "church", "school", "farm", "lake", "beach", "trip", "vacation", "holiday", "visit", "room",
-        "route", "front", "back", "original", "copy", "print", "taken", "photographer", "studio",
-        "reunion", "picnic", "dinner", "graduation", "communion", "confirmation", "baptism",
-        "christening", "funeral", "anniversary", "day", "morning", "afternoon", "evening", "night",
-        "age", "aged", "was", "is", "are", "were", "left", "right", "center", "centre", "top",
-        "bottom", "row", "standing", "sitting", "seated", "l", "r", "mr", "mrs", "ms", "miss",
-        "dr", "st", "saint", "mt", "ft", "no", "yes", "not", "all", "both", "two", "three",
-        "first", "last", "new", "old", "little", "big", "gift", "scene", "street", "town", "city",
-        "hall", "state", "fair", "county", "north", "south", "east", "west", "up", "down", "off",
-        "after", "before", "during", "about", "around", "then", "when", "who", "what", "where",
-        "bride", "groom", "husband", "wife", "son", "daughter", "friend", "friends", "neighbor",
-        "neighbors", "teacher", "class", "team", "band", "choir", "students", "staff", "dog", "cat",
-        "horse", "car", "truck", "boat", "ship", "army", "navy", "church", "mass", "christmas", "santa", "claus", "men", "women", "people", "folks", "gang", "crew"};
-    return words;
-}
+    const QSet<QString>& notNameWords()
+    {
+        static const QSet<QString> words = { "the", "a", "an", "and", "or", "but", "of", "in", "at", "on", "to", "with",
+            "for", "from", "by", "near", "outside", "inside", "our", "my", "his", "her", "their", "your", "its", "me",
+            "i", "us", "we", "you", "he", "she", "they", "him", "them", "it", "this", "that", "these", "those", "here",
+            "there", "family", "kids", "children", "boys", "girls", "baby", "babies", "everyone", "everybody",
+            "friends", "unknown", "unidentified", "photo", "photograph", "picture", "snapshot", "view", "wedding",
+            "portrait", "birthday", "party", "home", "house", "church", "school", "farm", "lake", "beach", "trip",
+            "vacation", "holiday", "visit", "room", "route", "front", "back", "original", "copy", "print", "taken",
+            "photographer", "studio", "reunion", "picnic", "dinner", "graduation", "communion", "confirmation",
+            "baptism", "christening", "funeral", "anniversary", "day", "morning", "afternoon", "evening", "night",
+            "age", "aged", "was", "is", "are", "were", "left", "right", "center", "centre", "top", "bottom", "row",
+            "standing", "sitting", "seated", "l", "r", "mr", "mrs", "ms", "miss", "dr", "st", "saint", "mt", "ft", "no",
+            "yes", "not", "all", "both", "two", "three", "first", "last", "new", "old", "little", "big", "gift",
+            "scene", "street", "town", "city", "hall", "state", "fair", "county", "north", "south", "east", "west",
+            "up", "down", "off", "after", "before", "during", "about", "around", "then", "when", "who", "what", "where",
+            "bride", "groom", "husband", "wife", "son", "daughter", "friend", "friends", "neighbor", "neighbors",
+            "teacher", "class", "team", "band", "choir", "students", "staff", "dog", "cat", "horse", "car", "truck",
+            "boat", "ship", "army", "navy", "church", "mass", "christmas", "santa", "claus", "men", "women", "people",
+            "folks", "gang", "crew" };
+        return words;
+    }
 
-// Words an English dictionary writes only with a capital: given names, surnames, places, brands.
-// In a text without capitals they tell a name from an ordinary word.
-const QSet<QString>& properNames()
-{
-    static const QSet<QString> words = [] {
-        QSet<QString> loaded;
-        QFile file(QStringLiteral(":/eventtext/propernames.txt"));
-        if (file.open(QIODevice::ReadOnly)) {
-            for (const QByteArray& line : file.readAll().split('\n')) {
-                if (!line.isEmpty() && !line.startsWith('#')) {
-                    loaded.insert(QString::fromUtf8(line));
+    // Words an English dictionary writes only with a capital: given names, surnames, places, brands.
+    // In a text without capitals they tell a name from an ordinary word.
+    const QSet<QString>& properNames()
+    {
+        static const QSet<QString> words = [] {
+            QSet<QString> loaded;
+            QFile file(QStringLiteral(":/eventtext/propernames.txt"));
+            if (file.open(QIODevice::ReadOnly)) {
+                for (const QByteArray& line : file.readAll().split('\n')) {
+                    if (!line.isEmpty() && !line.startsWith('#')) {
+                        loaded.insert(QString::fromUtf8(line));
+                    }
                 }
             }
-        }
-        return loaded;
-    }();
-    return words;
-}
+            return loaded;
+        }();
+        return words;
+    }
 
-// Words for a person that a name follows ("his buddy Stan", "her friend Marisol"); the name is
-// the person. "best man" and "maid/matron of honor" end in "man" and "honor".
-const QSet<QString>& companionNouns()
-{
-    static const QSet<QString> words = {
-        "friend", "buddy", "pal", "chum", "girlfriend", "boyfriend", "sweetheart", "fiance", "fiancee", "bride",
-        "groom", "husband", "wife", "neighbor", "neighbour", "roommate", "classmate", "schoolmate", "playmate",
-        "shipmate", "bunkmate", "teammate", "partner", "date", "godmother", "godfather", "godson", "goddaughter",
-        "godchild", "nephew", "niece", "son", "daughter", "baby", "bridesmaid", "groomsman", "usher", "teacher",
-        "boss", "coworker", "sergeant", "pastor", "priest", "nurse", "housekeeper", "landlady", "landlord"};
-    return words;
-}
+    // Words for a person that a name follows ("his buddy Stan", "her friend Marisol"); the name is
+    // the person. "best man" and "maid/matron of honor" end in "man" and "honor".
+    const QSet<QString>& companionNouns()
+    {
+        static const QSet<QString> words = { "friend", "buddy", "pal", "chum", "girlfriend", "boyfriend", "sweetheart",
+            "fiance", "fiancee", "bride", "groom", "husband", "wife", "neighbor", "neighbour", "roommate", "classmate",
+            "schoolmate", "playmate", "shipmate", "bunkmate", "teammate", "partner", "date", "godmother", "godfather",
+            "godson", "goddaughter", "godchild", "nephew", "niece", "son", "daughter", "baby", "bridesmaid",
+            "groomsman", "usher", "teacher", "boss", "coworker", "sergeant", "pastor", "priest", "nurse", "housekeeper",
+            "landlady", "landlord" };
+        return words;
+    }
 
-// Events of a person's life and what is a person's own: "Betty's sweet sixteen", "Maggie's
-// christening", "Helen's kitchen".
-const QSet<QString>& personalThings()
-{
-    static const QSet<QString> words = {
-        "birthday", "christening", "baptism", "communion", "confirmation", "wedding", "graduation", "shower",
-        "sweet", "quinceanera", "bar", "bat", "retirement", "funeral", "wake", "engagement", "anniversary",
-        "homecoming", "recital", "prom", "first", "new", "last", "send", "farewell", "welcome", "surprise",
-        // a person's own, as a shop's name is not ("Macy's parade")
-        "house", "home", "car", "truck", "kitchen", "garden", "yard", "backyard", "porch", "room", "bedroom",
-        "cabin", "cottage", "apartment", "dog", "cat", "baby", "kids", "children", "family", "old"};
-    return words;
-}
+    // Events of a person's life and what is a person's own: "Betty's sweet sixteen", "Maggie's
+    // christening", "Helen's kitchen".
+    const QSet<QString>& personalThings()
+    {
+        static const QSet<QString> words
+            = { "birthday", "christening", "baptism", "communion", "confirmation", "wedding", "graduation", "shower",
+                  "sweet", "quinceanera", "bar", "bat", "retirement", "funeral", "wake", "engagement", "anniversary",
+                  "homecoming", "recital", "prom", "first", "new", "last", "send", "farewell", "welcome", "surprise",
+                  // a person's own, as a shop's name is not ("Macy's parade")
+                  "house", "home", "car", "truck", "kitchen", "garden", "yard", "backyard", "porch", "room", "bedroom",
+                  "cabin", "cottage", "apartment", "dog", "cat", "baby", "kids", "children", "family", "old" };
+        return words;
+    }
 
-// What may follow a name: the words that start what the person does or where.
-const QSet<QString>& afterNameWords()
-{
-    static const QSet<QString> words = {"at", "in", "on", "with", "near", "by", "from", "outside", "inside", "during",
-                                        "before", "after", "holding", "beside", "behind", "under", "up", "out",
-                                        "off", "to", "for", "visiting", "playing", "and", "&"};
-    return words;
-}
+    // What may follow a name: the words that start what the person does or where.
+    const QSet<QString>& afterNameWords()
+    {
+        static const QSet<QString> words = { "at", "in", "on", "with", "near", "by", "from", "outside", "inside",
+            "during", "before", "after", "holding", "beside", "behind", "under", "up", "out", "off", "to", "for",
+            "visiting", "playing", "and", "&" };
+        return words;
+    }
 
-// Words after a name that make it part of a place, building, street or event.
-const QSet<QString>& placeNouns()
-{
-    static const QSet<QString> words = {
-        "street", "st", "avenue", "ave", "road", "rd", "boulevard", "blvd", "lane", "ln", "drive",
-        "park", "parade", "hospital", "hosptal", "church", "cathedral", "chapel", "school",
-        "college", "university", "academy", "hall", "hotel", "inn", "motel", "bridge", "river",
-        "lake", "county", "memorial", "stadium", "field", "center", "centre", "square", "plaza",
-        "store", "shop", "company", "co", "inc", "mine", "mill", "factory", "plant", "theater",
-        "theatre", "museum", "library", "station", "airport", "harbor", "harbour", "beach",
-        "island", "falls", "valley", "heights", "bay", "club", "restaurant", "cafe", "tavern",
-        "farm", "ranch", "cemetery", "building", "tower", "garden", "gardens", "zoo", "market",
-        "fair", "festival", "parish", "high", "institute", "point", "creek", "mountain", "hill",
-        "hills", "springs", "city", "town", "village", "township", "ward", "day", "bowl", "cup",
-        "common", "green", "bar", "diner", "pier", "fort", "base", "camp"};
-    return words;
-}
+    // Words after a name that make it part of a place, building, street or event.
+    const QSet<QString>& placeNouns()
+    {
+        static const QSet<QString> words = { "street", "st", "avenue", "ave", "road", "rd", "boulevard", "blvd", "lane",
+            "ln", "drive", "park", "parade", "hospital", "hosptal", "church", "cathedral", "chapel", "school",
+            "college", "university", "academy", "hall", "hotel", "inn", "motel", "bridge", "river", "lake", "county",
+            "memorial", "stadium", "field", "center", "centre", "square", "plaza", "store", "shop", "company", "co",
+            "inc", "mine", "mill", "factory", "plant", "theater", "theatre", "museum", "library", "station", "airport",
+            "harbor", "harbour", "beach", "island", "falls", "valley", "heights", "bay", "club", "restaurant", "cafe",
+            "tavern", "farm", "ranch", "cemetery", "building", "tower", "garden", "gardens", "zoo", "market", "fair",
+            "festival", "parish", "high", "institute", "point", "creek", "mountain", "hill", "hills", "springs", "city",
+            "town", "village", "township", "ward", "day", "bowl", "cup", "common", "green", "bar", "diner", "pier",
+            "fort", "base", "camp" };
+        return words;
+    }
 
-// Words before a name that make it part of a place: St. Joseph's, Lake Louise, Fort Worth.
-const QSet<QString>& placePrefixes()
-{
-    static const QSet<QString> words = {"st", "saint", "san", "santa", "sao", "mount", "mt", "lake", "fort", "ft",
-                                        "port", "cape", "glen", "isle", "camp", "via", "rue"};
-    return words;
-}
+    // Words before a name that make it part of a place: St. Joseph's, Lake Louise, Fort Worth.
+    const QSet<QString>& placePrefixes()
+    {
+        static const QSet<QString> words = { "st", "saint", "san", "santa", "sao", "mount", "mt", "lake", "fort", "ft",
+            "port", "cape", "glen", "isle", "camp", "via", "rue" };
+        return words;
+    }
 
-// Words that never start the name of a place.
-const QSet<QString>& notPlaceStarts()
-{
-    static const QSet<QString> words = {"the", "a", "an", "and", "or", "our", "my", "his", "her", "their", "your",
-                                        "its", "this", "that", "these", "those", "i", "we", "me", "us", "you",
-                                        "he", "she", "they", "home", "here", "there"};
-    return words;
-}
+    // Words that never start the name of a place.
+    const QSet<QString>& notPlaceStarts()
+    {
+        static const QSet<QString> words
+            = { "the", "a", "an", "and", "or", "our", "my", "his", "her", "their", "your", "its", "this", "that",
+                  "these", "those", "i", "we", "me", "us", "you", "he", "she", "they", "home", "here", "there" };
+        return words;
+    }
 
-// Common nouns of public places that a city's name is put before: "the Tampa airport", "the
-// Chicago lakefront" are in Tampa and Chicago.
-const QSet<QString>& cityModifiedNouns()
-{
-    static const QSet<QString> words = {
-        "airport", "airfield", "pier", "piers", "zoo", "lakefront", "waterfront", "riverfront", "seafront", "seawall",
-        "boardwalk", "fair", "fairgrounds", "station", "depot", "terminal", "harbour", "harbor", "port", "docks",
-        "dock", "marina", "beach", "beaches", "shore", "skyline", "aquarium", "stockyards", "ballpark", "promenade",
-        "esplanade", "wharf", "quay", "quayside", "embankment", "riverside", "lakeshore", "bay", "bridge", "ferry",
-        "train", "bus", "railroad", "railway", "union", "ship", "navy", "army", "air", "garden", "gardens", "stadium",
-        "arena", "coliseum", "auditorium", "fairground", "ballfield", "racetrack", "speedway"};
-    return words;
-}
+    // Common nouns of public places that a city's name is put before: "the Tampa airport", "the
+    // Chicago lakefront" are in Tampa and Chicago.
+    const QSet<QString>& cityModifiedNouns()
+    {
+        static const QSet<QString> words = { "airport", "airfield", "pier", "piers", "zoo", "lakefront", "waterfront",
+            "riverfront", "seafront", "seawall", "boardwalk", "fair", "fairgrounds", "station", "depot", "terminal",
+            "harbour", "harbor", "port", "docks", "dock", "marina", "beach", "beaches", "shore", "skyline", "aquarium",
+            "stockyards", "ballpark", "promenade", "esplanade", "wharf", "quay", "quayside", "embankment", "riverside",
+            "lakeshore", "bay", "bridge", "ferry", "train", "bus", "railroad", "railway", "union", "ship", "navy",
+            "army", "air", "garden", "gardens", "stadium", "arena", "coliseum", "auditorium", "fairground", "ballfield",
+            "racetrack", "speedway" };
+        return words;
+    }
 
-// Ordinary words that are part of many places' names ("Atlantic City", "Salt Lake City"): in a
-// text without capitals they do not end a place's name.
-const QSet<QString>& placeNameWords()
-{
-    static const QSet<QString> words = {"city", "lake", "falls", "beach", "park", "springs", "island", "bay", "county",
-                                        "heights", "hills", "harbor", "harbour", "valley", "rapids", "grove"};
-    return words;
-}
+    // Ordinary words that are part of many places' names ("Atlantic City", "Salt Lake City"): in a
+    // text without capitals they do not end a place's name.
+    const QSet<QString>& placeNameWords()
+    {
+        static const QSet<QString> words = { "city", "lake", "falls", "beach", "park", "springs", "island", "bay",
+            "county", "heights", "hills", "harbor", "harbour", "valley", "rapids", "grove" };
+        return words;
+    }
 
-const QSet<QString>& streetWords()
-{
-    static const QSet<QString> words = {"street", "st", "avenue", "ave", "road", "rd", "boulevard", "blvd", "lane", "ln", "drive", "terrace", "court", "ct", "way"};
-    return words;
-}
+    const QSet<QString>& streetWords()
+    {
+        static const QSet<QString> words = { "street", "st", "avenue", "ave", "road", "rd", "boulevard", "blvd", "lane",
+            "ln", "drive", "terrace", "court", "ct", "way" };
+        return words;
+    }
 
-const QSet<QString>& titles()
-{
-    static const QSet<QString> words = {"mr", "mrs", "ms", "miss", "dr", "rev", "prof", "sgt", "capt", "lt", "col", "gen", "cpl", "pvt", "judge", "father", "sister", "brother"};
-    return words;
-}
+    const QSet<QString>& titles()
+    {
+        static const QSet<QString> words = { "mr", "mrs", "ms", "miss", "dr", "rev", "prof", "sgt", "capt", "lt", "col",
+            "gen", "cpl", "pvt", "judge", "father", "sister", "brother" };
+        return words;
+    }
 
-// Words before "in" that name a place of someone's life rather than of the photo.
-const QSet<QString>& elsewhere()
-{
-    static const QSet<QString> words = {"born", "raised", "died", "buried", "emigrated", "immigrated", "moved", "lived", "grew"};
-    return words;
-}
+    // Words before "in" that name a place of someone's life rather than of the photo.
+    const QSet<QString>& elsewhere()
+    {
+        static const QSet<QString> words
+            = { "born", "raised", "died", "buried", "emigrated", "immigrated", "moved", "lived", "grew" };
+        return words;
+    }
 
-const QSet<QString>& placePrepositions()
-{
-    static const QSet<QString> words = {"in", "at", "near", "outside"};
-    return words;
-}
+    const QSet<QString>& placePrepositions()
+    {
+        static const QSet<QString> words = { "in", "at", "near", "outside" };
+        return words;
+    }
 
-const QSet<QString>& nameConnectors()
-{
-    static const QSet<QString> words = {"of", "de", "la", "del", "du", "di", "da", "do", "dos", "das", "upon", "on", "sur", "am", "an", "der", "den", "le", "les", "el", "y"};
-    return words;
-}
+    const QSet<QString>& nameConnectors()
+    {
+        static const QSet<QString> words = { "of", "de", "la", "del", "du", "di", "da", "do", "dos", "das", "upon",
+            "on", "sur", "am", "an", "der", "den", "le", "les", "el", "y" };
+        return words;
+    }
 
 }
 
 class DescriptionRun {
 public:
     DescriptionRun(const DescriptionParser& parser, const QString& text)
-        : parser_(parser), text_(text), tokens_(tokenize(text)), casing_(casingOf(tokens_)), used_(tokens_.size(), false),
-          part_(tokens_.size(), 0), sentence_(tokens_.size(), 0)
+        : parser_(parser)
+        , text_(text)
+        , tokens_(tokenize(text))
+        , casing_(casingOf(tokens_))
+        , used_(tokens_.size(), false)
+        , part_(tokens_.size(), 0)
+        , sentence_(tokens_.size(), 0)
     {
     }
 
@@ -221,7 +226,7 @@ public:
     }
 
 private:
-    using Span = std::pair<std::size_t, std::size_t>;  // first token, one past the last
+    using Span = std::pair<std::size_t, std::size_t>; // first token, one past the last
 
     bool isWordAt(std::size_t i) const { return i < tokens_.size() && tokens_[i].isWord(); }
     bool freeWordAt(std::size_t i) const { return isWordAt(i) && !used_[i]; }
@@ -266,7 +271,7 @@ private:
                     ++part;
                 }
             } else if (QStringLiteral(",;:()[]\"|").contains(mark) || mark == QChar(0x2013) || mark == QChar(0x2014)
-                       || (mark == QChar('-') && (i == 0 || tokens_[i - 1].end < token.start))) {
+                || (mark == QChar('-') && (i == 0 || tokens_[i - 1].end < token.start))) {
                 ++part;
             }
         }
@@ -298,10 +303,7 @@ private:
         mentions_.emplace_back(tokens_[first].start, name);
     }
 
-    bool startsPlaceName(std::size_t i) const
-    {
-        return placePrefixes().contains(wordBefore(i));
-    }
+    bool startsPlaceName(std::size_t i) const { return placePrefixes().contains(wordBefore(i)); }
 
     bool followedByPlaceNoun(std::size_t next) const
     {
@@ -347,7 +349,7 @@ private:
     bool plainNameWord(std::size_t i) const
     {
         return freeWordAt(i) && !notNameWords().contains(tokens_[i].folded) && !isDateWord(tokens_[i].folded)
-               && !parser_.relationships_.contains(tokens_[i].folded) && !placeNouns().contains(tokens_[i].folded);
+            && !parser_.relationships_.contains(tokens_[i].folded) && !placeNouns().contains(tokens_[i].folded);
     }
 
     // The name after a relationship word or a title: a listed name, a word of one, or a word
@@ -358,12 +360,15 @@ private:
         if (const std::size_t length = fullNameAt(i, &listed)) {
             return followedByPlaceNoun(i + length) ? 0 : length;
         }
-        if (!plainNameWord(i) || !(parser_.nameWords_.contains(tokens_[i].folded) || (casing_ == Casing::Mixed && tokens_[i].capitalized))) {
+        if (!plainNameWord(i)
+            || !(parser_.nameWords_.contains(tokens_[i].folded)
+                || (casing_ == Casing::Mixed && tokens_[i].capitalized))) {
             return 0;
         }
         std::size_t length = 1;
         if (!tokens_[i].possessive && plainNameWord(i + 1)
-            && (parser_.nameWords_.contains(tokens_[i + 1].folded) || (casing_ == Casing::Mixed && tokens_[i + 1].capitalized))) {
+            && (parser_.nameWords_.contains(tokens_[i + 1].folded)
+                || (casing_ == Casing::Mixed && tokens_[i + 1].capitalized))) {
             length = 2;
         }
         return followedByPlaceNoun(i + length) ? 0 : length;
@@ -464,8 +469,9 @@ private:
             return 0;
         }
         if (!tokens_[i].possessive && casing_ == Casing::Mixed && plainNameWord(i + 1) && tokens_[i + 1].capitalized
-            && !parser_.byFirstName_.contains(tokens_[i + 1].folded) && !parser_.singleNames_.contains(tokens_[i + 1].folded)
-            && !followedByPlaceNoun(i + 2) && !namesPlace(i + 1, i + 2)) {
+            && !parser_.byFirstName_.contains(tokens_[i + 1].folded)
+            && !parser_.singleNames_.contains(tokens_[i + 1].folded) && !followedByPlaceNoun(i + 2)
+            && !namesPlace(i + 1, i + 2)) {
             addMention(i, i + 2, titleCased(textOf(i, i + 2)));
             return 2;
         }
@@ -505,7 +511,8 @@ private:
 
     bool endsName(std::size_t next) const
     {
-        return next >= tokens_.size() || tokens_[next].kind == Token::Kind::Mark || afterNameWords().contains(tokens_[next].folded);
+        return next >= tokens_.size() || tokens_[next].kind == Token::Kind::Mark
+            || afterNameWords().contains(tokens_[next].folded);
     }
 
     // People in no list, written as names where the sentence tells they are people: after a word
@@ -521,8 +528,8 @@ private:
             }
             if (companionWordAt(i) || tokens_[i].folded == u"with") {
                 if (const std::size_t length = unlistedNameAt(i + 1); length > 0 && !tokens_[i].possessive) {
-                    if ((tokens_[i].folded != u"with" || !namesPlace(i + 1, i + 1 + length)) && !animalFollows(i + 1 + length)
-                        && !namesRegion(i + 1, i + 1 + length)) {
+                    if ((tokens_[i].folded != u"with" || !namesPlace(i + 1, i + 1 + length))
+                        && !animalFollows(i + 1 + length) && !namesRegion(i + 1, i + 1 + length)) {
                         addMention(i + 1, i + 1 + length, titleCased(textOf(i + 1, i + 1 + length)));
                         i += length;
                         continue;
@@ -545,12 +552,13 @@ private:
             return wordBefore(i) == u"best";
         }
         if (word == u"by") {
-            static const QSet<QString> made = {"photo", "photograph", "photographed", "picture", "snapshot", "taken", "snapped", "shot"};
+            static const QSet<QString> made
+                = { "photo", "photograph", "photographed", "picture", "snapshot", "taken", "snapped", "shot" };
             return made.contains(wordBefore(i));
         }
         if (word == u"of") {
-            static const QSet<QString> of = {"portrait", "photo", "photograph", "picture", "snapshot", "tintype", "wedding",
-                                             "funeral", "grave", "christening", "baptism", "birthday"};
+            static const QSet<QString> of = { "portrait", "photo", "photograph", "picture", "snapshot", "tintype",
+                "wedding", "funeral", "grave", "christening", "baptism", "birthday" };
             return of.contains(wordBefore(i));
         }
         if (word == u"honor" || word == u"honour") {
@@ -575,7 +583,8 @@ private:
             return;
         }
         const bool eventFollows = i + 1 < tokens_.size()
-            && (tokens_[i + 1].kind == Token::Kind::Number || (isWordAt(i + 1) && personalThings().contains(tokens_[i + 1].folded)));
+            && (tokens_[i + 1].kind == Token::Kind::Number
+                || (isWordAt(i + 1) && personalThings().contains(tokens_[i + 1].folded)));
         if (opening && !eventFollows) {
             return;
         }
@@ -606,8 +615,8 @@ private:
             }
             const std::size_t second = unlistedNameAt(i + first + 1);
             const std::size_t end = i + first + 1 + second;
-            if (second == 0 || !endsName(end) || placeRatherThanName(i, i + first) || placeRatherThanName(i + first + 1, end)
-                || animalFollows(end)) {
+            if (second == 0 || !endsName(end) || placeRatherThanName(i, i + first)
+                || placeRatherThanName(i + first + 1, end) || animalFollows(end)) {
                 continue;
             }
             addMention(i, i + first, titleCased(textOf(i, i + first)));
@@ -629,7 +638,8 @@ private:
                 continue;
             }
             const std::size_t length = unlistedNameAt(i);
-            if (length == 0 || tokens_[i + length - 1].possessive || !endsName(i + length) || (i + length < tokens_.size() && tokens_[i + length].isMark(QChar('.')))
+            if (length == 0 || tokens_[i + length - 1].possessive || !endsName(i + length)
+                || (i + length < tokens_.size() && tokens_[i + length].isMark(QChar('.')))
                 || placeRatherThanName(i, i + length) || placeRatherThanName(i, i + 1) || petsInPart(i)) {
                 continue;
             }
@@ -666,8 +676,8 @@ private:
                     continue;
                 }
                 const bool firstPart = i == 0 || part_[i] == part_[firstTokenOfSentence(i)];
-                if ((!firstPart && (namesPlace(i, i + length) || namesPlaceAlone(i, i + length))) || namesRegion(i, i + length)
-                    || animalFollows(i + length)) {
+                if ((!firstPart && (namesPlace(i, i + length) || namesPlaceAlone(i, i + length)))
+                    || namesRegion(i, i + length) || animalFollows(i + length)) {
                     continue;
                 }
                 addMention(i, i + length, titleCased(textOf(i, i + length)));
@@ -687,7 +697,8 @@ private:
     bool isCoordinator(std::size_t i) const
     {
         return i < tokens_.size()
-            && (tokens_[i].isMark(QChar(',')) || tokens_[i].isMark(QChar('&')) || tokens_[i].folded == u"and" || tokens_[i].folded == u"with");
+            && (tokens_[i].isMark(QChar(',')) || tokens_[i].isMark(QChar('&')) || tokens_[i].folded == u"and"
+                || tokens_[i].folded == u"with");
     }
 
     bool coordinatedWithPerson(std::size_t first, std::size_t last) const
@@ -797,9 +808,9 @@ private:
     // "Duke the dog", "Rex and Lady, our dogs": the names of pets.
     bool animalFollows(std::size_t next) const
     {
-        static const QSet<QString> animals = {"dog", "dogs", "cat", "cats", "horse", "horses", "pony", "puppy", "puppies",
-                                              "kitten", "kittens", "cow", "mule", "goat", "parrot", "bird", "pet", "pets"};
-        static const QSet<QString> determiners = {"the", "our", "my", "his", "her", "their", "a"};
+        static const QSet<QString> animals = { "dog", "dogs", "cat", "cats", "horse", "horses", "pony", "puppy",
+            "puppies", "kitten", "kittens", "cow", "mule", "goat", "parrot", "bird", "pet", "pets" };
+        static const QSet<QString> determiners = { "the", "our", "my", "his", "her", "their", "a" };
         if (next < tokens_.size() && tokens_[next].isMark(QChar(','))) {
             ++next;
         }
@@ -816,8 +827,8 @@ private:
         }
         const QString& word = tokens_[i].folded;
         return placeNameWords().contains(word)
-            || (!notPlaceStarts().contains(word) && !placePrepositions().contains(word) && !nameConnectors().contains(word)
-                && !notNameWords().contains(word));
+            || (!notPlaceStarts().contains(word) && !placePrepositions().contains(word)
+                && !nameConnectors().contains(word) && !notNameWords().contains(word));
     }
 
     // Whether "the" comes before token i, maybe with ordinary words between ("the old homestead").
@@ -857,16 +868,17 @@ private:
                 if (tokens_[end - 1].possessive || last - i >= 5) {
                     break;
                 }
-            } else if (end > i && tokens_[end].isMark(QChar('.')) && (placePrefixes().contains(tokens_[end - 1].folded) || tokens_[end - 1].text.size() == 1)) {
+            } else if (end > i && tokens_[end].isMark(QChar('.'))
+                && (placePrefixes().contains(tokens_[end - 1].folded) || tokens_[end - 1].text.size() == 1)) {
                 ++end;
-            } else if (end > i && casing_ == Casing::Mixed && isWordAt(end) && nameConnectors().contains(tokens_[end].folded)
-                       && runWord(end + 1)) {
+            } else if (end > i && casing_ == Casing::Mixed && isWordAt(end)
+                && nameConnectors().contains(tokens_[end].folded) && runWord(end + 1)) {
                 ++end;
             } else {
                 break;
             }
         }
-        return {i, last};
+        return { i, last };
     }
 
     bool usablePlaceRun(const Span& span) const
@@ -898,7 +910,7 @@ private:
                 ++start;
             }
             if (foldedAt(start) == u"the" && part_[start] == part_[i]) {
-                ++start;  // "at the Manila pier"; only landmarks and cities before such nouns count (below)
+                ++start; // "at the Manila pier"; only landmarks and cities before such nouns count (below)
             }
             if (start < tokens_.size() && part_[start] == part_[i] && runWord(start)) {
                 (elsewhere().contains(wordBefore(i)) ? stripped : preferred).push_back(placeRunFrom(start));
@@ -913,13 +925,13 @@ private:
             (firstPart ? leading : trailing).push_back(span);
             // A sentence's first word has its capital from its place: "Visiting Rome".
             if (firstTokenOfSentence(i) == i && span.second > span.first + 1) {
-                (firstPart ? leading : trailing).push_back({span.first + 1, span.second});
+                (firstPart ? leading : trailing).push_back({ span.first + 1, span.second });
             }
             i = span.second > i ? span.second - 1 : i;
         }
         // Last: places where the photo was not taken ("born in Cork"), and names of buildings
         // and events with their nouns taken off ("Scranton High School", "St. Louis World's Fair").
-        for (const auto* spans : {&preferred, &trailing, &leading}) {
+        for (const auto* spans : { &preferred, &trailing, &leading }) {
             for (Span span : *spans) {
                 const std::size_t whole = span.second;
                 // "St. Louis World's Fair": a possessive word ends a place's name only as an event's.
@@ -927,7 +939,8 @@ private:
                     --span.second;
                 }
                 while (span.second > span.first + 1
-                       && (placeNouns().contains(tokens_[span.second - 1].folded) || cityModifiedNouns().contains(tokens_[span.second - 1].folded))) {
+                    && (placeNouns().contains(tokens_[span.second - 1].folded)
+                        || cityModifiedNouns().contains(tokens_[span.second - 1].folded))) {
                     --span.second;
                 }
                 if (span.second < whole) {
@@ -936,7 +949,7 @@ private:
             }
         }
         std::optional<VXResolvedPlace> wide;
-        for (const auto* spans : {&preferred, &trailing, &leading, &stripped}) {
+        for (const auto* spans : { &preferred, &trailing, &leading, &stripped }) {
             for (const Span& span : *spans) {
                 if (!usablePlaceRun(span)) {
                     continue;
@@ -945,7 +958,8 @@ private:
                 // After "the" only landmarks ("the Grand Canyon", but not "the Lincoln house"), and
                 // cities named before a public place ("the Tampa airport").
                 if (found && afterThe(span.first) && !(found->isLocal() && found->city.isEmpty())
-                    && !(!found->city.isEmpty() && isWordAt(span.second) && cityModifiedNouns().contains(tokens_[span.second].folded))) {
+                    && !(!found->city.isEmpty() && isWordAt(span.second)
+                        && cityModifiedNouns().contains(tokens_[span.second].folded))) {
                     continue;
                 }
                 if (found && found->isLocal()) {
@@ -971,9 +985,11 @@ private:
     mutable QHash<QString, std::optional<VXResolvedPlace>> lookups_;
 };
 
-DescriptionParser::DescriptionParser(DateRules rules, const VXPeopleEntitled& entitled, std::shared_ptr<const VXPlaceLookup> places,
-                                     QString homeCountry)
-    : dates_(std::move(rules)), places_(std::move(places)), homeCountry_(std::move(homeCountry))
+DescriptionParser::DescriptionParser(
+    DateRules rules, const VXPeopleEntitled& entitled, std::shared_ptr<const VXPlaceLookup> places, QString homeCountry)
+    : dates_(std::move(rules))
+    , places_(std::move(places))
+    , homeCountry_(std::move(homeCountry))
 {
     for (const QString& name : entitled.people()) {
         const QString key = foldKey(name);

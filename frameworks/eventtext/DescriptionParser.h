@@ -28,7 +28,7 @@ class VXEVENTTEXTPARSING_EXPORT DescriptionParser {
 public:
     // The home country tells a name from a small town abroad of that name ("Nancy at the piano").
     DescriptionParser(DateRules rules, const VXPeopleEntitled& entitled, std::shared_ptr<const VXPlaceLookup> places,
-                      QString homeCountry = {});
+        QString homeCountry = {});
 
     ParsedDescription parse(const QString& text) const;
 
@@ -38,11 +38,11 @@ private:
     DateRecognizer dates_;
     std::shared_ptr<const VXPlaceLookup> places_;
     QString homeCountry_;
-    QHash<QString, QString> fullNames_;        // folded name -> name as listed (several words)
+    QHash<QString, QString> fullNames_; // folded name -> name as listed (several words)
     int longestName_ = 1;
-    QHash<QString, QStringList> byFirstName_;  // folded first word -> listed names starting with it
-    QHash<QString, QString> singleNames_;      // folded one-word name -> name as listed
-    QSet<QString> nameWords_;                  // every folded word of every listed name
+    QHash<QString, QStringList> byFirstName_; // folded first word -> listed names starting with it
+    QHash<QString, QString> singleNames_;     // folded one-word name -> name as listed
+    QSet<QString> nameWords_;                 // every folded word of every listed name
     QHash<QString, VXRelationshipList> relationships_;
     int longestRelationship_ = 1;
 };

@@ -47,10 +47,10 @@ QString titleCased(const QString& text)
 
 std::vector<Token> tokenize(const QString& text)
 {
-    static thread_local const QRegularExpression pattern(QStringLiteral(
-        "(?<word>\\p{L}(?:[\\p{L}\\p{M}]|['\\x{2019}\\-](?=\\p{L}))*)"
-        "|(?<number>\\d+(?:st|nd|rd|th)?)"
-        "|(?<mark>\\S)"));
+    static thread_local const QRegularExpression pattern(
+        QStringLiteral("(?<word>\\p{L}(?:[\\p{L}\\p{M}]|['\\x{2019}\\-](?=\\p{L}))*)"
+                       "|(?<number>\\d+(?:st|nd|rd|th)?)"
+                       "|(?<mark>\\S)"));
     std::vector<Token> tokens;
     auto it = pattern.globalMatch(text);
     while (it.hasNext()) {

@@ -23,10 +23,10 @@ VXEVENTTEXTPARSING_EXPORT QString titleCased(const QString& text);
 struct VXEVENTTEXTPARSING_EXPORT Token {
     enum class Kind { Word, Number, Mark };
     Kind kind = Kind::Mark;
-    QString text;            // as written, without a possessive ending
+    QString text; // as written, without a possessive ending
     QString folded;
-    int start = 0;     // position in the text
-    int end = 0;       // end of `text`
+    int start = 0;           // position in the text
+    int end = 0;             // end of `text`
     bool possessive = false; // written with 's
     bool capitalized = false;
 

@@ -22,8 +22,9 @@ public:
 
     // None without a configuration or an entitlement. The parser keeps what it needs of both
     // as they are now.
-    static std::shared_ptr<VXEventParser> parserUsingConfiguration(const std::shared_ptr<const VXTextRecognitionConfig>& config,
-                                                                  const std::shared_ptr<const VXPeopleEntitled>& entitled);
+    static std::shared_ptr<VXEventParser> parserUsingConfiguration(
+        const std::shared_ptr<const VXTextRecognitionConfig>& config,
+        const std::shared_ptr<const VXPeopleEntitled>& entitled);
 
     // Parses on a worker thread and calls the completion there, exactly once (with none when
     // the parse failed). The parser stays alive until the completion has returned, however the

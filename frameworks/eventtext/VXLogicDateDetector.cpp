@@ -1,7 +1,8 @@
 #include "eventtext/VXLogicDateDetector.h"
 
-std::shared_ptr<VXLogicDateDetector> VXLogicDateDetector::detectorUsingConfiguration(const std::shared_ptr<const VXTextRecognitionConfig>& config,
-                                                                                     const std::shared_ptr<const VXPeopleEntitled>& entitled)
+std::shared_ptr<VXLogicDateDetector> VXLogicDateDetector::detectorUsingConfiguration(
+    const std::shared_ptr<const VXTextRecognitionConfig>& config,
+    const std::shared_ptr<const VXPeopleEntitled>& entitled)
 {
     if (!config || !entitled) {
         return nullptr;
@@ -9,7 +10,10 @@ std::shared_ptr<VXLogicDateDetector> VXLogicDateDetector::detectorUsingConfigura
     return std::make_shared<VXLogicDateDetector>(config->dateRules());
 }
 
-VXLogicDateDetector::VXLogicDateDetector(eventtext::DateRules rules) : dates_(std::move(rules)) {}
+VXLogicDateDetector::VXLogicDateDetector(eventtext::DateRules rules)
+    : dates_(std::move(rules))
+{
+}
 
 void VXLogicDateDetector::detectDataUsingString(const QString& text, const Completion& completion)
 {

@@ -19,8 +19,9 @@ public:
     using Completion = std::function<void(std::optional<QDateTime>)>;
 
     // None without a configuration or an entitlement.
-    static std::shared_ptr<VXLogicDateDetector> detectorUsingConfiguration(const std::shared_ptr<const VXTextRecognitionConfig>& config,
-                                                                          const std::shared_ptr<const VXPeopleEntitled>& entitled);
+    static std::shared_ptr<VXLogicDateDetector> detectorUsingConfiguration(
+        const std::shared_ptr<const VXTextRecognitionConfig>& config,
+        const std::shared_ptr<const VXPeopleEntitled>& entitled);
 
     // Reads the text on the calling thread: detectedDate holds its date (or none) when the
     // call returns, then the completion is called with it.

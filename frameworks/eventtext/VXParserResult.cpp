@@ -5,10 +5,14 @@
 const char* printedGranularity(VXDateGranularity granularity)
 {
     switch (granularity) {
-    case VXDateGranularity::Decade: return "decade";
-    case VXDateGranularity::Year: return "year";
-    case VXDateGranularity::Month: return "month";
-    case VXDateGranularity::Day: return "day";
+    case VXDateGranularity::Decade:
+        return "decade";
+    case VXDateGranularity::Year:
+        return "year";
+    case VXDateGranularity::Month:
+        return "month";
+    case VXDateGranularity::Day:
+        return "day";
     }
     return "year";
 }
@@ -38,9 +42,14 @@ VXTarnvelRef addressRecordOf(const std::optional<VXParsedLocation>& parsed)
 }
 
 VXParserResult::VXParserResult(std::uint64_t sequence, QString text, std::optional<VXParsedLocation> location,
-                               std::optional<QDateTime> date, VXDateGranularity granularity, std::optional<QStringList> persons)
-    : sequence_(sequence), text_(std::move(text)), location_(std::move(location)), address_(addressRecordOf(location_)), date_(std::move(date)), granularity_(granularity),
-      persons_(std::move(persons))
+    std::optional<QDateTime> date, VXDateGranularity granularity, std::optional<QStringList> persons)
+    : sequence_(sequence)
+    , text_(std::move(text))
+    , location_(std::move(location))
+    , address_(addressRecordOf(location_))
+    , date_(std::move(date))
+    , granularity_(granularity)
+    , persons_(std::move(persons))
 {
 }
 
@@ -52,20 +61,24 @@ QString VXParserResult::dateText() const
     const QDate date = date_->date();
     switch (granularity_) {
     case VXDateGranularity::Decade:
-    case VXDateGranularity::Year: return QLocale::c().toString(date, QStringLiteral("yyyy"));
-    case VXDateGranularity::Month: return QLocale::c().toString(date, QStringLiteral("yyyy-MM"));
-    case VXDateGranularity::Day: return QLocale::c().toString(date, QStringLiteral("yyyy-MM-dd"));
+    case VXDateGranularity::Year:
+        return QLocale::c().toString(date, QStringLiteral("yyyy"));
+    case VXDateGranularity::Month:
+        return QLocale::c().toString(date, QStringLiteral("yyyy-MM"));
+    case VXDateGranularity::Day:
+        return QLocale::c().toString(date, QStringLiteral("yyyy-MM-dd"));
     }
     return {};
 }
 
 QString VXParserResult::description() const
 {
-    QString printed = QStringLiteral("<VXParserResult location: %1, date: %2, persons: %3>")
-                          .arg(location_ ? location_->address : QStringLiteral("nil"))
-                          .arg(date_ ? date_->date().toString(Qt::ISODate) + QStringLiteral(" (")
-                                           + QString::fromLatin1(printedGranularity(granularity_)) + QChar(')')
-                                     : QStringLiteral("nil"))
-                          .arg(persons_ ? QChar('[') + persons_->join(QStringLiteral(", ")) + QChar(']') : QStringLiteral("nil"));
+    QString printed
+        = QStringLiteral("<VXParserResult location: %1, date: %2, persons: %3>")
+              .arg(location_ ? location_->address : QStringLiteral("nil"))
+              .arg(date_ ? date_->date().toString(Qt::ISODate) + QStringLiteral(" (")
+                          + QString::fromLatin1(printedGranularity(granularity_)) + QChar(')')
+                         : QStringLiteral("nil"))
+              .arg(persons_ ? QChar('[') + persons_->join(QStringLiteral(", ")) + QChar(']') : QStringLiteral("nil"));
     return printed;
 }

@@ -16,14 +16,14 @@
 // record (sublocation is the landmark's name when the place is no city).
 struct VXEVENTTEXTPARSING_EXPORT VXParsedLocation {
     VXResolvedPlace place;
-    QString address;  // "Elizabeth, New Jersey, United States"
+    QString address; // "Elizabeth, New Jersey, United States"
 };
 
 // What a parse found in a text. Partial dates: see VXDateGranularity.
 class VXEVENTTEXTPARSING_EXPORT VXParserResult {
 public:
-    VXParserResult(std::uint64_t sequence, QString text, std::optional<VXParsedLocation> location, std::optional<QDateTime> date,
-                   VXDateGranularity granularity, std::optional<QStringList> persons);
+    VXParserResult(std::uint64_t sequence, QString text, std::optional<VXParsedLocation> location,
+        std::optional<QDateTime> date, VXDateGranularity granularity, std::optional<QStringList> persons);
 
     // The number parseText gave when this parse was started.
     std::uint64_t sequence() const { return sequence_; }

@@ -4,7 +4,11 @@
 
 #include <QSet>
 
-VXRelationship::VXRelationship(QString word, QString person) : word_(std::move(word)), person_(std::move(person)) {}
+VXRelationship::VXRelationship(QString word, QString person)
+    : word_(std::move(word))
+    , person_(std::move(person))
+{
+}
 
 QString VXRelationship::description() const
 {
@@ -33,7 +37,8 @@ std::optional<VXRelationshipList> VXPeopleEntitled::buildRelationshipsListUsing(
     return list;
 }
 
-VXRelationshipDictionary VXPeopleEntitled::composeRelationshipsFrom(const std::optional<VXRelationshipList>& relationships)
+VXRelationshipDictionary VXPeopleEntitled::composeRelationshipsFrom(
+    const std::optional<VXRelationshipList>& relationships)
 {
     VXRelationshipDictionary dictionary;
     if (relationships) {
@@ -44,8 +49,8 @@ VXRelationshipDictionary VXPeopleEntitled::composeRelationshipsFrom(const std::o
     return dictionary;
 }
 
-std::shared_ptr<const VXPeopleEntitled> VXPeopleEntitled::entitledUsingPeople(const QStringList& names,
-                                                                              const VXRelationshipDictionary& relationships)
+std::shared_ptr<const VXPeopleEntitled> VXPeopleEntitled::entitledUsingPeople(
+    const QStringList& names, const VXRelationshipDictionary& relationships)
 {
     QStringList people;
     QSet<QString> seen;
@@ -61,7 +66,8 @@ std::shared_ptr<const VXPeopleEntitled> VXPeopleEntitled::entitledUsingPeople(co
 }
 
 VXPeopleEntitled::VXPeopleEntitled(QStringList people, VXRelationshipDictionary relationships)
-    : people_(std::move(people)), relationships_(std::move(relationships))
+    : people_(std::move(people))
+    , relationships_(std::move(relationships))
 {
 }
 

@@ -38,8 +38,8 @@ public:
     static std::optional<VXRelationshipList> buildRelationshipsListUsing(const QStringList& lines);
     static VXRelationshipDictionary composeRelationshipsFrom(const std::optional<VXRelationshipList>& relationships);
     // Always gives an entitlement; empty lists are valid (nobody is then recognised by name).
-    static std::shared_ptr<const VXPeopleEntitled> entitledUsingPeople(const QStringList& names,
-                                                                       const VXRelationshipDictionary& relationships);
+    static std::shared_ptr<const VXPeopleEntitled> entitledUsingPeople(
+        const QStringList& names, const VXRelationshipDictionary& relationships);
 
     // The names, trimmed, empty ones left out, each once, in the order given.
     const QStringList& people() const { return people_; }

@@ -15,7 +15,10 @@ std::shared_ptr<const VXPlaceTable> VXPlaceTable::forLanguage(const QString& lan
     return table;
 }
 
-VXPlaceTable::VXPlaceTable(std::shared_ptr<const VXGazetteerTable> table) : table_(std::move(table)) {}
+VXPlaceTable::VXPlaceTable(std::shared_ptr<const VXGazetteerTable> table)
+    : table_(std::move(table))
+{
+}
 
 std::optional<VXResolvedPlace> VXPlaceTable::resolve(const QString& phrase) const
 {

@@ -32,7 +32,8 @@ eventtext::NumericOrder numericOrderOf(const icu::Locale& locale)
     if (year >= 0 && year < month && year < day) {
         return eventtext::NumericOrder::YearMonthDay;
     }
-    return day >= 0 && month >= 0 && day < month ? eventtext::NumericOrder::DayMonthYear : eventtext::NumericOrder::MonthDayYear;
+    return day >= 0 && month >= 0 && day < month ? eventtext::NumericOrder::DayMonthYear
+                                                 : eventtext::NumericOrder::MonthDayYear;
 }
 
 void addMonthNames(const icu::Locale& locale, std::vector<QStringList>& names)
@@ -42,8 +43,8 @@ void addMonthNames(const icu::Locale& locale, std::vector<QStringList>& names)
     if (U_FAILURE(status)) {
         return;
     }
-    for (auto context : {icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::STANDALONE}) {
-        for (auto width : {icu::DateFormatSymbols::WIDE, icu::DateFormatSymbols::ABBREVIATED}) {
+    for (auto context : { icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::STANDALONE }) {
+        for (auto width : { icu::DateFormatSymbols::WIDE, icu::DateFormatSymbols::ABBREVIATED }) {
             int32_t count = 0;
             const icu::UnicodeString* months = symbols.getMonths(count, context, width);
             for (int32_t i = 0; i < count && i < 12; ++i) {
@@ -62,7 +63,8 @@ void addMonthNames(const icu::Locale& locale, std::vector<QStringList>& names)
 
 }
 
-std::shared_ptr<VXTextRecognitionConfig> VXTextRecognitionConfig::localConfigurationUsingLanguage(const QString& language)
+std::shared_ptr<VXTextRecognitionConfig> VXTextRecognitionConfig::localConfigurationUsingLanguage(
+    const QString& language)
 {
     if (language.trimmed().isEmpty()) {
         return nullptr;
@@ -74,11 +76,20 @@ std::shared_ptr<VXTextRecognitionConfig> VXTextRecognitionConfig::localConfigura
     return std::make_shared<VXTextRecognitionConfig>(language.trimmed());
 }
 
-VXTextRecognitionConfig::VXTextRecognitionConfig(QString language) : language_(std::move(language)) {}
+VXTextRecognitionConfig::VXTextRecognitionConfig(QString language)
+    : language_(std::move(language))
+{
+}
 
-void VXTextRecognitionConfig::updateEventParserServiceProvider(int service) { eventParserService_ = service; }
+void VXTextRecognitionConfig::updateEventParserServiceProvider(int service)
+{
+    eventParserService_ = service;
+}
 
-void VXTextRecognitionConfig::updateGeocoderServiceProvider(int service) { geocoderService_ = service; }
+void VXTextRecognitionConfig::updateGeocoderServiceProvider(int service)
+{
+    geocoderService_ = service;
+}
 
 void VXTextRecognitionConfig::setPlaceLookup(std::shared_ptr<const VXPlaceLookup> lookup)
 {

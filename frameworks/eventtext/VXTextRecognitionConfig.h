@@ -50,8 +50,8 @@ public:
 
 private:
     QString language_;
-    std::atomic<int> eventParserService_{0};
-    std::atomic<int> geocoderService_{0};
+    std::atomic<int> eventParserService_ { 0 };
+    std::atomic<int> geocoderService_ { 0 };
     mutable std::mutex mutex_;
     std::shared_ptr<const VXPlaceLookup> placeLookup_;
     std::optional<QDate> referenceDate_;

@@ -21,78 +21,78 @@ namespace {
 // Bounding boxes of the states and territories of the United States, Canada and Australia:
 // south, north, west, east. The data gives no state; a box is how a place is put in one.
 constexpr VXGazetteerSubdivision subdivisions[] = {
-    {"US", "AL", "Alabama", 30.14, 35.01, -88.47, -84.89},
-    {"US", "AK", "Alaska", 51.20, 71.44, -179.15, -129.98},
-    {"US", "AZ", "Arizona", 31.33, 37.00, -114.82, -109.04},
-    {"US", "AR", "Arkansas", 33.00, 36.50, -94.62, -89.64},
-    {"US", "CA", "California", 32.53, 42.01, -124.41, -114.13},
-    {"US", "CO", "Colorado", 36.99, 41.00, -109.06, -102.04},
-    {"US", "CT", "Connecticut", 40.98, 42.05, -73.73, -71.78},
-    {"US", "DE", "Delaware", 38.45, 39.84, -75.79, -75.05},
-    {"US", "DC", "District Of Columbia", 38.79, 39.00, -77.12, -76.91},
-    {"US", "FL", "Florida", 24.40, 31.00, -87.63, -80.03},
-    {"US", "GA", "Georgia", 30.36, 35.00, -85.61, -80.84},
-    {"US", "HI", "Hawaii", 18.91, 22.24, -160.25, -154.81},
-    {"US", "ID", "Idaho", 41.99, 49.00, -117.24, -111.04},
-    {"US", "IL", "Illinois", 36.97, 42.51, -91.51, -87.49},
-    {"US", "IN", "Indiana", 37.77, 41.76, -88.10, -84.78},
-    {"US", "IA", "Iowa", 40.37, 43.50, -96.64, -90.14},
-    {"US", "KS", "Kansas", 36.99, 40.00, -102.05, -94.59},
-    {"US", "KY", "Kentucky", 36.50, 39.15, -89.57, -81.96},
-    {"US", "LA", "Louisiana", 28.93, 33.02, -94.04, -88.82},
-    {"US", "ME", "Maine", 43.06, 47.46, -71.08, -66.95},
-    {"US", "MD", "Maryland", 37.91, 39.72, -79.49, -75.05},
-    {"US", "MA", "Massachusetts", 41.24, 42.89, -73.51, -69.93},
-    {"US", "MI", "Michigan", 41.70, 48.31, -90.42, -82.41},
-    {"US", "MN", "Minnesota", 43.50, 49.38, -97.24, -89.49},
-    {"US", "MS", "Mississippi", 30.17, 35.01, -91.66, -88.10},
-    {"US", "MO", "Missouri", 35.99, 40.61, -95.77, -89.10},
-    {"US", "MT", "Montana", 44.36, 49.00, -116.05, -104.04},
-    {"US", "NE", "Nebraska", 40.00, 43.00, -104.05, -95.31},
-    {"US", "NV", "Nevada", 35.00, 42.00, -120.01, -114.04},
-    {"US", "NH", "New Hampshire", 42.70, 45.31, -72.56, -70.61},
-    {"US", "NJ", "New Jersey", 38.93, 41.36, -75.56, -73.89},
-    {"US", "NM", "New Mexico", 31.33, 37.00, -109.05, -103.00},
-    {"US", "NY", "New York", 40.50, 45.02, -79.76, -71.86},
-    {"US", "NC", "North Carolina", 33.84, 36.59, -84.32, -75.46},
-    {"US", "ND", "North Dakota", 45.94, 49.00, -104.05, -96.55},
-    {"US", "OH", "Ohio", 38.40, 41.98, -84.82, -80.52},
-    {"US", "OK", "Oklahoma", 33.62, 37.00, -103.00, -94.43},
-    {"US", "OR", "Oregon", 41.99, 46.29, -124.57, -116.46},
-    {"US", "PA", "Pennsylvania", 39.72, 42.27, -80.52, -74.69},
-    {"US", "RI", "Rhode Island", 41.15, 42.02, -71.86, -71.12},
-    {"US", "SC", "South Carolina", 32.03, 35.22, -83.35, -78.54},
-    {"US", "SD", "South Dakota", 42.48, 45.95, -104.06, -96.44},
-    {"US", "TN", "Tennessee", 34.98, 36.68, -90.31, -81.65},
-    {"US", "TX", "Texas", 25.84, 36.50, -106.65, -93.51},
-    {"US", "UT", "Utah", 37.00, 42.00, -114.05, -109.04},
-    {"US", "VT", "Vermont", 42.73, 45.02, -73.44, -71.46},
-    {"US", "VA", "Virginia", 36.54, 39.47, -83.68, -75.24},
-    {"US", "WA", "Washington", 45.54, 49.00, -124.85, -116.92},
-    {"US", "WV", "West Virginia", 37.20, 40.64, -82.64, -77.72},
-    {"US", "WI", "Wisconsin", 42.49, 47.08, -92.89, -86.25},
-    {"US", "WY", "Wyoming", 40.99, 45.01, -111.06, -104.05},
-    {"CA", "ON", "Ontario", 41.68, 56.86, -95.16, -74.34},
-    {"CA", "QC", "Quebec", 44.99, 62.59, -79.76, -57.10},
-    {"CA", "BC", "British Columbia", 48.30, 60.00, -139.06, -114.03},
-    {"CA", "AB", "Alberta", 48.99, 60.00, -120.00, -110.00},
-    {"CA", "SK", "Saskatchewan", 49.00, 60.00, -110.00, -101.36},
-    {"CA", "MB", "Manitoba", 48.99, 60.00, -102.03, -88.94},
-    {"CA", "NB", "New Brunswick", 44.60, 48.07, -69.06, -63.77},
-    {"CA", "NS", "Nova Scotia", 43.36, 47.04, -66.42, -59.68},
-    {"CA", "PE", "Prince Edward Island", 45.95, 47.07, -64.42, -61.97},
-    {"CA", "NL", "Newfoundland and Labrador", 46.61, 60.37, -67.80, -52.62},
-    {"CA", "YT", "Yukon", 60.00, 69.65, -141.00, -123.82},
-    {"CA", "NT", "Northwest Territories", 60.00, 78.76, -136.45, -101.98},
-    {"CA", "NU", "Nunavut", 51.64, 83.11, -120.68, -61.19},
-    {"AU", "NSW", "New South Wales", -37.51, -28.16, 140.99, 153.64},
-    {"AU", "VIC", "Victoria", -39.16, -33.98, 140.96, 149.98},
-    {"AU", "QLD", "Queensland", -29.18, -9.14, 137.99, 153.55},
-    {"AU", "SA", "South Australia", -38.06, -25.99, 129.00, 141.00},
-    {"AU", "WA", "Western Australia", -35.13, -13.69, 112.92, 129.00},
-    {"AU", "TAS", "Tasmania", -43.64, -39.57, 143.82, 148.50},
-    {"AU", "NT", "Northern Territory", -26.00, -10.97, 129.00, 138.00},
-    {"AU", "ACT", "Australian Capital Territory", -35.92, -35.12, 148.76, 149.40},
+    { "US", "AL", "Alabama", 30.14, 35.01, -88.47, -84.89 },
+    { "US", "AK", "Alaska", 51.20, 71.44, -179.15, -129.98 },
+    { "US", "AZ", "Arizona", 31.33, 37.00, -114.82, -109.04 },
+    { "US", "AR", "Arkansas", 33.00, 36.50, -94.62, -89.64 },
+    { "US", "CA", "California", 32.53, 42.01, -124.41, -114.13 },
+    { "US", "CO", "Colorado", 36.99, 41.00, -109.06, -102.04 },
+    { "US", "CT", "Connecticut", 40.98, 42.05, -73.73, -71.78 },
+    { "US", "DE", "Delaware", 38.45, 39.84, -75.79, -75.05 },
+    { "US", "DC", "District Of Columbia", 38.79, 39.00, -77.12, -76.91 },
+    { "US", "FL", "Florida", 24.40, 31.00, -87.63, -80.03 },
+    { "US", "GA", "Georgia", 30.36, 35.00, -85.61, -80.84 },
+    { "US", "HI", "Hawaii", 18.91, 22.24, -160.25, -154.81 },
+    { "US", "ID", "Idaho", 41.99, 49.00, -117.24, -111.04 },
+    { "US", "IL", "Illinois", 36.97, 42.51, -91.51, -87.49 },
+    { "US", "IN", "Indiana", 37.77, 41.76, -88.10, -84.78 },
+    { "US", "IA", "Iowa", 40.37, 43.50, -96.64, -90.14 },
+    { "US", "KS", "Kansas", 36.99, 40.00, -102.05, -94.59 },
+    { "US", "KY", "Kentucky", 36.50, 39.15, -89.57, -81.96 },
+    { "US", "LA", "Louisiana", 28.93, 33.02, -94.04, -88.82 },
+    { "US", "ME", "Maine", 43.06, 47.46, -71.08, -66.95 },
+    { "US", "MD", "Maryland", 37.91, 39.72, -79.49, -75.05 },
+    { "US", "MA", "Massachusetts", 41.24, 42.89, -73.51, -69.93 },
+    { "US", "MI", "Michigan", 41.70, 48.31, -90.42, -82.41 },
+    { "US", "MN", "Minnesota", 43.50, 49.38, -97.24, -89.49 },
+    { "US", "MS", "Mississippi", 30.17, 35.01, -91.66, -88.10 },
+    { "US", "MO", "Missouri", 35.99, 40.61, -95.77, -89.10 },
+    { "US", "MT", "Montana", 44.36, 49.00, -116.05, -104.04 },
+    { "US", "NE", "Nebraska", 40.00, 43.00, -104.05, -95.31 },
+    { "US", "NV", "Nevada", 35.00, 42.00, -120.01, -114.04 },
+    { "US", "NH", "New Hampshire", 42.70, 45.31, -72.56, -70.61 },
+    { "US", "NJ", "New Jersey", 38.93, 41.36, -75.56, -73.89 },
+    { "US", "NM", "New Mexico", 31.33, 37.00, -109.05, -103.00 },
+    { "US", "NY", "New York", 40.50, 45.02, -79.76, -71.86 },
+    { "US", "NC", "North Carolina", 33.84, 36.59, -84.32, -75.46 },
+    { "US", "ND", "North Dakota", 45.94, 49.00, -104.05, -96.55 },
+    { "US", "OH", "Ohio", 38.40, 41.98, -84.82, -80.52 },
+    { "US", "OK", "Oklahoma", 33.62, 37.00, -103.00, -94.43 },
+    { "US", "OR", "Oregon", 41.99, 46.29, -124.57, -116.46 },
+    { "US", "PA", "Pennsylvania", 39.72, 42.27, -80.52, -74.69 },
+    { "US", "RI", "Rhode Island", 41.15, 42.02, -71.86, -71.12 },
+    { "US", "SC", "South Carolina", 32.03, 35.22, -83.35, -78.54 },
+    { "US", "SD", "South Dakota", 42.48, 45.95, -104.06, -96.44 },
+    { "US", "TN", "Tennessee", 34.98, 36.68, -90.31, -81.65 },
+    { "US", "TX", "Texas", 25.84, 36.50, -106.65, -93.51 },
+    { "US", "UT", "Utah", 37.00, 42.00, -114.05, -109.04 },
+    { "US", "VT", "Vermont", 42.73, 45.02, -73.44, -71.46 },
+    { "US", "VA", "Virginia", 36.54, 39.47, -83.68, -75.24 },
+    { "US", "WA", "Washington", 45.54, 49.00, -124.85, -116.92 },
+    { "US", "WV", "West Virginia", 37.20, 40.64, -82.64, -77.72 },
+    { "US", "WI", "Wisconsin", 42.49, 47.08, -92.89, -86.25 },
+    { "US", "WY", "Wyoming", 40.99, 45.01, -111.06, -104.05 },
+    { "CA", "ON", "Ontario", 41.68, 56.86, -95.16, -74.34 },
+    { "CA", "QC", "Quebec", 44.99, 62.59, -79.76, -57.10 },
+    { "CA", "BC", "British Columbia", 48.30, 60.00, -139.06, -114.03 },
+    { "CA", "AB", "Alberta", 48.99, 60.00, -120.00, -110.00 },
+    { "CA", "SK", "Saskatchewan", 49.00, 60.00, -110.00, -101.36 },
+    { "CA", "MB", "Manitoba", 48.99, 60.00, -102.03, -88.94 },
+    { "CA", "NB", "New Brunswick", 44.60, 48.07, -69.06, -63.77 },
+    { "CA", "NS", "Nova Scotia", 43.36, 47.04, -66.42, -59.68 },
+    { "CA", "PE", "Prince Edward Island", 45.95, 47.07, -64.42, -61.97 },
+    { "CA", "NL", "Newfoundland and Labrador", 46.61, 60.37, -67.80, -52.62 },
+    { "CA", "YT", "Yukon", 60.00, 69.65, -141.00, -123.82 },
+    { "CA", "NT", "Northwest Territories", 60.00, 78.76, -136.45, -101.98 },
+    { "CA", "NU", "Nunavut", 51.64, 83.11, -120.68, -61.19 },
+    { "AU", "NSW", "New South Wales", -37.51, -28.16, 140.99, 153.64 },
+    { "AU", "VIC", "Victoria", -39.16, -33.98, 140.96, 149.98 },
+    { "AU", "QLD", "Queensland", -29.18, -9.14, 137.99, 153.55 },
+    { "AU", "SA", "South Australia", -38.06, -25.99, 129.00, 141.00 },
+    { "AU", "WA", "Western Australia", -35.13, -13.69, 112.92, 129.00 },
+    { "AU", "TAS", "Tasmania", -43.64, -39.57, 143.82, 148.50 },
+    { "AU", "NT", "Northern Territory", -26.00, -10.97, 129.00, 138.00 },
+    { "AU", "ACT", "Australian Capital Territory", -35.92, -35.12, 148.76, 149.40 },
 };
 
 bool boxHolds(const VXGazetteerSubdivision& subdivision, double latitude, double longitude)
@@ -126,21 +126,44 @@ const VXGazetteerSubdivision* subdivisionAt(const QString& countryCode, double l
 
 // Other names by which people write countries.
 constexpr std::pair<const char*, const char*> countryAliases[] = {
-    {"USA", "US"}, {"U.S.A.", "US"}, {"U.S.", "US"}, {"United States of America", "US"},
-    {"America", "US"}, {"UK", "GB"}, {"U.K.", "GB"}, {"Great Britain", "GB"}, {"Britain", "GB"},
-    {"England", "GB"}, {"Scotland", "GB"}, {"Wales", "GB"}, {"Northern Ireland", "GB"},
-    {"Holland", "NL"}, {"The Netherlands", "NL"}, {"Czechia", "CZ"}, {"Myanmar", "MM"},
-    {"South Korea", "KR"}, {"North Korea", "KP"}, {"Ivory Coast", "CI"}, {"Vatican", "VA"},
-    {"Vatican City", "VA"}, {"Eswatini", "SZ"}, {"North Macedonia", "MK"},
-    {"Falkland Islands", "FK"}, {"Deutschland", "DE"}, {"Österreich", "AT"}, {"Schweiz", "CH"},
-    {"España", "ES"}, {"Italia", "IT"},
+    { "USA", "US" },
+    { "U.S.A.", "US" },
+    { "U.S.", "US" },
+    { "United States of America", "US" },
+    { "America", "US" },
+    { "UK", "GB" },
+    { "U.K.", "GB" },
+    { "Great Britain", "GB" },
+    { "Britain", "GB" },
+    { "England", "GB" },
+    { "Scotland", "GB" },
+    { "Wales", "GB" },
+    { "Northern Ireland", "GB" },
+    { "Holland", "NL" },
+    { "The Netherlands", "NL" },
+    { "Czechia", "CZ" },
+    { "Myanmar", "MM" },
+    { "South Korea", "KR" },
+    { "North Korea", "KP" },
+    { "Ivory Coast", "CI" },
+    { "Vatican", "VA" },
+    { "Vatican City", "VA" },
+    { "Eswatini", "SZ" },
+    { "North Macedonia", "MK" },
+    { "Falkland Islands", "FK" },
+    { "Deutschland", "DE" },
+    { "Österreich", "AT" },
+    { "Schweiz", "CH" },
+    { "España", "ES" },
+    { "Italia", "IT" },
 };
 
 // Reads the big-endian stream of a placemark cache.
 class CacheReader {
 public:
     explicit CacheReader(const QByteArray& data)
-        : next_(reinterpret_cast<const uchar*>(data.constData())), end_(next_ + data.size())
+        : next_(reinterpret_cast<const uchar*>(data.constData()))
+        , end_(next_ + data.size())
     {
     }
 
@@ -296,8 +319,8 @@ QString VXGazetteer::defaultPlacemarkFolder()
 VXGazetteer::VXGazetteer(const QString& placemarkFolder, std::shared_ptr<const VXGazetteerTable> table)
     : table_(std::move(table))
 {
-    for (const char* file : {"boundaryplacemarks.cache", "cityplacemarks.cache",
-             "elevplacemarks.cache", "otherplacemarks.cache", "baseplacemarks.cache"}) {
+    for (const char* file : { "boundaryplacemarks.cache", "cityplacemarks.cache", "elevplacemarks.cache",
+             "otherplacemarks.cache", "baseplacemarks.cache" }) {
         readCache(placemarkFolder + QLatin1Char('/') + QLatin1String(file));
     }
     buildIndex();
@@ -334,7 +357,7 @@ void VXGazetteer::readCache(const QString& path)
         reader.skipText(); // description
         place.countryCode = reader.text().toUpper();
         reader.skipText(); // state, not filled in by the data
-        reader.skip(8); // area
+        reader.skip(8);    // area
         place.population = reader.int64();
         reader.skip(3);
         if (!reader.ok()) {
@@ -342,8 +365,7 @@ void VXGazetteer::readCache(const QString& path)
             return;
         }
         const auto kind = kindOfRole(role);
-        if (!kind || place.name.isEmpty() || !std::isfinite(place.latitude)
-            || !std::isfinite(place.longitude)) {
+        if (!kind || place.name.isEmpty() || !std::isfinite(place.latitude) || !std::isfinite(place.longitude)) {
             continue;
         }
         place.kind = *kind;
@@ -384,8 +406,7 @@ void VXGazetteer::buildIndex()
             continue;
         }
         for (std::uint32_t index = 0; index < places_.size(); ++index) {
-            if (places_[index].kind == VXGazetteerKind::country
-                && places_[index].countryCode == countryCode) {
+            if (places_[index].kind == VXGazetteerKind::country && places_[index].countryCode == countryCode) {
                 byName_[key].push_back(index);
                 break;
             }
@@ -468,14 +489,14 @@ std::vector<VXGazetteer::Region> VXGazetteer::regionsNamed(const QString& hint) 
         }
     }
     if (const auto country = countryCodeByName_.constFind(key); country != countryCodeByName_.cend()) {
-        regions.push_back({*country, {}});
+        regions.push_back({ *country, {} });
     }
     if (code.size() == 2 && countryNameByCode_.contains(code)) {
-        regions.push_back({code, {}});
+        regions.push_back({ code, {} });
     }
     for (const VXGazetteerSubdivision& subdivision : subdivisions) {
         if (key == normalizedName(QLatin1String(subdivision.name)) || code == QLatin1String(subdivision.code)) {
-            regions.push_back({QString::fromLatin1(subdivision.countryCode), &subdivision});
+            regions.push_back({ QString::fromLatin1(subdivision.countryCode), &subdivision });
         }
     }
     return regions;
@@ -505,8 +526,8 @@ std::vector<VXGazetteerPlace> VXGazetteer::matches(
     } else if (byWordPrefix && regionsNamed(name).empty()) {
         // "Texas" is a region, not the start of "Texas City".
         const QString prefix = key + QLatin1Char(' ');
-        for (auto entry = std::lower_bound(sortedNames_.begin(), sortedNames_.end(),
-                 std::pair<QString, std::uint32_t>(prefix, 0));
+        for (auto entry
+             = std::lower_bound(sortedNames_.begin(), sortedNames_.end(), std::pair<QString, std::uint32_t>(prefix, 0));
              entry != sortedNames_.end() && entry->first.startsWith(prefix); ++entry) {
             candidates.push_back(entry->second);
         }
@@ -531,8 +552,8 @@ std::vector<VXGazetteerPlace> VXGazetteer::matches(
         bool insideAll = true;
         bool inNamedState = true;
         for (const std::vector<Region>& regions : regionHints) {
-            const auto region = std::find_if(regions.begin(), regions.end(),
-                [&](const Region& r) { return isInside(place, r); });
+            const auto region
+                = std::find_if(regions.begin(), regions.end(), [&](const Region& r) { return isInside(place, r); });
             if (region == regions.end()) {
                 insideAll = false;
                 break;
@@ -550,8 +571,7 @@ std::vector<VXGazetteerPlace> VXGazetteer::matches(
             (inNamedState ? nearest : others).push_back(std::move(place));
         }
     }
-    nearest.insert(nearest.end(), std::make_move_iterator(others.begin()),
-        std::make_move_iterator(others.end()));
+    nearest.insert(nearest.end(), std::make_move_iterator(others.begin()), std::make_move_iterator(others.end()));
     return nearest;
 }
 
@@ -564,7 +584,8 @@ std::vector<VXGazetteerPlace> VXGazetteer::search(const QString& address) const
 {
     std::optional<VXGazetteerPlace> fromTable;
     if (table_) {
-        if (const auto place = table_->resolve(address); place && place->isLocal() && place->latitude && place->longitude) {
+        if (const auto place = table_->resolve(address);
+            place && place->isLocal() && place->latitude && place->longitude) {
             VXGazetteerPlace found;
             found.name = place->name;
             found.kind = place->city.isEmpty() ? VXGazetteerKind::landmark : VXGazetteerKind::city;
@@ -603,8 +624,8 @@ std::vector<VXGazetteerPlace> VXGazetteer::searchCaches(const QString& address) 
     for (int first = 0; first < parts.size(); ++first) {
         for (int end = parts.size(); end > first; --end) {
             const bool single = end == first + 1;
-            std::vector<VXGazetteerPlace> found = matches(
-                parts.mid(first, end - first).join(QLatin1String(", ")), parts.mid(end), single);
+            std::vector<VXGazetteerPlace> found
+                = matches(parts.mid(first, end - first).join(QLatin1String(", ")), parts.mid(end), single);
             if (!found.empty()) {
                 return found;
             }
@@ -635,7 +656,7 @@ VXPlacemark VXGazetteer::placemark(const VXGazetteerPlace& place)
     case VXGazetteerKind::continent:
     case VXGazetteerKind::summit:
     case VXGazetteerKind::landmark:
-        placemark.areasOfInterest = QStringList{place.name};
+        placemark.areasOfInterest = QStringList { place.name };
         break;
     }
     return placemark;

@@ -24,9 +24,9 @@ struct VXGEOCODER_EXPORT VXGazetteerPlace {
     VXGazetteerKind kind = VXGazetteerKind::city;
     double latitude = 0;
     double longitude = 0;
-    QString countryCode; // ISO 3166-1 alpha-2, empty when the place lies in no country
-    QString country;     // the country's name, empty when unknown
-    QString state;       // state or province, set only when a region hint named it
+    QString countryCode;    // ISO 3166-1 alpha-2, empty when the place lies in no country
+    QString country;        // the country's name, empty when unknown
+    QString state;          // state or province, set only when a region hint named it
     qint64 population = -1; // -1 when unknown
 };
 
@@ -81,13 +81,12 @@ private:
     void buildIndex();
     std::vector<Region> regionsNamed(const QString& hint) const;
     bool isInside(const VXGazetteerPlace& place, const Region& region) const;
-    std::vector<VXGazetteerPlace> matches(
-        const QString& name, const QStringList& hints, bool byWordPrefix) const;
+    std::vector<VXGazetteerPlace> matches(const QString& name, const QStringList& hints, bool byWordPrefix) const;
 
     std::shared_ptr<const VXGazetteerTable> table_;
     std::vector<VXGazetteerPlace> places_;
-    QHash<QString, std::vector<std::uint32_t>> byName_;           // best first
-    std::vector<std::pair<QString, std::uint32_t>> sortedNames_;  // for word-prefix matches
+    QHash<QString, std::vector<std::uint32_t>> byName_;          // best first
+    std::vector<std::pair<QString, std::uint32_t>> sortedNames_; // for word-prefix matches
     QHash<QString, QString> countryCodeByName_;
     QHash<QString, QString> countryNameByCode_;
 };

@@ -24,7 +24,7 @@ void VXGazetteerGeocoder::geocode(const QString& address, VXGeocodingAnswer answ
 {
     queue_.async([this, address, answer = std::move(answer), generation = generation_.load()] {
         if (generation != generation_.load()) {
-            answer({}, VXGeocoderError{VXGeocoderError::Kind::cancelled, {}});
+            answer({}, VXGeocoderError { VXGeocoderError::Kind::cancelled, {} });
             return;
         }
         answer(results(VXGazetteer::shared(), address), std::nullopt);

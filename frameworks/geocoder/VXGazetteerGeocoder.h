@@ -26,6 +26,6 @@ public:
     void cancel() { ++generation_; }
 
 private:
-    std::atomic<std::uint64_t> generation_{0};
+    std::atomic<std::uint64_t> generation_ { 0 };
     VXSerialQueue queue_;
 };

@@ -1,6 +1,5 @@
 #include "geocoder/VXGazetteerTable.h"
 
-
 #include <QFile>
 #include <QSet>
 #include <QStringList>
@@ -55,176 +54,181 @@ struct PlaceData {
 
 namespace {
 
-QString stateShown(const QString& state)
-{
-    for (const QString& prefix : {QStringLiteral("Free and Sovereign State of "), QStringLiteral("State of ")}) {
-        if (state.startsWith(prefix)) {
-            return state.mid(prefix.size());
+    QString stateShown(const QString& state)
+    {
+        for (const QString& prefix : { QStringLiteral("Free and Sovereign State of "), QStringLiteral("State of ") }) {
+            if (state.startsWith(prefix)) {
+                return state.mid(prefix.size());
+            }
         }
+        return state;
     }
-    return state;
-}
 
-std::vector<QStringList> readTable(const QString& path)
-{
-    std::vector<QStringList> rows;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    std::vector<QStringList> readTable(const QString& path)
+    {
+        std::vector<QStringList> rows;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return rows;
+        }
+        const QString text = QString::fromUtf8(file.readAll());
+        for (int start = 0; start < text.size();) {
+            int end = text.indexOf(QChar('\n'), start);
+            if (end < 0) {
+                end = text.size();
+            }
+            const QStringView line = QStringView(text).mid(start, end - start);
+            if (!line.isEmpty() && !line.startsWith(QChar('#'))) {
+                rows.push_back(line.toString().split(QChar('\t')));
+            }
+            start = end + 1;
+        }
         return rows;
     }
-    const QString text = QString::fromUtf8(file.readAll());
-    for (int start = 0; start < text.size();) {
-        int end = text.indexOf(QChar('\n'), start);
-        if (end < 0) {
-            end = text.size();
-        }
-        const QStringView line = QStringView(text).mid(start, end - start);
-        if (!line.isEmpty() && !line.startsWith(QChar('#'))) {
-            rows.push_back(line.toString().split(QChar('\t')));
-        }
-        start = end + 1;
-    }
-    return rows;
-}
 
-void addRegion(PlaceData& data, const QString& name, const Region& region)
-{
-    const QString key = VXGazetteerTable::nameKey(name);
-    if (key.isEmpty()) {
-        return;
-    }
-    auto& regions = data.regionByName[key];
-    for (const Region& known : regions) {
-        if (known.countryCode == region.countryCode && known.state == region.state) {
+    void addRegion(PlaceData& data, const QString& name, const Region& region)
+    {
+        const QString key = VXGazetteerTable::nameKey(name);
+        if (key.isEmpty()) {
             return;
         }
-    }
-    regions.push_back(region);
-}
-
-// The keys of every country's English name.
-QSet<QString> englishCountryKeys()
-{
-    QSet<QString> keys;
-    for (const char* const* code = icu::Locale::getISOCountries(); *code != nullptr; ++code) {
-        icu::UnicodeString english;
-        icu::Locale("", *code).getDisplayCountry(icu::Locale::getEnglish(), english);
-        keys.insert(VXGazetteerTable::nameKey(fromIcu(english)));
-    }
-    return keys;
-}
-
-// The name a city goes by in English where the data gives a longer official form: another name
-// of the city that its name begins with ("Puebla City" is Puebla, "Washington D.C." is
-// Washington, "Frankfurt am Main" is Frankfurt), unless that shorter name is a country's
-// ("Mexico City", "Guatemala City").
-QString commonName(const QString& name, const QStringList& others, const QSet<QString>& countries)
-{
-    const QString key = VXGazetteerTable::nameKey(name);
-    QString shortest = name;
-    for (const QString& other : others) {
-        const QString otherKey = VXGazetteerTable::nameKey(other);
-        if (otherKey.isEmpty() || !key.startsWith(otherKey + QChar(' ')) || countries.contains(otherKey)) {
-            continue;
+        auto& regions = data.regionByName[key];
+        for (const Region& known : regions) {
+            if (known.countryCode == region.countryCode && known.state == region.state) {
+                return;
+            }
         }
-        if (other.size() < shortest.size()) {
-            shortest = other;
-        }
+        regions.push_back(region);
     }
-    return shortest;
-}
 
-const PlaceData& placeData()
-{
-    static const PlaceData data = [] {
-        PlaceData loaded;
-        const QSet<QString> countries = englishCountryKeys();
-        for (const QStringList& row : readTable(QStringLiteral(":/gazetteer/places.tsv"))) {
-            if (row.size() < 6) {
+    // The keys of every country's English name.
+    QSet<QString> englishCountryKeys()
+    {
+        QSet<QString> keys;
+        for (const char* const* code = icu::Locale::getISOCountries(); *code != nullptr; ++code) {
+            icu::UnicodeString english;
+            icu::Locale("", *code).getDisplayCountry(icu::Locale::getEnglish(), english);
+            keys.insert(VXGazetteerTable::nameKey(fromIcu(english)));
+        }
+        return keys;
+    }
+
+    // The name a city goes by in English where the data gives a longer official form: another name
+    // of the city that its name begins with ("Puebla City" is Puebla, "Washington D.C." is
+    // Washington, "Frankfurt am Main" is Frankfurt), unless that shorter name is a country's
+    // ("Mexico City", "Guatemala City").
+    QString commonName(const QString& name, const QStringList& others, const QSet<QString>& countries)
+    {
+        const QString key = VXGazetteerTable::nameKey(name);
+        QString shortest = name;
+        for (const QString& other : others) {
+            const QString otherKey = VXGazetteerTable::nameKey(other);
+            if (otherKey.isEmpty() || !key.startsWith(otherKey + QChar(' ')) || countries.contains(otherKey)) {
                 continue;
             }
-            const std::size_t index = loaded.cities.size();
-            const QStringList others = row.size() > 6 ? row[6].split(QChar(';'), Qt::SkipEmptyParts) : QStringList();
-            const QString name = commonName(row[0], others, countries);
-            loaded.cities.push_back({name, row[1], row[2], row[3].toDouble(), row[4].toDouble(), row[5].toUInt()});
-            loaded.cityByName[VXGazetteerTable::nameKey(name)].push_back(index);
-            if (name != row[0]) {
-                loaded.cityByOtherName[VXGazetteerTable::nameKey(row[0])].push_back(index);
+            if (other.size() < shortest.size()) {
+                shortest = other;
             }
-            for (const QString& other : others) {
-                loaded.cityByOtherName[VXGazetteerTable::nameKey(other)].push_back(index);
-            }
-            addRegion(loaded, row[1], {row[2], row[1]});
-            addRegion(loaded, stateShown(row[1]), {row[2], row[1]});
         }
-        for (const QStringList& row : readTable(QStringLiteral(":/gazetteer/othernames.tsv"))) {
-            if (row.size() < 3) {
-                continue;
+        return shortest;
+    }
+
+    const PlaceData& placeData()
+    {
+        static const PlaceData data = [] {
+            PlaceData loaded;
+            const QSet<QString> countries = englishCountryKeys();
+            for (const QStringList& row : readTable(QStringLiteral(":/gazetteer/places.tsv"))) {
+                if (row.size() < 6) {
+                    continue;
+                }
+                const std::size_t index = loaded.cities.size();
+                const QStringList others
+                    = row.size() > 6 ? row[6].split(QChar(';'), Qt::SkipEmptyParts) : QStringList();
+                const QString name = commonName(row[0], others, countries);
+                loaded.cities.push_back(
+                    { name, row[1], row[2], row[3].toDouble(), row[4].toDouble(), row[5].toUInt() });
+                loaded.cityByName[VXGazetteerTable::nameKey(name)].push_back(index);
+                if (name != row[0]) {
+                    loaded.cityByOtherName[VXGazetteerTable::nameKey(row[0])].push_back(index);
+                }
+                for (const QString& other : others) {
+                    loaded.cityByOtherName[VXGazetteerTable::nameKey(other)].push_back(index);
+                }
+                addRegion(loaded, row[1], { row[2], row[1] });
+                addRegion(loaded, stateShown(row[1]), { row[2], row[1] });
             }
-            for (std::size_t index : loaded.cityByName.value(VXGazetteerTable::nameKey(row[1]))) {
-                if (loaded.cities[index].countryCode == row[2]) {
-                    loaded.cityByFormerName[VXGazetteerTable::nameKey(row[0])].push_back(index);
+            for (const QStringList& row : readTable(QStringLiteral(":/gazetteer/othernames.tsv"))) {
+                if (row.size() < 3) {
+                    continue;
+                }
+                for (std::size_t index : loaded.cityByName.value(VXGazetteerTable::nameKey(row[1]))) {
+                    if (loaded.cities[index].countryCode == row[2]) {
+                        loaded.cityByFormerName[VXGazetteerTable::nameKey(row[0])].push_back(index);
+                    }
                 }
             }
-        }
-        for (const QStringList& row : readTable(QStringLiteral(":/gazetteer/regions.tsv"))) {
-            if (row.size() < 3) {
-                continue;
-            }
-            if (!row[1].isEmpty()) {
-                addRegion(loaded, row[1], {row[0], row[1]});
-                addRegion(loaded, stateShown(row[1]), {row[0], row[1]});
-            }
-            for (const QString& other : row[2].split(QChar(';'), Qt::SkipEmptyParts)) {
-                addRegion(loaded, other, {row[0], row[1]});
-            }
-        }
-        for (const QStringList& row : readTable(QStringLiteral(":/gazetteer/landmarks.tsv"))) {
-            if (row.size() < 5) {
-                continue;
-            }
-            const std::size_t index = loaded.landmarks.size();
-            loaded.landmarks.push_back({row[0], row[1], row[2], row[3].toDouble(), row[4].toDouble()});
-            loaded.landmarkByName[VXGazetteerTable::nameKey(row[0])].push_back(index);
-            if (row.size() > 5) {
-                for (const QString& other : row[5].split(QChar(';'), Qt::SkipEmptyParts)) {
-                    loaded.landmarkByName[VXGazetteerTable::nameKey(other)].push_back(index);
+            for (const QStringList& row : readTable(QStringLiteral(":/gazetteer/regions.tsv"))) {
+                if (row.size() < 3) {
+                    continue;
+                }
+                if (!row[1].isEmpty()) {
+                    addRegion(loaded, row[1], { row[0], row[1] });
+                    addRegion(loaded, stateShown(row[1]), { row[0], row[1] });
+                }
+                for (const QString& other : row[2].split(QChar(';'), Qt::SkipEmptyParts)) {
+                    addRegion(loaded, other, { row[0], row[1] });
                 }
             }
-        }
-        return loaded;
-    }();
-    return data;
-}
+            for (const QStringList& row : readTable(QStringLiteral(":/gazetteer/landmarks.tsv"))) {
+                if (row.size() < 5) {
+                    continue;
+                }
+                const std::size_t index = loaded.landmarks.size();
+                loaded.landmarks.push_back({ row[0], row[1], row[2], row[3].toDouble(), row[4].toDouble() });
+                loaded.landmarkByName[VXGazetteerTable::nameKey(row[0])].push_back(index);
+                if (row.size() > 5) {
+                    for (const QString& other : row[5].split(QChar(';'), Qt::SkipEmptyParts)) {
+                        loaded.landmarkByName[VXGazetteerTable::nameKey(other)].push_back(index);
+                    }
+                }
+            }
+            return loaded;
+        }();
+        return data;
+    }
 
 }
 
 namespace {
 
-// Short keys ("in", "me", "or", "la") are words as often as abbreviations: they count only
-// written in capitals or with a period ("IN", "Pa.").
-bool writtenAsAbbreviation(const QString& text, const QString& key)
-{
-    if (key.size() > 2) {
-        return true;
+    // Short keys ("in", "me", "or", "la") are words as often as abbreviations: they count only
+    // written in capitals or with a period ("IN", "Pa.").
+    bool writtenAsAbbreviation(const QString& text, const QString& key)
+    {
+        if (key.size() > 2) {
+            return true;
+        }
+        if (text.contains(QChar('.'))) {
+            return text[0].isUpper();
+        }
+        return text == text.toUpper();
     }
-    if (text.contains(QChar('.'))) {
-        return text[0].isUpper();
+
+    bool sameState(const QString& a, const QString& b)
+    {
+        return VXGazetteerTable::nameKey(a) == VXGazetteerTable::nameKey(b);
     }
-    return text == text.toUpper();
-}
 
-bool sameState(const QString& a, const QString& b) { return VXGazetteerTable::nameKey(a) == VXGazetteerTable::nameKey(b); }
-
-// Below this a city does not outrank a state of its name elsewhere: "Oregon" is the state, not
-// Oregon, Ohio; "Washington" is still the capital.
-constexpr quint32 largeCity = 500000;
+    // Below this a city does not outrank a state of its name elsewhere: "Oregon" is the state, not
+    // Oregon, Ohio; "Washington" is still the capital.
+    constexpr quint32 largeCity = 500000;
 
 }
 
 // A state's name that is also a city's names the state, unless the city lies in that state
 // ("Oaxaca", "New York") or is a large one.
-template<typename Fits>
+template <typename Fits>
 bool stateBeforeCity(const QString& key, const City& city, const Fits& fits, const PlaceData& data)
 {
     if (city.population >= largeCity) {
@@ -245,8 +249,8 @@ namespace {
 }
 
 using gazetteertable::City;
-using gazetteertable::Region;
 using gazetteertable::fromIcu;
+using gazetteertable::Region;
 
 std::shared_ptr<const VXGazetteerTable> VXGazetteerTable::forLanguage(const QString& language)
 {
@@ -262,7 +266,8 @@ std::shared_ptr<const VXGazetteerTable> VXGazetteerTable::forLanguage(const QStr
 
 VXGazetteerTable::VXGazetteerTable(const QString& language)
 {
-    const icu::Locale shownIn = icu::Locale::createCanonical(QString(language).replace(QChar('-'), QChar('_')).toUtf8().constData());
+    const icu::Locale shownIn
+        = icu::Locale::createCanonical(QString(language).replace(QChar('-'), QChar('_')).toUtf8().constData());
     homeCountry_ = QString::fromLatin1(shownIn.getCountry());
     for (const char* const* code = icu::Locale::getISOCountries(); *code != nullptr; ++code) {
         const icu::Locale country("", *code);
@@ -271,7 +276,7 @@ VXGazetteerTable::VXGazetteerTable(const QString& language)
         icu::UnicodeString local;
         country.getDisplayCountry(icu::Locale::getEnglish(), english);
         country.getDisplayCountry(shownIn, local);
-        for (const QString& name : {fromIcu(english), fromIcu(local)}) {
+        for (const QString& name : { fromIcu(english), fromIcu(local) }) {
             if (name.isEmpty() || name == isoCode) {
                 continue;
             }
@@ -305,7 +310,10 @@ std::optional<QString> VXGazetteerTable::countryCodeNamed(const QString& key) co
     return std::nullopt;
 }
 
-QString VXGazetteerTable::countryName(const QString& code) const { return countryNameByCode_.value(code, code); }
+QString VXGazetteerTable::countryName(const QString& code) const
+{
+    return countryNameByCode_.value(code, code);
+}
 
 std::optional<VXResolvedPlace> VXGazetteerTable::resolve(const QString& phrase) const
 {
@@ -326,7 +334,7 @@ std::optional<VXResolvedPlace> VXGazetteerTable::resolve(const QString& phrase) 
     for (int n = 1; n <= std::min<int>(3, words.size() - 1); ++n) {
         const QString tail = words.mid(words.size() - n).join(QChar(' '));
         if (!regionsNamed(tail).empty()) {
-            return resolveName(words.mid(0, words.size() - n).join(QChar(' ')), QStringList{tail} + parts);
+            return resolveName(words.mid(0, words.size() - n).join(QChar(' ')), QStringList { tail } + parts);
         }
     }
     return std::nullopt;
@@ -343,7 +351,7 @@ std::vector<gazetteertable::Region> VXGazetteerTable::regionsNamed(const QString
         regions = data().regionByName.value(key);
     }
     if (const auto code = countryCodeNamed(key); code && key.size() > 2) {
-        regions.push_back({*code, {}});
+        regions.push_back({ *code, {} });
     }
     return regions;
 }
@@ -361,7 +369,9 @@ std::optional<VXResolvedPlace> VXGazetteerTable::resolveName(const QString& name
         for (const auto& options : filters) {
             bool any = false;
             for (const Region& region : options) {
-                any = any || (region.countryCode == countryCode && (region.state.isEmpty() || gazetteertable::sameState(region.state, state)));
+                any = any
+                    || (region.countryCode == countryCode
+                        && (region.state.isEmpty() || gazetteertable::sameState(region.state, state)));
             }
             if (!any) {
                 return false;
@@ -376,13 +386,13 @@ std::optional<VXResolvedPlace> VXGazetteerTable::resolveName(const QString& name
     for (std::size_t index : data().landmarkByName.value(key)) {
         const gazetteertable::Landmark& landmark = data().landmarks[index];
         if (fits(landmark.countryCode, landmark.state)) {
-            return VXResolvedPlace{landmark.name, {}, gazetteertable::stateShown(landmark.state), countryName(landmark.countryCode),
-                                   landmark.countryCode, landmark.latitude, landmark.longitude};
+            return VXResolvedPlace { landmark.name, {}, gazetteertable::stateShown(landmark.state),
+                countryName(landmark.countryCode), landmark.countryCode, landmark.latitude, landmark.longitude };
         }
     }
     const auto countryPlace = [this](const QString& code) {
         const QString country = countryName(code);
-        return VXResolvedPlace{country, {}, {}, country, code, std::nullopt, std::nullopt};
+        return VXResolvedPlace { country, {}, {}, country, code, std::nullopt, std::nullopt };
     };
     auto country = countryCodeNamed(key);
     if (!country && gazetteertable::writtenAsAbbreviation(name, key)) {
@@ -397,7 +407,8 @@ std::optional<VXResolvedPlace> VXGazetteerTable::resolveName(const QString& name
         for (const Region& region : data().regionByName.value(key)) {
             if (!region.state.isEmpty() && region.countryCode == homeCountry_) {
                 const QString state = gazetteertable::stateShown(region.state);
-                return VXResolvedPlace{state, {}, state, countryName(region.countryCode), region.countryCode, std::nullopt, std::nullopt};
+                return VXResolvedPlace { state, {}, state, countryName(region.countryCode), region.countryCode,
+                    std::nullopt, std::nullopt };
             }
         }
         return countryPlace(*country);
@@ -416,8 +427,8 @@ std::optional<VXResolvedPlace> VXGazetteerTable::resolveName(const QString& name
         }
     }
     if (best != nullptr && !gazetteertable::stateBeforeCity(key, *best, fits, data())) {
-        return VXResolvedPlace{best->name, best->name, gazetteertable::stateShown(best->state), countryName(best->countryCode),
-                               best->countryCode, best->latitude, best->longitude, best->population};
+        return VXResolvedPlace { best->name, best->name, gazetteertable::stateShown(best->state),
+            countryName(best->countryCode), best->countryCode, best->latitude, best->longitude, best->population };
     }
     if (country) {
         return countryPlace(*country);
@@ -431,7 +442,8 @@ std::optional<VXResolvedPlace> VXGazetteerTable::resolveName(const QString& name
         }
         if (fits(region.countryCode, region.state)) {
             const QString state = gazetteertable::stateShown(region.state);
-            return VXResolvedPlace{state, {}, state, countryName(region.countryCode), region.countryCode, std::nullopt, std::nullopt};
+            return VXResolvedPlace { state, {}, state, countryName(region.countryCode), region.countryCode,
+                std::nullopt, std::nullopt };
         }
     }
     return std::nullopt;
@@ -461,8 +473,9 @@ QString VXGazetteerTable::foldedText(const QString& text)
 
 QString VXGazetteerTable::nameKey(const QString& text)
 {
-    static const std::pair<QLatin1String, QLatin1String> spelledOut[] = {
-        {QLatin1String("st"), QLatin1String("saint")}, {QLatin1String("mt"), QLatin1String("mount")}, {QLatin1String("ft"), QLatin1String("fort")}};
+    static const std::pair<QLatin1String, QLatin1String> spelledOut[]
+        = { { QLatin1String("st"), QLatin1String("saint") }, { QLatin1String("mt"), QLatin1String("mount") },
+              { QLatin1String("ft"), QLatin1String("fort") } };
     const QString folded = foldedText(text);
     const int size = int(folded.size());
     const auto isWordCharacter = [](QChar c) { return c.isLetterOrNumber() || c == QChar('_'); };
@@ -488,7 +501,8 @@ QString VXGazetteerTable::nameKey(const QString& text)
                 ++next;
             }
             const QStringView word = QStringView(folded).mid(i, 2);
-            const auto found = std::find_if(std::begin(spelledOut), std::end(spelledOut), [&](const auto& pair) { return word == pair.first; });
+            const auto found = std::find_if(
+                std::begin(spelledOut), std::end(spelledOut), [&](const auto& pair) { return word == pair.first; });
             if (found != std::end(spelledOut) && next < size && folded[next].isSpace()) {
                 if (pendingBlank) {
                     key.append(QChar(' '));
@@ -512,7 +526,7 @@ QString VXGazetteerTable::nameKey(const QString& text)
 QString VXResolvedPlace::addressText() const
 {
     QStringList parts;
-    for (const QString& part : {name, city, state, country}) {
+    for (const QString& part : { name, city, state, country }) {
         if (!part.isEmpty() && !parts.contains(part)) {
             parts.append(part);
         }

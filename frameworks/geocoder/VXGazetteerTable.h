@@ -12,14 +12,14 @@
 
 // A place found for a name or an address text: what an address record needs.
 struct VXGEOCODER_EXPORT VXResolvedPlace {
-    QString name;         // the place as named: a city, a landmark, a region or a country
-    QString city;         // empty for landmarks, regions and countries
+    QString name; // the place as named: a city, a landmark, a region or a country
+    QString city; // empty for landmarks, regions and countries
     QString state;
     QString country;
-    QString countryCode;  // ISO 3166-1 alpha-2
+    QString countryCode; // ISO 3166-1 alpha-2
     std::optional<double> latitude;
     std::optional<double> longitude;
-    quint32 population = 0;  // of a city; 0 when not known
+    quint32 population = 0; // of a city; 0 when not known
 
     // "Name, State, Country" without empty or repeated parts.
     QString addressText() const;

@@ -17,8 +17,8 @@
 
 // Called once per request, on a geocoder thread (not the main thread), with the address records
 // made from the results (possibly none) and the error (possibly none).
-using VXGeocoderCompletion =
-    std::function<void(std::vector<VXTarnvelRef> places, std::optional<VXGeocoderError> error)>;
+using VXGeocoderCompletion
+    = std::function<void(std::vector<VXTarnvelRef> places, std::optional<VXGeocoderError> error)>;
 
 class VXGEOCODER_EXPORT VXGeocoderInterface {
 public:
@@ -66,10 +66,10 @@ public:
 private:
     VXGeocoder();
 
-    void deliver(const QString& address, std::vector<VXGeocodingResult> results,
-        std::optional<VXGeocoderError> error, const VXGeocoderCompletion& completion) const;
+    void deliver(const QString& address, std::vector<VXGeocodingResult> results, std::optional<VXGeocoderError> error,
+        const VXGeocoderCompletion& completion) const;
 
-    std::atomic<std::uint64_t> service_{0};
+    std::atomic<std::uint64_t> service_ { 0 };
     VXWebGeocoder web_;
     VXGazetteerGeocoder gazetteer_;
 };

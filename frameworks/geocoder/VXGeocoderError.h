@@ -27,5 +27,5 @@ struct VXGEOCODER_EXPORT VXGeocoderError {
 };
 
 // One answer per request: the results (possibly none) and the error (possibly none).
-using VXGeocodingAnswer =
-    std::function<void(std::vector<VXGeocodingResult> results, std::optional<VXGeocoderError> error)>;
+using VXGeocodingAnswer
+    = std::function<void(std::vector<VXGeocodingResult> results, std::optional<VXGeocoderError> error)>;

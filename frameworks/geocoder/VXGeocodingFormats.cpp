@@ -55,15 +55,14 @@ double coordinate(const json& object, const char* key)
 
 VXGeocoderError badResponse(const QString& message)
 {
-    return {VXGeocoderError::Kind::badResponse, message};
+    return { VXGeocoderError::Kind::badResponse, message };
 }
 
 VXGeocodingResult googleResult(const json& item)
 {
     VXGeocodingResult result;
     if (const auto geometry = item.find("geometry"); geometry != item.end() && geometry->is_object()) {
-        if (const auto location = geometry->find("location");
-            location != geometry->end() && location->is_object()) {
+        if (const auto location = geometry->find("location"); location != geometry->end() && location->is_object()) {
             result.latitude = coordinate(*location, "lat");
             result.longitude = coordinate(*location, "lng");
         }
@@ -117,11 +116,11 @@ VXGeocodingResult nominatimResult(const json& item)
         return result;
     }
     result.streetNumber = text(*address, "house_number");
-    result.route = firstText(*address, {"road", "pedestrian"});
-    result.neighborhood = firstText(*address, {"neighbourhood", "quarter"});
-    result.subLocality = firstText(*address, {"suburb", "city_district", "borough"});
-    result.locality = firstText(*address, {"city", "town", "village", "hamlet", "municipality"});
-    result.administrativeArea = firstText(*address, {"state", "province"});
+    result.route = firstText(*address, { "road", "pedestrian" });
+    result.neighborhood = firstText(*address, { "neighbourhood", "quarter" });
+    result.subLocality = firstText(*address, { "suburb", "city_district", "borough" });
+    result.locality = firstText(*address, { "city", "town", "village", "hamlet", "municipality" });
+    result.administrativeArea = firstText(*address, { "state", "province" });
     result.postalCode = text(*address, "postcode");
     result.country = text(*address, "country");
     result.isoCountryCode = text(*address, "country_code").toUpper();
@@ -143,8 +142,7 @@ QString defaultBaseUrl(VXWebGeocoderFormat format)
     return {};
 }
 
-QByteArray requestUrl(VXWebGeocoderFormat format, const QString& baseUrl, const QString& address,
-    const QString& apiKey)
+QByteArray requestUrl(VXWebGeocoderFormat format, const QString& baseUrl, const QString& address, const QString& apiKey)
 {
     QByteArray url = (baseUrl.isEmpty() ? defaultBaseUrl(format) : baseUrl).toUtf8();
     url += url.contains('?') ? '&' : '?';
@@ -163,7 +161,7 @@ VXGeocodingReply parseGoogle(const QByteArray& body)
 {
     const json answer = json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
     if (!answer.is_object()) {
-        return {{}, badResponse(QStringLiteral("the answer is not a JSON object"))};
+        return { {}, badResponse(QStringLiteral("the answer is not a JSON object")) };
     }
     const QString status = text(answer, "status");
     if (status == QLatin1String("ZERO_RESULTS")) {
@@ -174,11 +172,11 @@ VXGeocodingReply parseGoogle(const QByteArray& body)
         if (const QString detail = text(answer, "error_message"); !detail.isEmpty()) {
             message += QStringLiteral(": ") + detail;
         }
-        return {{}, VXGeocoderError{VXGeocoderError::Kind::service, message}};
+        return { {}, VXGeocoderError { VXGeocoderError::Kind::service, message } };
     }
     const auto items = answer.find("results");
     if (items == answer.end() || !items->is_array()) {
-        return {{}, badResponse(QStringLiteral("the answer holds no result list"))};
+        return { {}, badResponse(QStringLiteral("the answer holds no result list")) };
     }
     VXGeocodingReply reply;
     for (const json& item : *items) {
@@ -196,11 +194,12 @@ VXGeocodingReply parseNominatim(const QByteArray& body)
         const json& error = answer["error"];
         QString message = error.is_string() ? QString::fromStdString(error.get<std::string>())
                                             : (error.is_object() ? text(error, "message") : QString());
-        return {{}, VXGeocoderError{VXGeocoderError::Kind::service,
-                        message.isEmpty() ? QStringLiteral("the service reported an error") : message}};
+        return { {},
+            VXGeocoderError { VXGeocoderError::Kind::service,
+                message.isEmpty() ? QStringLiteral("the service reported an error") : message } };
     }
     if (!answer.is_array()) {
-        return {{}, badResponse(QStringLiteral("the answer is not a JSON list"))};
+        return { {}, badResponse(QStringLiteral("the answer is not a JSON list")) };
     }
     VXGeocodingReply reply;
     for (const json& item : answer) {

@@ -28,8 +28,8 @@ VXGEOCODER_EXPORT QString defaultBaseUrl(VXWebGeocoderFormat format);
 
 // The search request for the address (percent-encoded) against the base URL, which may carry
 // a query of its own. Holds the API key for the Google format: never log it.
-VXGEOCODER_EXPORT QByteArray requestUrl(VXWebGeocoderFormat format, const QString& baseUrl, const QString& address,
-    const QString& apiKey);
+VXGEOCODER_EXPORT QByteArray requestUrl(
+    VXWebGeocoderFormat format, const QString& baseUrl, const QString& address, const QString& apiKey);
 
 // The results of a successful HTTP answer's body.
 VXGEOCODER_EXPORT VXGeocodingReply parseGoogle(const QByteArray& body);

@@ -116,8 +116,8 @@ void VXWebGeocoder::geocode(const QString& address, VXGeocodingAnswer answer)
     Request request;
     {
         std::lock_guard lock(settingsMutex_);
-        request = {address, apiKey_.isEmpty() ? VXWebGeocoderFormat::nominatim : VXWebGeocoderFormat::google,
-            apiKey_, baseUrl_, userAgent_, timeout_, generation_.load()};
+        request = { address, apiKey_.isEmpty() ? VXWebGeocoderFormat::nominatim : VXWebGeocoderFormat::google, apiKey_,
+            baseUrl_, userAgent_, timeout_, generation_.load() };
     }
     queue_.async([this, request = std::move(request), answer = std::move(answer)] { run(request, answer); });
 }
@@ -135,8 +135,7 @@ bool VXWebGeocoder::waitForPacing(const Request& request)
 {
     std::unique_lock lock(pacingMutex_);
     if (lastNominatimRequest_) {
-        pacingWake_.wait_until(lock, *lastNominatimRequest_ + nominatimInterval,
-            [&] { return isCancelled(request); });
+        pacingWake_.wait_until(lock, *lastNominatimRequest_ + nominatimInterval, [&] { return isCancelled(request); });
     }
     if (isCancelled(request)) {
         return false;
@@ -147,13 +146,13 @@ bool VXWebGeocoder::waitForPacing(const Request& request)
 
 void VXWebGeocoder::run(const Request& request, const VXGeocodingAnswer& answer)
 {
-    const VXGeocoderError cancelled{VXGeocoderError::Kind::cancelled, {}};
+    const VXGeocoderError cancelled { VXGeocoderError::Kind::cancelled, {} };
     if (isCancelled(request)) {
         answer({}, cancelled);
         return;
     }
-    const QByteArray url =
-        VXGeocodingFormats::requestUrl(request.format, request.baseUrl, request.address, request.apiKey);
+    const QByteArray url
+        = VXGeocodingFormats::requestUrl(request.format, request.baseUrl, request.address, request.apiKey);
     const bool isNominatim = request.format == VXWebGeocoderFormat::nominatim;
     if (isNominatim) {
         const auto kept = std::find_if(nominatimAnswers_.begin(), nominatimAnswers_.end(),
@@ -170,7 +169,7 @@ void VXWebGeocoder::run(const Request& request, const VXGeocodingAnswer& answer)
     const QByteArray userAgent = request.userAgent.toUtf8();
     CURL* curl = curl_easy_init();
     if (!curl) {
-        answer({}, VXGeocoderError{VXGeocoderError::Kind::unreachable, QStringLiteral("no HTTP client")});
+        answer({}, VXGeocoderError { VXGeocoderError::Kind::unreachable, QStringLiteral("no HTTP client") });
         return;
     }
     Transfer transfer;
@@ -207,16 +206,17 @@ void VXWebGeocoder::run(const Request& request, const VXGeocodingAnswer& answer)
         return;
     }
     if (transfer.tooLarge) {
-        answer({}, VXGeocoderError{VXGeocoderError::Kind::badResponse, QStringLiteral("the answer is too large")});
+        answer({}, VXGeocoderError { VXGeocoderError::Kind::badResponse, QStringLiteral("the answer is too large") });
         return;
     }
     if (code != CURLE_OK) {
-        const QString message = errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(code));
-        answer({}, VXGeocoderError{VXGeocoderError::Kind::unreachable, scrubbed(message, url, request.apiKey)});
+        const QString message
+            = errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(code));
+        answer({}, VXGeocoderError { VXGeocoderError::Kind::unreachable, scrubbed(message, url, request.apiKey) });
         return;
     }
     if (status != 200) {
-        answer({}, VXGeocoderError{VXGeocoderError::Kind::httpStatus, QStringLiteral("HTTP status %1").arg(status)});
+        answer({}, VXGeocoderError { VXGeocoderError::Kind::httpStatus, QStringLiteral("HTTP status %1").arg(status) });
         return;
     }
 

@@ -24,8 +24,8 @@
 // answering a repeated Nominatim search from the answers kept, as that service's usage policy asks.
 class VXGEOCODER_EXPORT VXWebGeocoder {
 public:
-    static constexpr std::chrono::milliseconds nominatimInterval{1000};
-    static constexpr std::chrono::milliseconds defaultTimeout{20000};
+    static constexpr std::chrono::milliseconds nominatimInterval { 1000 };
+    static constexpr std::chrono::milliseconds defaultTimeout { 20000 };
     static constexpr std::size_t keptNominatimAnswers = 64;
 
     VXWebGeocoder();
@@ -73,7 +73,7 @@ private:
     QString userAgent_;
     std::chrono::milliseconds timeout_ = defaultTimeout;
 
-    std::atomic<std::uint64_t> generation_{0};
+    std::atomic<std::uint64_t> generation_ { 0 };
     std::mutex pacingMutex_;
     std::condition_variable pacingWake_;
     std::optional<std::chrono::steady_clock::time_point> lastNominatimRequest_;

@@ -49,6 +49,6 @@ std::optional<QColor> colorWithHexAndAlpha(const QString& hex, double alpha)
         return std::nullopt;
     }
     const QStringView digits(hex);
-    return colorWithRGBA(scannedHexValue(digits.mid(0, 2)), scannedHexValue(digits.mid(2, 2)),
-        scannedHexValue(digits.mid(4, 2)), alpha);
+    return colorWithRGBA(
+        scannedHexValue(digits.mid(0, 2)), scannedHexValue(digits.mid(2, 2)), scannedHexValue(digits.mid(4, 2)), alpha);
 }

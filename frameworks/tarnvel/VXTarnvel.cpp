@@ -166,8 +166,8 @@ VXTarnvelRef VXTarnvelStringConversion::tarnvelUsingString(const OptionalText& t
     if (fields.size() < 2) {
         return nullptr;
     }
-    const VXLocationRef location =
-        VXLocation::locationUsingLatitude(leadingDecimalValue(fields[0]), leadingDecimalValue(fields[1]));
+    const VXLocationRef location
+        = VXLocation::locationUsingLatitude(leadingDecimalValue(fields[0]), leadingDecimalValue(fields[1]));
     OptionalText sublocation;
     OptionalText city;
     OptionalText state;

@@ -14,8 +14,8 @@ VXTarnvelRef VXTarnvelBrenikConvertion::tarnvelUsingAddress(const VXGeocodingRes
     if (result.placemark) {
         return VXTarnvelAppleConvertion::tarnvelUsingPlacemark(result.placemark);
     }
-    const VXLocationRef location =
-        VXLocation::locationUsingLatitude(result.latitude, result.longitude, QDateTime::currentDateTime());
+    const VXLocationRef location
+        = VXLocation::locationUsingLatitude(result.latitude, result.longitude, QDateTime::currentDateTime());
 
     QString sublocation = result.streetNumber;
     if (!result.route.isEmpty()) {
@@ -32,6 +32,6 @@ VXTarnvelRef VXTarnvelBrenikConvertion::tarnvelUsingAddress(const VXGeocodingRes
     }
     // An empty postal town does not hide the locality.
     const QString city = result.postalTown && !result.postalTown->isEmpty() ? *result.postalTown : result.locality;
-    return VXTarnvel::tarnvelUsingSublocation(
-        sublocation, city, result.administrativeArea, result.postalCode, result.country, result.isoCountryCode, location);
+    return VXTarnvel::tarnvelUsingSublocation(sublocation, city, result.administrativeArea, result.postalCode,
+        result.country, result.isoCountryCode, location);
 }

@@ -29,35 +29,35 @@ inline constexpr std::string_view caseNameOf = typeName.view();
 // upper camel case) with the carried values as members in order; `name` is the case name and
 // `labels` holds the members' names, which are the labels of the printed form.
 #define PELMORA_CASE_NAME(Type) static constexpr std::string_view name = caseNameOf<#Type>;
-#define PELMORA_CASE(Type) \
-    struct Type {          \
-        PELMORA_CASE_NAME(Type) \
+#define PELMORA_CASE(Type)                                                                                             \
+    struct Type {                                                                                                      \
+        PELMORA_CASE_NAME(Type)                                                                                        \
     }
-#define PELMORA_CASE_1(Type, Type1, member1) \
-    struct Type {                             \
-        Type1 member1;                        \
-        PELMORA_CASE_NAME(Type)               \
-        static constexpr std::array<std::string_view, 1> labels { #member1 }; \
+#define PELMORA_CASE_1(Type, Type1, member1)                                                                           \
+    struct Type {                                                                                                      \
+        Type1 member1;                                                                                                 \
+        PELMORA_CASE_NAME(Type)                                                                                        \
+        static constexpr std::array<std::string_view, 1> labels { #member1 };                                          \
     }
-#define PELMORA_CASE_2(Type, Type1, member1, Type2, member2) \
-    struct Type {                                             \
-        Type1 member1;                                        \
-        Type2 member2;                                        \
-        PELMORA_CASE_NAME(Type)                               \
-        static constexpr std::array<std::string_view, 2> labels { #member1, #member2 }; \
+#define PELMORA_CASE_2(Type, Type1, member1, Type2, member2)                                                           \
+    struct Type {                                                                                                      \
+        Type1 member1;                                                                                                 \
+        Type2 member2;                                                                                                 \
+        PELMORA_CASE_NAME(Type)                                                                                        \
+        static constexpr std::array<std::string_view, 2> labels { #member1, #member2 };                                \
     }
-#define PELMORA_CASE_3(Type, Type1, member1, Type2, member2, Type3, member3) \
-    struct Type {                                                             \
-        Type1 member1;                                                        \
-        Type2 member2;                                                        \
-        Type3 member3;                                                        \
-        PELMORA_CASE_NAME(Type)                                               \
-        static constexpr std::array<std::string_view, 3> labels { #member1, #member2, #member3 }; \
+#define PELMORA_CASE_3(Type, Type1, member1, Type2, member2, Type3, member3)                                           \
+    struct Type {                                                                                                      \
+        Type1 member1;                                                                                                 \
+        Type2 member2;                                                                                                 \
+        Type3 member3;                                                                                                 \
+        PELMORA_CASE_NAME(Type)                                                                                        \
+        static constexpr std::array<std::string_view, 3> labels { #member1, #member2, #member3 };                      \
     }
 // A case carrying one value without a label.
-#define PELMORA_CASE_UNLABELLED(Type, Type1, member1) \
-    struct Type {                                      \
-        Type1 member1;                                 \
-        PELMORA_CASE_NAME(Type)                        \
-        static constexpr std::array<std::string_view, 1> labels { "" }; \
+#define PELMORA_CASE_UNLABELLED(Type, Type1, member1)                                                                  \
+    struct Type {                                                                                                      \
+        Type1 member1;                                                                                                 \
+        PELMORA_CASE_NAME(Type)                                                                                        \
+        static constexpr std::array<std::string_view, 1> labels { "" };                                                \
     }

@@ -38,7 +38,8 @@ PELMORA_CASE_1(UpdatePeopleGedcom, QStringList, people);
 PELMORA_CASE_1(UpdateRelationships, QStringList, relationships);
 PELMORA_CASE_1(InitiateImageDescriptionParsing, QString, text);
 PELMORA_CASE_1(CompleteImageDescriptionParsing, std::optional<Payload<const DescribeData>>, describe);
-PELMORA_CASE_3(SelectReusedDataForDescription, std::optional<int>, names, std::optional<int>, date, std::optional<int>, place);
+PELMORA_CASE_3(
+    SelectReusedDataForDescription, std::optional<int>, names, std::optional<int>, date, std::optional<int>, place);
 PELMORA_CASE_1(UpdateImageTypes, std::vector<ImageType>, types);
 PELMORA_CASE_1(UpdateMakeCopy, bool, should);
 PELMORA_CASE_1(UpdateRenameUsingDateFormat, bool, should);

@@ -35,8 +35,7 @@ template <class T>
 class Payload {
 public:
     template <class U>
-        requires std::convertible_to<U*, T*>
-    Payload(std::shared_ptr<U> object)
+    requires std::convertible_to<U*, T*> Payload(std::shared_ptr<U> object)
         : object_(std::move(object))
         , print_(&printObject)
     {

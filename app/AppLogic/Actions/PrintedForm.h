@@ -36,7 +36,8 @@ struct SetOf {
 // Enumerations without carried values that are printed inside commands. A specialization gives
 // `typeName` and, unless the type prints without its case, `caseName(value)`.
 template <class Enumeration>
-struct EnumerationTraits { };
+struct EnumerationTraits {
+};
 
 template <>
 struct EnumerationTraits<ImageType> {
@@ -64,38 +65,55 @@ struct EnumerationTraits<Panel> {
 // A case struct has `name`, and `labels` with one entry per data member (an empty label for an
 // unlabelled value) when it carries values.
 template <class T>
-concept CommandFamily = requires(const T& family) {
-    { T::typeName } -> std::convertible_to<std::string_view>;
+concept CommandFamily = requires(const T& family)
+{
+    {
+        T::typeName
+        } -> std::convertible_to<std::string_view>;
     family.index();
 };
 
 template <class T>
-concept PlainEnumeration = requires { EnumerationTraits<T>::typeName; };
+concept PlainEnumeration = requires
+{
+    EnumerationTraits<T>::typeName;
+};
 
 namespace printing {
 
 template <class T>
-struct IsOptional : std::false_type { };
+struct IsOptional : std::false_type {
+};
 template <class T>
-struct IsOptional<std::optional<T>> : std::true_type { };
+struct IsOptional<std::optional<T>> : std::true_type {
+};
 
 template <class T>
-struct IsList : std::false_type { };
+struct IsList : std::false_type {
+};
 template <class T>
-struct IsList<std::vector<T>> : std::true_type { };
+struct IsList<std::vector<T>> : std::true_type {
+};
 template <class T>
-struct IsList<QList<T>> : std::true_type { };
+struct IsList<QList<T>> : std::true_type {
+};
 template <>
-struct IsList<QStringList> : std::true_type { };
+struct IsList<QStringList> : std::true_type {
+};
 
 template <class T>
-struct IsSet : std::false_type { };
+struct IsSet : std::false_type {
+};
 template <class T>
-struct IsSet<SetOf<T>> : std::true_type { };
+struct IsSet<SetOf<T>> : std::true_type {
+};
 
 template <class T>
-concept PrintsItself = requires(const T& value) {
-    { value.printed() } -> std::same_as<QString>;
+concept PrintsItself = requires(const T& value)
+{
+    {
+        value.printed()
+        } -> std::same_as<QString>;
 };
 
 template <class T>
@@ -106,17 +124,20 @@ struct KeptPrivately;
 // The values the case-names form keeps: enumeration values, nested commands, flags, numbers, and
 // optionals and lists of these.
 template <class T>
-concept CaseValue = CommandFamily<T> || PlainEnumeration<T> || std::integral<T> || std::floating_point<T>
-    || printing::KeptPrivately<T>::value;
+concept CaseValue = CommandFamily<T> || PlainEnumeration<T> || std::integral<T> || std::floating_point<
+    T> || printing::KeptPrivately<T>::value;
 
 namespace printing {
 
 template <class T>
-struct KeptPrivately : std::false_type { };
+struct KeptPrivately : std::false_type {
+};
 template <class T>
-struct KeptPrivately<std::optional<T>> : std::bool_constant<CaseValue<T>> { };
+struct KeptPrivately<std::optional<T>> : std::bool_constant<CaseValue<T>> {
+};
 template <class T>
-struct KeptPrivately<std::vector<T>> : std::bool_constant<CaseValue<T>> { };
+struct KeptPrivately<std::vector<T>> : std::bool_constant<CaseValue<T>> {
+};
 
 template <class Case>
 constexpr std::size_t fieldCount()

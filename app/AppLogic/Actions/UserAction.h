@@ -146,7 +146,8 @@ struct PeopleUserAction
 namespace TaggingUserActions {
 
 PELMORA_CASE_1(ParseDescription, QString, text);
-PELMORA_CASE_3(SelectReusedDataForDescription, std::optional<int>, names, std::optional<int>, date, std::optional<int>, place);
+PELMORA_CASE_3(
+    SelectReusedDataForDescription, std::optional<int>, names, std::optional<int>, date, std::optional<int>, place);
 PELMORA_CASE(ApplyDescription);
 
 }

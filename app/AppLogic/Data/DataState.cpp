@@ -22,7 +22,8 @@ QString printedCount(size_t count)
 
 QString printedOptionalUrl(const std::optional<QUrl>& url)
 {
-    return url ? QStringLiteral("Optional(") + url->toString(QUrl::FullyEncoded) + QLatin1Char(')') : QStringLiteral("nil");
+    return url ? QStringLiteral("Optional(") + url->toString(QUrl::FullyEncoded) + QLatin1Char(')')
+               : QStringLiteral("nil");
 }
 
 template <class Object>
@@ -152,8 +153,8 @@ QString ActiveData::description() const
 {
     QString text = QStringLiteral("<ActiveData ");
     if (folder_) {
-        text += QStringLiteral(", folder: ") + folder_->description() + QStringLiteral(", selected gallery items count: ")
-            + printedCount(galleryItems_.size());
+        text += QStringLiteral(", folder: ") + folder_->description()
+            + QStringLiteral(", selected gallery items count: ") + printedCount(galleryItems_.size());
     }
     if (describe_) {
         text += QStringLiteral(", describe: ") + describe_->description();
@@ -220,7 +221,8 @@ GalleryItemList previewGalleryItems(const GalleryItemSet& selected, const Galler
     const GalleryItem& chosen = **selected.begin();
     const auto isChosen = [&chosen](const GalleryItemRef& item) { return *item == chosen; };
     const auto position = std::find_if(displayed.begin(), displayed.end(), isChosen);
-    if (position == displayed.end() || std::find_if(std::next(position), displayed.end(), isChosen) != displayed.end()) {
+    if (position == displayed.end()
+        || std::find_if(std::next(position), displayed.end(), isChosen) != displayed.end()) {
         return displayed;
     }
     GalleryItemList wrapped;

@@ -87,7 +87,8 @@ public:
     // The photos of the other pair with the given metadata; reads nothing.
     ImageEditingData(const ImageEditingData& other, ReadableMetadataRef metadata);
     // The photos with the given metadata; reads nothing.
-    ImageEditingData(std::optional<QUrl> primaryPhoto, std::optional<QUrl> secondaryPhoto, ReadableMetadataRef metadata);
+    ImageEditingData(
+        std::optional<QUrl> primaryPhoto, std::optional<QUrl> secondaryPhoto, ReadableMetadataRef metadata);
 
     const std::optional<QUrl>& primaryPhoto() const { return primaryPhoto_; }
     const std::optional<QUrl>& secondaryPhoto() const { return secondaryPhoto_; }

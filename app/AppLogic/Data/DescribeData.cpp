@@ -13,7 +13,8 @@ QString quoted(const QString& name)
 
 }
 
-DescribeData::DescribeData(QString text, LocatedPlaceRef place, std::optional<QDateTime> date, std::optional<QStringList> people)
+DescribeData::DescribeData(
+    QString text, LocatedPlaceRef place, std::optional<QDateTime> date, std::optional<QStringList> people)
     : text_(std::move(text))
     , place_(std::move(place))
     , date_(std::move(date))

@@ -1,7 +1,7 @@
 #include "AppLogic/Data/SettingsData.h"
 
-#include "base/Console.h"
 #include "Model/SettingsStorage.h"
+#include "base/Console.h"
 #include "shell/config/Settings.h"
 
 #include <QJsonArray>
@@ -55,7 +55,8 @@ ImageFileSettingsData::ImageFileSettingsData(
 
 QString ImageFileSettingsData::description() const
 {
-    return QStringLiteral("<ImageFileSettingsData availableTypes: \" %1 \", shouldMakeCopy: %2, shouldUseDateFormat: %3>")
+    return QStringLiteral(
+        "<ImageFileSettingsData availableTypes: \" %1 \", shouldMakeCopy: %2, shouldUseDateFormat: %3>")
         .arg(printedTextList(availableExtensions_), printedBool(shouldMakeCopy_), printedBool(shouldUseDateFormat_));
 }
 
@@ -173,16 +174,18 @@ SettingsData::SettingsData(std::shared_ptr<const ImageFileSettingsData> imageFil
 std::shared_ptr<const SettingsData> SettingsData::defaults()
 {
     return std::make_shared<const SettingsData>(
-        std::make_shared<const ImageFileSettingsData>(Settings::program().defaultImageTypes, false, false, SaveLocation::desktop),
+        std::make_shared<const ImageFileSettingsData>(
+            Settings::program().defaultImageTypes, false, false, SaveLocation::desktop),
         false, nullptr, std::make_shared<RecentlyUsedNLTTags>());
 }
 
 std::shared_ptr<const SettingsData> SettingsData::fromStorage(const SettingsStorage& storage)
 {
-    const SaveLocation saveLocation = storage.saveImageLocation() == 1 ? SaveLocation::documents : SaveLocation::desktop;
+    const SaveLocation saveLocation
+        = storage.saveImageLocation() == 1 ? SaveLocation::documents : SaveLocation::desktop;
     auto imageFile = std::make_shared<const ImageFileSettingsData>(
-        SettingsStorage::decodeAvailableTypes(storage.typesData(), Settings::program().defaultImageTypes), storage.shouldMakeCopy(), storage.shouldUseDateFormat(),
-        saveLocation);
+        SettingsStorage::decodeAvailableTypes(storage.typesData(), Settings::program().defaultImageTypes),
+        storage.shouldMakeCopy(), storage.shouldUseDateFormat(), saveLocation);
     std::shared_ptr<RecentlyUsedNLTTags> recentTags;
     if (storage.recentTagsEncoded()) {
         QString error;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Model/ImageType.h"
 #include "Model/FolderItem.h"
+#include "Model/ImageType.h"
 #include "Model/Place.h"
 
 #include <QByteArray>

@@ -1,14 +1,14 @@
 #include "AppLogic/Intents/User.h"
 
+#include "AppLogic/Actions/Event.h"
 #include "AppLogic/Reducers/InterfaceReducer.h"
 #include "AppLogic/Reducers/ListFiles.h"
-#include "metadata/FileManager.h"
 #include "base/Analytics.h"
 #include "base/Console.h"
-#include "AppLogic/Actions/Event.h"
 #include "base/SystemBeep.h"
-#include "shell/config/WebPages.h"
 #include "base/Workspace.h"
+#include "metadata/FileManager.h"
+#include "shell/config/WebPages.h"
 
 #include <variant>
 
@@ -113,7 +113,10 @@ private:
     }
 
     // Gallery.
-    void act(const GallerUserActions::Activate& intent) { data(DataActions::SelectGalleryItems { intent.galleryItems }); }
+    void act(const GallerUserActions::Activate& intent)
+    {
+        data(DataActions::SelectGalleryItems { intent.galleryItems });
+    }
     void act(const GallerUserActions::Deactivate& intent)
     {
         data(DataActions::DeselectGalleryItems { intent.galleryItems });
@@ -243,7 +246,10 @@ private:
     {
         data(DataActions::UpdateSaveImageLocation { intent.location });
     }
-    void act(const SettingsUserActions::FinishEditing&) { interface(InterfaceActions::UpdateScreen { UIScene::flipImage }); }
+    void act(const SettingsUserActions::FinishEditing&)
+    {
+        interface(InterfaceActions::UpdateScreen { UIScene::flipImage });
+    }
     void act(const SettingsUserActions::ShowBackupsFolderInFinder&)
     {
         if (const std::shared_ptr<BackupFolderItem>& folder = dataState().settings()->backupFolder()) {

@@ -18,7 +18,8 @@ ContactStore::AccessQuestion& accessQuestion()
 std::function<ContactStore()>& storeMaker()
 {
     static std::function<ContactStore()> makeStore = [] {
-        return ContactStore(SettingsPersistence::loadContactsAuthorization(), SettingsPersistence::loadContactsSources(), accessQuestion());
+        return ContactStore(SettingsPersistence::loadContactsAuthorization(),
+            SettingsPersistence::loadContactsSources(), accessQuestion());
     };
     return makeStore;
 }

@@ -1,10 +1,10 @@
 #include "AppLogic/Reducers/DataReducer.h"
 
+#include "AppLogic/Actions/Event.h"
 #include "AppLogic/Reducers/DataReducerCases.h"
 #include "AppLogic/Reducers/FlipPhotoCases.h"
 #include "AppLogic/Reducers/SettingsPersistence.h"
 #include "base/Console.h"
-#include "AppLogic/Actions/Event.h"
 
 namespace {
 

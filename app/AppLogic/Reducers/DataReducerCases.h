@@ -105,9 +105,9 @@ using PeopleAndSettingsCases = DataCases::CaseGroup<DataActions::UpdatePeople, D
     DataActions::SaveGedcomPeople, DataActions::HandleContactsLookupState, DataActions::UpdateImageTypes,
     DataActions::UpdateMakeCopy, DataActions::UpdateRenameUsingDateFormat, DataActions::UpdateSaveImageLocation,
     DataActions::UpdateBackupFolder, DataActions::SaveMetedataToSelectedGalleryItems>;
-using DescriptionCases = DataCases::CaseGroup<DataActions::InitiateImageDescriptionParsing,
-    DataActions::CompleteImageDescriptionParsing, DataActions::SelectReusedDataForDescription,
-    DataActions::ApplyImageDescription>;
+using DescriptionCases
+    = DataCases::CaseGroup<DataActions::InitiateImageDescriptionParsing, DataActions::CompleteImageDescriptionParsing,
+        DataActions::SelectReusedDataForDescription, DataActions::ApplyImageDescription>;
 
 inline std::optional<DataState> reduceFlipPhotoCases(const DataAction& action, const DataState& state)
 {

@@ -59,8 +59,8 @@ DescribeDataRef describeDataFromResult(const std::shared_ptr<const VXParserResul
             place = std::make_shared<const LocatedPlace>(*address, result->location());
         }
     }
-    return std::make_shared<const DescribeData>(text, std::move(place), result ? result->date() : std::nullopt,
-        result ? result->persons() : std::nullopt);
+    return std::make_shared<const DescribeData>(
+        text, std::move(place), result ? result->date() : std::nullopt, result ? result->persons() : std::nullopt);
 }
 
 void initiateImageDescriptionParsing(const QString& text, const PeopleData& people, const DataState& state)
@@ -76,8 +76,8 @@ void initiateImageDescriptionParsing(const QString& text, const PeopleData& peop
         config->updateEventParserServiceProvider(parserServiceProvider);
         config->updateGeocoderServiceProvider(parserServiceProvider);
     }
-    const VXRelationshipDictionary relationships
-        = VXPeopleEntitled::composeRelationshipsFrom(VXPeopleEntitled::buildRelationshipsListUsing(people.relationships()));
+    const VXRelationshipDictionary relationships = VXPeopleEntitled::composeRelationshipsFrom(
+        VXPeopleEntitled::buildRelationshipsListUsing(people.relationships()));
     const std::shared_ptr<const VXPeopleEntitled> entitled = VXPeopleEntitled::entitledUsingPeople(
         people.people() + people.contacts() + people.peopleGedcom(), relationships);
     if (!config || !entitled) {
@@ -90,9 +90,10 @@ void initiateImageDescriptionParsing(const QString& text, const PeopleData& peop
     if (!parserSlot()) {
         return;
     }
-    parserSlot()->parseText(text, [parse, pair, text](std::shared_ptr<const VXParserResult> result, std::shared_ptr<const void>) {
-        completeParse(parse, pair, describeDataFromResult(result, text));
-    });
+    parserSlot()->parseText(
+        text, [parse, pair, text](std::shared_ptr<const VXParserResult> result, std::shared_ptr<const void>) {
+            completeParse(parse, pair, describeDataFromResult(result, text));
+        });
 }
 
 ActiveDataRef withDescribe(const ActiveData& active, DescribeDataRef describe)
@@ -104,7 +105,8 @@ ActiveDataRef withDescribe(const ActiveData& active, DescribeDataRef describe)
 // The recent entry at the index: none for a negative index, the current value for an index past
 // the list or no index.
 template <class Value>
-std::optional<Value> reused(const std::optional<int>& index, const std::vector<Value>& recent, std::optional<Value> current)
+std::optional<Value> reused(
+    const std::optional<int>& index, const std::vector<Value>& recent, std::optional<Value> current)
 {
     if (!index || *index >= static_cast<int>(recent.size())) {
         return current;
@@ -121,9 +123,10 @@ DataState selectReusedData(const DataActions::SelectReusedDataForDescription& co
     const RecentlyUsedNLTTags& recent = *state.settings()->recentTags();
     const std::optional<QStringList> people
         = reused(command.names, recent.people, describe ? describe->people() : std::nullopt);
-    const std::optional<QDateTime> date = reused(command.date, recent.dates, describe ? describe->date() : std::nullopt);
-    const std::optional<LocatedPlaceRef> place = reused(command.place, recent.places,
-        describe && describe->place() ? std::optional(describe->place()) : std::nullopt);
+    const std::optional<QDateTime> date
+        = reused(command.date, recent.dates, describe ? describe->date() : std::nullopt);
+    const std::optional<LocatedPlaceRef> place = reused(
+        command.place, recent.places, describe && describe->place() ? std::optional(describe->place()) : std::nullopt);
     auto reusedDescribe = std::make_shared<const DescribeData>(
         describe ? describe->text() : QString(), place.value_or(nullptr), date, people);
     return state.copyWith({ .active = withDescribe(*state.active(), std::move(reusedDescribe)) });
@@ -138,8 +141,8 @@ DataState applyImageDescription(const DataState& state)
         return state;
     }
     const ImageEditingDataRef& pair = state.active()->imageEditing();
-    const ReadableMetadataRef result = applyDescribeData(pair ? pair->metadata() : nullptr, describe->text(),
-        describe->place(), describe->date(), describe->people());
+    const ReadableMetadataRef result = applyDescribeData(
+        pair ? pair->metadata() : nullptr, describe->text(), describe->place(), describe->date(), describe->people());
     const SettingsData& settings = *state.settings();
     settings.recentTags()->addRecent(describe->people(), describe->date(), describe->place());
     if (!result) {
@@ -191,8 +194,8 @@ DataState reduceCase(const InitiateImageDescriptionParsing& command, const DataS
 
 DataState reduceCase(const CompleteImageDescriptionParsing& command, const DataState& state)
 {
-    return state.copyWith({ .active = withDescribe(*state.active(),
-                                command.describe ? command.describe->shared() : nullptr) });
+    return state.copyWith(
+        { .active = withDescribe(*state.active(), command.describe ? command.describe->shared() : nullptr) });
 }
 
 DataState reduceCase(const SelectReusedDataForDescription& command, const DataState& state)

@@ -2,13 +2,13 @@
 
 #include "AppLogic/Reducers/FollowUps.h"
 
-#include "AppLogic/Reducers/DataStore.h"
 #include "AppLogic/Reducers/DataReducerCases.h"
-#include "base/Console.h"
+#include "AppLogic/Reducers/DataStore.h"
 #include "AppLogic/Reducers/PlaceCases.h"
-#include "metadata/MultiPageTiffWriter.h"
+#include "base/Console.h"
 #include "base/MainQueue.h"
 #include "base/NamedSound.h"
+#include "metadata/MultiPageTiffWriter.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ QString urlText(const std::optional<QUrl>& url)
 // A front scan whose tags cannot be read is tagged from scratch.
 ReadableMetadataRef emptyMetadata()
 {
-    return ReadableMetadata::fromFile(std::make_shared<const Metadata>(std::nullopt, std::nullopt, std::nullopt, nullptr));
+    return ReadableMetadata::fromFile(
+        std::make_shared<const Metadata>(std::nullopt, std::nullopt, std::nullopt, nullptr));
 }
 
 // The pair of the two photos. While the front stays the same, the metadata edited so far stays

@@ -1,8 +1,8 @@
 #include "AppLogic/Reducers/FolderGalleryCases.h"
 
-#include "AppLogic/Reducers/DataStore.h"
 #include "AppLogic/Data/RootFolders.h"
 #include "AppLogic/Reducers/DataReducerCases.h"
+#include "AppLogic/Reducers/DataStore.h"
 #include "base/Console.h"
 
 #include <QDir>
@@ -33,7 +33,8 @@ GalleryDataRef emptyGallery()
 
 ActiveDataRef activeWithSelection(const DataState& state, GalleryItemSet galleryItems)
 {
-    return std::make_shared<const ActiveData>(state.active()->folder(), std::move(galleryItems), nullptr, nullptr, nullptr);
+    return std::make_shared<const ActiveData>(
+        state.active()->folder(), std::move(galleryItems), nullptr, nullptr, nullptr);
 }
 
 DataState activateFolder(const DataState& state, const FolderItemRef& item)
@@ -125,8 +126,8 @@ DataState reduceCase(const DeselectGalleryItems& command, const DataState& state
 
 DataState reduceCase(const HideTaggedItems& command, const DataState& state)
 {
-    return state.copyWith({ .globalImages = std::make_shared<const GlobalImagesData>(
-                                command.active, state.globalImages()->taggedItems()) });
+    return state.copyWith({ .globalImages
+        = std::make_shared<const GlobalImagesData>(command.active, state.globalImages()->taggedItems()) });
 }
 
 DataState reduceCase(const DeactivateFolder&, const DataState& state)

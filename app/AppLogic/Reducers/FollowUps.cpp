@@ -57,8 +57,8 @@ DataState replacingMetadata(const DataState& state, const ReadableMetadataRef& m
         return state;
     }
     auto imageEditing = std::make_shared<const ImageEditingData>(*active.imageEditing(), metadata);
-    return state.copyWith({ .active = std::make_shared<const ActiveData>(
-                                active.folder(), active.galleryItems(), active.describe(), std::move(imageEditing), nullptr) });
+    return state.copyWith({ .active = std::make_shared<const ActiveData>(active.folder(), active.galleryItems(),
+                                active.describe(), std::move(imageEditing), nullptr) });
 }
 
 }

@@ -1,11 +1,11 @@
 #include "AppLogic/Reducers/InterfaceReducer.h"
 
-#include "base/Console.h"
 #include "AppLogic/Actions/Event.h"
-#include "base/PreviewPanel.h"
-#include "shell/config/Settings.h"
 #include "AppLogic/Data/Storyboard.h"
+#include "base/Console.h"
+#include "base/PreviewPanel.h"
 #include "base/Workspace.h"
+#include "shell/config/Settings.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -15,7 +15,8 @@ namespace {
 const QString mainStoryboard = QStringLiteral("Main");
 const QString mainWindowControllerName = QStringLiteral("MainWindowController");
 
-template <class... Handlers> struct Overloaded : Handlers... {
+template <class... Handlers>
+struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
 

@@ -61,7 +61,8 @@ ListFiles::FileText ListFiles::readFile(const QString& fileName)
     }
     QFile file(path);
     if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
-        return { FileText::Status::unreadable, {}, info.isDir() ? QStringLiteral("it is a folder") : file.errorString() };
+        return { FileText::Status::unreadable, {},
+            info.isDir() ? QStringLiteral("it is a folder") : file.errorString() };
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
@@ -192,8 +193,8 @@ PeopleLists ListFiles::loadPeopleLists()
     PeopleLists lists;
     lists.people = loadTextList(names.peopleFileName, peopleStart, peopleEnd);
     lists.peopleGedcom = loadTextList(names.gedcomFileName, peopleStart, peopleEnd);
-    lists.relationships = loadTextList(names.relationshipsFileName, QStringLiteral("Start parcing relationships string"),
-        QStringLiteral("End parcing relationships string"));
+    lists.relationships = loadTextList(names.relationshipsFileName,
+        QStringLiteral("Start parcing relationships string"), QStringLiteral("End parcing relationships string"));
     return lists;
 }
 

@@ -3,9 +3,9 @@
 #include "AppLogic/Reducers/FollowUps.h"
 #include "AppLogic/Reducers/ListFiles.h"
 #include "AppLogic/Reducers/SettingsPersistence.h"
+#include "base/Analytics.h"
 #include "base/Console.h"
 #include "metadata/MetadataWriter.h"
-#include "base/Analytics.h"
 #include "shell/config/Settings.h"
 
 #include <QFileInfo>
@@ -21,11 +21,11 @@ enum class PeopleList { people, contacts, relationships, peopleGedcom };
 DataState replacingList(const DataState& state, PeopleList list, const QStringList& names)
 {
     const PeopleData& people = *state.people();
-    return state.copyWith({ .people = std::make_shared<const PeopleData>(
-                                list == PeopleList::people ? names : people.people(),
-                                list == PeopleList::contacts ? names : people.contacts(),
-                                list == PeopleList::relationships ? names : people.relationships(),
-                                list == PeopleList::peopleGedcom ? names : people.peopleGedcom()) });
+    return state.copyWith(
+        { .people = std::make_shared<const PeopleData>(list == PeopleList::people ? names : people.people(),
+              list == PeopleList::contacts ? names : people.contacts(),
+              list == PeopleList::relationships ? names : people.relationships(),
+              list == PeopleList::peopleGedcom ? names : people.peopleGedcom()) });
 }
 
 // Every entry followed by a line feed; empty for no entries.
@@ -48,8 +48,8 @@ void reloadList(const QString& fileName, const QString& startMessage, const QStr
 DataState withSettings(const DataState& state, std::shared_ptr<const ImageFileSettingsData> imageFile,
     bool contactsLookupEnabled, std::shared_ptr<BackupFolderItem> backupFolder)
 {
-    return state.copyWith({ .settings = std::make_shared<const SettingsData>(
-                                std::move(imageFile), contactsLookupEnabled, std::move(backupFolder), state.settings()->recentTags()) });
+    return state.copyWith({ .settings = std::make_shared<const SettingsData>(std::move(imageFile),
+                                contactsLookupEnabled, std::move(backupFolder), state.settings()->recentTags()) });
 }
 
 DataState withImageFile(const DataState& state, std::vector<ImageType> types, bool shouldMakeCopy,
@@ -57,7 +57,8 @@ DataState withImageFile(const DataState& state, std::vector<ImageType> types, bo
 {
     const SettingsData& settings = *state.settings();
     return withSettings(state,
-        std::make_shared<const ImageFileSettingsData>(std::move(types), shouldMakeCopy, shouldUseDateFormat, saveLocation),
+        std::make_shared<const ImageFileSettingsData>(
+            std::move(types), shouldMakeCopy, shouldUseDateFormat, saveLocation),
         settings.contactsLookupEnabled(), settings.backupFolder());
 }
 
@@ -85,9 +86,8 @@ DataState handleContactsLookupState(bool enabled, const DataState& state)
         if (SettingsPersistence::loadContactsAuthorization() == ContactsAuthorizationStatus::denied) {
             SettingsPersistence::storeContactsAuthorization(ContactsAuthorizationStatus::notDetermined);
         }
-        ContactsLookup::lookUpNames(ContactsLookup::contactStore(), [](const QStringList& names) {
-            followUpStore().dispatch(DataActions::UpdateContacts { names });
-        });
+        ContactsLookup::lookUpNames(ContactsLookup::contactStore(),
+            [](const QStringList& names) { followUpStore().dispatch(DataActions::UpdateContacts { names }); });
     } else {
         ContactsLookup::cancelLookups();
         onFollowUpStore([](DataStore& store) { store.dispatch(DataActions::UpdateContacts {}); });
@@ -121,7 +121,8 @@ DataState saveMetadataToSelectedGalleryItems(const DataState& state)
         }
     }
     return state.copyWith({ .gallery = std::make_shared<const GalleryData>(std::move(gallery)),
-        .globalImages = std::make_shared<const GlobalImagesData>(state.globalImages()->taggedHidden(), std::move(tagged)),
+        .globalImages
+        = std::make_shared<const GlobalImagesData>(state.globalImages()->taggedHidden(), std::move(tagged)),
         .active = std::make_shared<const ActiveData>(active.folder(), GalleryItemSet {}, nullptr, nullptr, nullptr) });
 }
 
@@ -163,8 +164,8 @@ DataState reduceCase(const ReloadPeople&, const DataState& state)
 DataState reduceCase(const ReloadRelationships&, const DataState& state)
 {
     const PeopleSettings& files = Settings::people();
-    reloadList<UpdateRelationships>(files.relationshipsFileName,
-        QStringLiteral("Start parcing relationships string"), QStringLiteral("End parcing relationships string"));
+    reloadList<UpdateRelationships>(files.relationshipsFileName, QStringLiteral("Start parcing relationships string"),
+        QStringLiteral("End parcing relationships string"));
     return state;
 }
 
@@ -198,29 +199,29 @@ DataState reduceCase(const HandleContactsLookupState& command, const DataState& 
 DataState reduceCase(const UpdateImageTypes& command, const DataState& state)
 {
     const ImageFileSettingsData& imageFile = *state.settings()->imageFile();
-    return withImageFile(state, command.types, imageFile.shouldMakeCopy(), imageFile.shouldUseDateFormat(),
-        imageFile.saveLocation());
+    return withImageFile(
+        state, command.types, imageFile.shouldMakeCopy(), imageFile.shouldUseDateFormat(), imageFile.saveLocation());
 }
 
 DataState reduceCase(const UpdateMakeCopy& command, const DataState& state)
 {
     const ImageFileSettingsData& imageFile = *state.settings()->imageFile();
-    return withImageFile(state, imageFile.availableTypes(), command.should, imageFile.shouldUseDateFormat(),
-        imageFile.saveLocation());
+    return withImageFile(
+        state, imageFile.availableTypes(), command.should, imageFile.shouldUseDateFormat(), imageFile.saveLocation());
 }
 
 DataState reduceCase(const UpdateRenameUsingDateFormat& command, const DataState& state)
 {
     const ImageFileSettingsData& imageFile = *state.settings()->imageFile();
-    return withImageFile(state, imageFile.availableTypes(), imageFile.shouldMakeCopy(), command.should,
-        imageFile.saveLocation());
+    return withImageFile(
+        state, imageFile.availableTypes(), imageFile.shouldMakeCopy(), command.should, imageFile.saveLocation());
 }
 
 DataState reduceCase(const UpdateSaveImageLocation& command, const DataState& state)
 {
     const ImageFileSettingsData& imageFile = *state.settings()->imageFile();
-    return withImageFile(state, imageFile.availableTypes(), imageFile.shouldMakeCopy(),
-        imageFile.shouldUseDateFormat(), command.location);
+    return withImageFile(state, imageFile.availableTypes(), imageFile.shouldMakeCopy(), imageFile.shouldUseDateFormat(),
+        command.location);
 }
 
 DataState reduceCase(const UpdateBackupFolder& command, const DataState& state)

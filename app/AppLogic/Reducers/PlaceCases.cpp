@@ -77,7 +77,8 @@ ActiveDataRef withPlaceSearch(const ActiveData& active, PlaceSearchDataRef place
 
 DataState withSearchPlaces(const DataState& state, const std::vector<Payload<const LocatedPlace>>& places)
 {
-    return state.copyWith({ .active = withPlaceSearch(*state.active(), PlaceSearchData::fromPlaces(locatedPlaces(places))) });
+    return state.copyWith(
+        { .active = withPlaceSearch(*state.active(), PlaceSearchData::fromPlaces(locatedPlaces(places))) });
 }
 
 // The state with the place applied to the pair's metadata; the state itself without metadata
@@ -114,10 +115,12 @@ void locateStoredPlace(const Place& place, const DataState& state)
             if (located && located->choice == choice) {
                 located.reset();
             }
-            store.dispatch(DataActions::UpdatePlaceLocation { first ? std::optional(Payload<const LocatedPlace>(first)) : std::nullopt });
+            store.dispatch(DataActions::UpdatePlaceLocation {
+                first ? std::optional(Payload<const LocatedPlace>(first)) : std::nullopt });
             const bool applies = placeChoices().isNewest(choice) && editedPair(store.state()) == pair;
             if (applies) {
-                store.dispatch(DataActions::AppendUserPlaceToMetadata { first ? std::optional(Payload<const Place>(first)) : std::nullopt });
+                store.dispatch(DataActions::AppendUserPlaceToMetadata {
+                    first ? std::optional(Payload<const Place>(first)) : std::nullopt });
             }
             if (saveWaited && applies && first) {
                 store.dispatch(DataActions::SaveFlipPhotosWithMetadata {});
@@ -247,8 +250,8 @@ DataState reduceCase(const UpdatePlaceLocation& command, const DataState& state)
         return state;
     }
     onFollowUpStore([](DataStore& store) { store.dispatch(SavePlaces {}); });
-    return state.copyWith({ .places = std::make_shared<const PlacesData>(
-                                replacingPlace(command.place->shared(), state.places()->places())) });
+    return state.copyWith({ .places
+        = std::make_shared<const PlacesData>(replacingPlace(command.place->shared(), state.places()->places())) });
 }
 
 DataState reduceCase(const UpdatePlaces& command, const DataState& state)

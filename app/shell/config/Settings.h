@@ -27,8 +27,8 @@ struct GallerySettings {
 };
 
 struct Program {
-    QUrl settingsFolder;                      // <data home>/Dunvale/Settings/
-    std::optional<QUrl> defaultBackupFolder;  // <Documents>/Dunvale/Backups/
+    QUrl settingsFolder;                     // <data home>/Dunvale/Settings/
+    std::optional<QUrl> defaultBackupFolder; // <Documents>/Dunvale/Backups/
     std::vector<ImageType> defaultImageTypes;
     // For the user's first preferred language; none without one.
     std::shared_ptr<VXTextRecognitionConfig> textRecognitionConfig;

@@ -22,8 +22,7 @@ void replaceFromEnvironment(QUrl& page, const char* variable)
         page = replacement;
         return;
     }
-    printLine(QStringLiteral("Ignored %1: not an http or https address: %2")
-                  .arg(QLatin1String(variable), text));
+    printLine(QStringLiteral("Ignored %1: not an http or https address: %2").arg(QLatin1String(variable), text));
 }
 
 }

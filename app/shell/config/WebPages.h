@@ -8,12 +8,12 @@
 // unless one is given. Each address can be replaced through an environment variable
 // holding an absolute http or https address; any other value is ignored, with a printed line.
 struct WebPages {
-    QUrl userManual; // PELMORA_USER_MANUAL_URL
-    QUrl tutorials; // PELMORA_TUTORIALS_URL
-    QUrl feedback; // PELMORA_FEEDBACK_URL
-    QUrl whatsNew; // PELMORA_WHATS_NEW_URL
+    QUrl userManual;     // PELMORA_USER_MANUAL_URL
+    QUrl tutorials;      // PELMORA_TUTORIALS_URL
+    QUrl feedback;       // PELMORA_FEEDBACK_URL
+    QUrl whatsNew;       // PELMORA_WHATS_NEW_URL
     QUrl productSupport; // PELMORA_PRODUCT_SUPPORT_URL
-    QUrl releases; // PELMORA_RELEASES_URL; empty by default
+    QUrl releases;       // PELMORA_RELEASES_URL; empty by default
 
     // The program's own pages.
     static WebPages defaults();

@@ -62,9 +62,11 @@ QWidget* DoublePhotoViewController::makeHalf(Side side, Half& half)
     half.menu = new QMenu(container);
     half.menu->setObjectName(prefix + QStringLiteral("ImageMenu"));
     half.openItem = half.menu->addAction(front ? tr("Open Front Image…") : tr("Open Back Image…"));
-    half.openItem->setObjectName(front ? QStringLiteral("openLeftImageMenuItem") : QStringLiteral("openRightImageMenuItem"));
+    half.openItem->setObjectName(
+        front ? QStringLiteral("openLeftImageMenuItem") : QStringLiteral("openRightImageMenuItem"));
     half.clearItem = half.menu->addAction(front ? tr("Clear Front Image") : tr("Clear Back Image"));
-    half.clearItem->setObjectName(front ? QStringLiteral("clearLeftImageMenuItem") : QStringLiteral("clearRightImageMenuItem"));
+    half.clearItem->setObjectName(
+        front ? QStringLiteral("clearLeftImageMenuItem") : QStringLiteral("clearRightImageMenuItem"));
     connect(half.menu, &QMenu::aboutToShow, this, &DoublePhotoViewController::validateMenuItems);
     connect(half.openItem, &QAction::triggered, this, [this, side] { openImage(side); });
     connect(half.clearItem, &QAction::triggered, this, [this, side] { viewModel_.clearPhoto(side); });

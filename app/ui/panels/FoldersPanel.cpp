@@ -86,11 +86,12 @@ FoldersPanel::FoldersPanel(FoldersViewModel* viewModel, QWidget* parent)
     connect(addButton_, &QToolButton::clicked, this, &FoldersPanel::chooseRootFolder);
     connect(foldButton_, &QToolButton::clicked, this, &FoldersPanel::foldAll);
     connect(viewModel_, &FoldersViewModel::rootFoldersReloaded, foldButton_, &QWidget::hide);
-    connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection& selected) {
-        if (!selected.isEmpty()) {
-            viewModel_->activate(selected.indexes().first());
-        }
-    });
+    connect(
+        tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection& selected) {
+            if (!selected.isEmpty()) {
+                viewModel_->activate(selected.indexes().first());
+            }
+        });
     connect(tree_, &QTreeView::expanded, this, &FoldersPanel::folderExpanded);
     connect(viewModel_->tree(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
         if (parent.isValid() && tree_->isExpanded(parent)) {

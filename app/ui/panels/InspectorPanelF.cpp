@@ -125,7 +125,8 @@ void InspectorPanelF::build()
     peopleField_->setObjectName(QStringLiteral("peopleTokensField"));
     peopleField_->setAccessibleName(tr("People"));
     peopleField_->setCompletionSource([this](const QString& typed) { return viewModel_->peopleCompletions(typed); });
-    peopleField_->setTokenExpander([this](const QStringList& tokens) { return viewModel_->expandPeopleTokens(tokens); });
+    peopleField_->setTokenExpander(
+        [this](const QStringList& tokens) { return viewModel_->expandPeopleTokens(tokens); });
     addRow(tr("&People:"), peopleField_, QStringLiteral("peopleTitle"));
 
     auto* buttons = new QHBoxLayout;

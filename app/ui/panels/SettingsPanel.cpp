@@ -37,7 +37,8 @@ SettingsPanel::SettingsPanel(SettingsViewModel* viewModel, QWidget* parent)
 
     auto* fileNames = new QGroupBox(tr("Names of saved files"), this);
     fileNames->setObjectName(QStringLiteral("fileNamesGroup"));
-    keepOriginalRadioButton_ = makeRadioButton("keepOriginalRadioButton", tr("Keep the name of the front image"), fileNames);
+    keepOriginalRadioButton_
+        = makeRadioButton("keepOriginalRadioButton", tr("Keep the name of the front image"), fileNames);
     useDateRadioButton_ = makeRadioButton("useDateRadioButton", tr("Name the file after the photo's date"), fileNames);
     auto* fileNamesLayout = new QVBoxLayout(fileNames);
     fileNamesLayout->addWidget(keepOriginalRadioButton_);
@@ -45,7 +46,8 @@ SettingsPanel::SettingsPanel(SettingsViewModel* viewModel, QWidget* parent)
 
     auto* saveLocation = new QGroupBox(tr("Save flip photos to"), this);
     saveLocation->setObjectName(QStringLiteral("saveLocationGroup"));
-    saveToDocumentsButton_ = makeRadioButton("saveToDocumentsButton", tr("The Pelmora folder in Documents"), saveLocation);
+    saveToDocumentsButton_
+        = makeRadioButton("saveToDocumentsButton", tr("The Pelmora folder in Documents"), saveLocation);
     saveToDesktopButton_ = makeRadioButton("saveToDesktopButton", tr("The Desktop"), saveLocation);
     auto* saveLocationLayout = new QVBoxLayout(saveLocation);
     saveLocationLayout->addWidget(saveToDocumentsButton_);

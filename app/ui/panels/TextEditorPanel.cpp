@@ -7,8 +7,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
-#include <QShowEvent>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStyleOptionButton>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -237,8 +237,8 @@ void TextEditorPanel::showMessage(const QString& message)
     messageLabel_->setVisible(!message.isEmpty());
 }
 
-void TextEditorPanel::chooseGedcomFile(const QString& message, const QString& directory,
-    std::function<void(std::optional<QUrl> file)> completion)
+void TextEditorPanel::chooseGedcomFile(
+    const QString& message, const QString& directory, std::function<void(std::optional<QUrl> file)> completion)
 {
     const OpenFileRequest request { message, tr("GEDCOM files (*.ged *.GED *.Ged)"), directory };
     openFileDialog_(this, request, std::move(completion));

@@ -20,7 +20,8 @@ ToolbarPanel::ToolbarPanel(ToolbarViewModel* viewModel, QWidget* parent)
         QString toolTip;
     };
     const Entry entries[] = {
-        { ToolbarButton::relationships, "relationshipsButton", tr("Relationships"), tr("Edit the list of relationships") },
+        { ToolbarButton::relationships, "relationshipsButton", tr("Relationships"),
+            tr("Edit the list of relationships") },
         { ToolbarButton::people, "peopleButton", tr("People"), tr("Edit the list of people") },
         { ToolbarButton::gedcom, "treeButton", tr("Family Tree"), tr("Edit the names imported from GEDCOM files") },
         { ToolbarButton::places, "placesButton", tr("Places"), tr("Edit the list of places and search for places") },

@@ -124,7 +124,8 @@ void GalleryCell::paintIndicators(QPainter* painter, const QRect& cell, int rawD
         }
         const QRect square(x, y, side, side);
         painter->fillRect(square, indicator.colour);
-        if (indicator.detectors.contains(MetadataDetector::partialLocation) && detectors.contains(MetadataDetector::partialLocation)) {
+        if (indicator.detectors.contains(MetadataDetector::partialLocation)
+            && detectors.contains(MetadataDetector::partialLocation)) {
             painter->setPen(QPen(Qt::white, 2));
             painter->drawRect(square.adjusted(1, 1, -1, -1));
         }

@@ -19,8 +19,8 @@ struct OpenFileRequest {
 
 // Shows an open dialog without blocking (the dialog is window-modal at most) and answers once,
 // with the chosen file or none when the user cancelled. Tests put their own in its place.
-using OpenFileDialog = std::function<void(QWidget* parent, const OpenFileRequest& request,
-    std::function<void(std::optional<QUrl> file)> completion)>;
+using OpenFileDialog = std::function<void(
+    QWidget* parent, const OpenFileRequest& request, std::function<void(std::optional<QUrl> file)> completion)>;
 
 // The platform's open dialog, opened with QFileDialog::open().
 OpenFileDialog systemOpenFileDialog();

@@ -261,12 +261,13 @@ void PeopleTokenField::paintEvent(QPaintEvent*)
     const QFontMetrics metrics(font());
     for (size_t index = 0; index < chipRects_.size() && index < static_cast<size_t>(tokens_.size()); ++index) {
         const QRectF chip = QRectF(chipRects_[index]).adjusted(0.5, 2.5, -0.5, -2.5);
-        painter.setPen(shown == SourceLook::modified ? colours.color(QPalette::Highlight) : colours.color(QPalette::Mid));
+        painter.setPen(
+            shown == SourceLook::modified ? colours.color(QPalette::Highlight) : colours.color(QPalette::Mid));
         painter.setBrush(colours.color(QPalette::AlternateBase));
         painter.drawRoundedRect(chip, 3, 3);
         painter.setPen(sourceLookColor(shown, colours));
-        const QString text = metrics.elidedText(tokens_[static_cast<int>(index)], Qt::ElideRight,
-            chipRects_[index].width() - 2 * chipPadding);
+        const QString text = metrics.elidedText(
+            tokens_[static_cast<int>(index)], Qt::ElideRight, chipRects_[index].width() - 2 * chipPadding);
         painter.drawText(chip.adjusted(chipPadding, 0, -chipPadding + 2, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
     }
 }
@@ -287,7 +288,8 @@ void PeopleTokenField::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ApplicationFontChange) {
-        setSource(look_ == SourceLook::saved ? std::optional(DataSource::file)
-                : look_ == SourceLook::modified ? std::optional(DataSource::user) : std::nullopt);
+        setSource(look_ == SourceLook::saved    ? std::optional(DataSource::file)
+                : look_ == SourceLook::modified ? std::optional(DataSource::user)
+                                                : std::nullopt);
     }
 }

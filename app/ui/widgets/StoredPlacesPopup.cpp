@@ -31,7 +31,8 @@ StoredPlacesPopup::StoredPlacesPopup(QWidget* anchor, const QStringList& titles)
     layout->addWidget(list_);
     setFocusProxy(list_);
 
-    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { Q_EMIT placeChosen(list_->row(item)); });
+    connect(list_, &QListWidget::itemClicked, this,
+        [this](QListWidgetItem* item) { Q_EMIT placeChosen(list_->row(item)); });
 
     setFixedSize(popupWidth, popupHeight);
     move(anchor->mapToGlobal(QPoint(0, anchor->height())));

@@ -38,7 +38,8 @@ void VXImageView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     const QSize wanted = size() * devicePixelRatioF();
     // A view that grew beyond what was decoded decodes again; shrinking keeps the image.
-    if (!path_.isEmpty() && !failed_ && (wanted.width() > decodedFor_.width() || wanted.height() > decodedFor_.height())) {
+    if (!path_.isEmpty() && !failed_
+        && (wanted.width() > decodedFor_.width() || wanted.height() > decodedFor_.height())) {
         decode();
     }
 }
@@ -54,9 +55,8 @@ void VXImageView::decode()
     const QString path = path_;
     const QPointer<VXImageView> view(this);
     QThreadPool::globalInstance()->start([view, path, wanted, generation] {
-        std::optional<ScaledImage> decoded = decodeScaledImage(path, [wanted](QSize fullSize) {
-            return fullSize.scaled(wanted, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-        });
+        std::optional<ScaledImage> decoded = decodeScaledImage(path,
+            [wanted](QSize fullSize) { return fullSize.scaled(wanted, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)); });
         QImage image = decoded ? decoded->image : QImage();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -81,7 +81,8 @@ void VXImageView::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!image_.isNull()) {
         const QSizeF logicalSize = QSizeF(image_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
-        const QRectF target(QPointF((width() - logicalSize.width()) / 2, (height() - logicalSize.height()) / 2), logicalSize);
+        const QRectF target(
+            QPointF((width() - logicalSize.width()) / 2, (height() - logicalSize.height()) / 2), logicalSize);
         painter.drawImage(target, image_);
     }
     if (borderColor && borderWidth > 0) {

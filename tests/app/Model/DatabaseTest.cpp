@@ -38,7 +38,8 @@ QString query(const QString& file, const char* sql)
     QString result;
     if (sqlite3_open(QFile::encodeName(file).constData(), &connection) == SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
+        if (sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW) {
             result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
         }
         sqlite3_finalize(statement);
@@ -55,7 +56,10 @@ QStringList filesIn(const QString& folder)
 class DatabaseFile : public testing::Test {
 protected:
     QTemporaryDir folder_;
-    Database::Configuration configuration() const { return { folder_.filePath("Pelmora.sqlite"), Database::currentSchemaVersion }; }
+    Database::Configuration configuration() const
+    {
+        return { folder_.filePath("Pelmora.sqlite"), Database::currentSchemaVersion };
+    }
 };
 
 }
@@ -95,7 +99,8 @@ TEST_F(DatabaseFile, SettingsRecordWithEveryFieldSurvivesReopening)
     Database reopened(configuration());
     const auto storage = reopened.first<SettingsStorage>();
     ASSERT_TRUE(storage);
-    EXPECT_EQ(SettingsStorage::decodeAvailableTypes(storage->typesData(), Settings::program().defaultImageTypes), (std::vector { ImageType::jpeg, ImageType::dng }));
+    EXPECT_EQ(SettingsStorage::decodeAvailableTypes(storage->typesData(), Settings::program().defaultImageTypes),
+        (std::vector { ImageType::jpeg, ImageType::dng }));
     EXPECT_TRUE(storage->shouldMakeCopy());
     EXPECT_TRUE(storage->shouldUseDateFormat());
     EXPECT_TRUE(storage->contactsLookupEnabled());
@@ -114,14 +119,15 @@ TEST_F(DatabaseFile, ASettingsTableOfAnEarlierVersionGainsTheNewColumn)
 {
     sqlite3* connection = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(configuration().filePath).constData(), &connection), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(connection,
-                  "CREATE TABLE \"SettingsStorage\" (id INTEGER PRIMARY KEY, \"typesData\" BLOB NOT NULL DEFAULT x'5b5d', "
-                  "\"shouldMakeCopy\" INTEGER NOT NULL DEFAULT 0, \"shouldUseDateFormat\" INTEGER NOT NULL DEFAULT 0, "
-                  "\"contactsLookupEnabled\" INTEGER NOT NULL DEFAULT 0, \"backupFolder\" INTEGER, "
-                  "\"_saveImageLocation\" INTEGER NOT NULL DEFAULT 0, \"recentTagsEncoded\" TEXT);"
-                  "INSERT INTO \"SettingsStorage\" (\"shouldMakeCopy\", \"_saveImageLocation\") VALUES (1, 1);"
-                  "PRAGMA user_version = 2;",
-                  nullptr, nullptr, nullptr),
+    ASSERT_EQ(
+        sqlite3_exec(connection,
+            "CREATE TABLE \"SettingsStorage\" (id INTEGER PRIMARY KEY, \"typesData\" BLOB NOT NULL DEFAULT x'5b5d', "
+            "\"shouldMakeCopy\" INTEGER NOT NULL DEFAULT 0, \"shouldUseDateFormat\" INTEGER NOT NULL DEFAULT 0, "
+            "\"contactsLookupEnabled\" INTEGER NOT NULL DEFAULT 0, \"backupFolder\" INTEGER, "
+            "\"_saveImageLocation\" INTEGER NOT NULL DEFAULT 0, \"recentTagsEncoded\" TEXT);"
+            "INSERT INTO \"SettingsStorage\" (\"shouldMakeCopy\", \"_saveImageLocation\") VALUES (1, 1);"
+            "PRAGMA user_version = 2;",
+            nullptr, nullptr, nullptr),
         SQLITE_OK);
     sqlite3_close(connection);
 
@@ -140,7 +146,8 @@ TEST_F(DatabaseFile, ASettingsTableOfAnEarlierVersionGainsTheNewColumn)
 TEST_F(DatabaseFile, FreshRecordHasTheDefaults)
 {
     const SettingsStorage storage;
-    EXPECT_TRUE(SettingsStorage::decodeAvailableTypes(storage.typesData(), Settings::program().defaultImageTypes).empty());
+    EXPECT_TRUE(
+        SettingsStorage::decodeAvailableTypes(storage.typesData(), Settings::program().defaultImageTypes).empty());
     EXPECT_FALSE(storage.shouldMakeCopy() || storage.shouldUseDateFormat() || storage.contactsLookupEnabled());
     EXPECT_FALSE(storage.backupFolder());
     EXPECT_EQ(storage.saveImageLocation(), 0);

@@ -110,7 +110,8 @@ TEST_F(FolderItemTest, ItemWithoutBookmarkUsesItsPath)
 TEST_F(FolderItemTest, BookmarkOfAMissingFolderFails)
 {
     std::optional<QByteArray> bookmark;
-    const std::string output = capturedOutput([&] { bookmark = createBookmark(QUrl::fromLocalFile(folder_.filePath("missing"))); });
+    const std::string output
+        = capturedOutput([&] { bookmark = createBookmark(QUrl::fromLocalFile(folder_.filePath("missing"))); });
     EXPECT_FALSE(bookmark);
     EXPECT_EQ(output.rfind("error: ", 0), 0u) << output;
 }

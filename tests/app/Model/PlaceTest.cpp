@@ -9,10 +9,9 @@ namespace {
 VXTarnvelRef record(std::optional<std::pair<double, double>> coordinates, OptionalText city = {},
     OptionalText sublocation = {}, OptionalText country = {}, OptionalText countryCode = {})
 {
-    const VXLocationRef location = coordinates
-        ? VXLocation::locationUsingLatitude(coordinates->first, coordinates->second,
-              QDateTime(QDate(2020, 5, 1), QTime(12, 0, 0, 250), Qt::UTC))
-        : nullptr;
+    const VXLocationRef location = coordinates ? VXLocation::locationUsingLatitude(coordinates->first,
+                                       coordinates->second, QDateTime(QDate(2020, 5, 1), QTime(12, 0, 0, 250), Qt::UTC))
+                                               : nullptr;
     return VXTarnvel::tarnvelUsingSublocation(sublocation, city, {}, {}, country, countryCode, location);
 }
 
@@ -93,8 +92,8 @@ TEST(PlaceListLine, ReadsTheStoredPlacesLines)
 
 TEST(PlaceListLine, WritesTheLineFormat)
 {
-    const NamedPlace grandma("Grandma's house", record(std::pair { 42.3601, -71.0589 }, "Boston", {}, "United States", "US"),
-        "Grandma's house");
+    const NamedPlace grandma("Grandma's house",
+        record(std::pair { 42.3601, -71.0589 }, "Boston", {}, "United States", "US"), "Grandma's house");
     EXPECT_EQ(placeListLine(grandma), "Grandma's house=42.360100,-71.058900,,Boston,,,United States,US");
     const LocatedPlace located("Paris", record(std::pair { 48.5, 2.25 }));
     EXPECT_EQ(placeListLine(located), "Paris=48.500000,2.250000,,,,,,");
@@ -107,10 +106,11 @@ TEST(PlaceListLine, WritesTheLineFormat)
 TEST(PlaceListLine, TextsWithSeparatorsRoundTrip)
 {
     const QString name = QStringLiteral("Aunt = Bea, \\ old\nhouse\r");
-    const VXTarnvelRef address = record(std::pair { 12.5, -3.25 }, QStringLiteral("Town=1, 2"), QStringLiteral("Main St, 5"),
-        QStringLiteral("Land\\"), QStringLiteral("L,D"));
+    const VXTarnvelRef address = record(std::pair { 12.5, -3.25 }, QStringLiteral("Town=1, 2"),
+        QStringLiteral("Main St, 5"), QStringLiteral("Land\\"), QStringLiteral("L,D"));
     const std::vector<PlaceRef> written { std::make_shared<const NamedPlace>(name, address, name),
-        std::make_shared<const Place>(QStringLiteral("10 Main, 5")), std::make_shared<const Place>(QStringLiteral("a=b=c=d")) };
+        std::make_shared<const Place>(QStringLiteral("10 Main, 5")),
+        std::make_shared<const Place>(QStringLiteral("a=b=c=d")) };
 
     const QString text = placesListText(written);
     const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
@@ -125,7 +125,8 @@ TEST(PlaceListLine, TextsWithSeparatorsRoundTrip)
 
 TEST(PlaceListLine, ALineReadKeepsItsTextWhenWrittenAgain)
 {
-    for (const char* line : { "Home=a=1,2", "Precise=42.123456789,-71.5", "Far away=1600,5,,Boston,,,,", "Home = 1,2" }) {
+    for (const char* line :
+        { "Home=a=1,2", "Precise=42.123456789,-71.5", "Far away=1600,5,,Boston,,,,", "Home = 1,2" }) {
         const PlaceRef place = readLine(QString::fromUtf8(line));
         ASSERT_TRUE(place) << line;
         EXPECT_EQ(placeListLine(*place), QString::fromUtf8(line));
@@ -154,7 +155,8 @@ TEST(Place, EqualityComparesClassTextAndRecordIdentity)
     const QString decomposed = QString::fromUtf8("Cafe\u0301");
     EXPECT_TRUE(NamedPlace(composed, boston, composed) == NamedPlace(decomposed, boston, decomposed));
     EXPECT_TRUE(haveSameValue(NamedPlace(composed, boston, composed), NamedPlace(decomposed, boston, decomposed)));
-    EXPECT_FALSE(NamedPlace(composed, boston, composed) == NamedPlace(composed, boston, QString::fromUtf8("caf\u00e9")));
+    EXPECT_FALSE(
+        NamedPlace(composed, boston, composed) == NamedPlace(composed, boston, QString::fromUtf8("caf\u00e9")));
 }
 
 TEST(Place, Descriptions)
@@ -170,7 +172,8 @@ TEST(Place, Descriptions)
 TEST(PlaceJson, LocatedPlacesRoundTrip)
 {
     const std::vector<std::shared_ptr<const LocatedPlace>> places {
-        std::make_shared<const LocatedPlace>("Boston", record(std::pair { 42.36, -71.06 }, "Boston", "Park", "USA", "US")),
+        std::make_shared<const LocatedPlace>(
+            "Boston", record(std::pair { 42.36, -71.06 }, "Boston", "Park", "USA", "US")),
         std::make_shared<const LocatedPlace>("Address only", record({}, "Boston")),
     };
     for (const auto& place : places) {
@@ -215,9 +218,11 @@ TEST(PlaceJson, ReadingLocatedPlaces)
             EXPECT_EQ(decoded.place->location()->location() != nullptr, c.hasLocation) << c.json;
         }
     }
-    const PlaceDecoding<LocatedPlace> dated = LocatedPlace::decode(json(R"({"searchText":"A","lat":1,"lon":2,"timestamp":90.5})"));
+    const PlaceDecoding<LocatedPlace> dated
+        = LocatedPlace::decode(json(R"({"searchText":"A","lat":1,"lon":2,"timestamp":90.5})"));
     ASSERT_TRUE(dated.place);
-    EXPECT_EQ(dated.place->location()->location()->timestamp(), QDateTime(QDate(2001, 1, 1), QTime(0, 1, 30, 500), Qt::UTC));
+    EXPECT_EQ(
+        dated.place->location()->location()->timestamp(), QDateTime(QDate(2001, 1, 1), QTime(0, 1, 30, 500), Qt::UTC));
 }
 
 TEST(PlaceJson, NamedPlaceIsWrittenAsLocatedAndNotReadBack)

@@ -1,5 +1,5 @@
-#include "AppLogic/Data/SettingsData.h"
 #include "Model/SettingsStorage.h"
+#include "AppLogic/Data/SettingsData.h"
 #include "shell/config/Settings.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +16,9 @@ std::shared_ptr<RecentlyUsedNLTTags> recentWithOneDate(const QDateTime& date)
 SettingsData settingsWith(std::shared_ptr<BackupFolderItem> backup, std::shared_ptr<RecentlyUsedNLTTags> recent,
     SaveLocation location = SaveLocation::desktop)
 {
-    return SettingsData(std::make_shared<const ImageFileSettingsData>(std::vector { ImageType::png }, false, true, location),
-        true, std::move(backup), std::move(recent));
+    return SettingsData(
+        std::make_shared<const ImageFileSettingsData>(std::vector { ImageType::png }, false, true, location), true,
+        std::move(backup), std::move(recent));
 }
 
 }
@@ -34,7 +35,8 @@ TEST(SettingsStorage, DecodesTheStoredImageTypes)
     const Case cases[] = {
         { "empty list", "[]", {}, false },
         { "unknown numbers skipped", "[3, 7, 1]", { ImageType::jpeg, ImageType::tiff }, false },
-        { "all four in stored order", "[0,3,2,1]", { ImageType::dng, ImageType::jpeg, ImageType::png, ImageType::tiff }, false },
+        { "all four in stored order", "[0,3,2,1]", { ImageType::dng, ImageType::jpeg, ImageType::png, ImageType::tiff },
+            false },
         { "random bytes", QByteArray("\x01\xff\x13\x88", 4), defaults, true },
         { "not a list", "{\"types\": [1]}", defaults, false },
         { "not integers", "[1, \"2\"]", defaults, false },
@@ -42,9 +44,11 @@ TEST(SettingsStorage, DecodesTheStoredImageTypes)
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();
-        EXPECT_EQ(SettingsStorage::decodeAvailableTypes(c.data, Settings::program().defaultImageTypes), c.types) << c.name;
+        EXPECT_EQ(SettingsStorage::decodeAvailableTypes(c.data, Settings::program().defaultImageTypes), c.types)
+            << c.name;
         const std::string output = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(output.rfind("Failed to unarchive availableTypes from ", 0) == 0, c.printsFailure) << c.name << ": " << output;
+        EXPECT_EQ(output.rfind("Failed to unarchive availableTypes from ", 0) == 0, c.printsFailure)
+            << c.name << ": " << output;
     }
 }
 
@@ -61,9 +65,11 @@ TEST(SettingsStorage, UpdateOverwritesEveryField)
     EXPECT_TRUE(storage.shouldUseDateFormat());
     EXPECT_TRUE(storage.contactsLookupEnabled());
     EXPECT_EQ(storage.saveImageLocation(), 1);
-    EXPECT_EQ(SettingsStorage::decodeAvailableTypes(storage.typesData(), Settings::program().defaultImageTypes), std::vector { ImageType::png });
+    EXPECT_EQ(SettingsStorage::decodeAvailableTypes(storage.typesData(), Settings::program().defaultImageTypes),
+        std::vector { ImageType::png });
     ASSERT_TRUE(storage.recentTagsEncoded());
-    EXPECT_TRUE(storage.recentTagsEncoded()->contains("\"dates\":[568548900]")) << storage.recentTagsEncoded()->toStdString();
+    EXPECT_TRUE(storage.recentTagsEncoded()->contains("\"dates\":[568548900]"))
+        << storage.recentTagsEncoded()->toStdString();
 }
 
 TEST(SettingsStorage, RecentValuesThatCannotBeWrittenKeepTheStoredText)

@@ -57,8 +57,8 @@ QByteArray jpegWithOrientation(const QImage& stored, int orientation)
     buffer.open(QIODevice::WriteOnly);
     stored.save(&buffer, "jpeg", 95);
     // APP1 "Exif": a big-endian TIFF header and one IFD entry, Orientation (0x0112), SHORT.
-    const char exif[] = { '\xFF', '\xE1', 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
-        0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, char(orientation), 0, 0, 0, 0, 0, 0 };
+    const char exif[] = { '\xFF', '\xE1', 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01,
+        0x12, 0, 3, 0, 0, 0, 1, 0, char(orientation), 0, 0, 0, 0, 0, 0 };
     jpeg.insert(2, exif, int(sizeof(exif)));
     return jpeg;
 }
@@ -97,7 +97,8 @@ bool writeTiff16(const QString& path, const std::vector<TiffPage>& pages)
                 for (int left = 0; left < page.width; left += tileSide) {
                     for (int y = 0; y < tileSide; ++y) {
                         for (int x = 0; x < tileSide; ++x) {
-                            sample(std::min(left + x, page.width - 1), std::min(top + y, page.height - 1), tile, y * tileSide + x);
+                            sample(std::min(left + x, page.width - 1), std::min(top + y, page.height - 1), tile,
+                                y * tileSide + x);
                         }
                     }
                     written = written && TIFFWriteTile(tiff, tile.data(), uint32_t(left), uint32_t(top), 0, 0) >= 0;

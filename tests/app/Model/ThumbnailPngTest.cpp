@@ -95,7 +95,8 @@ TEST(ThumbnailPng, RejectsWhatNoCacheEntryIs)
     EXPECT_FALSE(ThumbnailPng::read(writePng(folder, "deep.png", deep, 85)).has_value());
 
     // Cut in the pixel data: read, but the pixels don't decode.
-    const std::optional<ThumbnailPng> truncated = ThumbnailPng::read(write("truncated.png", bytes.left(bytes.size() - 400)));
+    const std::optional<ThumbnailPng> truncated
+        = ThumbnailPng::read(write("truncated.png", bytes.left(bytes.size() - 400)));
     if (truncated) {
         EXPECT_TRUE(truncated->decode().isNull());
     }

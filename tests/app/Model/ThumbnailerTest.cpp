@@ -1,5 +1,5 @@
-#include "Model/ThumbnailCache.h"
 #include "Model/Thumbnailer.h"
+#include "Model/ThumbnailCache.h"
 
 #include "TestImages.h"
 
@@ -109,15 +109,17 @@ TEST_F(ThumbnailerTest, EveryFormatGivesTheCentredSquare)
         { "PNG, D = 400", [&] { return writeImage("landscape.png", bandedLandscape(), "png"); }, 400 },
         { "JPEG, D = 400", [&] { return writeImage("landscape.jpg", bandedLandscape(), "jpeg"); }, 400 },
         { "JPEG, D = 200", [&] { return writeImage("landscape.jpeg", bandedLandscape(), "jpeg"); }, 200 },
-        { "16-bit TIFF in strips", [&] {
-             EXPECT_TRUE(writeTiff16(file("strips.tif"), { { 3000, 2000, bands } }));
-             return file("strips.tif");
-         },
+        { "16-bit TIFF in strips",
+            [&] {
+                EXPECT_TRUE(writeTiff16(file("strips.tif"), { { 3000, 2000, bands } }));
+                return file("strips.tif");
+            },
             400 },
-        { "16-bit TIFF in tiles", [&] {
-             EXPECT_TRUE(writeTiff16(file("tiles.tiff"), { { 3000, 2000, bands, false, true } }));
-             return file("tiles.tiff");
-         },
+        { "16-bit TIFF in tiles",
+            [&] {
+                EXPECT_TRUE(writeTiff16(file("tiles.tiff"), { { 3000, 2000, bands, false, true } }));
+                return file("tiles.tiff");
+            },
             200 },
     };
     for (const Case& c : cases) {
@@ -152,7 +154,8 @@ TEST_F(ThumbnailerTest, FilesStoredTurnedAreShownUpright)
             out.write(jpegWithOrientation(stored, c.orientation));
         } else {
             const auto colour = [&](int x, int y) { return QColor(stored.pixel(x, y)); };
-            ASSERT_TRUE(writeTiff16(path, { { stored.width(), stored.height(), colour, false, false, c.orientation } }));
+            ASSERT_TRUE(
+                writeTiff16(path, { { stored.width(), stored.height(), colour, false, false, c.orientation } }));
         }
         const std::optional<QImage> thumbnail = thumbnailer().squareThumbnail(path, 200);
         ASSERT_TRUE(thumbnail.has_value());
@@ -196,7 +199,8 @@ TEST_F(ThumbnailerTest, DngWithoutUsablePreviewIsDevelopedFromItsRawData)
 
 TEST_F(ThumbnailerTest, SmallImageIsScaledUpFromItsCentreSquare)
 {
-    const std::optional<QImage> thumbnail = thumbnailer().squareThumbnail(writeImage("small.png", bandedPortrait(), "png"), 400);
+    const std::optional<QImage> thumbnail
+        = thumbnailer().squareThumbnail(writeImage("small.png", bandedPortrait(), "png"), 400);
     ASSERT_TRUE(thumbnail.has_value());
     ASSERT_EQ(thumbnail->size(), QSize(400, 400));
     EXPECT_EQ(QColor(thumbnail->pixel(0, 0)), QColor(Qt::green));
@@ -270,12 +274,9 @@ TEST(ThumbnailCacheSizes, TheSmallestSizeWhoseThumbnailIsLargeEnough)
         int edge;
     };
     const std::vector<Case> cases {
-        { { 3000, 3000 }, 200, 256 },
-        { { 4000, 3000 }, 200, 512 },    // 256 x 192 would be too small
-        { { 3000, 2000 }, 400, 1024 },
-        { { 100, 300 }, 400, 512 },      // kept at its own size
-        { { 200, 100 }, 400, 256 },
-        { { 10000, 500 }, 200, 1024 },   // none is large enough
+        { { 3000, 3000 }, 200, 256 }, { { 4000, 3000 }, 200, 512 }, // 256 x 192 would be too small
+        { { 3000, 2000 }, 400, 1024 }, { { 100, 300 }, 400, 512 },  // kept at its own size
+        { { 200, 100 }, 400, 256 }, { { 10000, 500 }, 200, 1024 },  // none is large enough
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ThumbnailCache::edgeFor(c.fullSize, c.minimumShortSide), c.edge)
@@ -293,14 +294,16 @@ TEST_F(ThumbnailerTest, WritesTheSharedCacheEntryAndReusesItUntilTheFileChanges)
     // of the URI, with the URI and the modification time.
     const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
     EXPECT_TRUE(uri.contains("photo%201.jpg"));
-    const QString entry = cacheRoot() + "/x-large/" + QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex() + ".png";
+    const QString entry
+        = cacheRoot() + "/x-large/" + QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex() + ".png";
     ASSERT_EQ(ThumbnailCache(cacheRoot()).entryPath(path, 512), entry);
     QImageReader reader(entry, "png");
     QImage stored = reader.read();
     EXPECT_EQ(stored.size(), QSize(512, 341));
     EXPECT_EQ(stored.text("Thumb::URI"), QString::fromLatin1(uri));
     EXPECT_EQ(stored.text("Thumb::MTime"), "1600000000");
-    EXPECT_EQ(QFileInfo(entry).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), QFile::Permissions());
+    EXPECT_EQ(QFileInfo(entry).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
+        QFile::Permissions());
 
     // A later request reads the entry: paint it magenta (keeping its texts) and see that colour.
     QImage painted = stored;

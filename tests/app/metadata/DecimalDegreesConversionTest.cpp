@@ -107,8 +107,8 @@ TEST(DecimalDegreesConversion, EachReaderAcceptsOnlyItsOwnForm)
     EXPECT_EQ(empty.seconds, noValue);
     EXPECT_EQ(empty.direction, 0);
 
-    const auto [latitude, longitude] = DecimalDegreesConversion::coordinatesForAngularCoordinates(
-        { 47, 30, 0, 1 }, { 122, 15, 30.25, -1 });
+    const auto [latitude, longitude]
+        = DecimalDegreesConversion::coordinatesForAngularCoordinates({ 47, 30, 0, 1 }, { 122, 15, 30.25, -1 });
     EXPECT_DOUBLE_EQ(latitude, 47.5);
     EXPECT_DOUBLE_EQ(longitude, -(122 + 15 / 60.0 + 30.25 / 3600));
 }
@@ -223,6 +223,6 @@ TEST(DecimalDegreesConversion, GermanLocaleChangesNeitherReadingNorWriting)
     EXPECT_DOUBLE_EQ(DecimalDegreesConversion::coordinateForString("N 47 30.5"), 47 + 30.5 / 60);
     EXPECT_EQ(DecimalDegreesConversion::coordinateForString("47,5"), noValue);
     EXPECT_EQ(DecimalDegreesConversion::stringForLatitude(0.7625), QString::fromUtf8("0° 45' 45.000\" N"));
-    EXPECT_EQ(DecimalDegreesConversion::stringForCoordinate(std::numeric_limits<double>::infinity()).contains(','),
-        false);
+    EXPECT_EQ(
+        DecimalDegreesConversion::stringForCoordinate(std::numeric_limits<double>::infinity()).contains(','), false);
 }

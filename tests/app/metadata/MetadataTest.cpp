@@ -39,7 +39,8 @@ const QDateTime kDate(QDate(2019, 5, 6), QTime(14, 30, 5));
 TEST(MetadataTags, DateAndCityGiveTheFixedTagsInOrder)
 {
     const Metadata metadata(kDate, std::nullopt, std::nullopt,
-        Metadata::makeTarnvel(std::nullopt, QStringLiteral("Boston"), std::nullopt, std::nullopt, std::nullopt, nullptr));
+        Metadata::makeTarnvel(
+            std::nullopt, QStringLiteral("Boston"), std::nullopt, std::nullopt, std::nullopt, nullptr));
     const std::vector<TagText> tags = metadata.tagTextsForWriting();
     EXPECT_EQ(namesOf(tags),
         QStringList({ "DateTimeOriginal", "CreateDate", "Caption-Abstract", "Description", "ImageDescription", "City",
@@ -134,7 +135,8 @@ TEST(MetadataTags, PeopleAreListItems)
     EXPECT_EQ(valuesOf(tagsFor(QStringList {}), "Keywords"), QStringList({ QString() }));
     EXPECT_FALSE(namesOf(tagsFor(std::nullopt)).contains("Keywords"));
 
-    EXPECT_EQ(Metadata::peopleFromKeywords(QStringLiteral("Alice, Bob,Carol ,")), QStringList({ "Alice", "Bob", "Carol" }));
+    EXPECT_EQ(
+        Metadata::peopleFromKeywords(QStringLiteral("Alice, Bob,Carol ,")), QStringList({ "Alice", "Bob", "Carol" }));
     EXPECT_EQ(Metadata::peopleFromKeywords(QStringLiteral(",,")), QStringList());
     EXPECT_EQ(Metadata::peopleFromKeywords(std::nullopt), std::nullopt);
 }
@@ -201,7 +203,8 @@ TEST(MetadataFromTags, TagDatesAreWallClockTimesAlsoInTheSkippedHour)
     for (const char* text : texts) {
         const MetadataRef metadata = Metadata::fromTagValues({ { "DateTimeOriginal", QString::fromLatin1(text) } });
         ASSERT_TRUE(metadata->date()) << text;
-        EXPECT_EQ(metadata->date()->date(), QDate::fromString(QString::fromLatin1(text).left(10), "yyyy:MM:dd")) << text;
+        EXPECT_EQ(metadata->date()->date(), QDate::fromString(QString::fromLatin1(text).left(10), "yyyy:MM:dd"))
+            << text;
         const std::vector<TagText> tags = metadata->tagTextsForWriting();
         EXPECT_EQ(valueOf(tags, "DateTimeOriginal"), QString::fromLatin1(text));
         EXPECT_EQ(valueOf(tags, "CreateDate"), QString::fromLatin1(text));
@@ -227,17 +230,17 @@ TEST(MetadataFromTags, GpsTagsNeedValidReferencesAndCoordinates)
         { "-10", "S", "20", "W", std::pair(-10.0, -20.0) },
     };
     for (const Case& c : cases) {
-        const VXLocationRef location = Metadata::locationFromGPSTags(QString::fromLatin1(c.latitude),
-            QString::fromLatin1(c.latitudeRef), QString::fromLatin1(c.longitude), QString::fromLatin1(c.longitudeRef),
-            std::nullopt);
+        const VXLocationRef location
+            = Metadata::locationFromGPSTags(QString::fromLatin1(c.latitude), QString::fromLatin1(c.latitudeRef),
+                QString::fromLatin1(c.longitude), QString::fromLatin1(c.longitudeRef), std::nullopt);
         ASSERT_EQ(location != nullptr, c.expected.has_value()) << c.latitude << c.latitudeRef;
         if (location) {
             EXPECT_EQ(location->latitude(), c.expected->first);
             EXPECT_EQ(location->longitude(), c.expected->second);
         }
     }
-    EXPECT_EQ(Metadata::locationFromGPSTags(QStringLiteral("1"), std::nullopt, QStringLiteral("2"), QStringLiteral("E"),
-                  std::nullopt),
+    EXPECT_EQ(Metadata::locationFromGPSTags(
+                  QStringLiteral("1"), std::nullopt, QStringLiteral("2"), QStringLiteral("E"), std::nullopt),
         nullptr);
 }
 
@@ -264,10 +267,12 @@ TEST(MetadataSources, ReplacingKeepsEarlierPartsElseFile)
         DataSource::user, DataSource::user, DataSource::file, DataSource::user, DataSource::file);
     const PlaceSourceRef replaced = PlaceSource::placeSourceReplacing(
         earlier, std::nullopt, DataSource::file, std::nullopt, std::nullopt, DataSource::user);
-    EXPECT_EQ(*replaced, PlaceSource(DataSource::user, DataSource::file, DataSource::file, DataSource::user, DataSource::user));
+    EXPECT_EQ(*replaced,
+        PlaceSource(DataSource::user, DataSource::file, DataSource::file, DataSource::user, DataSource::user));
     const PlaceSourceRef fresh = PlaceSource::placeSourceReplacing(
         nullptr, std::nullopt, DataSource::user, std::nullopt, std::nullopt, std::nullopt);
-    EXPECT_EQ(*fresh, PlaceSource(DataSource::file, DataSource::user, DataSource::file, DataSource::file, DataSource::file));
+    EXPECT_EQ(
+        *fresh, PlaceSource(DataSource::file, DataSource::user, DataSource::file, DataSource::file, DataSource::file));
 }
 
 TEST(MetadataRoundTrip, ExiftoolWritesAndReadsTheMapping)
@@ -299,9 +304,11 @@ TEST(MetadataRoundTrip, ExiftoolWritesAndReadsTheMapping)
     EXPECT_DOUBLE_EQ(read->place()->location()->longitude(), -71.0589);
 
     // Clearing writes empty values, which delete the tags.
-    ASSERT_TRUE(writeTagsWithExiftool(Metadata(std::nullopt, std::nullopt, QStringList {}, nullptr).tagTextsForWriting(), image));
+    ASSERT_TRUE(writeTagsWithExiftool(
+        Metadata(std::nullopt, std::nullopt, QStringList {}, nullptr).tagTextsForWriting(), image));
     const QJsonObject cleared = readTagsWithExiftool(image);
-    for (const char* name : { "DateTimeOriginal", "CreateDate", "Caption-Abstract", "ImageDescription", "Keywords", "Subject" }) {
+    for (const char* name :
+        { "DateTimeOriginal", "CreateDate", "Caption-Abstract", "ImageDescription", "Keywords", "Subject" }) {
         EXPECT_FALSE(cleared.contains(name)) << name;
     }
 }

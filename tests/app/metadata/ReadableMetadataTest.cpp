@@ -2,8 +2,8 @@
 #include "metadata/StyledDateFormatter.h"
 #include "shell/config/Settings.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <unicode/locid.h>
 
 namespace {
@@ -148,9 +148,9 @@ TEST_F(ReadableMetadataTest, AddressPartEditsKeepTheRestOfThePlace)
     EXPECT_EQ(placeSourceOf(city), PlaceSource(F, U, F, F, F));
 
     const VXLocationRef location = VXLocation::locationUsingLatitude(42.36, -71.06);
-    const ReadableMetadataRef full = fromFile(VXTarnvel::tarnvelUsingSublocation(QStringLiteral("Porch"),
-        QStringLiteral("Boston"), QStringLiteral("MA"), QStringLiteral("02108"), QStringLiteral("United States"),
-        QStringLiteral("US"), location));
+    const ReadableMetadataRef full = fromFile(
+        VXTarnvel::tarnvelUsingSublocation(QStringLiteral("Porch"), QStringLiteral("Boston"), QStringLiteral("MA"),
+            QStringLiteral("02108"), QStringLiteral("United States"), QStringLiteral("US"), location));
     const ReadableMetadataRef state = full->withState(QStringLiteral("Massachusetts"));
     const VXTarnvelRef& edited = state->metadata()->place();
     EXPECT_EQ(edited->state(), QStringLiteral("Massachusetts"));
@@ -168,9 +168,9 @@ TEST_F(ReadableMetadataTest, AddressPartEditsKeepTheRestOfThePlace)
 TEST_F(ReadableMetadataTest, PlaceEditsDropThePostalCode)
 {
     const VXLocationRef location = VXLocation::locationUsingLatitude(42.36, -71.06);
-    const ReadableMetadataRef full = fromFile(VXTarnvel::tarnvelUsingSublocation(QStringLiteral("Porch"),
-        QStringLiteral("Boston"), QStringLiteral("MA"), QStringLiteral("02108"), QStringLiteral("United States"),
-        QStringLiteral("US"), location));
+    const ReadableMetadataRef full = fromFile(
+        VXTarnvel::tarnvelUsingSublocation(QStringLiteral("Porch"), QStringLiteral("Boston"), QStringLiteral("MA"),
+            QStringLiteral("02108"), QStringLiteral("United States"), QStringLiteral("US"), location));
     struct Case {
         const char* edit;
         ReadableMetadataRef result;
@@ -221,8 +221,9 @@ TEST_F(ReadableMetadataTest, CoordinateEditsCheckTheRangeAndKeepTheTimeStamp)
 
 TEST_F(ReadableMetadataTest, TheFilesGpsTimeFollowsOnlyItsLocation)
 {
-    const ReadableMetadataRef read = ReadableMetadata::fromFile(Metadata::fromTagValues({ { "GPSLatitude", "47.5" },
-        { "GPSLatitudeRef", "N" }, { "GPSLongitude", "8.25" }, { "GPSLongitudeRef", "E" }, { "GPSTimeStamp", "12:34:56" } }));
+    const ReadableMetadataRef read
+        = ReadableMetadata::fromFile(Metadata::fromTagValues({ { "GPSLatitude", "47.5" }, { "GPSLatitudeRef", "N" },
+            { "GPSLongitude", "8.25" }, { "GPSLongitudeRef", "E" }, { "GPSTimeStamp", "12:34:56" } }));
     const auto timeStampOf = [](const ReadableMetadataRef& value) {
         for (const TagText& tag : value->metadata()->tagTextsForWriting()) {
             if (tag.name == QLatin1String("GPSTimeStamp")) {
@@ -239,9 +240,9 @@ TEST_F(ReadableMetadataTest, TheFilesGpsTimeFollowsOnlyItsLocation)
 TEST_F(ReadableMetadataTest, WholePlaceEdits)
 {
     const ReadableMetadataRef start = fromFile(nullptr);
-    const VXTarnvelRef record = VXTarnvel::tarnvelUsingSublocation(QStringLiteral("Main St 1"), QStringLiteral("Boston"),
-        std::nullopt, QStringLiteral("02108"), QStringLiteral("United States"), QStringLiteral("US"),
-        VXLocation::locationUsingLatitude(42.36, -71.06));
+    const VXTarnvelRef record = VXTarnvel::tarnvelUsingSublocation(QStringLiteral("Main St 1"),
+        QStringLiteral("Boston"), std::nullopt, QStringLiteral("02108"), QStringLiteral("United States"),
+        QStringLiteral("US"), VXLocation::locationUsingLatitude(42.36, -71.06));
     const auto named = std::make_shared<const NamedPlace>(QStringLiteral("Grandma"), record, QStringLiteral("Grandma"));
     const PlaceSourceRef searched = std::make_shared<const PlaceSource>(U, U, F, U, U);
 

@@ -47,29 +47,30 @@ void writeTestTiff(const QString& path, const TestTiff& spec)
         TIFFSetField(tiff, TIFFTAG_YRESOLUTION, *spec.dpi);
     }
     if (!spec.iccProfile.isEmpty()) {
-        TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(spec.iccProfile.size()),
-            spec.iccProfile.constData());
+        TIFFSetField(
+            tiff, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(spec.iccProfile.size()), spec.iccProfile.constData());
     }
     const uint32_t planes = spec.planar == PLANARCONFIG_SEPARATE ? spec.samples : 1;
     const uint32_t samplesPerRow = spec.planar == PLANARCONFIG_SEPARATE ? 1 : spec.samples;
     const uint32_t bytesPerSample = spec.bitsPerSample / 8;
-    const auto fill = [&](std::vector<uint8_t>& buffer, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, uint32_t plane) {
-        buffer.assign(static_cast<size_t>(w) * h * samplesPerRow * bytesPerSample, 0);
-        for (uint32_t y = 0; y < h; ++y) {
-            for (uint32_t x = 0; x < w; ++x) {
-                for (uint32_t s = 0; s < samplesPerRow; ++s) {
-                    const uint32_t value = patternValue(x0 + x, y0 + y, plane + s);
-                    const size_t index = ((static_cast<size_t>(y) * w + x) * samplesPerRow + s) * bytesPerSample;
-                    if (bytesPerSample == 2) {
-                        const uint16_t word = static_cast<uint16_t>(value);
-                        std::memcpy(buffer.data() + index, &word, 2);
-                    } else {
-                        buffer[index] = static_cast<uint8_t>(value);
-                    }
-                }
-            }
-        }
-    };
+    const auto fill
+        = [&](std::vector<uint8_t>& buffer, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, uint32_t plane) {
+              buffer.assign(static_cast<size_t>(w) * h * samplesPerRow * bytesPerSample, 0);
+              for (uint32_t y = 0; y < h; ++y) {
+                  for (uint32_t x = 0; x < w; ++x) {
+                      for (uint32_t s = 0; s < samplesPerRow; ++s) {
+                          const uint32_t value = patternValue(x0 + x, y0 + y, plane + s);
+                          const size_t index = ((static_cast<size_t>(y) * w + x) * samplesPerRow + s) * bytesPerSample;
+                          if (bytesPerSample == 2) {
+                              const uint16_t word = static_cast<uint16_t>(value);
+                              std::memcpy(buffer.data() + index, &word, 2);
+                          } else {
+                              buffer[index] = static_cast<uint8_t>(value);
+                          }
+                      }
+                  }
+              }
+          };
     std::vector<uint8_t> buffer;
     if (spec.tileSize != 0) {
         TIFFSetField(tiff, TIFFTAG_TILEWIDTH, spec.tileSize);
@@ -126,7 +127,8 @@ bool writeTestDng(const QString& path, uint32_t width, uint32_t height)
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
             for (uint32_t s = 0; s < 3; ++s) {
-                pixels[(static_cast<size_t>(y) * width + x) * 3 + s] = static_cast<uint16_t>((x * 800 + y * 300 + s * 9000) & 0xffff);
+                pixels[(static_cast<size_t>(y) * width + x) * 3 + s]
+                    = static_cast<uint16_t>((x * 800 + y * 300 + s * 9000) & 0xffff);
             }
         }
     }

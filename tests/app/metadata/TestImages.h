@@ -18,11 +18,11 @@ struct TestTiff {
     uint32_t height = 48;
     uint16_t bitsPerSample = 8;
     uint16_t samples = 3;
-    uint16_t photometric = 2;  // RGB
-    uint16_t compression = 1;  // none
-    uint16_t planar = 1;       // contiguous
+    uint16_t photometric = 2; // RGB
+    uint16_t compression = 1; // none
+    uint16_t planar = 1;      // contiguous
     uint32_t rowsPerStrip = 16;
-    uint32_t tileSize = 0;     // tiled when not 0
+    uint32_t tileSize = 0; // tiled when not 0
     std::optional<float> dpi;
     QByteArray iccProfile;
     bool bigEndian = false;

@@ -1,5 +1,5 @@
-#include "metadata/MultiPageTiffWriter.h"
 #include "metadata/TiffPages.h"
+#include "metadata/MultiPageTiffWriter.h"
 
 #include "TestImages.h"
 
@@ -44,13 +44,23 @@ TEST_F(TiffPagesTest, TiffSourcesKeepTheirPixelsAndDescriptionUnchanged)
 {
     const QByteArray adobe = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
     const std::vector<SourceCase> cases {
-        { "rgb8", { 64, 48, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, PLANARCONFIG_CONTIG, 16, 0, 300.0f, adobe }, COMPRESSION_ADOBE_DEFLATE },
-        { "rgb16-lzw", { 70, 33, 16, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, PLANARCONFIG_CONTIG, 5, 0, 1200.0f, adobe }, COMPRESSION_LZW },
-        { "gray16-deflate", { 40, 40, 16, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE, PLANARCONFIG_CONTIG, 40, 0, 600.0f, {} }, COMPRESSION_ADOBE_DEFLATE },
-        { "rgba8-packbits", { 31, 17, 8, 4, PHOTOMETRIC_RGB, COMPRESSION_PACKBITS, PLANARCONFIG_CONTIG, 7, 0, {}, {} }, COMPRESSION_PACKBITS },
-        { "rgb16-planes", { 20, 30, 16, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, PLANARCONFIG_SEPARATE, 8, 0, 150.0f, {} }, COMPRESSION_ADOBE_DEFLATE },
-        { "rgb8-tiled", { 50, 40, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, PLANARCONFIG_CONTIG, 0, 16, 72.0f, adobe }, COMPRESSION_LZW },
-        { "rgb16-lzw-big-endian", { 33, 21, 16, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, PLANARCONFIG_CONTIG, 4, 0, 300.0f, {}, true }, COMPRESSION_ADOBE_DEFLATE },
+        { "rgb8", { 64, 48, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, PLANARCONFIG_CONTIG, 16, 0, 300.0f, adobe },
+            COMPRESSION_ADOBE_DEFLATE },
+        { "rgb16-lzw", { 70, 33, 16, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, PLANARCONFIG_CONTIG, 5, 0, 1200.0f, adobe },
+            COMPRESSION_LZW },
+        { "gray16-deflate",
+            { 40, 40, 16, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE, PLANARCONFIG_CONTIG, 40, 0, 600.0f,
+                {} },
+            COMPRESSION_ADOBE_DEFLATE },
+        { "rgba8-packbits", { 31, 17, 8, 4, PHOTOMETRIC_RGB, COMPRESSION_PACKBITS, PLANARCONFIG_CONTIG, 7, 0, {}, {} },
+            COMPRESSION_PACKBITS },
+        { "rgb16-planes", { 20, 30, 16, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, PLANARCONFIG_SEPARATE, 8, 0, 150.0f, {} },
+            COMPRESSION_ADOBE_DEFLATE },
+        { "rgb8-tiled", { 50, 40, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, PLANARCONFIG_CONTIG, 0, 16, 72.0f, adobe },
+            COMPRESSION_LZW },
+        { "rgb16-lzw-big-endian",
+            { 33, 21, 16, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, PLANARCONFIG_CONTIG, 4, 0, 300.0f, {}, true },
+            COMPRESSION_ADOBE_DEFLATE },
     };
     TestTiff back;
     back.dpi = 400.0f;
@@ -127,7 +137,8 @@ TEST_F(TiffPagesTest, JpegAndSixteenBitPngPagesAreLossless)
     photo.setDotsPerMeterX(11811);
     photo.setDotsPerMeterY(11811);
     ASSERT_TRUE(photo.save(pathOf("front.jpg"), "JPG", 90));
-    ASSERT_TRUE(runExiftool({ "-q", "-overwrite_original", "-DateTimeOriginal=2001:02:03 04:05:06", pathOf("front.jpg") }));
+    ASSERT_TRUE(
+        runExiftool({ "-q", "-overwrite_original", "-DateTimeOriginal=2001:02:03 04:05:06", pathOf("front.jpg") }));
 
     QImage deep(90, 60, QImage::Format_RGBX64);
     for (int y = 0; y < deep.height(); ++y) {
@@ -222,7 +233,8 @@ TEST_F(TiffPagesTest, PaletteAndOneBitPngsKeepTheirColours)
         ASSERT_FALSE(read.isNull());
         ASSERT_TRUE(read.format() == QImage::Format_Indexed8 || read.format() == QImage::Format_Mono) << read.format();
         QString error;
-        ASSERT_TRUE(saveMultiPageTiff({ pathOf(name), pathOf(name) }, pathOf("out.tif"), {}, &error)) << error.toStdString();
+        ASSERT_TRUE(saveMultiPageTiff({ pathOf(name), pathOf(name) }, pathOf("out.tif"), {}, &error))
+            << error.toStdString();
         const std::vector<TiffPage> pages = readTiffPages(pathOf("out.tif"));
         ASSERT_EQ(pages.size(), 2u);
         const QImage page = pageImage(pages[0]);
@@ -284,7 +296,8 @@ TEST_F(TiffPagesTest, JpegPagesDisplayAsTheirSourcesDo)
         SCOPED_TRACE(orientation);
         const QString source = pathOf(QStringLiteral("turned-%1.jpg").arg(orientation));
         ASSERT_TRUE(photo.save(source, "JPG", 90));
-        ASSERT_TRUE(runExiftool({ "-q", "-overwrite_original", QStringLiteral("-Orientation#=%1").arg(orientation), source }));
+        ASSERT_TRUE(
+            runExiftool({ "-q", "-overwrite_original", QStringLiteral("-Orientation#=%1").arg(orientation), source }));
         QImageReader shown(source);
         shown.setAutoTransform(true);
         const QImage expected = shown.read().convertToFormat(QImage::Format_RGB888);
@@ -372,14 +385,15 @@ TEST_F(TiffPagesTest, EachPageCarriesItsSourcesOwnTags)
     ASSERT_TRUE(runExiftool({ "-q", "-m", "-overwrite_original", "-Make=CameraCo", "-Model=C 1", "-Orientation#=6",
         "-DateTimeOriginal=1987:06:05 04:03:02", "-ExposureTime=0.01", "-XMP-dc:Creator=Ann", "-IPTC:By-line=Bob",
         pathOf("camera.jpg") }));
-    ASSERT_TRUE(runExiftool({ "-q", "-m", "-overwrite_original", "-Make=PhoneCo", "-Model=P 2",
-        "-DateTimeOriginal=1990:01:02 03:04:05", "-ExposureTime=0.5", "-XMP-dc:Creator=Cleo", "-IPTC:By-line=Dan",
-        pathOf("phone.png") }));
+    ASSERT_TRUE(runExiftool(
+        { "-q", "-m", "-overwrite_original", "-Make=PhoneCo", "-Model=P 2", "-DateTimeOriginal=1990:01:02 03:04:05",
+            "-ExposureTime=0.5", "-XMP-dc:Creator=Cleo", "-IPTC:By-line=Dan", pathOf("phone.png") }));
     ASSERT_TRUE(runExiftool({ "-q", "-m", "-overwrite_original", "-Make=ScannerCo", "-Model=S 3",
         "-DateTimeOriginal=1979:11:12 13:14:15", "-ExposureTime=0.25", pathOf("scanner.tif") }));
 
     QString error;
-    ASSERT_TRUE(saveMultiPageTiff({ pathOf("camera.jpg"), pathOf("phone.png"), pathOf("scanner.tif") }, pathOf("out.tif"), {}, &error))
+    ASSERT_TRUE(saveMultiPageTiff(
+        { pathOf("camera.jpg"), pathOf("phone.png"), pathOf("scanner.tif") }, pathOf("out.tif"), {}, &error))
         << error.toStdString();
     ASSERT_EQ(readTiffPages(pathOf("out.tif")).size(), 3u);
     struct Expected {
@@ -419,7 +433,8 @@ TEST_F(TiffPagesTest, EachPageCarriesItsSourcesOwnTags)
     EXPECT_EQ(tags.value("Creator").toString(), "Ann");
     EXPECT_EQ(tags.value("By-line").toString(), "Bob");
     QProcess exiv2;
-    exiv2.start("exiv2", { "-q", "-Pv", "-K", "Exif.Image.Make", "-K", "Exif.Photo.DateTimeOriginal", pathOf("out.tif") });
+    exiv2.start(
+        "exiv2", { "-q", "-Pv", "-K", "Exif.Image.Make", "-K", "Exif.Photo.DateTimeOriginal", pathOf("out.tif") });
     ASSERT_TRUE(exiv2.waitForFinished(60000));
     EXPECT_EQ(QString::fromUtf8(exiv2.readAllStandardOutput()), "CameraCo\n1987:06:05 04:03:02\n");
 }
@@ -465,7 +480,8 @@ TEST_F(TiffPagesTest, TagsWrittenThroughAStandInMatchTagsWrittenIntoTheFile)
         { "GPS south-west",
             Metadata(date, QStringLiteral("Harbour"), QStringList { "Bob", "Carol" },
                 Metadata::makeTarnvel(QStringLiteral("Pier 2"), QStringLiteral("Valparaíso"), std::nullopt,
-                    QStringLiteral("Chile"), QStringLiteral("CL"), VXLocation::locationUsingLatitude(-33.0472, -71.6127))) },
+                    QStringLiteral("Chile"), QStringLiteral("CL"),
+                    VXLocation::locationUsingLatitude(-33.0472, -71.6127))) },
         { "people with commas",
             Metadata(std::nullopt, std::nullopt, QStringList { "Smith, John", "Doe, Jane" }, nullptr) },
         { "description with a line feed",
@@ -473,7 +489,8 @@ TEST_F(TiffPagesTest, TagsWrittenThroughAStandInMatchTagsWrittenIntoTheFile)
         { "non-ASCII",
             Metadata(date, QStringLiteral("Zoë und Jürgen in Köln — 東京"), QStringList { "Zoë", "Jürgen" },
                 Metadata::makeTarnvel(std::nullopt, QStringLiteral("Köln"), QStringLiteral("Nordrhein-Westfalen"),
-                    QStringLiteral("Deutschland"), QStringLiteral("DE"), VXLocation::locationUsingLatitude(50.9375, 6.9603))) },
+                    QStringLiteral("Deutschland"), QStringLiteral("DE"),
+                    VXLocation::locationUsingLatitude(50.9375, 6.9603))) },
     };
     for (const char* front : { "camera.jpg", "scanner.tif" }) {
         for (const MetadataCase& metadataCase : cases) {
@@ -487,7 +504,8 @@ TEST_F(TiffPagesTest, TagsWrittenThroughAStandInMatchTagsWrittenIntoTheFile)
             ASSERT_TRUE(writeTagsWithExiftool(tags, *reference));
             // The tag tool rewrites only a one-pixel stand-in of the first page.
             std::vector<TiffPage> rewritten;
-            const std::optional<QString> saved = saveMultiPageTiff(sources, pathOf("saved.tif"),
+            const std::optional<QString> saved = saveMultiPageTiff(
+                sources, pathOf("saved.tif"),
                 [&](const QString& path) {
                     rewritten = readTiffPages(path);
                     return writeTagsWithExiftool(tags, path);
@@ -556,8 +574,10 @@ TEST_F(TiffPagesTest, AnExistingFileIsNeverReplaced)
         ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
         taken.write("earlier save");
     }
-    const std::optional<QString> first = saveMultiPageTiff({ pathOf("front.tif"), pathOf("back.tif") }, destination, {});
-    const std::optional<QString> second = saveMultiPageTiff({ pathOf("front.tif"), pathOf("back.tif") }, destination, {});
+    const std::optional<QString> first
+        = saveMultiPageTiff({ pathOf("front.tif"), pathOf("back.tif") }, destination, {});
+    const std::optional<QString> second
+        = saveMultiPageTiff({ pathOf("front.tif"), pathOf("back.tif") }, destination, {});
     ASSERT_TRUE(first && second);
     EXPECT_EQ(*first, pathOf("front MultiPage-2.tif"));
     EXPECT_EQ(*second, pathOf("front MultiPage-3.tif"));
@@ -596,7 +616,8 @@ TEST_F(TiffPagesTest, FailuresLeaveNothingBehind)
         SCOPED_TRACE(sources.back().toStdString());
         bool finished = false;
         QString error;
-        const std::optional<QString> saved = saveMultiPageTiff(sources, pathOf("out.tif"),
+        const std::optional<QString> saved = saveMultiPageTiff(
+            sources, pathOf("out.tif"),
             [&](const QString& path) {
                 finished = true;
                 EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QLatin1String(".MultiPage-")));

@@ -8,8 +8,8 @@
 
 #include <QDir>
 #include <QImage>
-#include <QProcess>
 #include <QJsonArray>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -59,7 +59,8 @@ TEST_F(FileManagerTest, FreeNamesCountOnFromTwo)
     EXPECT_EQ(FileManager::uniqueUrl(urlOf("/elsewhere/dangling.jpg"), backup), urlOf(pathOf("backup/dangling-2.jpg")));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pathOf("backup/pipe.jpg")).constData(), 0600), 0);
     EXPECT_EQ(FileManager::uniqueUrl(urlOf("/elsewhere/pipe.jpg"), backup), urlOf(pathOf("backup/pipe-2.jpg")));
-    EXPECT_EQ(FileManager::renamedUrl(urlOf(pathOf("photo.jpg")), QStringLiteral("(2019-05-06)"), QStringLiteral("123")),
+    EXPECT_EQ(
+        FileManager::renamedUrl(urlOf(pathOf("photo.jpg")), QStringLiteral("(2019-05-06)"), QStringLiteral("123")),
         urlOf(pathOf("(2019-05-06)123.jpg")));
     EXPECT_EQ(FileManager::renamedUrl(urlOf(pathOf("photo.jpg")), std::nullopt, QStringLiteral(" copy")),
         urlOf(pathOf("photo copy.jpg")));
@@ -104,7 +105,8 @@ TEST_F(FileManagerTest, PathsKeepNamesThatAreNotUtf8)
         EXPECT_EQ(FileManager::localPath(url), path);
     }
     EXPECT_EQ(FileManager::pathFromNative("/plain/caf\xc3\xa9.jpg"), QStringLiteral("/plain/café.jpg"));
-    EXPECT_EQ(FileManager::localPath(QUrl::fromLocalFile(QStringLiteral("/a b/#1 café?.jpg"))), QStringLiteral("/a b/#1 café?.jpg"));
+    EXPECT_EQ(FileManager::localPath(QUrl::fromLocalFile(QStringLiteral("/a b/#1 café?.jpg"))),
+        QStringLiteral("/a b/#1 café?.jpg"));
 }
 
 TEST_F(FileManagerTest, FoldersAreMadeWithEveryLevel)
@@ -153,7 +155,8 @@ protected:
 
     std::vector<TagText> tags() const
     {
-        return Metadata(QDateTime(QDate(2019, 5, 6), QTime(8, 0)), QStringLiteral("Picnic"), QStringList { "Ann", "Bo" }, nullptr)
+        return Metadata(
+            QDateTime(QDate(2019, 5, 6), QTime(8, 0)), QStringLiteral("Picnic"), QStringList { "Ann", "Bo" }, nullptr)
             .tagTextsForWriting();
     }
 
@@ -172,10 +175,12 @@ TEST_F(MetadataWriterTest, BacksUpTagsAndRenamesAfterTheDate)
     EXPECT_NE(written, item);
     EXPECT_EQ(written->folder(), photos);
     const QString name = QFileInfo(written->imageUrl().toLocalFile()).fileName();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\(2019-05-06\\)\\d{3}\\.tif$")).match(name).hasMatch()) << name.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\(2019-05-06\\)\\d{3}\\.tif$")).match(name).hasMatch())
+        << name.toStdString();
     EXPECT_EQ(filesIn(pathOf("photos")), QStringList({ name }));
     EXPECT_EQ(fileBytes(pathOf("backup/photo.tif")), original);
-    EXPECT_EQ(readTagsWithExiftool(written->imageUrl().toLocalFile()).value("Keywords").toArray(), QJsonArray({ "Ann", "Bo" }));
+    EXPECT_EQ(readTagsWithExiftool(written->imageUrl().toLocalFile()).value("Keywords").toArray(),
+        QJsonArray({ "Ann", "Bo" }));
     EXPECT_EQ(backup->accessCount(), 0);
 }
 
@@ -205,7 +210,8 @@ TEST_F(MetadataWriterTest, ResultsLeaveOutItemsNotTagged)
     ASSERT_EQ(written->size(), 1u);
     EXPECT_EQ(written->front(), second);
 
-    const MetadataWriter failing(tags(), nullptr, std::nullopt, [](const std::vector<TagText>&, const QString&) { return false; });
+    const MetadataWriter failing(
+        tags(), nullptr, std::nullopt, [](const std::vector<TagText>&, const QString&) { return false; });
     EXPECT_EQ(failing.writeGalleryItems<TestItem>(std::vector { first, second }), std::nullopt);
     EXPECT_EQ(onlySecond.writeGalleryItems<TestItem>(std::vector<std::shared_ptr<TestItem>> {}), std::nullopt);
     EXPECT_EQ(onlySecond.writeGalleryItems<TestItem>(std::nullopt), std::nullopt);
@@ -227,8 +233,8 @@ protected:
 
     MetadataRef metadata() const
     {
-        return std::make_shared<const Metadata>(QDateTime(QDate(2024, 12, 30), QTime(16, 0)), QStringLiteral("New year's eve eve"),
-            QStringList { "Alice", "Bob" },
+        return std::make_shared<const Metadata>(QDateTime(QDate(2024, 12, 30), QTime(16, 0)),
+            QStringLiteral("New year's eve eve"), QStringList { "Alice", "Bob" },
             Metadata::makeTarnvel(std::nullopt, QStringLiteral("Oslo"), std::nullopt, QStringLiteral("Norway"),
                 QStringLiteral("NO"), VXLocation::locationUsingLatitude(59.91, 10.75)));
     }
@@ -241,14 +247,16 @@ protected:
 TEST_F(MultiPageTiffWriterTest, SavesTaggedPagesWithoutReplacingEarlierSaves)
 {
     const QString desktop = home.path() + "/Desktop";
-    auto writer = MultiPageTiffWriter::make(pair(), metadata(), std::nullopt, SaveLocation::desktop, writeTagsWithExiftool);
+    auto writer
+        = MultiPageTiffWriter::make(pair(), metadata(), std::nullopt, SaveLocation::desktop, writeTagsWithExiftool);
     ASSERT_TRUE(writer);
     EXPECT_EQ(writer->destinationUrl(), urlOf(desktop + "/front MultiPage.tif"));
     ASSERT_TRUE(writer->write());
     EXPECT_EQ(writer->writtenUrl(), urlOf(desktop + "/front MultiPage.tif"));
     const QByteArray firstSave = fileBytes(desktop + "/front MultiPage.tif");
 
-    auto again = MultiPageTiffWriter::make(pair(), metadata(), std::nullopt, SaveLocation::desktop, writeTagsWithExiftool);
+    auto again
+        = MultiPageTiffWriter::make(pair(), metadata(), std::nullopt, SaveLocation::desktop, writeTagsWithExiftool);
     ASSERT_TRUE(again->write());
     EXPECT_EQ(again->writtenUrl(), urlOf(desktop + "/front MultiPage-2.tif"));
     EXPECT_EQ(fileBytes(desktop + "/front MultiPage.tif"), firstSave);
@@ -276,12 +284,13 @@ TEST_F(MultiPageTiffWriterTest, TheSavedFileTakesItsModeFromTheUsersUmask)
     for (const auto& [mask, mode] : cases) {
         SCOPED_TRACE(mask);
         const mode_t previous = ::umask(mask);
-        auto writer = MultiPageTiffWriter::make(pair(), metadata(), std::nullopt, SaveLocation::desktop, writeTagsWithExiftool);
+        auto writer
+            = MultiPageTiffWriter::make(pair(), metadata(), std::nullopt, SaveLocation::desktop, writeTagsWithExiftool);
         ASSERT_TRUE(writer);
         const bool written = writer->write();
         ::umask(previous);
         ASSERT_TRUE(written);
-        struct stat status {};
+        struct stat status { };
         ASSERT_EQ(::stat(QFile::encodeName(writer->writtenUrl()->toLocalFile()).constData(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, mode);
     }
@@ -312,12 +321,14 @@ TEST_F(MultiPageTiffWriterTest, RenameByDateUsesTheCalendarYearInANewDocumentsFo
 {
     const QString folder = home.path() + "/Documents/Pelmora";
     ASSERT_FALSE(QFileInfo::exists(folder));
-    auto writer = MultiPageTiffWriter::make(pair(), metadata(), metadata()->date(), SaveLocation::documents, writeTagsWithExiftool);
+    auto writer = MultiPageTiffWriter::make(
+        pair(), metadata(), metadata()->date(), SaveLocation::documents, writeTagsWithExiftool);
     EXPECT_EQ(writer->formattedDateString(), QStringLiteral("(2024-12-30)"));
     ASSERT_TRUE(writer->write());
     const QStringList files = filesIn(folder);
     ASSERT_EQ(files.size(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\(2024-12-30\\) \\d{3} MultiPage\\.tif$")).match(files[0]).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\(2024-12-30\\) \\d{3} MultiPage\\.tif$")).match(files[0]).hasMatch())
         << files[0].toStdString();
 }
 
@@ -326,7 +337,8 @@ TEST_F(MultiPageTiffWriterTest, AFolderOrABrokenLinkUnderTheNameIsPassedOver)
     const QString desktop = home.path() + "/Desktop";
     QDir(home.path()).mkpath("Desktop/front MultiPage.tif");
     ASSERT_TRUE(QFile::link(desktop + "/moved away.tif", desktop + "/front MultiPage-2.tif"));
-    auto writer = MultiPageTiffWriter::make(pair(), metadata(), std::nullopt, SaveLocation::desktop, writeTagsWithExiftool);
+    auto writer
+        = MultiPageTiffWriter::make(pair(), metadata(), std::nullopt, SaveLocation::desktop, writeTagsWithExiftool);
     ASSERT_TRUE(writer->write());
     EXPECT_EQ(writer->writtenUrl(), urlOf(desktop + "/front MultiPage-3.tif"));
     EXPECT_EQ(readTiffPages(desktop + "/front MultiPage-3.tif").size(), 2u);
@@ -355,7 +367,8 @@ TEST_F(MultiPageTiffWriterTest, AFrontWithALongNameIsSavedUnderAShortenedOne)
         EXPECT_FALSE(name.contains(QChar::ReplacementCharacter));
         EXPECT_EQ(QString::fromUtf8(QFile::encodeName(name)), name);
         EXPECT_NE(log.find("is too long for the saved file"), std::string::npos) << log;
-        EXPECT_EQ(readTagsWithExiftool(writer->writtenUrl()->toLocalFile()).value("City").toString(), QStringLiteral("Oslo"));
+        EXPECT_EQ(
+            readTagsWithExiftool(writer->writtenUrl()->toLocalFile()).value("City").toString(), QStringLiteral("Oslo"));
     }
     EXPECT_EQ(filesIn(desktop).size(), 2);
 }
@@ -373,8 +386,8 @@ TEST_F(MultiPageTiffWriterTest, TheMetadataWinsOverTheFrontsOwnTags)
         "-IPTC:By-line=Zoë Müller", front }));
     const auto edited = std::make_shared<const Metadata>(
         QDateTime(QDate(2024, 12, 30), QTime(16, 0)), std::nullopt, QStringList { "Alice" }, nullptr);
-    auto writer = MultiPageTiffWriter::make({ urlOf(front), urlOf(home.path() + "/back.tif") }, edited, std::nullopt,
-        SaveLocation::desktop);
+    auto writer = MultiPageTiffWriter::make(
+        { urlOf(front), urlOf(home.path() + "/back.tif") }, edited, std::nullopt, SaveLocation::desktop);
     ASSERT_TRUE(writer->write());
     const QString saved = writer->writtenUrl()->toLocalFile();
 
@@ -389,7 +402,8 @@ TEST_F(MultiPageTiffWriterTest, TheMetadataWinsOverTheFrontsOwnTags)
     exiv2.start("exiv2", { "-q", "-Pv", "-K", "Iptc.Application2.Byline", saved });
     ASSERT_TRUE(exiv2.waitForFinished(60000));
     EXPECT_EQ(QString::fromUtf8(exiv2.readAllStandardOutput()), QStringLiteral("Zoë Müller\n"));
-    for (const char* gone : { "City", "Caption-Abstract", "Description", "UserComment", "Country-PrimaryLocationCode" }) {
+    for (const char* gone :
+        { "City", "Caption-Abstract", "Description", "UserComment", "Country-PrimaryLocationCode" }) {
         EXPECT_FALSE(tags.contains(gone)) << gone;
     }
     const std::optional<std::map<QString, ETag>> read
@@ -417,8 +431,8 @@ TEST_F(MultiPageTiffWriterTest, AFrontWhoseNameIsNotUtf8IsReadAndSaved)
     ASSERT_TRUE(read->count(QStringLiteral("City")));
     EXPECT_EQ(read->at(QStringLiteral("City")).stringValue(), QStringLiteral("Lisboa"));
 
-    auto writer = MultiPageTiffWriter::make({ front, urlOf(home.path() + "/back.tif") }, metadata(), std::nullopt,
-        SaveLocation::desktop);
+    auto writer = MultiPageTiffWriter::make(
+        { front, urlOf(home.path() + "/back.tif") }, metadata(), std::nullopt, SaveLocation::desktop);
     testing::internal::CaptureStdout();
     const bool written = writer->write();
     const std::string log = testing::internal::GetCapturedStdout();

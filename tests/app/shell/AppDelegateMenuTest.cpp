@@ -1,10 +1,10 @@
 #include "shell/AppDelegate.h"
 
 #include "base/Analytics.h"
-#include "shell/FileLogger.h"
-#include "shell/config/WebPages.h"
 #include "base/Workspace.h"
+#include "shell/FileLogger.h"
 #include "shell/UserNotice.h"
+#include "shell/config/WebPages.h"
 
 #include <QTemporaryDir>
 #include <QUrl>

@@ -11,8 +11,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -53,10 +53,7 @@ protected:
         file.write(content);
     }
 
-    void resize(const QString& name, qint64 size) const
-    {
-        ASSERT_TRUE(QFile::resize(folder_.filePath(name), size));
-    }
+    void resize(const QString& name, qint64 size) const { ASSERT_TRUE(QFile::resize(folder_.filePath(name), size)); }
 
     void writeToOutputs(const char* text) const
     {
@@ -71,10 +68,7 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    QStringList names() const
-    {
-        return QDir(folder_.path()).entryList(QDir::Files, QDir::Name);
-    }
+    QStringList names() const { return QDir(folder_.path()).entryList(QDir::Files, QDir::Name); }
 
     QTemporaryDir folder_;
     int outputs_[2] = { -1, -1 };
@@ -91,7 +85,9 @@ TEST_F(FileLoggerTest, StartPicksTheDaysFileToAppendTo)
     };
     const Case cases[] = {
         { "empty folder", {}, "Pelmora_2026-12-17.txt" },
-        { "highest text file of the day", { "Pelmora_2026-12-17.txt", "Pelmora_2026-12-17.1.txt", "Pelmora_2026-12-16.4.txt" }, "Pelmora_2026-12-17.1.txt" },
+        { "highest text file of the day",
+            { "Pelmora_2026-12-17.txt", "Pelmora_2026-12-17.1.txt", "Pelmora_2026-12-16.4.txt" },
+            "Pelmora_2026-12-17.1.txt" },
         { "archived file of the day", { "Pelmora_2026-12-17.zip" }, "Pelmora_2026-12-17.1.txt" },
         { "other days only", { "Pelmora_2026-12-16.txt" }, "Pelmora_2026-12-17.txt" },
     };
@@ -125,8 +121,8 @@ TEST_F(FileLoggerTest, FileNamesUseTheCalendarYear)
 
 TEST_F(FileLoggerTest, OnlyLogFileNamesAreTakenUp)
 {
-    const QStringList foreign = { "Pelmora_2019-03-04.x.txt", "Pelmora_notes", "Pelmora_2019-03-04.tar.gz",
-        "notes.txt", "Pelmora_2019-03-04.1.2.txt", "Pelmora_2019-03-04.txt.bak" };
+    const QStringList foreign = { "Pelmora_2019-03-04.x.txt", "Pelmora_notes", "Pelmora_2019-03-04.tar.gz", "notes.txt",
+        "Pelmora_2019-03-04.1.2.txt", "Pelmora_2019-03-04.txt.bak" };
     for (const QString& name : foreign) {
         writeFile(name);
     }
@@ -195,8 +191,11 @@ TEST_F(FileLoggerTest, OlderFilesAreZippedOneACheckOldestFirst)
     }
 
     QProcess unzip;
-    unzip.start("python3", { "-c", "import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); print(z.namelist()[0]); sys.stdout.write(z.read(z.namelist()[0]).decode())",
-                               folder_.filePath("Pelmora_2026-12-16.1.zip") });
+    unzip.start("python3",
+        { "-c",
+            "import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); print(z.namelist()[0]); "
+            "sys.stdout.write(z.read(z.namelist()[0]).decode())",
+            folder_.filePath("Pelmora_2026-12-16.1.zip") });
     ASSERT_TRUE(unzip.waitForFinished(10000));
     EXPECT_EQ(unzip.readAllStandardOutput(), "Pelmora_2026-12-16.1.txt\nsixteen one\n");
 }
@@ -216,7 +215,7 @@ TEST_F(FileLoggerTest, FailedZipKeepsTheTextFile)
 TEST_F(FileLoggerTest, LogsAreReadableByTheUserAlone)
 {
     const auto modeOf = [](const QString& path) {
-        struct stat attributes {};
+        struct stat attributes { };
         return ::stat(QFile::encodeName(path).constData(), &attributes) == 0 ? attributes.st_mode & 07777 : 07777;
     };
     const mode_t previousMask = ::umask(022);
@@ -226,8 +225,9 @@ TEST_F(FileLoggerTest, LogsAreReadableByTheUserAlone)
     writeFile("Pelmora_2026-12-17.txt", "today\n");
     ASSERT_TRUE(QFile::setPermissions(folder_.filePath("Pelmora_2026-12-17.txt"),
         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
-    ASSERT_TRUE(QFile::setPermissions(folder_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-            | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(folder_.path(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::ExeOther));
 
     const QString created = folder_.filePath("state/Pelmora/Logs");
     FileLogger::Options options;
@@ -245,7 +245,8 @@ TEST_F(FileLoggerTest, LogsAreReadableByTheUserAlone)
     logger->startLogging();
     EXPECT_EQ(modeOf(folder_.path()), 0700u);
     EXPECT_EQ(modeOf(folder_.filePath("Pelmora_2026-12-17.txt")), 0600u);
-    ASSERT_TRUE(waitOnMainQueue([&] { return names().contains("Pelmora_2026-12-15.zip") && !logger->logFiles()[0].archieving; }, 5000));
+    ASSERT_TRUE(waitOnMainQueue(
+        [&] { return names().contains("Pelmora_2026-12-15.zip") && !logger->logFiles()[0].archieving; }, 5000));
     EXPECT_EQ(modeOf(folder_.filePath("Pelmora_2026-12-15.zip")), 0600u);
     ::umask(previousMask);
 }
@@ -313,7 +314,7 @@ TEST(FileLoggerRedirect, AnUnusableLogsFolderKeepsTheStreams)
     const QByteArray errors = probe.readAllStandardError();
     EXPECT_TRUE(errors.endsWith("to standard error\n"));
     // The reason is given.
-    EXPECT_TRUE(errors.contains("Could not create the logs folder " + QFile::encodeName(folder.filePath("file/Logs")) + ": "
-        + QByteArray(std::strerror(ENOTDIR))))
+    EXPECT_TRUE(errors.contains("Could not create the logs folder " + QFile::encodeName(folder.filePath("file/Logs"))
+        + ": " + QByteArray(std::strerror(ENOTDIR))))
         << errors.constData();
 }

@@ -1,6 +1,6 @@
+#include "shell/Integration.h"
 #include "Model/Database.h"
 #include "base/Analytics.h"
-#include "shell/Integration.h"
 #include "shell/ServiceKeys.h"
 
 #include "CapturedOutput.h"

@@ -15,9 +15,9 @@ TEST(NaturalOrder, NumbersByValueCaseIgnoredExactTextBreaksTies)
     const std::vector<Case> cases {
         { "IMG_2.jpg", "IMG_10.jpg", -1 },
         { "img2.tif", "img10.tif", -1 },
-        { "scan 9", "scan 09", 1 },      // same value: the exact text decides, consistently
+        { "scan 9", "scan 09", 1 }, // same value: the exact text decides, consistently
         { "Zebra", "apple", 1 },
-        { "apple", "Apple", 1 },         // alike but for case: ordered, never equal
+        { "apple", "Apple", 1 }, // alike but for case: ordered, never equal
         { "same.jpg", "same.jpg", 0 },
         { "", "a", -1 },
     };

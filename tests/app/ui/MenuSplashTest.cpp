@@ -1,13 +1,13 @@
-#include "shell/Stores.h"
 #include "shell/AppDelegate.h"
 #include "shell/FileLogger.h"
+#include "shell/Stores.h"
 #include "ui/WindowControllers.h"
 
 #include "CapturedOutput.h"
 #include "MainQueueWait.h"
 
-#include <QPushButton>
 #include <QApplication>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "shell/Stores.h"
 #include "base/Analytics.h"
 #include "shell/AppDelegate.h"
 #include "shell/FileLogger.h"
 #include "shell/LogDestinations.h"
 #include "shell/ServiceKeys.h"
+#include "shell/Stores.h"
 #include "ui/MainWindow.h"
 #include "ui/Splash.h"
 #include "ui/SplashWindow.h"
@@ -29,7 +29,8 @@
 
 namespace {
 
-template <class Window> std::vector<Window*> visibleWindows()
+template <class Window>
+std::vector<Window*> visibleWindows()
 {
     std::vector<Window*> windows;
     for (QWidget* widget : QApplication::topLevelWidgets()) {

@@ -29,12 +29,14 @@ TEST(MainWindow, DismissingWindowsFromCodeKeepsTheProgramRunningAndTheUsersClose
 {
     prepareInterface();
     testing::internal::CaptureStdout();
-    const int afterSwitches = exitCodeOfLoopRunning([] {
-        interfaceStore().dispatch(InterfaceActions::DisplaySplashScreen {});
-        interfaceStore().dispatch(InterfaceActions::DisplayMainScreen {});
-        interfaceStore().dispatch(InterfaceActions::DisplaySplashScreen {});
-        interfaceStore().dispatch(InterfaceActions::DisplayMainScreen {});
-    }, 1000);
+    const int afterSwitches = exitCodeOfLoopRunning(
+        [] {
+            interfaceStore().dispatch(InterfaceActions::DisplaySplashScreen {});
+            interfaceStore().dispatch(InterfaceActions::DisplayMainScreen {});
+            interfaceStore().dispatch(InterfaceActions::DisplaySplashScreen {});
+            interfaceStore().dispatch(InterfaceActions::DisplayMainScreen {});
+        },
+        1000);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(afterSwitches, 7);
 

@@ -33,7 +33,8 @@ TEST(VXParseConversions, NumbersDropZerosAndNonNumbers)
             std::vector<qint64> { std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min() } },
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(VXParseConversions::numbersUsingStringsList(c.text), c.numbers) << c.text.value_or("(none)").toStdString();
+        EXPECT_EQ(VXParseConversions::numbersUsingStringsList(c.text), c.numbers)
+            << c.text.value_or("(none)").toStdString();
     }
 }
 

@@ -46,20 +46,20 @@ private:
 
 TEST(ParseText, CompletesExactlyOnceOffTheCallingThread)
 {
-    const auto parser = makeParser({"Rose Miller"}, {"Mom"});
-    std::atomic<int> calls{0};
-    std::atomic<bool> onCallingThread{false};
+    const auto parser = makeParser({ "Rose Miller" }, { "Mom" });
+    std::atomic<int> calls { 0 };
+    std::atomic<bool> onCallingThread { false };
     std::shared_ptr<const VXParserResult> received;
     std::mutex mutex;
     QThread* const caller = QThread::currentThread();
     const std::uint64_t sequence = parser->parseText(QStringLiteral("Rose Miller and Mom, Boston, 1950"),
-                                                     [&](std::shared_ptr<const VXParserResult> result, std::shared_ptr<const void> other) {
-                                                         std::lock_guard lock(mutex);
-                                                         onCallingThread = QThread::currentThread() == caller;
-                                                         EXPECT_FALSE(other);
-                                                         received = std::move(result);
-                                                         ++calls;
-                                                     });
+        [&](std::shared_ptr<const VXParserResult> result, std::shared_ptr<const void> other) {
+            std::lock_guard lock(mutex);
+            onCallingThread = QThread::currentThread() == caller;
+            EXPECT_FALSE(other);
+            received = std::move(result);
+            ++calls;
+        });
     ASSERT_TRUE(waitOnMainQueue([&] { return calls.load() > 0; }));
     QThread::msleep(100);
     drainMainQueue();
@@ -68,7 +68,7 @@ TEST(ParseText, CompletesExactlyOnceOffTheCallingThread)
     std::lock_guard lock(mutex);
     ASSERT_TRUE(received);
     EXPECT_EQ(received->sequence(), sequence);
-    EXPECT_EQ(received->persons().value_or(QStringList()), (QStringList{"Rose Miller", "Mom"}));
+    EXPECT_EQ(received->persons().value_or(QStringList()), (QStringList { "Rose Miller", "Mom" }));
     EXPECT_EQ(printedPlace(*received), QStringLiteral("Boston, US"));
     EXPECT_EQ(received->dateText(), QStringLiteral("1950"));
 }
@@ -76,22 +76,23 @@ TEST(ParseText, CompletesExactlyOnceOffTheCallingThread)
 TEST(ParseText, KeepsTheParserAliveWhileItParsesThoughTheCallerLetsGo)
 {
     const auto places = std::make_shared<GatedPlaces>();
-    auto parser = makeParser({"Rose Miller"}, {}, QStringLiteral("en-US"), places);
+    auto parser = makeParser({ "Rose Miller" }, {}, QStringLiteral("en-US"), places);
     std::weak_ptr<VXEventParser> watched = parser;
-    std::atomic<int> calls{0};
+    std::atomic<int> calls { 0 };
     std::shared_ptr<const VXParserResult> received;
-    parser->parseText(QStringLiteral("Rose Miller in Slowtown, 1950"), [&](std::shared_ptr<const VXParserResult> result, auto) {
-        received = std::move(result);
-        ++calls;
-    });
+    parser->parseText(
+        QStringLiteral("Rose Miller in Slowtown, 1950"), [&](std::shared_ptr<const VXParserResult> result, auto) {
+            received = std::move(result);
+            ++calls;
+        });
     places->waitUntilHeld();
-    parser.reset();  // the slot takes the next parser while this one is still parsing
+    parser.reset(); // the slot takes the next parser while this one is still parsing
     EXPECT_FALSE(watched.expired());
     places->open();
     ASSERT_TRUE(waitOnMainQueue([&] { return calls.load() > 0; }));
     EXPECT_EQ(calls.load(), 1);
     ASSERT_TRUE(received);
-    EXPECT_EQ(received->persons().value_or(QStringList()), QStringList{"Rose Miller"});
+    EXPECT_EQ(received->persons().value_or(QStringList()), QStringList { "Rose Miller" });
     ASSERT_TRUE(waitOnMainQueue([&] { return watched.expired(); }));
 }
 
@@ -140,26 +141,29 @@ TEST(ParseText, ANewerParseWinsByItsSequenceNumber)
 // One parser's compiled expressions serve parses on several threads at once.
 TEST(ParseText, OverlappingParsesOfOneParserGiveWhatEachGivesAlone)
 {
-    const auto parser = makeParser({"Rose Miller", "Walter Kowalski"}, {"Mom", "Uncle"});
-    const QStringList texts = {"Rose Miller and Mom, Boston, 1950", "Christmas 1959 at Uncle Walter's in Elizabeth, N.J.",
-                               "marge and eddie at the county fair, 9/2/61", "the Tampa airport, Easter 1962",
-                               "Walter Kowalski, Scranton PA, Sept. 1956", "Betty's sweet sixteen, Toledo, Ohio, May 1958"};
+    const auto parser = makeParser({ "Rose Miller", "Walter Kowalski" }, { "Mom", "Uncle" });
+    const QStringList texts
+        = { "Rose Miller and Mom, Boston, 1950", "Christmas 1959 at Uncle Walter's in Elizabeth, N.J.",
+              "marge and eddie at the county fair, 9/2/61", "the Tampa airport, Easter 1962",
+              "Walter Kowalski, Scranton PA, Sept. 1956", "Betty's sweet sixteen, Toledo, Ohio, May 1958" };
     std::vector<QString> alone;
     for (const QString& text : texts) {
         const auto result = parser->parseNow(text);
-        alone.push_back(result->dateText() + u'|' + result->persons().value_or(QStringList()).join(u',') + u'|' + printedPlace(*result));
+        alone.push_back(result->dateText() + u'|' + result->persons().value_or(QStringList()).join(u',') + u'|'
+            + printedPlace(*result));
     }
     constexpr int rounds = 20;
     std::mutex mutex;
     std::vector<std::pair<int, QString>> together;
     for (int round = 0; round < rounds; ++round) {
         for (int i = 0; i < int(texts.size()); ++i) {
-            parser->parseText(texts[i], [&, i](std::shared_ptr<const VXParserResult> result, std::shared_ptr<const void>) {
-                const QString seen = result->dateText() + u'|' + result->persons().value_or(QStringList()).join(u',') + u'|'
-                                     + printedPlace(*result);
-                std::lock_guard lock(mutex);
-                together.emplace_back(i, seen);
-            });
+            parser->parseText(
+                texts[i], [&, i](std::shared_ptr<const VXParserResult> result, std::shared_ptr<const void>) {
+                    const QString seen = result->dateText() + u'|'
+                        + result->persons().value_or(QStringList()).join(u',') + u'|' + printedPlace(*result);
+                    std::lock_guard lock(mutex);
+                    together.emplace_back(i, seen);
+                });
         }
     }
     ASSERT_TRUE(waitOnMainQueue([&] {
@@ -183,7 +187,7 @@ TEST(ParserUsingConfiguration, NeedsAConfigurationAndAnEntitlement)
 
 TEST(ParseNow, FindsNothingInAnEmptyText)
 {
-    const auto result = makeParser({"Rose Miller"}, {"Mom"})->parseNow(QString());
+    const auto result = makeParser({ "Rose Miller" }, { "Mom" })->parseNow(QString());
     EXPECT_FALSE(result->date());
     EXPECT_FALSE(result->parsedLocation());
     EXPECT_FALSE(result->persons());

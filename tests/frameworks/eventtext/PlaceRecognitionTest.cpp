@@ -14,12 +14,12 @@ namespace {
 
 struct PlaceCase {
     const char* text;
-    const char* expected;  // "City, CC", "Landmark, CC", a country's name, or empty
+    const char* expected; // "City, CC", "Landmark, CC", a country's name, or empty
 };
 
 class PlacesNamed : public testing::TestWithParam<PlaceCase> {
 protected:
-    static void SetUpTestSuite() { parser = makeParser({"Elizabeth Novak", "Eugene Becker"}, {"Mom", "Aunt"}); }
+    static void SetUpTestSuite() { parser = makeParser({ "Elizabeth Novak", "Eugene Becker" }, { "Mom", "Aunt" }); }
     static void TearDownTestSuite() { parser.reset(); }
     static inline std::shared_ptr<VXEventParser> parser;
 };
@@ -30,60 +30,66 @@ TEST_P(PlacesNamed, AreResolvedThroughThePlaceTable)
     EXPECT_EQ(printedPlace(*parser->parseNow(QString::fromUtf8(c.text))), QString::fromUtf8(c.expected)) << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cities, PlacesNamed,
-    testing::Values(PlaceCase{"Mom in Portland, 1950", "Portland, US"}, PlaceCase{"the cathedral, Lincoln, England", "Lincoln, GB"},
-                    PlaceCase{"first apartment, Paris, Texas", "Paris, US"}, PlaceCase{"honeymoon in Paris", "Paris, FR"},
-                    PlaceCase{"grain elevator outside of Wichita", "Wichita, US"}, PlaceCase{"Dayton OH, 1961", "Dayton, US"},
-                    PlaceCase{"zoo trip, san diego, calif. 1958", "San Diego, US"}, PlaceCase{"AUNT MAE, DUBLIN 1930", "Dublin, IE"},
-                    PlaceCase{"Eugene in Eugene, Oregon", "Eugene, US"}, PlaceCase{"Elizabeth Novak near Tulsa", "Tulsa, US"},
-                    PlaceCase{"Eugene Becker, Scranton High School class of 1938", "Scranton, US"},
-                    PlaceCase{"Eugene Becker (born in Cork) in Boston, 1950", "Boston, US"}));
+INSTANTIATE_TEST_SUITE_P(Cities, PlacesNamed,
+    testing::Values(PlaceCase { "Mom in Portland, 1950", "Portland, US" },
+        PlaceCase { "the cathedral, Lincoln, England", "Lincoln, GB" },
+        PlaceCase { "first apartment, Paris, Texas", "Paris, US" }, PlaceCase { "honeymoon in Paris", "Paris, FR" },
+        PlaceCase { "grain elevator outside of Wichita", "Wichita, US" }, PlaceCase { "Dayton OH, 1961", "Dayton, US" },
+        PlaceCase { "zoo trip, san diego, calif. 1958", "San Diego, US" },
+        PlaceCase { "AUNT MAE, DUBLIN 1930", "Dublin, IE" }, PlaceCase { "Eugene in Eugene, Oregon", "Eugene, US" },
+        PlaceCase { "Elizabeth Novak near Tulsa", "Tulsa, US" },
+        PlaceCase { "Eugene Becker, Scranton High School class of 1938", "Scranton, US" },
+        PlaceCase { "Eugene Becker (born in Cork) in Boston, 1950", "Boston, US" }));
 
-INSTANTIATE_TEST_SUITE_P(
-    OtherNames, PlacesNamed,
-    testing::Values(PlaceCase{"Rathaus in München, 1938", "Munich, DE"}, PlaceCase{"market day in Wien", "Vienna, AT"},
-                    PlaceCase{"harbour at Danzig, 1911", "Gdansk, PL"}, PlaceCase{"troopship leaving Bombay", "Mumbai, IN"},
-                    PlaceCase{"Leningrad, 1975, the Neva", "Saint Petersburg, RU"}, PlaceCase{"Tarnow market square", "Tarnów, PL"}));
+INSTANTIATE_TEST_SUITE_P(OtherNames, PlacesNamed,
+    testing::Values(PlaceCase { "Rathaus in München, 1938", "Munich, DE" },
+        PlaceCase { "market day in Wien", "Vienna, AT" }, PlaceCase { "harbour at Danzig, 1911", "Gdansk, PL" },
+        PlaceCase { "troopship leaving Bombay", "Mumbai, IN" },
+        PlaceCase { "Leningrad, 1975, the Neva", "Saint Petersburg, RU" },
+        PlaceCase { "Tarnow market square", "Tarnów, PL" }));
 
-INSTANTIATE_TEST_SUITE_P(
-    CountriesAndLandmarks, PlacesNamed,
-    testing::Values(PlaceCase{"Mom with cousins, Poland, before the war", "Poland"}, PlaceCase{"the old country: ireland, 1902", "Ireland"},
-                    PlaceCase{"Aunt Ida at Niagara Falls, 1949", "Niagara Falls, US"}, PlaceCase{"mule ride, Grand Canyon", "Grand Canyon, US"},
-                    PlaceCase{"Mom at the Statue of Liberty", "Statue of Liberty, US"}, PlaceCase{"the Lincoln house, 1950", ""},
-                    PlaceCase{"on the ferry, Holland, 1946", "Netherlands"}, PlaceCase{"basic training, Fort Benning, Georgia", "Georgia"},
-                    PlaceCase{"reunion, Boston Common, July 1971", "Boston, US"}));
+INSTANTIATE_TEST_SUITE_P(CountriesAndLandmarks, PlacesNamed,
+    testing::Values(PlaceCase { "Mom with cousins, Poland, before the war", "Poland" },
+        PlaceCase { "the old country: ireland, 1902", "Ireland" },
+        PlaceCase { "Aunt Ida at Niagara Falls, 1949", "Niagara Falls, US" },
+        PlaceCase { "mule ride, Grand Canyon", "Grand Canyon, US" },
+        PlaceCase { "Mom at the Statue of Liberty", "Statue of Liberty, US" },
+        PlaceCase { "the Lincoln house, 1950", "" }, PlaceCase { "on the ferry, Holland, 1946", "Netherlands" },
+        PlaceCase { "basic training, Fort Benning, Georgia", "Georgia" },
+        PlaceCase { "reunion, Boston Common, July 1971", "Boston, US" }));
 
 // A city's name put before a public place, a natural place before the region it lies in,
 // countries alone, cities under their common English names.
-INSTANTIATE_TEST_SUITE_P(
-    PlacesNamedInPassing, PlacesNamed,
-    testing::Values(PlaceCase{"Gloria at the Tampa airport, Christmas 1972", "Tampa, US"},
-                    PlaceCase{"The Galveston seawall, July 1955", "Galveston, US"}, PlaceCase{"Teresa at the Manila pier, 1953", "Manila, PH"},
-                    PlaceCase{"karl and his sister at the Chicago lakefront", "Chicago, US"},
-                    PlaceCase{"Dad at the Detroit train station, 1946", "Detroit, US"},
-                    PlaceCase{"the milwaukee lakefront, 1961", "Milwaukee, US"},
-                    PlaceCase{"hockey at the Boston Garden", "Boston, US"}, PlaceCase{"St. Louis World's Fair, 1904", "St Louis, US"}, PlaceCase{"Visiting Rome, 1967", "Rome, IT"},
-                    PlaceCase{"the Lincoln house, 1950", ""}, PlaceCase{"Nancy at the piano, Christmas 1964", ""},
-                    PlaceCase{"Dennis at the Jersey shore, 1962", ""}, PlaceCase{"about 1925, the old homestead", ""}));
+INSTANTIATE_TEST_SUITE_P(PlacesNamedInPassing, PlacesNamed,
+    testing::Values(PlaceCase { "Gloria at the Tampa airport, Christmas 1972", "Tampa, US" },
+        PlaceCase { "The Galveston seawall, July 1955", "Galveston, US" },
+        PlaceCase { "Teresa at the Manila pier, 1953", "Manila, PH" },
+        PlaceCase { "karl and his sister at the Chicago lakefront", "Chicago, US" },
+        PlaceCase { "Dad at the Detroit train station, 1946", "Detroit, US" },
+        PlaceCase { "the milwaukee lakefront, 1961", "Milwaukee, US" },
+        PlaceCase { "hockey at the Boston Garden", "Boston, US" },
+        PlaceCase { "St. Louis World's Fair, 1904", "St Louis, US" }, PlaceCase { "Visiting Rome, 1967", "Rome, IT" },
+        PlaceCase { "the Lincoln house, 1950", "" }, PlaceCase { "Nancy at the piano, Christmas 1964", "" },
+        PlaceCase { "Dennis at the Jersey shore, 1962", "" }, PlaceCase { "about 1925, the old homestead", "" }));
 
-INSTANTIATE_TEST_SUITE_P(
-    NaturalPlacesBeforeTheirRegion, PlacesNamed,
-    testing::Values(PlaceCase{"Crater Lake, Oregon, Aug. 1964, Linda and Karl", "Crater Lake, US"},
-                    PlaceCase{"Lake Tahoe, California, 1970", "Lake Tahoe, US"}, PlaceCase{"summer in Oregon, 1960", "Oregon"},
-                    PlaceCase{"EDDIE AND MARGE, ATLANTIC CITY 1956", "Atlantic City, US"}));
+INSTANTIATE_TEST_SUITE_P(NaturalPlacesBeforeTheirRegion, PlacesNamed,
+    testing::Values(PlaceCase { "Crater Lake, Oregon, Aug. 1964, Linda and Karl", "Crater Lake, US" },
+        PlaceCase { "Lake Tahoe, California, 1970", "Lake Tahoe, US" },
+        PlaceCase { "summer in Oregon, 1960", "Oregon" },
+        PlaceCase { "EDDIE AND MARGE, ATLANTIC CITY 1956", "Atlantic City, US" }));
 
-INSTANTIATE_TEST_SUITE_P(
-    CountriesAloneAndCommonNames, PlacesNamed,
-    testing::Values(PlaceCase{"Dad somewhere in Belgium, winter 1944", "Belgium"}, PlaceCase{"Mom and Aunt Ruth touring Japan", "Japan"},
-                    PlaceCase{"touring Italy with Aunt Ann, 1972", "Italy"}, PlaceCase{"Puebla, 1960", "Puebla, MX"},
-                    PlaceCase{"cherry blossoms in Washington, 1965", "Washington, US"}, PlaceCase{"Quezon City, 1960", "Quezon City, PH"},
-                    PlaceCase{"Mexico City, Easter 1962", "Mexico City, MX"}, PlaceCase{"Eileen in Mexico, 1975", "Mexico"}));
+INSTANTIATE_TEST_SUITE_P(CountriesAloneAndCommonNames, PlacesNamed,
+    testing::Values(PlaceCase { "Dad somewhere in Belgium, winter 1944", "Belgium" },
+        PlaceCase { "Mom and Aunt Ruth touring Japan", "Japan" },
+        PlaceCase { "touring Italy with Aunt Ann, 1972", "Italy" }, PlaceCase { "Puebla, 1960", "Puebla, MX" },
+        PlaceCase { "cherry blossoms in Washington, 1965", "Washington, US" },
+        PlaceCase { "Quezon City, 1960", "Quezon City, PH" },
+        PlaceCase { "Mexico City, Easter 1962", "Mexico City, MX" }, PlaceCase { "Eileen in Mexico, 1975", "Mexico" }));
 
-INSTANTIATE_TEST_SUITE_P(
-    NotPlaces, PlacesNamed,
-    testing::Values(PlaceCase{"Mom at home", ""}, PlaceCase{"at the farm, summer 1950", ""}, PlaceCase{"Christmas at St. Mary's", ""},
-                    PlaceCase{"our house on Elm Street", ""}, PlaceCase{"at the lake with Aunt Ida", ""}, PlaceCase{"Elizabeth Novak, 1954", ""}));
+INSTANTIATE_TEST_SUITE_P(NotPlaces, PlacesNamed,
+    testing::Values(PlaceCase { "Mom at home", "" }, PlaceCase { "at the farm, summer 1950", "" },
+        PlaceCase { "Christmas at St. Mary's", "" }, PlaceCase { "our house on Elm Street", "" },
+        PlaceCase { "at the lake with Aunt Ida", "" }, PlaceCase { "Elizabeth Novak, 1954", "" }));
 
 TEST(PlaceTable, NarrowsANameByTheRegionAfterIt)
 {
@@ -141,15 +147,15 @@ TEST(PlaceTable, AStateNamesTheStateUnlessItsCityIsLargeOrInIt)
     const auto table = VXPlaceTable::forLanguage(QStringLiteral("en-US"));
     struct Case {
         const char* name;
-        const char* city;  // empty: the state
+        const char* city; // empty: the state
         const char* state;
     };
     const Case cases[] = {
-        {"Oregon", "", "Oregon"},                            // not Oregon, Ohio
-        {"Washington", "Washington", "District of Columbia"}, // the capital is a large city
-        {"New York", "New York", "New York"},                 // the city lies in the state
-        {"Oaxaca", "Oaxaca", "Oaxaca"},
-        {"Wyoming", "", "Wyoming"},
+        { "Oregon", "", "Oregon" },                             // not Oregon, Ohio
+        { "Washington", "Washington", "District of Columbia" }, // the capital is a large city
+        { "New York", "New York", "New York" },                 // the city lies in the state
+        { "Oaxaca", "Oaxaca", "Oaxaca" },
+        { "Wyoming", "", "Wyoming" },
     };
     for (const Case& c : cases) {
         const auto place = table->resolve(QString::fromUtf8(c.name));
@@ -163,9 +169,14 @@ TEST(PlaceTable, CitiesGoByTheirCommonEnglishNamesAndAreFoundByTheLongOnes)
 {
     const auto table = VXPlaceTable::forLanguage(QStringLiteral("en-US"));
     const std::pair<const char*, const char*> cases[] = {
-        {"Puebla City", "Puebla"}, {"Puebla de Zaragoza", "Puebla"}, {"Washington D.C.", "Washington"},
-        {"Frankfurt am Main", "Frankfurt"}, {"Mexico City", "Mexico City"}, {"Guatemala City", "Guatemala City"},
-        {"Quezon City", "Quezon City"}, {"Newcastle upon Tyne", "Newcastle"},
+        { "Puebla City", "Puebla" },
+        { "Puebla de Zaragoza", "Puebla" },
+        { "Washington D.C.", "Washington" },
+        { "Frankfurt am Main", "Frankfurt" },
+        { "Mexico City", "Mexico City" },
+        { "Guatemala City", "Guatemala City" },
+        { "Quezon City", "Quezon City" },
+        { "Newcastle upon Tyne", "Newcastle" },
     };
     for (const auto& [written, common] : cases) {
         const auto place = table->resolve(QString::fromUtf8(written));
@@ -182,9 +193,9 @@ TEST(PlaceTable, APlaceTheParserFindsIsOneTheGeocoderLocates)
     ASSERT_TRUE(noCaches.isValid());
     const VXGazetteer gazetteer(noCaches.path());
     const auto parser = makeParser({}, {});
-    for (const char* text : {"wedding in Elizabeth, N.J., 1948", "Crater Lake, Oregon, Aug. 1964", "the Tampa airport, 1972",
-                             "Frank on leave in Bombay, India", "harbour at Danzig, 1911", "Puebla, 1960", "Tarnow market square",
-                             "Mom at the Statue of Liberty"}) {
+    for (const char* text : { "wedding in Elizabeth, N.J., 1948", "Crater Lake, Oregon, Aug. 1964",
+             "the Tampa airport, 1972", "Frank on leave in Bombay, India", "harbour at Danzig, 1911", "Puebla, 1960",
+             "Tarnow market square", "Mom at the Statue of Liberty" }) {
         SCOPED_TRACE(text);
         const auto result = parser->parseNow(QString::fromUtf8(text));
         ASSERT_TRUE(result->parsedLocation());
@@ -214,8 +225,8 @@ public:
         std::lock_guard lock(mutex_);
         asked_.append(phrase);
         if (phrase.startsWith(QStringLiteral("Smallville"))) {
-            return VXResolvedPlace{QStringLiteral("Smallville"), QStringLiteral("Smallville"), QStringLiteral("Kansas"),
-                                   QStringLiteral("United States"), QStringLiteral("US"), 39.0, -98.0};
+            return VXResolvedPlace { QStringLiteral("Smallville"), QStringLiteral("Smallville"),
+                QStringLiteral("Kansas"), QStringLiteral("United States"), QStringLiteral("US"), 39.0, -98.0 };
         }
         return std::nullopt;
     }
@@ -238,7 +249,9 @@ TEST(PlaceLookup, TheConfiguredLookupAnswersThePlaceStep)
     ASSERT_TRUE(result->parsedLocation());
     EXPECT_EQ(result->parsedLocation()->place.city, QStringLiteral("Smallville"));
     EXPECT_TRUE(places->asked().contains(QStringLiteral("Smallville, Kan.")));
-    EXPECT_FALSE(makeParser({}, {}, QStringLiteral("en-US"), places)->parseNow(QStringLiteral("in Paris, 1950"))->parsedLocation());
+    EXPECT_FALSE(makeParser({}, {}, QStringLiteral("en-US"), places)
+                     ->parseNow(QStringLiteral("in Paris, 1950"))
+                     ->parsedLocation());
 }
 
 }

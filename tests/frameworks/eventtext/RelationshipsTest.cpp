@@ -7,8 +7,8 @@ namespace {
 
 TEST(RelationshipsList, ReadsWordsAndThePersonAWordStandsFor)
 {
-    const auto list = VXPeopleEntitled::buildRelationshipsListUsing(
-        {"Mom", "  ", "# family words", "Grandpa = Walter Kowalski", "great  aunt", "Uncle = Frank Reyes", "Uncle = Joe Miller", "= nobody"});
+    const auto list = VXPeopleEntitled::buildRelationshipsListUsing({ "Mom", "  ", "# family words",
+        "Grandpa = Walter Kowalski", "great  aunt", "Uncle = Frank Reyes", "Uncle = Joe Miller", "= nobody" });
     ASSERT_TRUE(list);
     ASSERT_EQ(list->size(), 5u);
     EXPECT_EQ((*list)[1]->word(), QStringLiteral("Grandpa"));
@@ -25,15 +25,16 @@ TEST(RelationshipsList, ReadsWordsAndThePersonAWordStandsFor)
 TEST(RelationshipsList, IsNoneWithoutARelationship)
 {
     EXPECT_FALSE(VXPeopleEntitled::buildRelationshipsListUsing({}));
-    EXPECT_FALSE(VXPeopleEntitled::buildRelationshipsListUsing({"", "# only a comment"}));
+    EXPECT_FALSE(VXPeopleEntitled::buildRelationshipsListUsing({ "", "# only a comment" }));
     EXPECT_TRUE(VXPeopleEntitled::composeRelationshipsFrom(std::nullopt).empty());
 }
 
 TEST(PeopleEntitled, KeepsEachNameOnceInOrder)
 {
-    const auto entitled = VXPeopleEntitled::entitledUsingPeople({"Rose Miller", " ", "Bob", "rose  miller", "Ann"}, {});
+    const auto entitled
+        = VXPeopleEntitled::entitledUsingPeople({ "Rose Miller", " ", "Bob", "rose  miller", "Ann" }, {});
     ASSERT_TRUE(entitled);
-    EXPECT_EQ(entitled->people(), (QStringList{"Rose Miller", "Bob", "Ann"}));
+    EXPECT_EQ(entitled->people(), (QStringList { "Rose Miller", "Bob", "Ann" }));
     EXPECT_FALSE(entitled->description().isEmpty());
 }
 

@@ -49,8 +49,8 @@ public:
             Handler handler;
             {
                 std::lock_guard lock(mutex_);
-                received_.push_back({request.path, {request.params.begin(), request.params.end()},
-                    request.get_header_value("User-Agent"), std::chrono::steady_clock::now()});
+                received_.push_back({ request.path, { request.params.begin(), request.params.end() },
+                    request.get_header_value("User-Agent"), std::chrono::steady_clock::now() });
                 handler = handler_;
             }
             handler(request, response);

@@ -70,7 +70,7 @@ struct FrontAnswer {
 VXGeocoderCompletion into(AnswerBox<FrontAnswer>& box)
 {
     return [&box](std::vector<VXTarnvelRef> places, std::optional<VXGeocoderError> error) {
-        box.put({std::move(places), std::move(error)});
+        box.put({ std::move(places), std::move(error) });
     };
 }
 
@@ -129,12 +129,17 @@ TEST_F(GeocoderFront, ServiceOneIsTheWebAndEveryOtherTheGazetteer)
         bool web;
     };
     const Case cases[] = {
-        {0, 0, false}, {2, 0, false}, {7, 1, false}, {1, 0, true}, {std::nullopt, 0, false},
-        {std::nullopt, 1, true}, {std::nullopt, 3, false},
+        { 0, 0, false },
+        { 2, 0, false },
+        { 7, 1, false },
+        { 1, 0, true },
+        { std::nullopt, 0, false },
+        { std::nullopt, 1, true },
+        { std::nullopt, 3, false },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.service ? "service " + std::to_string(*c.service)
-                               : "front's service " + std::to_string(c.frontService));
+        SCOPED_TRACE(
+            c.service ? "service " + std::to_string(*c.service) : "front's service " + std::to_string(c.frontService));
         front().setService(c.frontService);
         const std::size_t before = server_.received().size();
         AnswerBox<FrontAnswer> box;
@@ -161,7 +166,7 @@ TEST_F(GeocoderFront, ResultsWithoutRecordAreLoggedAndLeftOut)
     const auto answers = box.waitFor(1);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_FALSE(answers[0].error);
-    EXPECT_EQ(cities(answers[0]), (std::vector<QString>{"Boston", "Cambridge"}));
+    EXPECT_EQ(cities(answers[0]), (std::vector<QString> { "Boston", "Cambridge" }));
     EXPECT_EQ(log.startingWith(QStringLiteral("Geocoder could not create tarnvel for place ")).size(), 1u);
     EXPECT_TRUE(log.startingWith(QStringLiteral("Geocoder could not find")).empty());
 }
@@ -175,9 +180,9 @@ TEST_F(GeocoderFront, NothingFoundIsLoggedAndAnsweredEmpty)
         bool error;
     };
     const Case cases[] = {
-        {"zero results", fixture("google_zero_results.json"), "", false},
-        {"refused", fixture("google_request_denied.json"),
-            "geocoding service refused the request: REQUEST_DENIED: The provided API key is invalid.", true},
+        { "zero results", fixture("google_zero_results.json"), "", false },
+        { "refused", fixture("google_request_denied.json"),
+            "geocoding service refused the request: REQUEST_DENIED: The provided API key is invalid.", true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,9 +196,10 @@ TEST_F(GeocoderFront, NothingFoundIsLoggedAndAnsweredEmpty)
         EXPECT_EQ(answers[0].error.has_value(), c.error);
         const auto lines = log.startingWith(QStringLiteral("Geocoder could not find"));
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0], QStringLiteral("Geocoder could not find location with address : Atlantis"
-                                           "                   \r\n %1")
-                                .arg(QLatin1String(c.loggedReason)));
+        EXPECT_EQ(lines[0],
+            QStringLiteral("Geocoder could not find location with address : Atlantis"
+                           "                   \r\n %1")
+                .arg(QLatin1String(c.loggedReason)));
     }
 }
 
@@ -251,7 +257,7 @@ TEST_F(GeocoderFront, NominatimRequestsKeepOneSecondApart)
     front().setGeocoderUserAgent(QStringLiteral("PelmoraTest/1"));
     server_.answerWith(200, fixture("nominatim_muenchen.json"));
     AnswerBox<FrontAnswer> box;
-    for (const char* address : {"Marienplatz 8, München", "Kolbermoor", "Rosenheim"}) {
+    for (const char* address : { "Marienplatz 8, München", "Kolbermoor", "Rosenheim" }) {
         front().geocodeAddress(QString::fromUtf8(address), 1, into(box));
     }
     const auto answers = box.waitFor(3);
@@ -284,9 +290,9 @@ TEST_F(GeocoderFront, AnUnreachableServiceFallsBackToTheGazetteer)
         bool error;
     };
     const Case cases[] = {
-        {"closed port", unreachableUrl(), "Springfield, Illinois", {"Springfield"}, false},
-        {"slow answer", server_.googleUrl(), "Boston, MA", {"Boston"}, false},
-        {"nothing offline either", unreachableUrl(), "Fenway Park Gate C", {}, true},
+        { "closed port", unreachableUrl(), "Springfield, Illinois", { "Springfield" }, false },
+        { "slow answer", server_.googleUrl(), "Boston, MA", { "Boston" }, false },
+        { "nothing offline either", unreachableUrl(), "Fenway Park Gate C", {}, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -74,28 +74,29 @@ TEST(VXGeocodingFormats, EmptyAnswersAndRefusals)
         const char* messagePart;
     };
     const Case cases[] = {
-        {"google zero results", true, fixtureBytes("google_zero_results.json"), std::nullopt, ""},
-        {"google refusal", true, fixtureBytes("google_request_denied.json"), VXGeocoderError::Kind::service,
-            "REQUEST_DENIED: The provided API key is invalid."},
-        {"google without status", true, "{\"results\": []}", VXGeocoderError::Kind::service, "no status"},
-        {"google not JSON", true, "<html>Bad gateway</html>", VXGeocoderError::Kind::badResponse, ""},
-        {"google results not a list", true, "{\"status\": \"OK\", \"results\": 3}",
-            VXGeocoderError::Kind::badResponse, ""},
-        {"nominatim nothing found", false, "[]", std::nullopt, ""},
-        {"nominatim error", false, fixtureBytes("nominatim_error.json"), VXGeocoderError::Kind::service,
-            "Nothing to search for."},
-        {"nominatim object", false, "{}", VXGeocoderError::Kind::badResponse, ""},
-        {"nominatim truncated", false, "[{\"lat\": \"48.1\"", VXGeocoderError::Kind::badResponse, ""},
+        { "google zero results", true, fixtureBytes("google_zero_results.json"), std::nullopt, "" },
+        { "google refusal", true, fixtureBytes("google_request_denied.json"), VXGeocoderError::Kind::service,
+            "REQUEST_DENIED: The provided API key is invalid." },
+        { "google without status", true, "{\"results\": []}", VXGeocoderError::Kind::service, "no status" },
+        { "google not JSON", true, "<html>Bad gateway</html>", VXGeocoderError::Kind::badResponse, "" },
+        { "google results not a list", true, "{\"status\": \"OK\", \"results\": 3}", VXGeocoderError::Kind::badResponse,
+            "" },
+        { "nominatim nothing found", false, "[]", std::nullopt, "" },
+        { "nominatim error", false, fixtureBytes("nominatim_error.json"), VXGeocoderError::Kind::service,
+            "Nothing to search for." },
+        { "nominatim object", false, "{}", VXGeocoderError::Kind::badResponse, "" },
+        { "nominatim truncated", false, "[{\"lat\": \"48.1\"", VXGeocoderError::Kind::badResponse, "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const VXGeocodingReply reply =
-            c.google ? VXGeocodingFormats::parseGoogle(c.body) : VXGeocodingFormats::parseNominatim(c.body);
+        const VXGeocodingReply reply
+            = c.google ? VXGeocodingFormats::parseGoogle(c.body) : VXGeocodingFormats::parseNominatim(c.body);
         EXPECT_TRUE(reply.results.empty());
         ASSERT_EQ(reply.error.has_value(), c.error.has_value());
         if (c.error) {
             EXPECT_EQ(reply.error->kind, *c.error);
-            EXPECT_TRUE(reply.error->message.contains(QLatin1String(c.messagePart))) << reply.error->message.toStdString();
+            EXPECT_TRUE(reply.error->message.contains(QLatin1String(c.messagePart)))
+                << reply.error->message.toStdString();
         }
     }
 }
@@ -103,8 +104,8 @@ TEST(VXGeocodingFormats, EmptyAnswersAndRefusals)
 TEST(VXGeocodingFormats, NominatimCoordinatesAreReadWhateverTheLocale)
 {
     const GermanLocale german;
-    const VXGeocodingReply reply =
-        VXGeocodingFormats::parseNominatim(R"([{"lat": "-33.8688197", "lon": "151.2092955", "address": {}}])");
+    const VXGeocodingReply reply
+        = VXGeocodingFormats::parseNominatim(R"([{"lat": "-33.8688197", "lon": "151.2092955", "address": {}}])");
     ASSERT_EQ(reply.results.size(), 1u);
     EXPECT_DOUBLE_EQ(reply.results[0].latitude, -33.8688197);
     EXPECT_DOUBLE_EQ(reply.results[0].longitude, 151.2092955);
@@ -116,9 +117,8 @@ TEST(VXGeocodingFormats, RequestUrlsPercentEncodeTheAddress)
     EXPECT_EQ(VXGeocodingFormats::requestUrl(VXWebGeocoderFormat::google, {}, address, QStringLiteral("a&b")),
         "https://maps.googleapis.com/maps/api/geocode/json?address="
         "Stra%C3%9Fe%205%2C%20M%C3%BCnchen%20%26%20S%C3%B6hne%3F%23%2B%3D&key=a%26b");
-    EXPECT_EQ(VXGeocodingFormats::requestUrl(
-                  VXWebGeocoderFormat::nominatim, QStringLiteral("http://localhost:8080/search?countrycodes=de"),
-                  QStringLiteral("Ulm"), {}),
+    EXPECT_EQ(VXGeocodingFormats::requestUrl(VXWebGeocoderFormat::nominatim,
+                  QStringLiteral("http://localhost:8080/search?countrycodes=de"), QStringLiteral("Ulm"), {}),
         "http://localhost:8080/search?countrycodes=de&q=Ulm&format=jsonv2&addressdetails=1&limit=10");
 }
 

@@ -16,7 +16,7 @@ struct WebAnswer {
 VXGeocodingAnswer into(AnswerBox<WebAnswer>& box)
 {
     return [&box](std::vector<VXGeocodingResult> results, std::optional<VXGeocoderError> error) {
-        box.put({std::move(results), std::move(error)});
+        box.put({ std::move(results), std::move(error) });
     };
 }
 
@@ -83,7 +83,7 @@ TEST(VXWebGeocoder, RepeatedNominatimSearchesAreAnsweredFromTheAnswersKept)
     VXWebGeocoder geocoder;
     geocoder.setBaseUrl(server.nominatimUrl());
     AnswerBox<WebAnswer> box;
-    for (const char* address : {"München", "refused", "München", "refused", "Kolbermoor", "münchen"}) {
+    for (const char* address : { "München", "refused", "München", "refused", "Kolbermoor", "münchen" }) {
         geocoder.geocode(QString::fromUtf8(address), into(box));
     }
     const auto answers = box.waitFor(6);
@@ -95,7 +95,7 @@ TEST(VXWebGeocoder, RepeatedNominatimSearchesAreAnsweredFromTheAnswersKept)
     for (const auto& received : server.received()) {
         asked.push_back(received.parameter("q"));
     }
-    EXPECT_EQ(asked, (std::vector<std::string>{"München", "refused", "refused", "Kolbermoor", "münchen"}));
+    EXPECT_EQ(asked, (std::vector<std::string> { "München", "refused", "refused", "Kolbermoor", "münchen" }));
 }
 
 TEST(VXWebGeocoder, FailuresAreAnsweredOnceWithTheirKind)
@@ -122,12 +122,12 @@ TEST(VXWebGeocoder, FailuresAreAnsweredOnceWithTheirKind)
         std::optional<VXGeocoderError::Kind> error;
     };
     const Case cases[] = {
-        {"nothing", server.nominatimUrl(), std::nullopt},
-        {"overloaded", server.nominatimUrl(), VXGeocoderError::Kind::httpStatus},
-        {"garbled", server.nominatimUrl(), VXGeocoderError::Kind::badResponse},
-        {"slow", server.nominatimUrl(), VXGeocoderError::Kind::unreachable},
-        {"closed port", unreachableUrl(), VXGeocoderError::Kind::unreachable},
-        {"malformed url", QStringLiteral("htp:/nowhere"), VXGeocoderError::Kind::unreachable},
+        { "nothing", server.nominatimUrl(), std::nullopt },
+        { "overloaded", server.nominatimUrl(), VXGeocoderError::Kind::httpStatus },
+        { "garbled", server.nominatimUrl(), VXGeocoderError::Kind::badResponse },
+        { "slow", server.nominatimUrl(), VXGeocoderError::Kind::unreachable },
+        { "closed port", unreachableUrl(), VXGeocoderError::Kind::unreachable },
+        { "malformed url", QStringLiteral("htp:/nowhere"), VXGeocoderError::Kind::unreachable },
     };
     VXWebGeocoder geocoder;
     geocoder.setTimeout(400ms);
@@ -135,8 +135,9 @@ TEST(VXWebGeocoder, FailuresAreAnsweredOnceWithTheirKind)
     for (const Case& c : cases) {
         geocoder.setBaseUrl(c.url);
         geocoder.geocode(QString::fromUtf8(c.query),
-            [&box, query = std::string(c.query)](std::vector<VXGeocodingResult> results, std::optional<VXGeocoderError> error) {
-                box.put({query, {std::move(results), std::move(error)}});
+            [&box, query = std::string(c.query)](
+                std::vector<VXGeocodingResult> results, std::optional<VXGeocoderError> error) {
+                box.put({ query, { std::move(results), std::move(error) } });
             });
     }
     const auto answers = box.waitFor(std::size(cases), 30s);

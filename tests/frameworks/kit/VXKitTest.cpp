@@ -1,5 +1,5 @@
-#include "kit/VXArray.h"
 #include "kit/VXKit.h"
+#include "kit/VXArray.h"
 
 #include <QString>
 
@@ -32,8 +32,8 @@ TEST(VXKit, ColorWithRGBAScalesChannelsAndRefusesValuesAboveTheRange)
         { 0, 0, 0, nan },
     };
     for (const Case& c : refused) {
-        EXPECT_FALSE(colorWithRGBA(c.red, c.green, c.blue, c.alpha)) << c.red << " " << c.green << " " << c.blue
-                                                                     << " " << c.alpha;
+        EXPECT_FALSE(colorWithRGBA(c.red, c.green, c.blue, c.alpha))
+            << c.red << " " << c.green << " " << c.blue << " " << c.alpha;
     }
     EXPECT_TRUE(colorWithRGBA(-10, 0, 0, 0));
 }

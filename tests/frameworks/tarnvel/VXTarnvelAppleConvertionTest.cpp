@@ -7,8 +7,8 @@ namespace {
 VXPlacemark bostonPlacemark()
 {
     VXPlacemark placemark;
-    placemark.location = VXLocation::locationUsingLatitude(
-        42.3603, -71.0580, QDateTime(QDate(2021, 5, 6), QTime(7, 8, 9), Qt::UTC));
+    placemark.location
+        = VXLocation::locationUsingLatitude(42.3603, -71.0580, QDateTime(QDate(2021, 5, 6), QTime(7, 8, 9), Qt::UTC));
     placemark.name = "Boston City Hall";
     placemark.thoroughfare = "Congress Street";
     placemark.subThoroughfare = "1";
@@ -65,8 +65,7 @@ TEST(VXTarnvelAppleConvertion, SublocationSkipsNamesThatRepeatABroaderPart)
     const Case cases[] = {
         { "name kept", [](VXPlacemark& p) { p.name = "Faneuil Hall"; }, "Faneuil Hall" },
         { "name containing the locality", [](VXPlacemark&) {}, "Government Center" },
-        { "then thoroughfare",
-            [](VXPlacemark& p) { p.subLocality.clear(); }, "Congress Street" },
+        { "then thoroughfare", [](VXPlacemark& p) { p.subLocality.clear(); }, "Congress Street" },
         { "then inland water",
             [](VXPlacemark& p) {
                 p.subLocality.clear();
@@ -125,8 +124,7 @@ TEST(VXTarnvelAppleConvertion, SublocationSkipsNamesThatRepeatABroaderPart)
                 p.locality.clear();
             },
             "Old North Church" },
-        { "empty name",
-            [](VXPlacemark& p) { p.name.clear(); }, "Government Center" },
+        { "empty name", [](VXPlacemark& p) { p.name.clear(); }, "Government Center" },
     };
     for (const Case& c : cases) {
         VXPlacemark placemark = bostonPlacemark();
@@ -172,10 +170,11 @@ TEST(VXTarnvelAppleConvertion, StateTableHoldsTheFiftyNineCodes)
 {
     const QHash<QString, QString> states = VXTarnvelAppleConvertion::statesByShortcut();
     EXPECT_EQ(states.size(), 59);
-    const QStringList codes = QString("AL AK AS AZ AR CA CO CT DE DC FM FL GA GU HI ID IL IN IA KS KY LA ME MH MD MA MI "
-                                      "MN MS MO MT NE NV NH NJ NM NY NC ND MP OH OK OR PW PA PR RI SC SD TN TX UT VT VI "
-                                      "VA WA WV WI WY")
-                                  .split(' ');
+    const QStringList codes
+        = QString("AL AK AS AZ AR CA CO CT DE DC FM FL GA GU HI ID IL IN IA KS KY LA ME MH MD MA MI "
+                  "MN MS MO MT NE NV NH NJ NM NY NC ND MP OH OK OR PW PA PR RI SC SD TN TX UT VT VI "
+                  "VA WA WV WI WY")
+              .split(' ');
     EXPECT_EQ(codes.size(), 59);
     for (const QString& code : codes) {
         EXPECT_FALSE(states.value(code).isEmpty()) << code.toStdString();
@@ -195,8 +194,8 @@ TEST(VXTarnvelAppleConvertion, StateTableHoldsTheFiftyNineCodes)
 TEST(VXTarnvelAppleConvertion, CoordinateOfALocation)
 {
     EXPECT_EQ(VXTarnvelAppleConvertion::clLocationUsing(nullptr), std::nullopt);
-    const std::optional<VXCoordinate> coordinate =
-        VXTarnvelAppleConvertion::clLocationUsing(VXLocation::locationUsingLatitude(-33.86, 151.21));
+    const std::optional<VXCoordinate> coordinate
+        = VXTarnvelAppleConvertion::clLocationUsing(VXLocation::locationUsingLatitude(-33.86, 151.21));
     ASSERT_TRUE(coordinate);
     EXPECT_EQ(coordinate->latitude, -33.86);
     EXPECT_EQ(coordinate->longitude, 151.21);

@@ -64,8 +64,8 @@ TEST(VXTarnvelStringConversion, ReadsTheEightAndFiveFieldForms)
 
 TEST(VXTarnvelStringConversion, TextsWithoutARecordGiveNone)
 {
-    const OptionalText texts[] = { std::nullopt, "", "abc", "42.5", ",,,,,,,", "0,0", "0,0,Boston,MA", "91,10",
-        "10,181", ",,,,,,,US" };
+    const OptionalText texts[]
+        = { std::nullopt, "", "abc", "42.5", ",,,,,,,", "0,0", "0,0,Boston,MA", "91,10", "10,181", ",,,,,,,US" };
     for (const OptionalText& text : texts) {
         EXPECT_FALSE(VXTarnvelStringConversion::tarnvelUsingString(text)) << text.value_or("(none)").toStdString();
     }
@@ -135,8 +135,8 @@ TEST(VXTarnvelStringConversion, GermanLocaleChangesNeitherForm)
     EXPECT_EQ(VXTarnvelStringConversion::srtingRepresentationUsingTarnvel(*boston),
         "42.360100,-71.058900,,Boston,,,United States,US");
     EXPECT_EQ(boston->address(), "Boston, United States");
-    EXPECT_EQ(VXTarnvel::tarnvelUsingLocation(VXLocation::locationUsingLatitude(1.5, 2.25))->address(),
-        "1.500000, 2.250000");
+    EXPECT_EQ(
+        VXTarnvel::tarnvelUsingLocation(VXLocation::locationUsingLatitude(1.5, 2.25))->address(), "1.500000, 2.250000");
     expectParts(VXTarnvelStringConversion::tarnvelUsingString(QString("42.3601,-71.0589")),
         { std::pair(42.3601, -71.0589) }, "read under de_DE");
 }

@@ -6,7 +6,8 @@ namespace {
 
 VXLocationRef at(double latitude, double longitude)
 {
-    return VXLocation::locationUsingLatitude(latitude, longitude, QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC));
+    return VXLocation::locationUsingLatitude(
+        latitude, longitude, QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC));
 }
 
 } // namespace
@@ -41,8 +42,8 @@ TEST(VXTarnvel, MainFactoryNeedsALocationOrANamedPart)
         { "location with empty texts", "", "", "", "", "", "", true, true },
     };
     for (const Case& c : cases) {
-        const VXTarnvelRef tarnvel = VXTarnvel::tarnvelUsingSublocation(
-            c.sublocation, c.city, c.state, c.postalCode, c.country, c.countryCode, c.withLocation ? at(1, 2) : nullptr);
+        const VXTarnvelRef tarnvel = VXTarnvel::tarnvelUsingSublocation(c.sublocation, c.city, c.state, c.postalCode,
+            c.country, c.countryCode, c.withLocation ? at(1, 2) : nullptr);
         EXPECT_EQ(tarnvel != nullptr, c.made) << c.name;
     }
 }
@@ -60,8 +61,8 @@ TEST(VXTarnvel, MainFactoryNeverStoresEmptyTexts)
     EXPECT_FALSE(onlyCity->location());
 
     const VXLocationRef location = at(3, 4);
-    const VXTarnvelRef full = VXTarnvel::tarnvelUsingSublocation("Fenway Park", "Boston", "Massachusetts", "02215",
-        "United States", "US", location);
+    const VXTarnvelRef full = VXTarnvel::tarnvelUsingSublocation(
+        "Fenway Park", "Boston", "Massachusetts", "02215", "United States", "US", location);
     ASSERT_TRUE(full);
     EXPECT_EQ(full->sublocation(), "Fenway Park");
     EXPECT_EQ(full->state(), "Massachusetts");
@@ -70,8 +71,8 @@ TEST(VXTarnvel, MainFactoryNeverStoresEmptyTexts)
     EXPECT_EQ(full->countryCode(), "US");
     EXPECT_EQ(full->location(), location);
 
-    const VXTarnvelRef withoutPostalCode =
-        VXTarnvel::tarnvelUsingSublocation("Fenway Park", "Boston", "Massachusetts", "United States", "US", nullptr);
+    const VXTarnvelRef withoutPostalCode
+        = VXTarnvel::tarnvelUsingSublocation("Fenway Park", "Boston", "Massachusetts", "United States", "US", nullptr);
     ASSERT_TRUE(withoutPostalCode);
     EXPECT_EQ(withoutPostalCode->postalCode(), std::nullopt);
     EXPECT_EQ(withoutPostalCode->country(), "United States");
@@ -85,7 +86,8 @@ TEST(VXTarnvel, AddressJoinsThePartsWithPostalCodeBeforeCountry)
     ASSERT_TRUE(full);
     EXPECT_EQ(full->address(), "Fenway Park, Boston, Massachusetts, 02215, United States");
 
-    const VXTarnvelRef sparse = VXTarnvel::tarnvelUsingSublocation({}, "Boston", {}, {}, "United States", "US", nullptr);
+    const VXTarnvelRef sparse
+        = VXTarnvel::tarnvelUsingSublocation({}, "Boston", {}, {}, "United States", "US", nullptr);
     ASSERT_TRUE(sparse);
     EXPECT_EQ(sparse->address(), "Boston, United States");
 
@@ -105,8 +107,8 @@ TEST(VXTarnvel, AddressUsingPartsIgnoresEmptyOnesAndGivesNoneForNothing)
 
 TEST(VXTarnvel, SpecificPlaceIsDecidedByTheOthersMostSpecificPart)
 {
-    const VXTarnvelRef fenway =
-        VXTarnvel::tarnvelUsingSublocation("Fenway Park", "Boston", "Massachusetts", {}, "United States", {}, nullptr);
+    const VXTarnvelRef fenway = VXTarnvel::tarnvelUsingSublocation(
+        "Fenway Park", "Boston", "Massachusetts", {}, "United States", {}, nullptr);
     ASSERT_TRUE(fenway);
     struct Case {
         const char* name;
@@ -124,8 +126,8 @@ TEST(VXTarnvel, SpecificPlaceIsDecidedByTheOthersMostSpecificPart)
         { "other country", {}, {}, {}, "Canada", false },
     };
     for (const Case& c : cases) {
-        const VXTarnvelRef other =
-            VXTarnvel::tarnvelUsingSublocation(c.sublocation, c.city, c.state, {}, c.country, {}, nullptr);
+        const VXTarnvelRef other
+            = VXTarnvel::tarnvelUsingSublocation(c.sublocation, c.city, c.state, {}, c.country, {}, nullptr);
         ASSERT_TRUE(other) << c.name;
         EXPECT_EQ(fenway->isSpecificPlaceOfLocation(*other), c.specific) << c.name;
     }

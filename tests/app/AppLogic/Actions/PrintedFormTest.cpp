@@ -47,11 +47,7 @@ void expectAll(const std::vector<Expected>& table)
 TEST(PrintedForm, DataActions)
 {
     using namespace DataActions;
-    const auto print = [](DataAction action) {
-        return [action] {
-            return printedForm(action);
-        };
-    };
+    const auto print = [](DataAction action) { return [action] { return printedForm(action); }; };
     expectAll({
         { print(DeactivateFolder {}), "deactivateFolder" },
         { print(SaveMetedataToSelectedGalleryItems {}), "saveMetedataToSelectedGalleryItems" },
@@ -80,11 +76,7 @@ TEST(PrintedForm, DataActions)
 TEST(PrintedForm, InterfaceActions)
 {
     using namespace InterfaceActions;
-    const auto print = [](InterfaceAction action) {
-        return [action] {
-            return printedForm(action);
-        };
-    };
+    const auto print = [](InterfaceAction action) { return [action] { return printedForm(action); }; };
     expectAll({
         { print(DisplaySplashScreen {}), "displaySplashScreen" },
         { print(ToggleSidebar {}), "toggleSidebar" },
@@ -99,11 +91,7 @@ TEST(PrintedForm, InterfaceActions)
 
 TEST(PrintedForm, UserActions)
 {
-    const auto print = [](UserAction action) {
-        return [action] {
-            return printedForm(action);
-        };
-    };
+    const auto print = [](UserAction action) { return [action] { return printedForm(action); }; };
     expectAll({
         { print(UserActions::OpenLogsFolder {}), "openLogsFolder" },
         { print(UserActions::Inspector { InspectorUserActions::Save {} }),
@@ -176,21 +164,9 @@ TEST(PrintedForm, CarriedObjectsPrintTheirOwnDescription)
 // there, and drops carried texts, paths and objects.
 TEST(PrintedForm, CaseNamesFormDropsCarriedTextsPathsAndObjects)
 {
-    const auto data = [](DataAction action) {
-        return [action] {
-            return caseNamesForm(action);
-        };
-    };
-    const auto interface = [](InterfaceAction action) {
-        return [action] {
-            return caseNamesForm(action);
-        };
-    };
-    const auto user = [](UserAction action) {
-        return [action] {
-            return caseNamesForm(action);
-        };
-    };
+    const auto data = [](DataAction action) { return [action] { return caseNamesForm(action); }; };
+    const auto interface = [](InterfaceAction action) { return [action] { return caseNamesForm(action); }; };
+    const auto user = [](UserAction action) { return [action] { return caseNamesForm(action); }; };
     expectAll({
         { data(DataActions::InitiateLocationSearch { "Anna Berg, 12 Elm St., Springfield" }),
             "initiateLocationSearch" },
@@ -202,8 +178,7 @@ TEST(PrintedForm, CaseNamesFormDropsCarriedTextsPathsAndObjects)
         { data(DataActions::HideTaggedItems { false }), "hideTaggedItems(active: false)" },
         { data(DataActions::SelectReusedDataForDescription { 0, std::nullopt, 2 }),
             "selectReusedDataForDescription(names: Optional(0), date: nil, place: Optional(2))" },
-        { data(DataActions::UpdateImageTypes { { ImageType::png } }),
-            "updateImageTypes(types: [Pelmora.ImageType])" },
+        { data(DataActions::UpdateImageTypes { { ImageType::png } }), "updateImageTypes(types: [Pelmora.ImageType])" },
         { data(DataActions::UpdateSaveImageLocation { SaveLocation::desktop }),
             "updateSaveImageLocation(location: Pelmora.SaveLocation)" },
         { data(DataActions::SavePeople {}), "savePeople" },

@@ -80,7 +80,8 @@ TEST_F(GalleryListsTest, DisplayedItemsAreTheUntaggedOrAllItemsInNaturalOrder)
         { "nothing tagged", true, {}, { "img2.tif", "img3.tif", "img10.tif", "IMG11.tif" } },
         { "tagged hidden", true, { img3, img11 }, { "img2.tif", "img10.tif" } },
         { "tagged shown", false, { img3, img11 }, { "img2.tif", "img3.tif", "img10.tif", "IMG11.tif" } },
-        { "tagged item of another folder", true, { item("other.tif") }, { "img2.tif", "img3.tif", "img10.tif", "IMG11.tif" } },
+        { "tagged item of another folder", true, { item("other.tif") },
+            { "img2.tif", "img3.tif", "img10.tif", "IMG11.tif" } },
         // Another object for the same file counts as that file.
         { "tagged by an equal item", true, { item("img10.tif") }, { "img2.tif", "img3.tif", "IMG11.tif" } },
     };
@@ -155,18 +156,27 @@ TEST(DataStateCopy, KeepsEveryPartNotGivenAndDerivesAnew)
     // Each part replaced alone: that part is the new object, the others are carried over.
     using Part = std::function<const void*(const DataState&)>;
     const std::map<std::string, std::pair<DataStateChanges, Part>> replacements {
-        { "folders", { { .folders = std::make_shared<const FoldersData>(std::vector<FolderItemRef> {}) },
-                         [](const DataState& s) -> const void* { return s.folders().get(); } } },
-        { "gallery", { { .gallery = std::make_shared<const GalleryData>(GalleryItemSet { a }) },
-                         [](const DataState& s) -> const void* { return s.gallery().get(); } } },
-        { "globalImages", { { .globalImages = std::make_shared<const GlobalImagesData>(true, GalleryItemSet { b }) },
-                              [](const DataState& s) -> const void* { return s.globalImages().get(); } } },
-        { "active", { { .active = ActiveData::empty() }, [](const DataState& s) -> const void* { return s.active().get(); } } },
-        { "places", { { .places = std::make_shared<const PlacesData>(std::vector<PlaceRef> {}) },
-                        [](const DataState& s) -> const void* { return s.places().get(); } } },
-        { "people", { { .people = std::make_shared<const PeopleData>(QStringList { "Ann" }, QStringList {}, QStringList {}, QStringList {}) },
-                        [](const DataState& s) -> const void* { return s.people().get(); } } },
-        { "settings", { { .settings = SettingsData::defaults() }, [](const DataState& s) -> const void* { return s.settings().get(); } } },
+        { "folders",
+            { { .folders = std::make_shared<const FoldersData>(std::vector<FolderItemRef> {}) },
+                [](const DataState& s) -> const void* { return s.folders().get(); } } },
+        { "gallery",
+            { { .gallery = std::make_shared<const GalleryData>(GalleryItemSet { a }) },
+                [](const DataState& s) -> const void* { return s.gallery().get(); } } },
+        { "globalImages",
+            { { .globalImages = std::make_shared<const GlobalImagesData>(true, GalleryItemSet { b }) },
+                [](const DataState& s) -> const void* { return s.globalImages().get(); } } },
+        { "active",
+            { { .active = ActiveData::empty() }, [](const DataState& s) -> const void* { return s.active().get(); } } },
+        { "places",
+            { { .places = std::make_shared<const PlacesData>(std::vector<PlaceRef> {}) },
+                [](const DataState& s) -> const void* { return s.places().get(); } } },
+        { "people",
+            { { .people = std::make_shared<const PeopleData>(
+                    QStringList { "Ann" }, QStringList {}, QStringList {}, QStringList {}) },
+                [](const DataState& s) -> const void* { return s.people().get(); } } },
+        { "settings",
+            { { .settings = SettingsData::defaults() },
+                [](const DataState& s) -> const void* { return s.settings().get(); } } },
     };
     for (const auto& [replaced, change] : replacements) {
         const DataState next = state.copyWith(change.first);
@@ -187,9 +197,11 @@ TEST(DataStateCopy, DerivedListsFollowTheNewParts)
     const GalleryItemRef b = item("b.tif");
     const DataState state = stateWith({ a }, true, {}, {});
 
-    const DataState withGallery = state.copyWith({ .gallery = std::make_shared<const GalleryData>(GalleryItemSet { b, a }) });
+    const DataState withGallery
+        = state.copyWith({ .gallery = std::make_shared<const GalleryData>(GalleryItemSet { b, a }) });
     EXPECT_EQ(names(withGallery.displayedGalleryItems()), (QStringList { "a.tif", "b.tif" }));
-    const DataState hidden = withGallery.copyWith({ .globalImages = std::make_shared<const GlobalImagesData>(true, GalleryItemSet { a }) });
+    const DataState hidden = withGallery.copyWith(
+        { .globalImages = std::make_shared<const GlobalImagesData>(true, GalleryItemSet { a }) });
     EXPECT_EQ(names(hidden.displayedGalleryItems()), QStringList { "b.tif" });
     EXPECT_EQ(names(state.displayedGalleryItems()), QStringList { "a.tif" });
 }
@@ -222,7 +234,8 @@ TEST(DataStateParts, ImageEditingReadsOnlyTheFrontScanThroughTheTagService)
     const QString backPath = folder.filePath("back.jpg");
     writeImage(frontPath);
     writeImage(backPath);
-    const Metadata tagged(std::nullopt, QString("Picnic at the lake"), QStringList { "Ann Lee", "Bob Stone" }, city("Rome"));
+    const Metadata tagged(
+        std::nullopt, QString("Picnic at the lake"), QStringList { "Ann Lee", "Bob Stone" }, city("Rome"));
     ASSERT_TRUE(TestExif::shared().writeTags(tagged.tagsForWriting(), frontPath));
     ASSERT_TRUE(TestExif::shared().writeTags(
         Metadata(std::nullopt, QString("Back of the print"), std::nullopt, nullptr).tagsForWriting(), backPath));
@@ -281,18 +294,21 @@ TEST(DataStateDescription, PartsPrintWhatTheyHold)
     EXPECT_EQ(PeopleData({ "Ann", "Bob" }, {}, {}, { "Gedcom Name" }).description(), "<PeopleData 2 people >");
     EXPECT_EQ(PeopleData({ "Ann" }, { "Carmen Reyes", "Rose" }, { "mother" }, {}).description(),
         "<PeopleData 1 people , contacts: 2, relationships: 1>");
-    EXPECT_EQ(GlobalImagesData(false, { item("a.tif") }).description(), "<GlobalImagesData tagged: 1 items, taggedHidden: false>");
+    EXPECT_EQ(GlobalImagesData(false, { item("a.tif") }).description(),
+        "<GlobalImagesData tagged: 1 items, taggedHidden: false>");
 
     const ImageEditingData backOnly(std::nullopt, QUrl::fromLocalFile("/scans/back 1.tif"));
     EXPECT_EQ(backOnly.description(),
-        "<ImageEditingData metadata: nil, source primaryPhoto: nil, scondaryPhoto: Optional(file:///scans/back%201.tif) >");
+        "<ImageEditingData metadata: nil, source primaryPhoto: nil, scondaryPhoto: "
+        "Optional(file:///scans/back%201.tif) >");
 
     auto folder = std::make_shared<FolderItem>();
     folder->setPath("/scans/Summer");
     const auto describe = std::make_shared<const DescribeData>("Picnic", nullptr, std::nullopt, std::nullopt);
     const auto pair = std::make_shared<const ImageEditingData>(std::nullopt, std::nullopt);
     const auto place = std::make_shared<const LocatedPlace>("Rome", city("Rome"));
-    const ActiveData active(folder, { item("a.tif"), item("b.tif") }, describe, pair, PlaceSearchData::fromPlaces({ place }));
+    const ActiveData active(
+        folder, { item("a.tif"), item("b.tif") }, describe, pair, PlaceSearchData::fromPlaces({ place }));
     EXPECT_EQ(active.description(),
         "<ActiveData , folder: " + folder->description() + ", selected gallery items count: 2, describe: "
             + describe->description() + ", imageEditing: " + pair->description()

@@ -125,7 +125,8 @@ TEST_F(DataStoreTest, FirstStartGivesTheDefaultsAndStoresNothing)
 
     const SettingsData& settings = *state.settings();
     EXPECT_EQ(settings.imageFile()->availableTypes(), Settings::program().defaultImageTypes);
-    EXPECT_EQ(settings.imageFile()->availableExtensions(), extensionsForImageTypes(Settings::program().defaultImageTypes));
+    EXPECT_EQ(
+        settings.imageFile()->availableExtensions(), extensionsForImageTypes(Settings::program().defaultImageTypes));
     EXPECT_FALSE(settings.imageFile()->shouldMakeCopy());
     EXPECT_FALSE(settings.imageFile()->shouldUseDateFormat());
     EXPECT_EQ(settings.imageFile()->saveLocation(), SaveLocation::desktop);
@@ -207,7 +208,8 @@ TEST_F(DataStoreTest, ContactsAccessIsAskedForUnlessGranted)
         QStringList names;
     };
     const Case cases[] = {
-        { "not asked yet, granted", ContactsAuthorizationStatus::notDetermined, true, { "Rose Miller", "Carmen Reyes" } },
+        { "not asked yet, granted", ContactsAuthorizationStatus::notDetermined, true,
+            { "Rose Miller", "Carmen Reyes" } },
         { "not asked yet, refused", ContactsAuthorizationStatus::notDetermined, false, {} },
         { "denied", ContactsAuthorizationStatus::denied, true, {} },
         { "restricted", ContactsAuthorizationStatus::restricted, true, {} },

@@ -11,7 +11,8 @@ TEST(DescribeData, DateTextMakesItsFormatterOnceAndOnlyForADate)
     EXPECT_EQ(undated.describedDateText(), QString());
     EXPECT_FALSE(undated.hasDateFormatter());
 
-    const DescribeData dated(QStringLiteral("At the lake"), nullptr, QDateTime(QDate(2019, 1, 7), QTime(10, 15)), std::nullopt);
+    const DescribeData dated(
+        QStringLiteral("At the lake"), nullptr, QDateTime(QDate(2019, 1, 7), QTime(10, 15)), std::nullopt);
     const QString first = dated.describedDateText();
     EXPECT_TRUE(dated.hasDateFormatter());
     EXPECT_FALSE(first.isEmpty());
@@ -34,7 +35,8 @@ TEST(DescribeData, DateTextIsTheMediumStyleOfTheLocale)
     for (const Case& c : cases) {
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale::setDefault(icu::Locale(c.locale), status);
-        const DescribeData dated(QStringLiteral("At the lake"), nullptr, QDateTime(QDate(2019, 1, 7), QTime(10, 15)), std::nullopt);
+        const DescribeData dated(
+            QStringLiteral("At the lake"), nullptr, QDateTime(QDate(2019, 1, 7), QTime(10, 15)), std::nullopt);
         EXPECT_EQ(dated.describedDateText(), QString::fromUtf8(c.text)) << c.locale;
     }
     UErrorCode status = U_ZERO_ERROR;
@@ -45,10 +47,11 @@ TEST(DescribeData, DescriptionPrintsOnlyThePiecesPresent)
 {
     EXPECT_EQ(DescribeData(QStringLiteral("Lake"), nullptr, std::nullopt, std::nullopt).description(),
         QStringLiteral("<DescribeData text: Lake >"));
-    const DescribeData full(QStringLiteral("Lake"), nullptr,
-        QDateTime(QDate(2019, 1, 7), QTime(10, 15), Qt::UTC), QStringList { "Ann", "Bob \"B\"" });
+    const DescribeData full(QStringLiteral("Lake"), nullptr, QDateTime(QDate(2019, 1, 7), QTime(10, 15), Qt::UTC),
+        QStringList { "Ann", "Bob \"B\"" });
     EXPECT_EQ(full.description(),
-        QStringLiteral("<DescribeData text: Lake , date: 2019-01-07 10:15:00 +0000, people: [\"Ann\", \"Bob \\\"B\\\"\"]>"));
+        QStringLiteral(
+            "<DescribeData text: Lake , date: 2019-01-07 10:15:00 +0000, people: [\"Ann\", \"Bob \\\"B\\\"\"]>"));
 }
 
 }

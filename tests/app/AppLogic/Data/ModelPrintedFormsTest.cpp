@@ -12,8 +12,10 @@ TEST(ModelPrintedForms, CommandsPrintTheObjectsTheyCarry)
     backup->setPath("/scans/Backups");
     auto item = std::make_shared<GalleryItem>(QUrl::fromLocalFile("/scans/Summer/img 2.tif"), folder);
     auto place = std::make_shared<const Place>("Paris");
-    auto metadata = ReadableMetadata::fromFile(std::make_shared<const Metadata>(std::nullopt, QString("Picnic"), std::nullopt, nullptr));
-    auto describe = std::make_shared<const DescribeData>("Picnic in Paris", nullptr, std::nullopt, QStringList { "Ann" });
+    auto metadata = ReadableMetadata::fromFile(
+        std::make_shared<const Metadata>(std::nullopt, QString("Picnic"), std::nullopt, nullptr));
+    auto describe
+        = std::make_shared<const DescribeData>("Picnic in Paris", nullptr, std::nullopt, QStringList { "Ann" });
 
     struct Case {
         DataAction action;
@@ -22,7 +24,8 @@ TEST(ModelPrintedForms, CommandsPrintTheObjectsTheyCarry)
     const Case cases[] = {
         { DataActions::ActivateFolder { folder }, "activateFolder(item: " + folder->description() + ")" },
         { DataActions::UpdateBackupFolder { backup }, "updateBackupFolder(" + backup->description() + ")" },
-        { DataActions::SelectGalleryItems { { { item } } }, "selectGalleryItems(items: Set([" + item->description() + "]))" },
+        { DataActions::SelectGalleryItems { { { item } } },
+            "selectGalleryItems(items: Set([" + item->description() + "]))" },
         { DataActions::AppendUserPlaceToMetadata { Payload<const Place>(place) },
             "appendUserPlaceToMetadata(place: Optional(" + place->description() + "))" },
         { DataActions::UpdateMetadata { metadata }, "updateMetadata(metadata: " + metadata->description() + ")" },

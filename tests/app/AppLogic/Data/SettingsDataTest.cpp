@@ -16,7 +16,8 @@ QDateTime day(int number)
 LocatedPlaceRef boston()
 {
     return std::make_shared<const LocatedPlace>("Boston",
-        VXTarnvel::tarnvelUsingSublocation({}, "Boston", {}, "USA", "US", VXLocation::locationUsingLatitude(42.36, -71.06)));
+        VXTarnvel::tarnvelUsingSublocation(
+            {}, "Boston", {}, "USA", "US", VXLocation::locationUsingLatitude(42.36, -71.06)));
 }
 
 std::shared_ptr<RecentlyUsedNLTTags> decode(const QByteArray& json)
@@ -100,8 +101,9 @@ TEST(RecentlyUsedNLTTags, ElementsThatCannotBeReadAreSkipped)
     EXPECT_EQ(decoded->people, (std::vector<QStringList> { { "Ann" }, { "Cy" } }));
     ASSERT_EQ(decoded->places.size(), 1u);
     EXPECT_EQ(decoded->places.front()->searchText(), "Boston");
-    EXPECT_EQ(decoded->dates, (std::vector { QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC),
-                                  QDateTime(QDate(2001, 1, 1), QTime(0, 1), Qt::UTC) }));
+    EXPECT_EQ(decoded->dates,
+        (std::vector {
+            QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC), QDateTime(QDate(2001, 1, 1), QTime(0, 1), Qt::UTC) }));
 }
 
 TEST(RecentlyUsedNLTTags, MissingMemberOrBrokenTextFails)
@@ -119,7 +121,8 @@ TEST(SettingsData, BuiltFromTheStoredRecord)
         std::int64_t stored;
         SaveLocation location;
     };
-    for (const Case c : { Case { 1, SaveLocation::documents }, Case { 0, SaveLocation::desktop }, Case { 7, SaveLocation::desktop } }) {
+    for (const Case c :
+        { Case { 1, SaveLocation::documents }, Case { 0, SaveLocation::desktop }, Case { 7, SaveLocation::desktop } }) {
         SettingsStorage storage;
         storage.setSaveImageLocation(c.stored);
         storage.setTypesData("[1,3]");
@@ -148,9 +151,11 @@ TEST(SettingsData, UndecodableRecentValuesArePrintedAndStartEmpty)
 TEST(SettingsData, DefaultsAndDescription)
 {
     const SettingsDataRef settings = SettingsData::defaults();
-    EXPECT_EQ(settings->imageFile()->availableTypes(), (std::vector { ImageType::tiff, ImageType::png, ImageType::jpeg }));
+    EXPECT_EQ(
+        settings->imageFile()->availableTypes(), (std::vector { ImageType::tiff, ImageType::png, ImageType::jpeg }));
     EXPECT_EQ(settings->imageFile()->saveLocation(), SaveLocation::desktop);
     EXPECT_EQ(settings->description(),
-        "<SettingsData imageFile: <ImageFileSettingsData availableTypes: \" [\"tif\", \"tiff\", \"png\", \"jpg\", \"jpeg\"] \", "
+        "<SettingsData imageFile: <ImageFileSettingsData availableTypes: \" [\"tif\", \"tiff\", \"png\", \"jpg\", "
+        "\"jpeg\"] \", "
         "shouldMakeCopy: false, shouldUseDateFormat: false> , contactsLookupEnabled: false, backupFolder: nil>");
 }

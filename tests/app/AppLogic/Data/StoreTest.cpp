@@ -166,7 +166,7 @@ TEST_F(InterfaceStoreTest, WatchersSeeEachCommandBeforeItsReductionUntilDisposed
         }));
 
     auto shortLived = std::make_unique<InterfaceStore>(sceneReducer, initialInterfaceState());
-    Disposable outliving = shortLived->watchActions([](const InterfaceAction&) { });
+    Disposable outliving = shortLived->watchActions([](const InterfaceAction&) {});
     shortLived.reset();
     outliving.dispose();
 }
@@ -205,10 +205,10 @@ TEST_F(InterfaceStoreTest, ChangedPartsAreTheOnesReplaced)
     store.dispatch(InterfaceActions::DisplayMainScreen {});
     showScene(UIScene::people);
     const std::vector<std::pair<bool, bool>> expected {
-        { true, true }, // the first state
-        { true, false }, // a new scene
+        { true, true },   // the first state
+        { true, false },  // a new scene
         { false, false }, // nothing changed, still published
-        { true, false }, // the same scene again, as a new object
+        { true, false },  // the same scene again, as a new object
     };
     EXPECT_EQ(changes, expected);
 }

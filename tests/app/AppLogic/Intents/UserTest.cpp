@@ -3,13 +3,13 @@
 #include "AppLogic/Actions/DataAction.h"
 #include "AppLogic/Actions/InterfaceAction.h"
 #include "base/Analytics.h"
+#include "base/SystemBeep.h"
+#include "base/Workspace.h"
 #include "shell/FileLogger.h"
 #include "shell/Integration.h"
 #include "shell/Stores.h"
-#include "base/SystemBeep.h"
-#include "shell/config/WebPages.h"
-#include "base/Workspace.h"
 #include "shell/UserNotice.h"
+#include "shell/config/WebPages.h"
 
 #include "CapturedOutput.h"
 
@@ -73,8 +73,7 @@ DataState dataState(const StateParts& parts)
         std::make_shared<const ActiveData>(parts.activeFolder, parts.selection, nullptr, nullptr, nullptr),
         std::make_shared<const PlacesData>(std::vector<PlaceRef> {}),
         std::make_shared<const PeopleData>(QStringList {}, QStringList {}, QStringList {}, QStringList {}),
-        std::make_shared<const SettingsData>(
-            defaults->imageFile(), false, parts.backupFolder, defaults->recentTags()));
+        std::make_shared<const SettingsData>(defaults->imageFile(), false, parts.backupFolder, defaults->recentTags()));
 }
 
 InterfaceState interfaceStateShowing(UIScene scene)
@@ -254,8 +253,7 @@ TEST_F(IntentDispatchTest, EachIntentSendsItsCommandsInOrder)
             { "data: handleContactsLookupState(enabled: true)" } },
         { "reload people", UserActions::People { PeopleUserActions::ReloadPeople {} }, { "data: reloadPeople" } },
         { "save people", UserActions::People { PeopleUserActions::SavePeople {} }, { "data: savePeople" } },
-        { "save GEDCOM", UserActions::People { PeopleUserActions::SaveGedcomPeople {} },
-            { "data: saveGedcomPeople" } },
+        { "save GEDCOM", UserActions::People { PeopleUserActions::SaveGedcomPeople {} }, { "data: saveGedcomPeople" } },
         { "reload relationships", UserActions::People { PeopleUserActions::ReloadRelationships {} },
             { "data: reloadRelationships" } },
         { "save relationships", UserActions::People { PeopleUserActions::SaveRelationships {} },
@@ -276,11 +274,11 @@ TEST_F(IntentDispatchTest, EachIntentSendsItsCommandsInOrder)
             { "data: updateSaveImageLocation(location: Pelmora.SaveLocation)" } },
         { "finish editing", UserActions::Settings { SettingsUserActions::FinishEditing {} },
             { "interface: updateScreen(forScene: Pelmora.UIScene.flipImage)" } },
-        { "no backup folder to show", UserActions::Settings { SettingsUserActions::ShowBackupsFolderInFinder {} },
-            {} },
+        { "no backup folder to show", UserActions::Settings { SettingsUserActions::ShowBackupsFolderInFinder {} }, {} },
         { "close preview", UserActions::Preview { PreviewUserActions::Close {} },
             { "interface: app(action: Pelmora.AppAction.closePreview)" } },
-        { "front photo", UserActions::FlipPhotos { FlipPhotosActions::SelectPrimaryPhoto { QUrl("file:///s/a b.tif") } },
+        { "front photo",
+            UserActions::FlipPhotos { FlipPhotosActions::SelectPrimaryPhoto { QUrl("file:///s/a b.tif") } },
             { "data: selectPrimaryPhoto(photo: Optional(file:///s/a%20b.tif))" } },
         { "front cleared", UserActions::FlipPhotos { FlipPhotosActions::SelectPrimaryPhoto { std::nullopt } },
             { "data: selectPrimaryPhoto(photo: nil)" } },
@@ -333,7 +331,8 @@ TEST_F(IntentDispatchTest, WebPagesAreSectionsOfTheLocalManual)
             QStringLiteral("http-equiv=\"refresh\" content=\"0; url=index.html#([\\w-]+)\""));
         const QRegularExpressionMatch match = forward.match(QString::fromUtf8(page.readAll()));
         ASSERT_TRUE(match.hasMatch());
-        EXPECT_TRUE(html.contains(QStringLiteral("id=\"%1\"").arg(match.captured(1)))) << match.captured(1).toStdString();
+        EXPECT_TRUE(html.contains(QStringLiteral("id=\"%1\"").arg(match.captured(1))))
+            << match.captured(1).toStdString();
     }
     EXPECT_TRUE(pages.releases.isEmpty());
 }
@@ -396,8 +395,7 @@ TEST_F(IntentDispatchTest, ToolbarClicksDependOnTheSceneShown)
         { UIScene::flipImage, ToolbarButton::people, "interface: updateScreen(forScene: Pelmora.UIScene.people)" },
         { UIScene::people, ToolbarButton::people, "interface: updateScreen(forScene: Pelmora.UIScene.flipImage)" },
         { UIScene::people, ToolbarButton::places, "interface: updateScreen(forScene: Pelmora.UIScene.places)" },
-        { UIScene::settings, ToolbarButton::settings,
-            "interface: updateScreen(forScene: Pelmora.UIScene.flipImage)" },
+        { UIScene::settings, ToolbarButton::settings, "interface: updateScreen(forScene: Pelmora.UIScene.flipImage)" },
         { UIScene::places, ToolbarButton::sidebar, "interface: toggleSidebar" },
     };
     for (const ToolbarCase& c : cases) {
@@ -427,8 +425,8 @@ TEST_F(IntentDispatchTest, LastViewedItemReplacesASelectionOfAtMostOne)
     EXPECT_EQ(perform(intent), (Log { "data: deselectGalleryItems(items: Set([]))", select }));
 
     start({ .selection = { other } }, UIScene::flipImage);
-    EXPECT_EQ(perform(intent),
-        (Log { "data: deselectGalleryItems(items: Set([" + printedForm(*other) + "]))", select }));
+    EXPECT_EQ(
+        perform(intent), (Log { "data: deselectGalleryItems(items: Set([" + printedForm(*other) + "]))", select }));
 
     start({ .selection = { other, galleryItem("third.tif") } }, UIScene::flipImage);
     EXPECT_EQ(perform(intent), Log {});
@@ -516,8 +514,8 @@ TEST_F(IntentDispatchTest, WebPagesComeFromTheEnvironmentWhenItHoldsAWebAddress)
     for (const PageCase& c : cases) {
         qputenv("PELMORA_USER_MANUAL_URL", c.value);
         EXPECT_EQ(perform(UserActions::OpenUserManual {}),
-            (Log { "interface: app(action: Pelmora.AppAction.openUrl(url: " + c.opened + "))",
-                "usage: OpenUserManual" }))
+            (Log {
+                "interface: app(action: Pelmora.AppAction.openUrl(url: " + c.opened + "))", "usage: OpenUserManual" }))
             << c.value;
     }
     qunsetenv("PELMORA_USER_MANUAL_URL");
@@ -571,8 +569,7 @@ TEST_F(IntentDispatchTest, EveryIntentIsReportedByItsCaseNamesFirst)
         { UserActions::Preview { PreviewUserActions::LastViewed { item } }, { "preview", "lastViewed", "", 0 } },
         { UserActions::FlipPhotos { FlipPhotosActions::SelectPrimaryPhoto { QUrl::fromLocalFile("/a/Anna.tif") } },
             { "flipPhotos", "selectPrimaryPhoto", "photo: Optional", 0 } },
-        { UserActions::FlipPhotos { FlipPhotosActions::DeselectPhotos {} },
-            { "flipPhotos", "deselectPhotos", "", 0 } },
+        { UserActions::FlipPhotos { FlipPhotosActions::DeselectPhotos {} }, { "flipPhotos", "deselectPhotos", "", 0 } },
         { UserActions::OpenWhatsNew {}, { "openWhatsNew", "", "", 0 } },
         { UserActions::ShowFeedbackDialog {}, { "showFeedbackDialog", "", "", 0 } },
         { UserActions::OpenLogsFolder {}, { "openLogsFolder", "", "", 0 } },

@@ -14,16 +14,17 @@
 inline DataState caseState(std::vector<PlaceRef> places = {}, QStringList people = {}, QStringList relationships = {})
 {
     return DataState(std::make_shared<const FoldersData>(std::vector<FolderItemRef> {}),
-        std::make_shared<const GalleryData>(GalleryItemSet {}), std::make_shared<const GlobalImagesData>(true, GalleryItemSet {}),
-        ActiveData::empty(), std::make_shared<const PlacesData>(std::move(places)),
+        std::make_shared<const GalleryData>(GalleryItemSet {}),
+        std::make_shared<const GlobalImagesData>(true, GalleryItemSet {}), ActiveData::empty(),
+        std::make_shared<const PlacesData>(std::move(places)),
         std::make_shared<const PeopleData>(std::move(people), QStringList {}, std::move(relationships), QStringList {}),
         SettingsData::defaults());
 }
 
 inline ReadableMetadataRef fileMetadata(const QString& description)
 {
-    return ReadableMetadata::fromFile(std::make_shared<const Metadata>(
-        std::nullopt, description, QStringList { "Ann Lee" }, nullptr));
+    return ReadableMetadata::fromFile(
+        std::make_shared<const Metadata>(std::nullopt, description, QStringList { "Ann Lee" }, nullptr));
 }
 
 // The state with a pair of only a back photo (a front photo would be read) and the metadata,
@@ -33,6 +34,6 @@ inline DataState withPair(const DataState& state, const QString& back, ReadableM
     const ActiveData& active = *state.active();
     auto pair = std::make_shared<const ImageEditingData>(
         ImageEditingData(std::nullopt, QUrl::fromLocalFile(back)), std::move(metadata));
-    return state.copyWith({ .active = std::make_shared<const ActiveData>(
-                                active.folder(), active.galleryItems(), active.describe(), std::move(pair), active.placeSearch()) });
+    return state.copyWith({ .active = std::make_shared<const ActiveData>(active.folder(), active.galleryItems(),
+                                active.describe(), std::move(pair), active.placeSearch()) });
 }

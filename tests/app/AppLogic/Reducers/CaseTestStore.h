@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppLogic/Reducers/DataStore.h"
 #include "AppLogic/Reducers/DataReducerCases.h"
+#include "AppLogic/Reducers/DataStore.h"
 #include "AppLogic/Reducers/FollowUps.h"
 
 #include "MainQueueWait.h"
@@ -18,7 +18,8 @@
 class CaseTestStore {
 public:
     explicit CaseTestStore(DataState state)
-        : store_([this](const DataAction& action, const DataState& current) { return reduce(action, current); }, std::move(state))
+        : store_([this](const DataAction& action, const DataState& current) { return reduce(action, current); },
+            std::move(state))
     {
         ReducerCases::useFollowUpStore(&store_);
     }
@@ -78,8 +79,8 @@ private:
             const ImageEditingDataRef& pair = active.imageEditing();
             auto editing = std::make_shared<const ImageEditingData>(
                 ImageEditingData(std::nullopt, select->photo), pair ? pair->metadata() : nullptr);
-            return state.copyWith({ .active = std::make_shared<const ActiveData>(
-                                        active.folder(), active.galleryItems(), nullptr, std::move(editing), nullptr) });
+            return state.copyWith({ .active = std::make_shared<const ActiveData>(active.folder(), active.galleryItems(),
+                                        nullptr, std::move(editing), nullptr) });
         }
         return state;
     }

@@ -33,15 +33,17 @@ DataState stateWithRecentValues()
     DataState state = caseState();
     RecentlyUsedNLTTags& recent = *state.settings()->recentTags();
     recent.people = { { "Ann Lee" }, { "Bob Stone", "Carl Ray" } };
-    recent.dates = { QDateTime(QDate(1970, 5, 1), QTime(12, 0), Qt::UTC), QDateTime(QDate(1980, 1, 1), QTime(12, 0), Qt::UTC) };
-    recent.places = { std::make_shared<const LocatedPlace>("Oslo",
-        VXTarnvel::tarnvelUsingSublocation(std::nullopt, "Oslo", std::nullopt, "Norway", "NO", nullptr)) };
+    recent.dates
+        = { QDateTime(QDate(1970, 5, 1), QTime(12, 0), Qt::UTC), QDateTime(QDate(1980, 1, 1), QTime(12, 0), Qt::UTC) };
+    recent.places = { std::make_shared<const LocatedPlace>(
+        "Oslo", VXTarnvel::tarnvelUsingSublocation(std::nullopt, "Oslo", std::nullopt, "Norway", "NO", nullptr)) };
     return state;
 }
 
 DataState withDescribe(const DataState& state, DescribeDataRef describe)
 {
-    return reduceDescriptionCases(DataActions::CompleteImageDescriptionParsing { Payload<const DescribeData>(describe) }, state)
+    return reduceDescriptionCases(
+        DataActions::CompleteImageDescriptionParsing { Payload<const DescribeData>(describe) }, state)
         .value();
 }
 
@@ -88,7 +90,8 @@ TEST(DescriptionCasesTest, OnlyTheNewestParseOfThePairIsTaken)
         // The first parser, replaced in the slot while parsing, still finishes.
         finishParses();
     });
-    EXPECT_NE(output.find("metadata description: \"First text from 1950\" parsed with \n result:Optional("), std::string::npos);
+    EXPECT_NE(output.find("metadata description: \"First text from 1950\" parsed with \n result:Optional("),
+        std::string::npos);
     EXPECT_NE(output.find("metadata description: \"Second text from 1960\" parsed with"), std::string::npos);
     EXPECT_EQ(store.receivedCount("completeImageDescriptionParsing"), 1);
     EXPECT_EQ(parsedDescribe(store.state())->text(), "Second text from 1960");
@@ -104,9 +107,11 @@ TEST(DescriptionCasesTest, RecentValuesAreReusedByIndex)
 {
     const DataState recent = stateWithRecentValues();
     const RecentlyUsedNLTTags& lists = *recent.settings()->recentTags();
-    const auto reuse = [](const DataState& state, std::optional<int> names, std::optional<int> date, std::optional<int> place) {
-        return reduceDescriptionCases(DataActions::SelectReusedDataForDescription { names, date, place }, state).value();
-    };
+    const auto reuse
+        = [](const DataState& state, std::optional<int> names, std::optional<int> date, std::optional<int> place) {
+              return reduceDescriptionCases(DataActions::SelectReusedDataForDescription { names, date, place }, state)
+                  .value();
+          };
 
     const DataState fresh = reuse(recent, 1, 0, 0);
     const DescribeDataRef built = parsedDescribe(fresh);
@@ -117,7 +122,8 @@ TEST(DescriptionCasesTest, RecentValuesAreReusedByIndex)
     EXPECT_EQ(built->place(), lists.places[0]);
     EXPECT_EQ(fresh.settings(), recent.settings());
 
-    const auto parsed = std::make_shared<const DescribeData>("Ann at home", nullptr, lists.dates[1], QStringList { "Ann" });
+    const auto parsed
+        = std::make_shared<const DescribeData>("Ann at home", nullptr, lists.dates[1], QStringList { "Ann" });
     const DataState described = withDescribe(recent, parsed);
     const DescribeDataRef kept = parsedDescribe(reuse(described, 2, std::nullopt, 1));
     EXPECT_EQ(kept->text(), "Ann at home");
@@ -136,8 +142,10 @@ TEST(DescriptionCasesTest, ApplyingWritesTheDescribedValuesAndRecordsThemAsRecen
     const QDateTime date(QDate(1965, 7, 1), QTime(12, 0));
     const auto place = std::make_shared<const LocatedPlace>("Boston",
         VXTarnvel::tarnvelUsingSublocation(std::nullopt, "Boston", "Massachusetts", "United States", "US", nullptr));
-    const auto describe = std::make_shared<const DescribeData>(roseInBoston, place, date, QStringList { "Rose Miller" });
-    const DataState searched = reduceDescriptionCases(DataActions::CompleteImageDescriptionParsing {}, caseState()).value();
+    const auto describe
+        = std::make_shared<const DescribeData>(roseInBoston, place, date, QStringList { "Rose Miller" });
+    const DataState searched
+        = reduceDescriptionCases(DataActions::CompleteImageDescriptionParsing {}, caseState()).value();
     const DataState start = withDescribe(withPair(searched, "/scans/back.tif", fileMetadata("old text")), describe);
 
     const DataState applied = reduceDescriptionCases(DataActions::ApplyImageDescription {}, start).value();
@@ -164,7 +172,8 @@ TEST(DescriptionCasesTest, ApplyingNeverWipesTheFilesDescription)
     EXPECT_EQ(undescribed.settings(), paired.settings());
 
     const DataState reused
-        = reduceDescriptionCases(DataActions::SelectReusedDataForDescription { 0, std::nullopt, std::nullopt }, paired).value();
+        = reduceDescriptionCases(DataActions::SelectReusedDataForDescription { 0, std::nullopt, std::nullopt }, paired)
+              .value();
     const DataState applied = reduceDescriptionCases(DataActions::ApplyImageDescription {}, reused).value();
     const Metadata& metadata = *applied.active()->imageEditing()->metadata()->metadata();
     EXPECT_EQ(metadata.describe(), "Written on the back");
@@ -174,8 +183,8 @@ TEST(DescriptionCasesTest, ApplyingNeverWipesTheFilesDescription)
 TEST(DescriptionCasesTest, ApplyingWithoutAPairOnlyRecordsTheRecentValues)
 {
     const QDateTime date(QDate(1999, 12, 31), QTime(12, 0));
-    const DataState start
-        = withDescribe(caseState(), std::make_shared<const DescribeData>("New Year's Eve 1999", nullptr, date, std::nullopt));
+    const DataState start = withDescribe(
+        caseState(), std::make_shared<const DescribeData>("New Year's Eve 1999", nullptr, date, std::nullopt));
 
     const std::string output = capturedOutput([&] {
         const DataState applied = reduceDescriptionCases(DataActions::ApplyImageDescription {}, start).value();
@@ -191,7 +200,8 @@ TEST(DescriptionCasesTest, ApplyDescribeDataSetsOnlyTheGivenValues)
     EXPECT_EQ(applyDescribeData(nullptr, "text", nullptr, std::nullopt, std::nullopt), nullptr);
 
     const ReadableMetadataRef file = fileMetadata("On the back");
-    const ReadableMetadataRef dated = applyDescribeData(file, std::nullopt, nullptr, QDateTime(QDate(1950, 1, 1), QTime(12, 0)), std::nullopt);
+    const ReadableMetadataRef dated
+        = applyDescribeData(file, std::nullopt, nullptr, QDateTime(QDate(1950, 1, 1), QTime(12, 0)), std::nullopt);
     EXPECT_EQ(dated->metadata()->describe(), "On the back");
     EXPECT_EQ(dated->metadata()->people(), QStringList { "Ann Lee" });
     EXPECT_EQ(dated->source()->date(), DataSource::user);

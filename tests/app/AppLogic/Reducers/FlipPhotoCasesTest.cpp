@@ -78,7 +78,8 @@ TEST_F(FlipPhotoCasesTest, frameReportsTheCommandBeforeItsCaseAndTheStateAfterIt
         capturedOutput([&] { next = reduced(SelectPrimaryPhoto { url("oslo.jpg") }, state); }));
     const QStringList lines = output.split('\n');
 
-    const QString received = "received data action: selectPrimaryPhoto(photo: Optional(" + url("oslo.jpg").toString() + "))";
+    const QString received
+        = "received data action: selectPrimaryPhoto(photo: Optional(" + url("oslo.jpg").toString() + "))";
     const qsizetype receivedAt = lines.indexOf(received);
     ASSERT_GT(receivedAt, 0) << output.toStdString();
     EXPECT_EQ(lines[receivedAt - 1], "==========================");
@@ -152,11 +153,13 @@ TEST_F(FlipPhotoCasesTest, anUnreadableFrontIsTaggedFromEmptyMetadataAndSaved)
     const QString front = folder_.filePath("front\nscan.jpg");
     ASSERT_TRUE(QFile::copy(folder_.filePath("oslo.jpg"), front));
     const auto renameByDate = std::make_shared<const SettingsData>(
-        std::make_shared<const ImageFileSettingsData>(std::vector<ImageType> { ImageType::jpeg }, false, true, SaveLocation::desktop),
+        std::make_shared<const ImageFileSettingsData>(
+            std::vector<ImageType> { ImageType::jpeg }, false, true, SaveLocation::desktop),
         false, nullptr, std::make_shared<RecentlyUsedNLTTags>());
     DataState state = reducerTestState({}, ActiveData::empty(), renameByDate);
 
-    std::string output = capturedOutput([&] { state = reduced(SelectPrimaryPhoto { QUrl::fromLocalFile(front) }, state); });
+    std::string output
+        = capturedOutput([&] { state = reduced(SelectPrimaryPhoto { QUrl::fromLocalFile(front) }, state); });
     EXPECT_NE(output.find("; its metadata starts empty"), std::string::npos) << output;
     const ReadableMetadataRef metadata = state.active()->imageEditing()->metadata();
     ASSERT_TRUE(metadata);
@@ -179,7 +182,8 @@ TEST_F(FlipPhotoCasesTest, pickingAPhotoEndsTheSelectionTheDescriptionAndThePlac
 {
     auto folder = std::make_shared<FolderItem>();
     const auto item = std::make_shared<GalleryItem>(url("oslo.jpg"), folder);
-    const auto rome = std::make_shared<const LocatedPlace>("Rome", VXTarnvel::tarnvelUsingSublocation({}, "Rome", {}, {}, {}, nullptr));
+    const auto rome = std::make_shared<const LocatedPlace>(
+        "Rome", VXTarnvel::tarnvelUsingSublocation({}, "Rome", {}, {}, {}, nullptr));
     const auto active = std::make_shared<const ActiveData>(folder, GalleryItemSet { item },
         std::make_shared<const DescribeData>("Rome 1960", rome, std::nullopt, std::nullopt), nullptr,
         PlaceSearchData::fromPlaces({ rome }));
@@ -210,8 +214,8 @@ TEST_F(FlipPhotoCasesTest, clearingLeavesAnEmptyPairAndReloadingLeavesNone)
 TEST_F(FlipPhotoCasesTest, metadataWithoutAPairChangesNothing)
 {
     const DataState state = reducerTestState({}, ActiveData::empty());
-    const ReadableMetadataRef metadata = ReadableMetadata::fromFile(
-        std::make_shared<const Metadata>(std::nullopt, "a note", std::nullopt, nullptr));
+    const ReadableMetadataRef metadata
+        = ReadableMetadata::fromFile(std::make_shared<const Metadata>(std::nullopt, "a note", std::nullopt, nullptr));
     const DataState next = reduced(UpdateMetadata { metadata }, state);
     EXPECT_EQ(next.active(), state.active());
 }
@@ -222,7 +226,8 @@ TEST_F(FlipPhotoCasesTest, savesThatCannotHappenOrFailKeepThePair)
 {
     const DataState edited = editedPair();
     const auto toDocuments = std::make_shared<const SettingsData>(
-        std::make_shared<const ImageFileSettingsData>(std::vector<ImageType> { ImageType::jpeg }, false, false, SaveLocation::documents),
+        std::make_shared<const ImageFileSettingsData>(
+            std::vector<ImageType> { ImageType::jpeg }, false, false, SaveLocation::documents),
         false, nullptr, std::make_shared<RecentlyUsedNLTTags>());
     // The program's folder under Documents cannot be made: a file has its name.
     QFile blocker(QDir(Paths::documents()).filePath("Pelmora"));
@@ -263,7 +268,8 @@ TEST_F(FlipPhotoCasesTest, savesThatCannotHappenOrFailKeepThePair)
 TEST_F(FlipPhotoCasesTest, renameByDateWithoutADateKeepsTheFrontsName)
 {
     const auto renameByDate = std::make_shared<const SettingsData>(
-        std::make_shared<const ImageFileSettingsData>(std::vector<ImageType> { ImageType::jpeg }, false, true, SaveLocation::desktop),
+        std::make_shared<const ImageFileSettingsData>(
+            std::vector<ImageType> { ImageType::jpeg }, false, true, SaveLocation::desktop),
         false, nullptr, std::make_shared<RecentlyUsedNLTTags>());
     DataState state = editedPair().copyWith({ .settings = renameByDate });
     state = reduced(UpdateMetadata { state.active()->imageEditing()->metadata()->withDate(std::nullopt) }, state);

@@ -1,7 +1,7 @@
-#include "AppLogic/Reducers/DataStore.h"
-#include "shell/Stores.h"
 #include "AppLogic/Intents/User.h"
+#include "AppLogic/Reducers/DataStore.h"
 #include "base/Paths.h"
+#include "shell/Stores.h"
 
 #include "CapturedOutput.h"
 #include "MainQueueWait.h"
@@ -101,8 +101,9 @@ std::vector<PageSize> tiffPageSizes(const QString& path)
 QJsonObject exiftoolTags(const QString& path)
 {
     QProcess exiftool;
-    exiftool.start("exiftool", { "-j", "-n", "-DateTimeOriginal", "-CreateDate", "-Keywords", "-Subject", "-City",
-                                   "-State", "-Country", "-GPSLatitude", "-GPSLongitude", "-GPSLatitudeRef", path });
+    exiftool.start("exiftool",
+        { "-j", "-n", "-DateTimeOriginal", "-CreateDate", "-Keywords", "-Subject", "-City", "-State", "-Country",
+            "-GPSLatitude", "-GPSLongitude", "-GPSLatitudeRef", path });
     if (!exiftool.waitForFinished(60000)) {
         return {};
     }
@@ -119,8 +120,8 @@ ReadableMetadataRef taggedForRome(const ReadableMetadataRef& read)
 {
     const auto userPlace = std::make_shared<const PlaceSource>(
         DataSource::user, DataSource::user, DataSource::user, DataSource::user, DataSource::user);
-    const auto rome = VXTarnvel::tarnvelUsingSublocation(std::nullopt, QStringLiteral("Rome"),
-        QStringLiteral("Lazio"), QStringLiteral("Italy"), QStringLiteral("IT"),
+    const auto rome = VXTarnvel::tarnvelUsingSublocation(std::nullopt, QStringLiteral("Rome"), QStringLiteral("Lazio"),
+        QStringLiteral("Italy"), QStringLiteral("IT"),
         std::make_shared<const VXLocation>(41.9028, 12.4964, std::nullopt));
     return read->withDate(QDateTime(QDate(2019, 1, 7), QTime(10, 15)))
         ->withTarnvel(rome, userPlace)
@@ -157,7 +158,8 @@ TEST_F(FlipPhotoFlowTest, savesTheTaggedPairAsOneNewTwoPageTiff)
 
     QString log = runStep("select the front",
         [&] { performIntent(UserActions::FlipPhotos { FlipPhotosActions::SelectPrimaryPhoto { front } }); });
-    EXPECT_EQ(receivedActions(log), QStringList { "selectPrimaryPhoto(photo: Optional(" + front.toString(QUrl::FullyEncoded) + "))" });
+    EXPECT_EQ(receivedActions(log),
+        QStringList { "selectPrimaryPhoto(photo: Optional(" + front.toString(QUrl::FullyEncoded) + "))" });
     EXPECT_TRUE(log.contains("*** exif metadata:"));
     ASSERT_TRUE(pair() && pair()->metadata());
 

@@ -1,5 +1,5 @@
-#include "AppLogic/Reducers/DataReducer.h"
 #include "AppLogic/Reducers/FolderGalleryCases.h"
+#include "AppLogic/Reducers/DataReducer.h"
 
 #include "CapturedOutput.h"
 #include "ReducerTestState.h"
@@ -89,13 +89,15 @@ TEST_F(FolderGalleryCasesTest, scanTakesTheFolderOwnRegularFilesWithAnEnabledExt
         QStringList extensions;
         QStringList expected;
     } cases[] = {
-        { { "tif", "tiff", "png", "jpg", "jpeg" }, { "B.JPG", "a.jpg", "c.jpeg", "d.png", "e.tif", "f.TIFF", "link.jpg" } },
+        { { "tif", "tiff", "png", "jpg", "jpeg" },
+            { "B.JPG", "a.jpg", "c.jpeg", "d.png", "e.tif", "f.TIFF", "link.jpg" } },
         { { "jpg" }, { "B.JPG", "a.jpg", "link.jpg" } },
         { { "jpeg" }, { "c.jpeg" } },
         { {}, {} },
     };
     for (const auto& each : cases) {
-        EXPECT_EQ(fileNames(scanGalleryItems(folder, each.extensions)), each.expected) << each.extensions.join(",").toStdString();
+        EXPECT_EQ(fileNames(scanGalleryItems(folder, each.extensions)), each.expected)
+            << each.extensions.join(",").toStdString();
     }
     EXPECT_TRUE(scanGalleryItems(nullptr, { "jpg" }).empty());
     EXPECT_TRUE(scanGalleryItems(folderItem(scans_.filePath("gone")), { "jpg" }).empty());
@@ -136,7 +138,9 @@ TEST_F(FolderGalleryCasesTest, selectingAddsAndDeselectingRemovesAndBothEndTheEd
 
     state = reduced(SelectGalleryItems { GalleryItemPayloadSet { { a, b } } }, state);
     EXPECT_FALSE(state.active()->imageEditing());
-    state = reduced(SelectGalleryItems { GalleryItemPayloadSet { { std::make_shared<GalleryItem>(url("a.jpg"), folder), c } } }, state);
+    state = reduced(
+        SelectGalleryItems { GalleryItemPayloadSet { { std::make_shared<GalleryItem>(url("a.jpg"), folder), c } } },
+        state);
     EXPECT_EQ(fileNames(state.active()->galleryItems()), (QStringList { "B.JPG", "a.jpg", "c.jpeg" }));
     state = reduced(DeselectGalleryItems { GalleryItemPayloadSet { { b } } }, state);
     EXPECT_EQ(fileNames(state.active()->galleryItems()), (QStringList { "a.jpg", "c.jpeg" }));
@@ -146,7 +150,8 @@ TEST_F(FolderGalleryCasesTest, selectingAddsAndDeselectingRemovesAndBothEndTheEd
 
 TEST_F(FolderGalleryCasesTest, hidingTaggedItemsChangesOnlyTheFlag)
 {
-    const DataState state = reduced(ActivateFolder { folderItem(scans_.path()) }, reducerTestState({}, ActiveData::empty()));
+    const DataState state
+        = reduced(ActivateFolder { folderItem(scans_.path()) }, reducerTestState({}, ActiveData::empty()));
     const DataState next = reduced(HideTaggedItems { false }, state);
     EXPECT_FALSE(next.globalImages()->taggedHidden());
     EXPECT_EQ(next.active(), state.active());

@@ -1,10 +1,10 @@
 #include "AppLogic/Reducers/InterfaceReducer.h"
-#include "shell/Stores.h"
+#include "AppLogic/Data/Storyboard.h"
 #include "base/Analytics.h"
 #include "base/PreviewPanel.h"
-#include "shell/config/Settings.h"
-#include "AppLogic/Data/Storyboard.h"
 #include "base/Workspace.h"
+#include "shell/Stores.h"
+#include "shell/config/Settings.h"
 
 #include "CapturedOutput.h"
 

@@ -61,10 +61,12 @@ TEST_F(ListFilesTest, TokenListsKeepEntriesOfTwoCharacters)
     };
     for (const Case& c : cases) {
         QStringList tokens;
-        const std::string output = capturedOutput([&] { tokens = ListFiles::parseTokenList(QString::fromUtf8(c.text)); });
+        const std::string output
+            = capturedOutput([&] { tokens = ListFiles::parseTokenList(QString::fromUtf8(c.text)); });
         EXPECT_EQ(tokens, c.tokens) << c.text;
         size_t skipped = 0;
-        for (size_t at = output.find("skiping token \""); at != std::string::npos; at = output.find("skiping token \"", at + 1)) {
+        for (size_t at = output.find("skiping token \""); at != std::string::npos;
+             at = output.find("skiping token \"", at + 1)) {
             ++skipped;
         }
         EXPECT_EQ(skipped, static_cast<size_t>(c.skipped)) << c.text;
@@ -117,8 +119,9 @@ TEST_F(ListFilesTest, UnreadableFileIsReportedAndNotSavedOver)
     QDir().mkpath(ListFiles::filePath(fileName_));
     EXPECT_NE(capturedOutput([&] { EXPECT_TRUE(load().isEmpty()); }).find("Cannot read list file"), std::string::npos);
     EXPECT_TRUE(ListFiles::loadPlaces(fileName_).empty());
-    EXPECT_NE(capturedOutput([&] { EXPECT_FALSE(ListFiles::saveTextFile("Paris\n", fileName_, ListFormat::places)); })
-                  .find("Failed to save text to file file://"),
+    EXPECT_NE(capturedOutput([&] {
+        EXPECT_FALSE(ListFiles::saveTextFile("Paris\n", fileName_, ListFormat::places));
+    }).find("Failed to save text to file file://"),
         std::string::npos);
     EXPECT_TRUE(QFileInfo(ListFiles::filePath(fileName_)).isDir());
     QDir(ListFiles::filePath(fileName_)).removeRecursively();
@@ -131,8 +134,9 @@ TEST_F(ListFilesTest, LegacyEncodedFileIsReadAndSavedAsUtf8KeepingTheOriginalOnc
     // "Jürgen", "René", "Zoë" and "Dvořák" ("ř" is not in Windows-1252) in Latin-1 / Windows-1252, with a euro sign.
     const QByteArray legacy("J\xfcrgen\nRen\xe9\nZo\xeb\n\x80 fund\n");
     writeFile(legacy);
-    EXPECT_EQ(load(), QStringList({ QString::fromUtf8("Jürgen"), QString::fromUtf8("René"), QString::fromUtf8("Zoë"),
-                          QString::fromUtf8("€ fund") }));
+    EXPECT_EQ(load(),
+        QStringList({ QString::fromUtf8("Jürgen"), QString::fromUtf8("René"), QString::fromUtf8("Zoë"),
+            QString::fromUtf8("€ fund") }));
 
     const QString saved = QString::fromUtf8("Jürgen\nRené\nZoë\n€ fund\nDvořák\n");
     ASSERT_TRUE(ListFiles::saveTextFile(saved, fileName_, ListFormat::tokens));

@@ -36,7 +36,8 @@ void writeAddressBook()
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("BEGIN:VCARD\nVERSION:3.0\nFN:Rose Miller\nEND:VCARD\nBEGIN:VCARD\nVERSION:4.0\nFN:Carmen Reyes\nEND:VCARD\n");
+    file.write(
+        "BEGIN:VCARD\nVERSION:3.0\nFN:Rose Miller\nEND:VCARD\nBEGIN:VCARD\nVERSION:4.0\nFN:Carmen Reyes\nEND:VCARD\n");
 }
 
 // Each test has its own database, no list files and no address books; usage events are collected.
@@ -152,13 +153,15 @@ TEST_F(PeopleSettingsCasesTest, ABackupFolderIsRecordedOnlyWhenItExists)
 
     const auto existing = backupFolder(folders.path());
     const DataState recorded
-        = reducePeopleAndSettingsCases(DataActions::UpdateBackupFolder { Payload<BackupFolderItem>(existing) }, start).value();
+        = reducePeopleAndSettingsCases(DataActions::UpdateBackupFolder { Payload<BackupFolderItem>(existing) }, start)
+              .value();
     EXPECT_EQ(recorded.settings()->backupFolder(), existing);
     EXPECT_EQ(recorded.settings()->imageFile(), start.settings()->imageFile());
 
     const auto missing = backupFolder(folders.filePath("not/made"));
     const DataState kept
-        = reducePeopleAndSettingsCases(DataActions::UpdateBackupFolder { Payload<BackupFolderItem>(missing) }, recorded).value();
+        = reducePeopleAndSettingsCases(DataActions::UpdateBackupFolder { Payload<BackupFolderItem>(missing) }, recorded)
+              .value();
     EXPECT_EQ(kept.settings(), recorded.settings());
 }
 
@@ -234,9 +237,8 @@ TEST_F(PeopleSettingsCasesTest, ARefusalIsStoredAndALateAnswerDoesNotRefillTheCo
     ASSERT_TRUE(waitOnMainQueue([&] { return (reply = answered()) != nullptr; }));
     store.dispatch(DataActions::HandleContactsLookupState { false });
     reply(true);
-    ASSERT_TRUE(waitOnMainQueue([] {
-        return SettingsPersistence::loadContactsAuthorization() == ContactsAuthorizationStatus::authorized;
-    }));
+    ASSERT_TRUE(waitOnMainQueue(
+        [] { return SettingsPersistence::loadContactsAuthorization() == ContactsAuthorizationStatus::authorized; }));
     drainMainQueue();
     EXPECT_EQ(store.receivedCount("updateContacts"), 1) << "only the switch-off's empty list";
     EXPECT_TRUE(store.state().people()->contacts().isEmpty());
@@ -319,12 +321,15 @@ TEST_F(PeopleSettingsCasesTest, SavingTheMetadataToTheSelectionTagsItsImagesAndK
         std::make_shared<const Metadata>(date, QStringLiteral("Picnic"), QStringList { "Ann Lee" }, nullptr));
     const DataState paired = withPair(caseState(), folder.filePath("back.tif"), metadata);
     const DataState start = paired.copyWith({ .gallery = std::make_shared<const GalleryData>(items),
-        .active = std::make_shared<const ActiveData>(photos, selection, nullptr, paired.active()->imageEditing(), nullptr),
+        .active
+        = std::make_shared<const ActiveData>(photos, selection, nullptr, paired.active()->imageEditing(), nullptr),
         .settings = std::make_shared<const SettingsData>(
-            std::make_shared<const ImageFileSettingsData>(std::vector<ImageType> { ImageType::tiff }, true, true, SaveLocation::desktop),
+            std::make_shared<const ImageFileSettingsData>(
+                std::vector<ImageType> { ImageType::tiff }, true, true, SaveLocation::desktop),
             false, backup, std::make_shared<RecentlyUsedNLTTags>()) });
 
-    const DataState saved = reducePeopleAndSettingsCases(DataActions::SaveMetedataToSelectedGalleryItems {}, start).value();
+    const DataState saved
+        = reducePeopleAndSettingsCases(DataActions::SaveMetedataToSelectedGalleryItems {}, start).value();
 
     EXPECT_EQ(saved.active()->folder(), photos);
     EXPECT_TRUE(saved.active()->galleryItems().empty());
@@ -345,10 +350,12 @@ TEST_F(PeopleSettingsCasesTest, SavingTheMetadataToTheSelectionTagsItsImagesAndK
     }
     EXPECT_TRUE(QFile::exists(folder.filePath("photos/c.tif")));
 
-    const DataState unpaired = start.copyWith({ .active = std::make_shared<const ActiveData>(photos, selection, nullptr, nullptr, nullptr) });
+    const DataState unpaired = start.copyWith(
+        { .active = std::make_shared<const ActiveData>(photos, selection, nullptr, nullptr, nullptr) });
     std::optional<DataState> unchanged;
-    const std::string output = capturedOutput(
-        [&] { unchanged = reducePeopleAndSettingsCases(DataActions::SaveMetedataToSelectedGalleryItems {}, unpaired); });
+    const std::string output = capturedOutput([&] {
+        unchanged = reducePeopleAndSettingsCases(DataActions::SaveMetedataToSelectedGalleryItems {}, unpaired);
+    });
     EXPECT_NE(output.find("Failed to create metadata writer for active state: <ActiveData "), std::string::npos);
     EXPECT_EQ(unchanged->active(), unpaired.active());
     EXPECT_EQ(unchanged->gallery(), unpaired.gallery());

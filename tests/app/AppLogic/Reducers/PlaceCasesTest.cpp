@@ -1,13 +1,13 @@
 #include "AppLogic/Reducers/PlaceCases.h"
 
 #include "AppLogic/Reducers/ListFiles.h"
+#include "base/Paths.h"
 #include "geocoder/VXGeocoder.h"
 #include "shell/config/Settings.h"
-#include "base/Paths.h"
 
+#include "CapturedOutput.h"
 #include "CaseStates.h"
 #include "CaseTestStore.h"
-#include "CapturedOutput.h"
 #include "LoopbackGeocodingServer.h"
 
 #include <QDir>
@@ -229,7 +229,8 @@ QString savedCity(const QString& path)
 {
     QProcess exiftool;
     exiftool.start(QStringLiteral("exiftool"), { QStringLiteral("-s3"), QStringLiteral("-City"), path });
-    return exiftool.waitForFinished(60000) ? QString::fromUtf8(exiftool.readAllStandardOutput()).trimmed() : QStringLiteral("<failed>");
+    return exiftool.waitForFinished(60000) ? QString::fromUtf8(exiftool.readAllStandardOutput()).trimmed()
+                                           : QStringLiteral("<failed>");
 }
 
 TEST_F(PlaceCasesTest, ASaveWaitsForAStoredPlaceStillBeingLocated)
@@ -244,11 +245,12 @@ TEST_F(PlaceCasesTest, ASaveWaitsForAStoredPlaceStillBeingLocated)
     const PlaceRef atlantis = std::make_shared<const Place>("Atlantis");
     const DataState start = caseState({ boston, atlantis });
     const ActiveData& active = *start.active();
-    auto pair = std::make_shared<const ImageEditingData>(ImageEditingData(QUrl::fromLocalFile(scans.filePath("front.png")),
-                                                             QUrl::fromLocalFile(scans.filePath("back.png"))),
-        fileMetadata("x"));
-    CaseTestStore store(start.copyWith({ .active = std::make_shared<const ActiveData>(
-                                             active.folder(), active.galleryItems(), nullptr, pair, nullptr) }));
+    auto pair
+        = std::make_shared<const ImageEditingData>(ImageEditingData(QUrl::fromLocalFile(scans.filePath("front.png")),
+                                                       QUrl::fromLocalFile(scans.filePath("back.png"))),
+            fileMetadata("x"));
+    CaseTestStore store(start.copyWith({ .active
+        = std::make_shared<const ActiveData>(active.folder(), active.galleryItems(), nullptr, pair, nullptr) }));
     const QString desktop = Paths::desktop();
 
     // Nothing found: no file, and a line says why.
@@ -256,7 +258,8 @@ TEST_F(PlaceCasesTest, ASaveWaitsForAStoredPlaceStillBeingLocated)
     std::string log = capturedOutput([&] { store.dispatch(DataActions::SaveFlipPhotosWithMetadata {}); });
     EXPECT_NE(log.find("\"Atlantis\" is still being located"), std::string::npos) << log;
     log = capturedOutput([&] { settleGeocoding(); });
-    EXPECT_NE(log.find("Couldn't locate the place \"Atlantis\"; the flip photos were not saved"), std::string::npos) << log;
+    EXPECT_NE(log.find("Couldn't locate the place \"Atlantis\"; the flip photos were not saved"), std::string::npos)
+        << log;
     EXPECT_EQ(store.receivedCount("saveFlipPhotosWithMetadata"), 1);
     EXPECT_TRUE(QDir(desktop).entryList(QDir::Files | QDir::Hidden).isEmpty());
 
@@ -296,10 +299,12 @@ TEST_F(PlaceCasesTest, TheActivePlaceGoesIntoTheListOrTheMetadataAndTheSearchClo
     const auto found = std::make_shared<const LocatedPlace>("Boston", cityRecord("Boston"));
     const PlaceRef stored = std::make_shared<const Place>("Boston");
     const auto searched = [&](const DataState& state) {
-        return reducePlaceCases(DataActions::CompleteLocationSearch { { Payload<const LocatedPlace>(found) } }, state).value();
+        return reducePlaceCases(DataActions::CompleteLocationSearch { { Payload<const LocatedPlace>(found) } }, state)
+            .value();
     };
 
-    const DataState listed = reducePlaceCases(DataActions::AppendActivePlaceToPlaces {}, searched(caseState({ stored }))).value();
+    const DataState listed
+        = reducePlaceCases(DataActions::AppendActivePlaceToPlaces {}, searched(caseState({ stored }))).value();
     ASSERT_EQ(listed.places()->places().size(), 2u);
     EXPECT_EQ(listed.places()->places()[1], found) << "appended even though the list has that text";
     EXPECT_EQ(listed.active()->placeSearch(), nullptr);
@@ -310,7 +315,8 @@ TEST_F(PlaceCasesTest, TheActivePlaceGoesIntoTheListOrTheMetadataAndTheSearchClo
     EXPECT_EQ(same.places(), unsearched.places());
     EXPECT_EQ(same.active(), unsearched.active());
 
-    const DataState withoutPair = reducePlaceCases(DataActions::AppendActivePlaceToMetadata {}, searched(caseState())).value();
+    const DataState withoutPair
+        = reducePlaceCases(DataActions::AppendActivePlaceToMetadata {}, searched(caseState())).value();
     EXPECT_EQ(withoutPair.active()->placeSearch(), nullptr);
     EXPECT_EQ(withoutPair.active()->imageEditing(), nullptr);
 
@@ -324,7 +330,8 @@ TEST_F(PlaceCasesTest, TheActivePlaceGoesIntoTheListOrTheMetadataAndTheSearchClo
 
 TEST_F(PlaceCasesTest, PlacesAreSavedAndReadBack)
 {
-    const PlaceRef named = std::make_shared<const NamedPlace>("Grandma's house", cityRecord("Boston"), "Grandma's house");
+    const PlaceRef named
+        = std::make_shared<const NamedPlace>("Grandma's house", cityRecord("Boston"), "Grandma's house");
     const PlaceRef plain = std::make_shared<const Place>("Oslo harbour");
     CaseTestStore store(caseState());
 

@@ -7,8 +7,8 @@
 #include <QString>
 
 // A state with the given root folders, active part and settings, and empty other parts.
-inline DataState reducerTestState(std::vector<FolderItemRef> folders, ActiveDataRef active,
-    SettingsDataRef settings = SettingsData::defaults())
+inline DataState reducerTestState(
+    std::vector<FolderItemRef> folders, ActiveDataRef active, SettingsDataRef settings = SettingsData::defaults())
 {
     return DataState(std::make_shared<const FoldersData>(std::move(folders)),
         std::make_shared<const GalleryData>(GalleryItemSet {}),
@@ -29,6 +29,8 @@ inline bool writeTestImage(const QString& path, const char* format, int width = 
 inline bool setTagsWithExiftool(const QString& path, const QStringList& assignments)
 {
     QProcess exiftool;
-    exiftool.start(QStringLiteral("exiftool"), QStringList { QStringLiteral("-q"), QStringLiteral("-overwrite_original") } + assignments + QStringList { path });
+    exiftool.start(QStringLiteral("exiftool"),
+        QStringList { QStringLiteral("-q"), QStringLiteral("-overwrite_original") } + assignments
+            + QStringList { path });
     return exiftool.waitForFinished(60000) && exiftool.exitCode() == 0;
 }

@@ -20,11 +20,12 @@ TEST(SettingsPersistence, SettingsRoundTripThroughTheFile)
     TemporaryDatabase database;
     auto recent = std::make_shared<RecentlyUsedNLTTags>();
     recent->addRecent(QStringList { "Ann", "Bob" }, QDateTime(QDate(2018, 3, 4), QTime(5, 6, 7), Qt::UTC),
-        std::make_shared<const LocatedPlace>("Boston", VXTarnvel::tarnvelUsingSublocation({}, "Boston", {}, {}, {}, nullptr)));
+        std::make_shared<const LocatedPlace>(
+            "Boston", VXTarnvel::tarnvelUsingSublocation({}, "Boston", {}, {}, {}, nullptr)));
     auto backup = std::make_shared<BackupFolderItem>();
     backup->setPath("/backups");
-    const SettingsData written(
-        std::make_shared<const ImageFileSettingsData>(std::vector { ImageType::dng, ImageType::png }, true, true, SaveLocation::documents),
+    const SettingsData written(std::make_shared<const ImageFileSettingsData>(
+                                   std::vector { ImageType::dng, ImageType::png }, true, true, SaveLocation::documents),
         true, backup, recent);
     ASSERT_TRUE(SettingsPersistence::persistSettingsData(written));
     ASSERT_TRUE(SettingsPersistence::persistSettingsData(written));

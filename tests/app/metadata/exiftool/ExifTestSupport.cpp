@@ -1,8 +1,8 @@
 #include "ExifTestSupport.h"
 
 #include <QDir>
-#include <QImage>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QThread>
 
@@ -41,7 +41,7 @@ std::vector<ChildProcessInfo> childProcesses()
         for (const QByteArray& word : words) {
             command += QString::fromUtf8(word) + QLatin1Char(' ');
         }
-        children.push_back({pid, fields[0].isEmpty() ? '?' : fields[0].at(0), command});
+        children.push_back({ pid, fields[0].isEmpty() ? '?' : fields[0].at(0), command });
     }
     return children;
 }
@@ -87,7 +87,8 @@ std::optional<QString> runExiv2(const QStringList& arguments)
 QStringList iptcValuesWithExiv2(const QString& path, const QString& key)
 {
     // "-Pv": values only, one per line, decoded with the dataset's character set.
-    const std::optional<QString> output = runExiv2({ QStringLiteral("-q"), QStringLiteral("-Pv"), QStringLiteral("-K"), key, path });
+    const std::optional<QString> output
+        = runExiv2({ QStringLiteral("-q"), QStringLiteral("-Pv"), QStringLiteral("-K"), key, path });
     if (!output) {
         return {};
     }

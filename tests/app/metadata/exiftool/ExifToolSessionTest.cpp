@@ -36,7 +36,7 @@ TEST_F(ExifToolSession, writesTagsIntoAJpegAndATiffAndReadsThemBack)
 {
     ExifTool tool;
     ASSERT_TRUE(tool.isChildAlive());
-    for (const char* format : {"JPG", "TIFF"}) {
+    for (const char* format : { "JPG", "TIFF" }) {
         SCOPED_TRACE(format);
         const std::string file = path(QStringLiteral("photo.") + QString::fromLatin1(format).toLower());
         ASSERT_TRUE(makeImage(QString::fromStdString(file), format));
@@ -89,12 +89,14 @@ TEST_F(ExifToolSession, refusesAPathWithALineBreakAndSendsNothing)
     ASSERT_TRUE(makeImage(QString::fromStdString(file), "JPG"));
     const QByteArray before = fileBytes(QString::fromStdString(file));
     tool.queueNewValue("ImageDescription", "injected");
-    EXPECT_EQ(tool.writeQueuedValues(file + "\n-o\n" + path(QStringLiteral("copy.jpg")), std::nullopt), ExifTool::unsafePath);
-    EXPECT_EQ(tool.sendInfoRequest(file + "\n-FileName=" + path(QStringLiteral("moved.jpg")), std::nullopt), ExifTool::unsafePath);
+    EXPECT_EQ(
+        tool.writeQueuedValues(file + "\n-o\n" + path(QStringLiteral("copy.jpg")), std::nullopt), ExifTool::unsafePath);
+    EXPECT_EQ(tool.sendInfoRequest(file + "\n-FileName=" + path(QStringLiteral("moved.jpg")), std::nullopt),
+        ExifTool::unsafePath);
     EXPECT_EQ(tool.writeQueuedValues(std::nullopt, std::nullopt), ExifTool::noFile);
     EXPECT_EQ(tool.lastCommandNumber(), 0);
     EXPECT_EQ(fileBytes(QString::fromStdString(file)), before);
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.jpg")});
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList { QStringLiteral("a.jpg") });
 }
 
 TEST_F(ExifToolSession, noticesAKilledCoProcess)
@@ -152,15 +154,17 @@ struct MisbehaviourCase {
 TEST_F(ExifToolSession, boundsEveryWaitOnAMisbehavingCoProcess)
 {
     const MisbehaviourCase cases[] = {
-        {"exits at once", "exit 3\n", 30, ExifTool::notRunning, 5},
-        {"never answers", "exec sleep 100\n", 0.3, 0, 3},
-        {"answers with marker numbers it was not given",
-         "while IFS= read -r line; do case \"$line\" in -execute*) printf '{ready00000}\\n{ready0000x}\\n{ready1}\\n'; esac; done\n",
-         0.3, 0, 3},
-        {"answers on standard output only",
-         "while IFS= read -r line; do case \"$line\" in -execute*) printf '{ready%s}\\n' \"${line#-execute}\"; esac; done\n",
-         30, ExifTool::errorMarkerMissing, 5},
-        {"closes its output and lingers", "exec >&- 2>&-; exec sleep 100\n", 0.5, 0, 3},
+        { "exits at once", "exit 3\n", 30, ExifTool::notRunning, 5 },
+        { "never answers", "exec sleep 100\n", 0.3, 0, 3 },
+        { "answers with marker numbers it was not given",
+            "while IFS= read -r line; do case \"$line\" in -execute*) printf "
+            "'{ready00000}\\n{ready0000x}\\n{ready1}\\n'; esac; done\n",
+            0.3, 0, 3 },
+        { "answers on standard output only",
+            "while IFS= read -r line; do case \"$line\" in -execute*) printf '{ready%s}\\n' \"${line#-execute}\"; "
+            "esac; done\n",
+            30, ExifTool::errorMarkerMissing, 5 },
+        { "closes its output and lingers", "exec >&- 2>&-; exec sleep 100\n", 0.5, 0, 3 },
     };
     for (const MisbehaviourCase& test : cases) {
         SCOPED_TRACE(test.what);
@@ -183,10 +187,10 @@ TEST_F(ExifToolSession, boundsEveryWaitOnAMisbehavingCoProcess)
 TEST_F(ExifToolSession, parsesWhatItCanOfAGarbledListing)
 {
     ExifTool tool(writeScript(folder.path(), QStringLiteral("garbled"),
-                              "while IFS= read -r line; do case \"$line\" in -execute*) n=\"${line#-execute}\";"
-                              " printf 'Array(\\n  \"EXIF:IFD0:Image::Make\" => Array(\\n    \"val\" => \"Cam\"\\n  ),\\n  \"broken\\n"
-                              "  \"EXIF:IFD0:Image::Model\" => Array(\\n{ready%s}\\n' \"$n\"; printf '{ready%s}\\n' \"$n\" >&2;;"
-                              " esac; done\n")
+        "while IFS= read -r line; do case \"$line\" in -execute*) n=\"${line#-execute}\";"
+        " printf 'Array(\\n  \"EXIF:IFD0:Image::Make\" => Array(\\n    \"val\" => \"Cam\"\\n  ),\\n  \"broken\\n"
+        "  \"EXIF:IFD0:Image::Model\" => Array(\\n{ready%s}\\n' \"$n\"; printf '{ready%s}\\n' \"$n\" >&2;;"
+        " esac; done\n")
                       .toStdString());
     const auto list = tool.requestImageInfo("/any.jpg", readOptions, patience);
     ASSERT_TRUE(list);

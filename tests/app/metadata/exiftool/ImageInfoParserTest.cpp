@@ -29,25 +29,24 @@ std::unique_ptr<TagInfo> parseExact(const std::string& text)
 
 TEST(ImageInfoParser, readsAListingWithGroupsEntriesAndCopies)
 {
-    const std::string listing =
-        "Array(Array(\n"
-        "  \"SourceFile\" => \"/photos/a.jpg\",\n"
-        "  \"IPTC:IPTC:Other::Keywords\" => Array(\n"
-        "    \"id\" => 25,\n"
-        "    \"val\" => \"Anna, Ben\"\n"
-        "  ),\n"
-        "  \"EXIF:IFD0:Image::Orientation\" => Array(\n"
-        "    \"desc\" => \"Orientation\",\n"
-        "    \"id\" => 274,\n"
-        "    \"val\" => \"Horizontal (normal)\",\n"
-        "    \"num\" => 1\n"
-        "  ),\n"
-        "  \"EXIF:IFD0:Image:Copy2:ImageDescription\" => Array(\n"
-        "    \"val\" => \"second\"\r\n"
-        "  ),\n"
-        "  \"XMP:XMP-dc:Image::Subject\" => Array(\n"
-        "  )\n"
-        "));\n";
+    const std::string listing = "Array(Array(\n"
+                                "  \"SourceFile\" => \"/photos/a.jpg\",\n"
+                                "  \"IPTC:IPTC:Other::Keywords\" => Array(\n"
+                                "    \"id\" => 25,\n"
+                                "    \"val\" => \"Anna, Ben\"\n"
+                                "  ),\n"
+                                "  \"EXIF:IFD0:Image::Orientation\" => Array(\n"
+                                "    \"desc\" => \"Orientation\",\n"
+                                "    \"id\" => 274,\n"
+                                "    \"val\" => \"Horizontal (normal)\",\n"
+                                "    \"num\" => 1\n"
+                                "  ),\n"
+                                "  \"EXIF:IFD0:Image:Copy2:ImageDescription\" => Array(\n"
+                                "    \"val\" => \"second\"\r\n"
+                                "  ),\n"
+                                "  \"XMP:XMP-dc:Image::Subject\" => Array(\n"
+                                "  )\n"
+                                "));\n";
     const auto head = parseExact(listing);
     const auto list = records(head);
     ASSERT_EQ(list.size(), 5u);
@@ -86,14 +85,14 @@ struct EscapeCase {
 TEST(ImageInfoParser, resolvesEscapesInEntryValues)
 {
     const EscapeCase cases[] = {
-        {R"("val" => "a\tb",)", "a\tb"},
-        {R"("val" => "line1\nline2\r",)", "line1\nline2\r"},
-        {R"("val" => "\x41\x7a\x00!",)", std::string("Az\0!", 4)},
-        {R"("val" => "\xZZ\x4",)", "xZZx4"},
-        {R"("val" => "back\\slash \"quoted\" \$",)", "back\\slash \"quoted\" $"},
-        {R"("val" => "ends\",)", "ends"},
-        {R"("val" => 42,)", "42"},
-        {R"("val" => "",)", ""},
+        { R"("val" => "a\tb",)", "a\tb" },
+        { R"("val" => "line1\nline2\r",)", "line1\nline2\r" },
+        { R"("val" => "\x41\x7a\x00!",)", std::string("Az\0!", 4) },
+        { R"("val" => "\xZZ\x4",)", "xZZx4" },
+        { R"("val" => "back\\slash \"quoted\" \$",)", "back\\slash \"quoted\" $" },
+        { R"("val" => "ends\",)", "ends" },
+        { R"("val" => 42,)", "42" },
+        { R"("val" => "",)", "" },
     };
     for (const EscapeCase& test : cases) {
         SCOPED_TRACE(test.entry);
@@ -113,7 +112,8 @@ TEST(ImageInfoParser, takesTheSourceFileVerbatim)
 
 TEST(ImageInfoParser, dropsASourceFileLineThatDoesNotEndInAQuote)
 {
-    const auto head = parseExact("\"SourceFile\" => \"/a.jpg\nx\n\"EXIF:IFD0:Image::Make\" => Array(\n\"val\" => \"Cam\"\n)\n");
+    const auto head
+        = parseExact("\"SourceFile\" => \"/a.jpg\nx\n\"EXIF:IFD0:Image::Make\" => Array(\n\"val\" => \"Cam\"\n)\n");
     const auto list = records(head);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]->name, "Make");
@@ -127,13 +127,17 @@ struct MalformedCase {
 TEST(ImageInfoParser, stopsAtTheFirstMalformedLineAndKeepsWhatCameBefore)
 {
     const MalformedCase cases[] = {
-        {"", 0},
-        {"no line feed at all \"x\" => 1", 0},
-        {"\"EXIF:IFD0:Image::Make\" => Array(\n\"val\" => \"Cam\"\n)\n\"unterminated key\n\"EXIF::::Model\" => Array(\n)\n", 1},
-        {"\"EXIF:IFD0:Image::Make\" => Array(\n\"val\n\"num\" => 1\n)\n", 1},
-        {"\"EXIF:IFD0:Image::Make\" => Array(\n\"val\"=>\n\"num\" => 1\n)\n", 1},
-        {"\"EXIF:IFD0:Image::Make\" => Array(\n\"val\" =>\n", 1},
-        {"\"EXIF:IFD0:Image::Make\" => Array(\n\"val\" => \"Cam\"\n)\n\"EXIF:IFD0:Image::Model\" => Array(\n\"val\" => \"X\"", 2},
+        { "", 0 },
+        { "no line feed at all \"x\" => 1", 0 },
+        { "\"EXIF:IFD0:Image::Make\" => Array(\n\"val\" => \"Cam\"\n)\n\"unterminated key\n\"EXIF::::Model\" => "
+          "Array(\n)\n",
+            1 },
+        { "\"EXIF:IFD0:Image::Make\" => Array(\n\"val\n\"num\" => 1\n)\n", 1 },
+        { "\"EXIF:IFD0:Image::Make\" => Array(\n\"val\"=>\n\"num\" => 1\n)\n", 1 },
+        { "\"EXIF:IFD0:Image::Make\" => Array(\n\"val\" =>\n", 1 },
+        { "\"EXIF:IFD0:Image::Make\" => Array(\n\"val\" => \"Cam\"\n)\n\"EXIF:IFD0:Image::Model\" => Array(\n\"val\" "
+          "=> \"X\"",
+            2 },
     };
     for (const MalformedCase& test : cases) {
         SCOPED_TRACE(test.text);
@@ -144,7 +148,8 @@ TEST(ImageInfoParser, stopsAtTheFirstMalformedLineAndKeepsWhatCameBefore)
 
 TEST(ImageInfoParser, ignoresTextAfterTheLastLineFeed)
 {
-    const auto head = parseExact("\"EXIF:IFD0:Image::Make\" => Array(\n\"val\" => \"Cam\"\n)\n\"EXIF:IFD0:Image::Model\" => Array(");
+    const auto head = parseExact(
+        "\"EXIF:IFD0:Image::Make\" => Array(\n\"val\" => \"Cam\"\n)\n\"EXIF:IFD0:Image::Model\" => Array(");
     const auto list = records(head);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]->name, "Make");

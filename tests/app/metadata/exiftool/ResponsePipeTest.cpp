@@ -41,22 +41,22 @@ public:
 
 struct MarkerCase {
     const char* bytes;
-    int number;            // expected result of the read
-    const char* response;  // expected response when number > 0
+    int number;           // expected result of the read
+    const char* response; // expected response when number > 0
 };
 
 TEST(ResponsePipe, judgesMarkers)
 {
     const MarkerCase cases[] = {
-        {"tags\n{ready00001}\n", 1, "tags\n"},
-        {"tags\n{ready99999}\r\n", 99999, "tags\n"},
-        {"{ready00042}\n", 42, ""},
-        {"a{ready00000}\nb{ready00002}\n", 2, "a{ready00000}\nb"},
-        {"a{ready0a001}\nb{ready00003}\n", 3, "a{ready0a001}\nb"},
-        {"a{ready00001} {ready00004}\n", 4, "a{ready00001} "},
-        {"a{ready00001}\rx{ready00005}\n", 5, "a{ready00001}\rx"},
-        {"a{ready123456}\n{ready00006}\n", 6, "a{ready123456}\n"},
-        {"{{ready{ready00007}\n", 7, "{{ready"},
+        { "tags\n{ready00001}\n", 1, "tags\n" },
+        { "tags\n{ready99999}\r\n", 99999, "tags\n" },
+        { "{ready00042}\n", 42, "" },
+        { "a{ready00000}\nb{ready00002}\n", 2, "a{ready00000}\nb" },
+        { "a{ready0a001}\nb{ready00003}\n", 3, "a{ready0a001}\nb" },
+        { "a{ready00001} {ready00004}\n", 4, "a{ready00001} " },
+        { "a{ready00001}\rx{ready00005}\n", 5, "a{ready00001}\rx" },
+        { "a{ready123456}\n{ready00006}\n", 6, "a{ready123456}\n" },
+        { "{{ready{ready00007}\n", 7, "{{ready" },
     };
     for (const MarkerCase& test : cases) {
         SCOPED_TRACE(test.bytes);
@@ -69,8 +69,8 @@ TEST(ResponsePipe, judgesMarkers)
 
 TEST(ResponsePipe, refusesMalformedMarkersAndReportsTheEndOfTheStream)
 {
-    for (const char* bytes : {"x{ready00000}\n", "x{ready0000a}\n", "x{ready-0001}\n", "x{ready00001]\n",
-                              "x{ready00001}x", "x{ready00001}\r\r\n", "x{READY00001}\n"}) {
+    for (const char* bytes : { "x{ready00000}\n", "x{ready0000a}\n", "x{ready-0001}\n", "x{ready00001]\n",
+             "x{ready00001}x", "x{ready00001}\r\r\n", "x{READY00001}\n" }) {
         SCOPED_TRACE(bytes);
         PipeReader pipe;
         pipe.send(bytes);
@@ -88,7 +88,8 @@ TEST(ResponsePipe, findsAMarkerSplitAtEveryByteAndKeepsWhatFollows)
         SCOPED_TRACE(split);
         PipeReader pipe;
         int number = 0;
-        for (const std::string_view part : {std::string_view(stream).substr(0, split), std::string_view(stream).substr(split)}) {
+        for (const std::string_view part :
+            { std::string_view(stream).substr(0, split), std::string_view(stream).substr(split) }) {
             pipe.send(part);
             const int result = pipe.reader.readResponse();
             if (result != 0) {
@@ -135,14 +136,15 @@ TEST(ResponsePipe, growsForAResponseLargerThanThePipe)
     std::thread writer([&] {
         size_t done = 0;
         while (done < stream.size()) {
-            const ssize_t wrote = write(pipe.writeEnd, stream.data() + done, std::min<size_t>(7000, stream.size() - done));
+            const ssize_t wrote
+                = write(pipe.writeEnd, stream.data() + done, std::min<size_t>(7000, stream.size() - done));
             ASSERT_GT(wrote, 0);
             done += static_cast<size_t>(wrote);
         }
     });
     int result = 0;
     while (result == 0) {
-        pollfd descriptor{pipe.reader.descriptor(), POLLIN, 0};
+        pollfd descriptor { pipe.reader.descriptor(), POLLIN, 0 };
         poll(&descriptor, 1, 1000);
         result = pipe.reader.readResponse();
     }

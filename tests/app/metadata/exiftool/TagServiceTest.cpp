@@ -80,9 +80,9 @@ TEST_F(TagService, writesTagsIntoAJpegAndATiffAndReadsThemBack)
     TestExif service;
     const QString tiff = folder.filePath(QStringLiteral("pair.tif"));
     ASSERT_TRUE(makeImage(tiff, "TIFF"));
-    for (const QString& file : {jpeg, tiff}) {
+    for (const QString& file : { jpeg, tiff }) {
         SCOPED_TRACE(file.toStdString());
-        const QList<ETag> tags{
+        const QList<ETag> tags {
             ETag::tagUsingName(QStringLiteral("ImageDescription"), QStringLiteral("Grandma's 80th\nbirthday & party")),
             ETag::tagUsingName(QStringLiteral("Keywords"), QStringLiteral("Anna, Ben")),
             ETag::tagUsingName(QStringLiteral("DateTimeOriginal"), QStringLiteral("2001:02:03 04:05:06")),
@@ -98,7 +98,8 @@ TEST_F(TagService, writesTagsIntoAJpegAndATiffAndReadsThemBack)
             EXPECT_TRUE(TestExif::imageMetadataKeys().contains(name)) << name.toStdString();
             EXPECT_EQ(tag.name(), name);
         }
-        EXPECT_EQ(read->at(QStringLiteral("ImageDescription")).stringValue(), QStringLiteral("Grandma's 80th\nbirthday & party"));
+        EXPECT_EQ(read->at(QStringLiteral("ImageDescription")).stringValue(),
+            QStringLiteral("Grandma's 80th\nbirthday & party"));
         EXPECT_EQ(read->at(QStringLiteral("Keywords")).stringValue(), QStringLiteral("Anna, Ben"));
         EXPECT_EQ(read->at(QStringLiteral("DateTimeOriginal")).stringValue(), QStringLiteral("2001:02:03 04:05:06"));
         EXPECT_EQ(read->at(QStringLiteral("GPSLatitude")).numericValue(), 51.25);
@@ -106,7 +107,7 @@ TEST_F(TagService, writesTagsIntoAJpegAndATiffAndReadsThemBack)
         EXPECT_EQ(read->at(QStringLiteral("City")).stringValue(), QStringLiteral("Köln"));
         EXPECT_EQ(read->count(QStringLiteral("UserComment")), 0u);
 
-        const QList<ETag> deletions{
+        const QList<ETag> deletions {
             ETag::tagUsingName(QStringLiteral("ImageDescription"), std::optional<QString>()),
             ETag::tagUsingName(QStringLiteral("City"), QString()),
         };
@@ -124,7 +125,7 @@ TEST_F(TagService, passesOnWhatExiftoolCannotDo)
     TestExif service;
     const QString missing = folder.filePath(QStringLiteral("missing.jpg"));
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(service.writeTags({ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Bonn"))}, missing));
+    EXPECT_FALSE(service.writeTags({ ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Bonn")) }, missing));
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("Exiftool: failed to write metadata: Error: File not found"), std::string::npos) << log;
 
@@ -142,7 +143,7 @@ TEST_F(TagService, writesTextOfEveryScriptThatASecondReaderDecodes)
     TestExif service;
     const QString tiff = folder.filePath(QStringLiteral("pair.tif"));
     ASSERT_TRUE(makeImage(tiff, "TIFF"));
-    const QStringList texts{
+    const QStringList texts {
         QStringLiteral("Zoë Müller"),
         QStringLiteral("張偉和李娜"),
         QStringLiteral("山田花子"),
@@ -150,20 +151,20 @@ TEST_F(TagService, writesTextOfEveryScriptThatASecondReaderDecodes)
         QStringLiteral("Ελένη Παπαδοπούλου"),
         QStringLiteral("Birthday 🎂 party"),
     };
-    for (const QString& file : {jpeg, tiff}) {
+    for (const QString& file : { jpeg, tiff }) {
         for (const QString& text : texts) {
             SCOPED_TRACE((file + QStringLiteral(": ") + text).toStdString());
             testing::internal::CaptureStdout();
-            const bool written = service.writeTags({ETag::tagUsingName(QStringLiteral("Caption-Abstract"), text),
+            const bool written = service.writeTags({ ETag::tagUsingName(QStringLiteral("Caption-Abstract"), text),
                                                        ETag::tagUsingName(QStringLiteral("City"), text),
-                                                       ETag::tagUsingName(QStringLiteral("Keywords"), text)},
+                                                       ETag::tagUsingName(QStringLiteral("Keywords"), text) },
                 file);
             const std::string log = testing::internal::GetCapturedStdout();
             ASSERT_TRUE(written) << log;
-            EXPECT_EQ(iptcValuesWithExiv2(file, QStringLiteral("Iptc.Application2.Caption")), QStringList{text});
-            EXPECT_EQ(iptcValuesWithExiv2(file, QStringLiteral("Iptc.Application2.City")), QStringList{text});
-            EXPECT_EQ(iptcValuesWithExiv2(file, QStringLiteral("Iptc.Application2.Keywords")), QStringList{text});
-            const auto read = service.readTagsForKeys({QStringLiteral("City"), QStringLiteral("Keywords")}, file);
+            EXPECT_EQ(iptcValuesWithExiv2(file, QStringLiteral("Iptc.Application2.Caption")), QStringList { text });
+            EXPECT_EQ(iptcValuesWithExiv2(file, QStringLiteral("Iptc.Application2.City")), QStringList { text });
+            EXPECT_EQ(iptcValuesWithExiv2(file, QStringLiteral("Iptc.Application2.Keywords")), QStringList { text });
+            const auto read = service.readTagsForKeys({ QStringLiteral("City"), QStringLiteral("Keywords") }, file);
             ASSERT_TRUE(read);
             EXPECT_EQ(read->at(QStringLiteral("City")).stringValue(), text);
             EXPECT_EQ(read->at(QStringLiteral("Keywords")).stringValue(), text);
@@ -179,13 +180,15 @@ TEST_F(TagService, warningsAreLoggedButOnlyErrorsFail)
         bool succeeded;
     };
     const Answer answers[] = {
-        {"    1 image files updated\n", "", true},
-        {"    1 image files updated\n", "Warning: Some character(s) could not be encoded in Latin - a.jpg", true},
-        {"    1 image files updated\n", "Use of uninitialized value $result in numeric eq (==) at exiftool line 4417.", true},
-        {"    0 image files updated\n    1 image files unchanged\n", "", true},
-        {"    0 image files updated\n    1 files weren't updated due to errors\n", "Error: File not found - a.jpg", false},
-        {"    1 image files updated\n", "Warning: minor\nError: Not a valid JPG - a.jpg", false},
-        {"", "", false},
+        { "    1 image files updated\n", "", true },
+        { "    1 image files updated\n", "Warning: Some character(s) could not be encoded in Latin - a.jpg", true },
+        { "    1 image files updated\n", "Use of uninitialized value $result in numeric eq (==) at exiftool line 4417.",
+            true },
+        { "    0 image files updated\n    1 image files unchanged\n", "", true },
+        { "    0 image files updated\n    1 files weren't updated due to errors\n", "Error: File not found - a.jpg",
+            false },
+        { "    1 image files updated\n", "Warning: minor\nError: Not a valid JPG - a.jpg", false },
+        { "", "", false },
     };
     for (const Answer& answer : answers) {
         SCOPED_TRACE(std::string(answer.output) + "|" + answer.errors);
@@ -197,23 +200,25 @@ TEST_F(TagService, warningsAreLoggedButOnlyErrorsFail)
 TEST_F(TagService, listItemsAndBlanksReachTheFileExactly)
 {
     TestExif service;
-    const QStringList people{QStringLiteral("Miller, Rose"), QStringLiteral("Reyes Jr., Carmen"), QStringLiteral("Bo")};
+    const QStringList people { QStringLiteral("Miller, Rose"), QStringLiteral("Reyes Jr., Carmen"),
+        QStringLiteral("Bo") };
     const QString description = QStringLiteral(" leading and trailing blank\t ");
     const Metadata metadata(std::nullopt, description, people, nullptr);
     ASSERT_TRUE(service.writeTags(metadata.tagsForWriting(), jpeg));
 
     EXPECT_EQ(iptcValuesWithExiv2(jpeg, QStringLiteral("Iptc.Application2.Keywords")), people);
-    EXPECT_EQ(iptcValuesWithExiv2(jpeg, QStringLiteral("Iptc.Application2.Caption")), QStringList{description});
-    const std::optional<QString> subject
-        = runExiv2({QStringLiteral("-q"), QStringLiteral("-Pv"), QStringLiteral("-K"), QStringLiteral("Xmp.dc.subject"), jpeg});
+    EXPECT_EQ(iptcValuesWithExiv2(jpeg, QStringLiteral("Iptc.Application2.Caption")), QStringList { description });
+    const std::optional<QString> subject = runExiv2(
+        { QStringLiteral("-q"), QStringLiteral("-Pv"), QStringLiteral("-K"), QStringLiteral("Xmp.dc.subject"), jpeg });
     ASSERT_TRUE(subject);
     EXPECT_EQ(subject->trimmed(), people.join(QStringLiteral(", ")));
-    const std::optional<QString> items = runExiv2({QStringLiteral("-q"), QStringLiteral("-pX"), jpeg});
+    const std::optional<QString> items = runExiv2({ QStringLiteral("-q"), QStringLiteral("-pX"), jpeg });
     ASSERT_TRUE(items);
     for (const QString& person : people) {
-        EXPECT_TRUE(items->contains(QStringLiteral("<rdf:li>") + person + QStringLiteral("</rdf:li>"))) << items->toStdString();
+        EXPECT_TRUE(items->contains(QStringLiteral("<rdf:li>") + person + QStringLiteral("</rdf:li>")))
+            << items->toStdString();
     }
-    const auto read = service.readTagsForKeys({QStringLiteral("ImageDescription")}, jpeg);
+    const auto read = service.readTagsForKeys({ QStringLiteral("ImageDescription") }, jpeg);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->at(QStringLiteral("ImageDescription")).stringValue(), description);
 }
@@ -221,7 +226,7 @@ TEST_F(TagService, listItemsAndBlanksReachTheFileExactly)
 TEST_F(TagService, aStoppedAndContinuedCoProcessStillWrites)
 {
     TestExif service;
-    ASSERT_TRUE(service.writeTags({ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Bonn"))}, jpeg));
+    ASSERT_TRUE(service.writeTags({ ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Bonn")) }, jpeg));
     expectTwoSessions();
     const auto stateOf = [](pid_t pid) {
         for (const ChildProcessInfo& child : childProcesses()) {
@@ -244,10 +249,11 @@ TEST_F(TagService, aStoppedAndContinuedCoProcessStillWrites)
         }
     }
     testing::internal::CaptureStdout();
-    const bool written = service.writeTags({ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Köln"))}, jpeg);
+    const bool written
+        = service.writeTags({ ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Köln")) }, jpeg);
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(written) << log;
-    const auto read = service.readTagsForKeys({QStringLiteral("City")}, jpeg);
+    const auto read = service.readTagsForKeys({ QStringLiteral("City") }, jpeg);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->at(QStringLiteral("City")).stringValue(), QStringLiteral("Köln"));
 }
@@ -255,12 +261,12 @@ TEST_F(TagService, aStoppedAndContinuedCoProcessStillWrites)
 TEST_F(TagService, keepsTheLastListedOfATagInSeveralGroups)
 {
     ASSERT_EQ(QProcess::execute(QStringLiteral("exiftool"),
-                                {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
-                                 QStringLiteral("-EXIF:DateTimeOriginal=2001:01:01 00:00:00"),
-                                 QStringLiteral("-XMP-exif:DateTimeOriginal=2002:02:02 00:00:00"), jpeg}),
-              0);
+                  { QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                      QStringLiteral("-EXIF:DateTimeOriginal=2001:01:01 00:00:00"),
+                      QStringLiteral("-XMP-exif:DateTimeOriginal=2002:02:02 00:00:00"), jpeg }),
+        0);
     TestExif service;
-    const auto read = service.readTagsForKeys({QStringLiteral("DateTimeOriginal")}, jpeg);
+    const auto read = service.readTagsForKeys({ QStringLiteral("DateTimeOriginal") }, jpeg);
     ASSERT_TRUE(read);
     ASSERT_EQ(read->size(), 1u);
     EXPECT_EQ(read->at(QStringLiteral("DateTimeOriginal")).stringValue(), QStringLiteral("2002:02:02 00:00:00"));
@@ -275,7 +281,7 @@ TEST_F(TagService, restartsAfterAKilledCoProcessWithoutLeavingProcessesBehind)
 
     killCoProcesses();
     EXPECT_FALSE(service.readTagsForKeys(TestExif::imageMetadataKeys(), jpeg));
-    EXPECT_TRUE(service.writeTags({ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Bonn"))}, jpeg));
+    EXPECT_TRUE(service.writeTags({ ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Bonn")) }, jpeg));
     const auto read = service.readTagsForKeys(TestExif::imageMetadataKeys(), jpeg);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->at(QStringLiteral("City")).stringValue(), QStringLiteral("Bonn"));
@@ -286,7 +292,7 @@ TEST_F(TagService, callsDuringARestartShareOneNewPairOfSessions)
 {
     TestExif service;
     ASSERT_TRUE(service.readTagsForKeys(TestExif::imageMetadataKeys(), jpeg));
-    ASSERT_TRUE(service.writeTags({ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Bonn"))}, jpeg));
+    ASSERT_TRUE(service.writeTags({ ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Bonn")) }, jpeg));
     killCoProcesses();
 
     std::atomic<int> succeeded = 0;
@@ -317,17 +323,21 @@ TEST_F(TagService, refusesPathsWithLineBreaksAndChangesNoFile)
     ASSERT_TRUE(makeImage(oddName, "JPG"));
     const auto before = folderContents(folder.path());
     TestExif service;
-    const QList<ETag> tags{ETag::tagUsingName(QStringLiteral("ImageDescription"), QStringLiteral("x"))};
+    const QList<ETag> tags { ETag::tagUsingName(QStringLiteral("ImageDescription"), QStringLiteral("x")) };
 
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(service.writeTags(tags, jpeg + QStringLiteral("\n-o\n") + folder.filePath(QStringLiteral("copy.jpg"))));
-    EXPECT_FALSE(service.writeTags(tags, jpeg + QStringLiteral("\r\n-FileName=") + folder.filePath(QStringLiteral("moved.jpg"))));
+    EXPECT_FALSE(
+        service.writeTags(tags, jpeg + QStringLiteral("\n-o\n") + folder.filePath(QStringLiteral("copy.jpg"))));
+    EXPECT_FALSE(service.writeTags(
+        tags, jpeg + QStringLiteral("\r\n-FileName=") + folder.filePath(QStringLiteral("moved.jpg"))));
     EXPECT_FALSE(service.writeTags(tags, oddName));
     EXPECT_FALSE(service.readTagsForKeys(TestExif::imageMetadataKeys(), oddName));
-    EXPECT_FALSE(service.writeTags({ETag::tagUsingName(QStringLiteral("ImageDescription=x\n-o"), QStringLiteral("y"))}, jpeg));
+    EXPECT_FALSE(
+        service.writeTags({ ETag::tagUsingName(QStringLiteral("ImageDescription=x\n-o"), QStringLiteral("y")) }, jpeg));
     const std::string log = testing::internal::GetCapturedStdout();
 
-    EXPECT_NE(log.find("Exiftool: failed to write metadata: refused a file path holding a line break"), std::string::npos);
+    EXPECT_NE(
+        log.find("Exiftool: failed to write metadata: refused a file path holding a line break"), std::string::npos);
     EXPECT_NE(log.find("Exiftool: refused to read a file path holding a line break"), std::string::npos);
     EXPECT_EQ(folderContents(folder.path()), before);
     EXPECT_TRUE(service.readTagsForKeys(TestExif::imageMetadataKeys(), jpeg));
@@ -335,13 +345,13 @@ TEST_F(TagService, refusesPathsWithLineBreaksAndChangesNoFile)
 
 TEST_F(TagService, aMissingExiftoolIsReportedOnceAndNothingWaits)
 {
-    TestExif service({folder.filePath(QStringLiteral("no-such-exiftool")).toStdString()});
+    TestExif service({ folder.filePath(QStringLiteral("no-such-exiftool")).toStdString() });
     QElapsedTimer timer;
     timer.start();
     testing::internal::CaptureStdout();
     service.createTool();
     EXPECT_FALSE(service.readTagsForKeys(TestExif::imageMetadataKeys(), jpeg));
-    EXPECT_FALSE(service.writeTags({ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Bonn"))}, jpeg));
+    EXPECT_FALSE(service.writeTags({ ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Bonn")) }, jpeg));
     EXPECT_FALSE(service.guardTool());
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_LT(timer.elapsed(), 3000);
@@ -354,7 +364,8 @@ TEST_F(TagService, aMissingExiftoolIsReportedOnceAndNothingWaits)
 TEST_F(TagService, endsAndRestartsAHungCoProcess)
 {
     TestExif::Options options;
-    options.executable = writeScript(folder.path(), QStringLiteral("mute"), "while IFS= read -r line; do :; done\n").toStdString();
+    options.executable
+        = writeScript(folder.path(), QStringLiteral("mute"), "while IFS= read -r line; do :; done\n").toStdString();
     options.readTimeoutSeconds = 0.5;
     options.writeTimeoutSeconds = 0.5;
     TestExif service(options);
@@ -367,7 +378,7 @@ TEST_F(TagService, endsAndRestartsAHungCoProcess)
     const auto read = service.readTagsForKeys(TestExif::imageMetadataKeys(), jpeg);
     ASSERT_TRUE(read);
     EXPECT_TRUE(read->empty());
-    EXPECT_FALSE(service.writeTags({ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Bonn"))}, jpeg));
+    EXPECT_FALSE(service.writeTags({ ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Bonn")) }, jpeg));
     EXPECT_LT(timer.elapsed(), 5000);
     service.guardTool();
     expectTwoSessions();
@@ -382,21 +393,22 @@ TEST_F(TagService, endsAndRestartsAHungCoProcess)
 TEST_F(TagService, readsFromOtherThreadsUseTheirOwnSession)
 {
     TestExif service;
-    ASSERT_TRUE(service.writeTags({ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Bonn"))}, jpeg));
+    ASSERT_TRUE(service.writeTags({ ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Bonn")) }, jpeg));
     std::vector<std::thread> threads;
     std::atomic<int> matched = 0;
     for (int i = 0; i < 4; ++i) {
         threads.emplace_back([&] {
             for (int k = 0; k < 5; ++k) {
-                const auto read = service.readTagsForKeys({QStringLiteral("City")}, jpeg);
-                if (read && read->size() == 1 && read->at(QStringLiteral("City")).stringValue() == QStringLiteral("Bonn")) {
+                const auto read = service.readTagsForKeys({ QStringLiteral("City") }, jpeg);
+                if (read && read->size() == 1
+                    && read->at(QStringLiteral("City")).stringValue() == QStringLiteral("Bonn")) {
                     ++matched;
                 }
             }
         });
     }
     for (int k = 0; k < 5; ++k) {
-        EXPECT_TRUE(service.readTagsForKeys({QStringLiteral("City")}, jpeg));
+        EXPECT_TRUE(service.readTagsForKeys({ QStringLiteral("City") }, jpeg));
     }
     for (std::thread& thread : threads) {
         thread.join();

@@ -1,6 +1,6 @@
+#include "AppLogic/Reducers/ContactsLookup.h"
 #include "MainQueueWait.h"
 #include "TemporaryDatabase.h"
-#include "AppLogic/Reducers/ContactsLookup.h"
 #include "ui/ContactsAccessQuestion.h"
 
 #include <QApplication>

@@ -86,7 +86,8 @@ TEST_F(FlipPhotoPanelTest, RefusedFilesAreNotTakenAndSayWhy)
 TEST_F(FlipPhotoPanelTest, SixteenBitTiffAndDngScansAreShown)
 {
     const QString tiff = folder.filePath("front.tif");
-    ASSERT_TRUE(writeTiff16(tiff, { TiffPage { 300, 200, [](int x, int) { return x < 150 ? QColor(Qt::red) : QColor(Qt::blue); } } }));
+    ASSERT_TRUE(writeTiff16(
+        tiff, { TiffPage { 300, 200, [](int x, int) { return x < 150 ? QColor(Qt::red) : QColor(Qt::blue); } } }));
     QImage preview(300, 200, QImage::Format_RGB32);
     preview.fill(Qt::green);
     const QString dng = folder.filePath("back.dng");
@@ -102,7 +103,8 @@ TEST_F(FlipPhotoPanelTest, SixteenBitTiffAndDngScansAreShown)
     auto* right = panel.findChild<VXImageView*>("rightImageView");
     ASSERT_TRUE(waitOnMainQueue([&] { return !left->image().isNull() && !right->image().isNull(); }));
     EXPECT_TRUE(isMostly(colourNear(left->image(), left->image().width() / 4, left->image().height() / 2), Qt::red));
-    EXPECT_TRUE(isMostly(colourNear(right->image(), right->image().width() / 2, right->image().height() / 2), Qt::green));
+    EXPECT_TRUE(
+        isMostly(colourNear(right->image(), right->image().width() / 2, right->image().height() / 2), Qt::green));
     saveScreenshot(panel, "flip-photo-both");
 }
 
@@ -117,7 +119,8 @@ TEST_F(FlipPhotoPanelTest, ClearingAndAClearedPairBringBackThePlaceholders)
     auto* leftMenu = panel.findChild<QToolButton*>("leftImageMenuButton");
 
     ASSERT_TRUE(chooseMenuItem(leftMenu, "clearLeftImageMenuItem"));
-    EXPECT_EQ(test.performed(), QStringList { "flipPhotos(action: Pelmora.FlipPhotosAction.selectPrimaryPhoto(photo: nil))" });
+    EXPECT_EQ(test.performed(),
+        QStringList { "flipPhotos(action: Pelmora.FlipPhotosAction.selectPrimaryPhoto(photo: nil))" });
     EXPECT_EQ(test.usage, QStringList { "ClearBack" });
     EXPECT_TRUE(panel.findChild<QWidget*>("leftImagePlaceholderView")->isVisible());
     EXPECT_FALSE(chooseMenuItem(leftMenu, "clearLeftImageMenuItem")) << "nothing to clear";
@@ -139,10 +142,11 @@ TEST_F(FlipPhotoPanelTest, TheOpenDialogIsTestedLikeADrop)
     DoublePhotoViewController panel(test.context());
     std::vector<OpenFileRequest> requests;
     std::optional<QUrl> answer;
-    panel.setOpenFileDialog([&](QWidget*, const OpenFileRequest& request, std::function<void(std::optional<QUrl>)> done) {
-        requests.push_back(request);
-        done(answer);
-    });
+    panel.setOpenFileDialog(
+        [&](QWidget*, const OpenFileRequest& request, std::function<void(std::optional<QUrl>)> done) {
+            requests.push_back(request);
+            done(answer);
+        });
     panel.show();
     auto* rightMenu = panel.findChild<QToolButton*>("rightImageMenuButton");
 
@@ -151,7 +155,8 @@ TEST_F(FlipPhotoPanelTest, TheOpenDialogIsTestedLikeADrop)
     ASSERT_EQ(requests.size(), 1U);
     EXPECT_TRUE(requests[0].nameFilter.contains("*.tif *.TIF"));
     EXPECT_EQ(test.performed(),
-        QStringList { "flipPhotos(action: Pelmora.FlipPhotosAction.selectSecondaryPhoto(photo: Optional(" + back.toString() + ")))" });
+        QStringList { "flipPhotos(action: Pelmora.FlipPhotosAction.selectSecondaryPhoto(photo: Optional("
+            + back.toString() + ")))" });
     EXPECT_EQ(test.usage, QStringList { "ImportBackImage" });
 
     answer = QUrl::fromLocalFile(folder.filePath("x.jpg"));
@@ -171,7 +176,8 @@ TEST_F(FlipPhotoPanelTest, WithEveryTypeDisabledNothingCanBeOpened)
     ViewTestContext test(state.make());
     DoublePhotoViewController panel(test.context());
     bool asked = false;
-    panel.setOpenFileDialog([&](QWidget*, const OpenFileRequest&, std::function<void(std::optional<QUrl>)>) { asked = true; });
+    panel.setOpenFileDialog(
+        [&](QWidget*, const OpenFileRequest&, std::function<void(std::optional<QUrl>)>) { asked = true; });
     panel.show();
     EXPECT_FALSE(chooseMenuItem(panel.findChild<QToolButton*>("leftImageMenuButton"), "openLeftImageMenuItem"));
     EXPECT_FALSE(asked);

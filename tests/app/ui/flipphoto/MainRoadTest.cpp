@@ -1,7 +1,7 @@
+#include "AppLogic/Reducers/ListFiles.h"
 #include "MainQueueWait.h"
 #include "PanelTestSupport.h"
 #include "TestImages.h"
-#include "AppLogic/Reducers/ListFiles.h"
 #include "base/Paths.h"
 #include "shell/config/Settings.h"
 #include "ui/PanelFactory.h"
@@ -35,7 +35,8 @@ TEST(MainRoadTest, DropDescribeApplyAndKeepTheLists)
 {
     QTemporaryDir scans(Paths::home() + "/scans-XXXXXX");
     const QString front = scans.filePath("front scan.tif");
-    ASSERT_TRUE(writeTiff16(front, { TiffPage { 400, 300, [](int, int y) { return y < 150 ? QColor(Qt::darkRed) : QColor(Qt::darkYellow); } } }));
+    ASSERT_TRUE(writeTiff16(front,
+        { TiffPage { 400, 300, [](int, int y) { return y < 150 ? QColor(Qt::darkRed) : QColor(Qt::darkYellow); } } }));
     const QString back = scans.filePath("back scan.jpg");
     QImage backImage(300, 400, QImage::Format_RGB32);
     backImage.fill(Qt::lightGray);
@@ -63,7 +64,8 @@ TEST(MainRoadTest, DropDescribeApplyAndKeepTheLists)
     auto* left = flip.findChild<VXImageView*>("leftImageView");
     auto* right = flip.findChild<VXImageView*>("rightImageView");
     ASSERT_TRUE(waitOnMainQueue([&] { return !left->image().isNull() && !right->image().isNull(); }));
-    EXPECT_TRUE(isMostly(colourNear(left->image(), left->image().width() / 2, left->image().height() / 4), Qt::darkRed));
+    EXPECT_TRUE(
+        isMostly(colourNear(left->image(), left->image().width() / 2, left->image().height() / 4), Qt::darkRed));
     saveScreenshot(flip, "main-road-pair");
 
     LanguageTaggingPanelF tagging(context);
@@ -99,9 +101,10 @@ TEST(MainRoadTest, DropDescribeApplyAndKeepTheLists)
     file.close();
     std::unique_ptr<QWidget> gedcomPanel(PanelFactoy::makePanel(Panel::gedcomEditor, context));
     auto* gedcomEditor = static_cast<TextEditorPanel*>(gedcomPanel.get());
-    gedcomEditor->setOpenFileDialog([&](QWidget*, const OpenFileRequest&, std::function<void(std::optional<QUrl>)> done) {
-        done(QUrl::fromLocalFile(gedcom));
-    });
+    gedcomEditor->setOpenFileDialog(
+        [&](QWidget*, const OpenFileRequest&, std::function<void(std::optional<QUrl>)> done) {
+            done(QUrl::fromLocalFile(gedcom));
+        });
     gedcomEditor->resize(520, 360);
     gedcomEditor->show();
     drainMainQueue();

@@ -1,10 +1,10 @@
+#include "AppLogic/Reducers/ListFiles.h"
 #include "MainQueueWait.h"
 #include "PanelTestSupport.h"
 #include "TestImages.h"
-#include "shell/Stores.h"
-#include "AppLogic/Reducers/ListFiles.h"
-#include "metadata/TestExif.h"
 #include "base/Contacts.h"
+#include "metadata/TestExif.h"
+#include "shell/Stores.h"
 #include "shell/config/Settings.h"
 #include "tarnvel/VXTarnvel.h"
 #include "ui/ContactsAccessQuestion.h"
@@ -43,7 +43,8 @@ void photograph(QWidget* window, const QString& step)
 
 // The shown widget of the type with the object name; a panel of a scene left behind may linger
 // hidden until it is deleted.
-template <class Widget> Widget* shown(QWidget* root, const QString& name)
+template <class Widget>
+Widget* shown(QWidget* root, const QString& name)
 {
     for (Widget* widget : root->findChildren<Widget*>(name)) {
         if (widget->isVisible()) {
@@ -53,7 +54,8 @@ template <class Widget> Widget* shown(QWidget* root, const QString& name)
     return nullptr;
 }
 
-template <class Widget> Widget* waitForShown(QWidget* root, const QString& name)
+template <class Widget>
+Widget* waitForShown(QWidget* root, const QString& name)
 {
     Widget* found = nullptr;
     waitOnMainQueue([&] { return (found = shown<Widget>(root, name)) != nullptr; });
@@ -91,7 +93,8 @@ DropResult dropFromFileManager(QWidget* view, const QString& path)
 // Clicks into the text view and puts the caret at the end of its text, as a user would.
 void clickToTheEnd(QPlainTextEdit* view)
 {
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->viewport()->rect().bottomRight() - QPoint(4, 4));
+    QTest::mouseClick(
+        view->viewport(), Qt::LeftButton, Qt::NoModifier, view->viewport()->rect().bottomRight() - QPoint(4, 4));
     QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
 }
 
@@ -182,7 +185,8 @@ protected:
     void save(TextEditorPanel* editor)
     {
         QTest::mouseClick(editor->findChild<QAbstractButton*>("saveButton"), Qt::LeftButton);
-        EXPECT_TRUE(waitOnMainQueue([&] { return activeScene() == UIScene::flipImage && shown<QWidget>(window, "flipImage"); }));
+        EXPECT_TRUE(waitOnMainQueue(
+            [&] { return activeScene() == UIScene::flipImage && shown<QWidget>(window, "flipImage"); }));
         flip = shown<QWidget>(window, "flipImage");
     }
 
@@ -201,8 +205,10 @@ TEST_F(ProgramRoad, DropDescribeApplyAndEditEveryList)
     QTemporaryDir scans(QDir::homePath() + "/Scans-XXXXXX");
     const QString front = scans.filePath("Rose front.tif");
     ASSERT_TRUE(writeTiff16(front, { TiffPage { 600, 400, [](int x, int y) {
-        return y < 200 ? QColor(Qt::darkRed) : x < 300 ? QColor(Qt::darkYellow) : QColor(Qt::darkCyan);
-    } } }));
+                                                   return y < 200 ? QColor(Qt::darkRed)
+                                                       : x < 300  ? QColor(Qt::darkYellow)
+                                                                  : QColor(Qt::darkCyan);
+                                               } } }));
     const QString back = scans.filePath("Rose back.JPG");
     QImage backImage(400, 600, QImage::Format_RGB32);
     backImage.fill(QColor(Qt::lightGray));
@@ -236,14 +242,14 @@ TEST_F(ProgramRoad, DropDescribeApplyAndEditEveryList)
     }));
     photograph(question, "02-contacts-question");
     QTest::mouseClick(question->findChild<QAbstractButton*>("allowButton"), Qt::LeftButton);
-    EXPECT_TRUE(waitOnMainQueue([] { return dataStore().state().people()->contacts() == QStringList { "Ann Brennan" }; }));
+    EXPECT_TRUE(
+        waitOnMainQueue([] { return dataStore().state().people()->contacts() == QStringList { "Ann Brennan" }; }));
     EXPECT_TRUE(contactsSwitch->isChecked());
     EXPECT_EQ(people->findChild<QPlainTextEdit*>("textEditorView")->toPlainText(), "Rose Miller\nWalter Miller\n");
     photograph(window, "02-people");
     save(people);
     EXPECT_EQ(listFileText(Settings::people().peopleFileName), "Rose Miller\nWalter Miller\n");
     EXPECT_EQ(dataStore().state().people()->people(), (QStringList { "Rose Miller", "Walter Miller" }));
-
 
     // A note dropped by mistake is refused on entering, with the reason under the halves.
     const QString note = scans.filePath("Rose notes.txt");
@@ -276,7 +282,8 @@ TEST_F(ProgramRoad, DropDescribeApplyAndEditEveryList)
     const QImage frontShown = left->image();
     EXPECT_TRUE(isMostly(colourNear(frontShown, frontShown.width() / 2, frontShown.height() / 4), Qt::darkRed));
     EXPECT_TRUE(isMostly(colourNear(frontShown, frontShown.width() / 4, frontShown.height() * 3 / 4), Qt::darkYellow));
-    EXPECT_TRUE(isMostly(colourNear(frontShown, frontShown.width() * 3 / 4, frontShown.height() * 3 / 4), Qt::darkCyan));
+    EXPECT_TRUE(
+        isMostly(colourNear(frontShown, frontShown.width() * 3 / 4, frontShown.height() * 3 / 4), Qt::darkCyan));
     EXPECT_LT(frontShown.height(), frontShown.width()) << "the front is shown upright, wider than high";
     const QImage backShown = right->image();
     EXPECT_GT(backShown.height(), backShown.width());
@@ -336,7 +343,8 @@ TEST_F(ProgramRoad, DropDescribeApplyAndEditEveryList)
     QFile gedcomFile(gedcom);
     ASSERT_TRUE(gedcomFile.open(QIODevice::WriteOnly));
     gedcomFile.write("0 HEAD\r\n1 CHAR UTF-8\r\n0 @U1@ SUBM\r\n1 NAME Family /Archivist/\r\n"
-                     "0 @I1@ INDI\r\n1 NAME Carmen /Reyes/\r\n0 @I2@ INDI\r\n1 NAME Jos\xc3\xa9 /Garc\xc3\xad" "a/\r\n"
+                     "0 @I1@ INDI\r\n1 NAME Carmen /Reyes/\r\n0 @I2@ INDI\r\n1 NAME Jos\xc3\xa9 /Garc\xc3\xad"
+                     "a/\r\n"
                      "0 TRLR\r\n");
     gedcomFile.close();
     TextEditorPanel* names = openEditor("treeButton", "GEDCOM Names");
@@ -344,18 +352,23 @@ TEST_F(ProgramRoad, DropDescribeApplyAndEditEveryList)
     auto* importButton = names->findChild<QAbstractButton*>("importButton");
     ASSERT_TRUE(importButton->isVisible());
     OpenFileRequest asked;
-    names->setOpenFileDialog([&](QWidget*, const OpenFileRequest& request, std::function<void(std::optional<QUrl>)> done) {
-        asked = request;
-        done(QUrl::fromLocalFile(gedcom));
-    });
+    names->setOpenFileDialog(
+        [&](QWidget*, const OpenFileRequest& request, std::function<void(std::optional<QUrl>)> done) {
+            asked = request;
+            done(QUrl::fromLocalFile(gedcom));
+        });
     QTest::mouseClick(importButton, Qt::LeftButton);
     drainMainQueue();
     EXPECT_TRUE(asked.nameFilter.contains("*.ged")) << asked.nameFilter.toStdString();
     auto* namesText = names->findChild<QPlainTextEdit*>("textEditorView");
-    EXPECT_EQ(namesText->toPlainText(), QString::fromUtf8("Carmen Reyes\nJos\xc3\xa9 Garc\xc3\xad" "a"));
+    EXPECT_EQ(namesText->toPlainText(),
+        QString::fromUtf8("Carmen Reyes\nJos\xc3\xa9 Garc\xc3\xad"
+                          "a"));
     photograph(window, "08-gedcom-imported");
     save(names);
-    EXPECT_EQ(listFileText(Settings::people().gedcomFileName), QString::fromUtf8("Carmen Reyes\nJos\xc3\xa9 Garc\xc3\xad" "a\n"));
+    EXPECT_EQ(listFileText(Settings::people().gedcomFileName),
+        QString::fromUtf8("Carmen Reyes\nJos\xc3\xa9 Garc\xc3\xad"
+                          "a\n"));
 
     TextEditorPanel* places = openEditor("placesButton", "Custom Places List");
     ASSERT_NE(places, nullptr);
@@ -396,10 +409,12 @@ TEST_F(ProgramRoad, DropDescribeApplyAndEditEveryList)
     ASSERT_TRUE(pressReturnUntilClosed(dialog, fileName));
     ASSERT_TRUE(waitOnMainQueue([&] { return editedPair()->secondaryPhoto() == QUrl::fromLocalFile(otherBack); }));
     auto* rightReplaced = flip->findChild<VXImageView*>("rightImageView");
-    ASSERT_TRUE(waitOnMainQueue([&] {
-        const QImage& image = rightReplaced->image();
-        return !image.isNull() && isMostly(colourNear(image, image.width() / 2, image.height() / 2), Qt::darkBlue);
-    }, 30000));
+    ASSERT_TRUE(waitOnMainQueue(
+        [&] {
+            const QImage& image = rightReplaced->image();
+            return !image.isNull() && isMostly(colourNear(image, image.width() / 2, image.height() / 2), Qt::darkBlue);
+        },
+        30000));
     EXPECT_EQ(editedPair()->metadata()->metadata()->people(), QStringList { "Rose Miller" });
     EXPECT_EQ(editedPair()->metadata()->metadata()->describe(), "Rose Miller in Boston, July 1965");
     photograph(window, "12-back-opened");

@@ -58,7 +58,8 @@ TEST_F(TaggingPanelTest, TypedTextSurvivesUnrelatedStatesAndApplyWaitsForARecogn
 
     state.describe = std::make_shared<const DescribeData>("Ann in Lyon",
         std::make_shared<const LocatedPlace>("Lyon",
-            VXTarnvel::tarnvelUsingSublocation(std::nullopt, QString("Lyon"), std::nullopt, QString("France"), std::nullopt, nullptr)),
+            VXTarnvel::tarnvelUsingSublocation(
+                std::nullopt, QString("Lyon"), std::nullopt, QString("France"), std::nullopt, nullptr)),
         QDateTime(QDate(1961, 5, 3), QTime(12, 0), Qt::UTC), QStringList { "Ann", "Bob" });
     test.publish(state.make());
     ASSERT_TRUE(waitOnMainQueue([&] { return apply->isEnabled(); }));
@@ -125,12 +126,14 @@ TEST_F(TaggingPanelTest, PickingARecentValueSendsItsStoredIndex)
     QTest::keyClick(list, Qt::Key_Return);
     ASSERT_EQ(test.intents.size(), 1U);
     EXPECT_EQ(test.performed().last(),
-        "tagging(action: Pelmora.TaggingUserAction.selectReusedDataForDescription(names: nil, date: Optional(2), place: nil))")
+        "tagging(action: Pelmora.TaggingUserAction.selectReusedDataForDescription(names: nil, date: Optional(2), "
+        "place: nil))")
         << "the third recent date, although two titles are equal";
 
     QTest::mouseClick(panel.findChild<QWidget*>("locationLabel"), Qt::LeftButton);
     EXPECT_EQ(test.performed().last(),
-        "tagging(action: Pelmora.TaggingUserAction.selectReusedDataForDescription(names: nil, date: nil, place: Optional(-1)))");
+        "tagging(action: Pelmora.TaggingUserAction.selectReusedDataForDescription(names: nil, date: nil, place: "
+        "Optional(-1)))");
 }
 
 TEST_F(TaggingPanelTest, WithOnePhotoThePopupsHoldOnlyTheirTitles)

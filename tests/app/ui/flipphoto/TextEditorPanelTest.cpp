@@ -1,12 +1,12 @@
+#include "ui/panels/TextEditorPanel.h"
+#include "AppLogic/Reducers/ListFiles.h"
 #include "MainQueueWait.h"
 #include "PanelTestSupport.h"
 #include "ViewTestContext.h"
-#include "AppLogic/Reducers/ListFiles.h"
 #include "shell/config/Settings.h"
 #include "ui/PanelFactory.h"
 #include "ui/panels/DoublePhotoViewController.h"
 #include "ui/panels/LanguageTaggingPanelF.h"
-#include "ui/panels/TextEditorPanel.h"
 #include "view/GedcomEditorLogic.h"
 #include "view/PeopleEditorLogic.h"
 #include "view/PlacesEditorLogic.h"
@@ -89,7 +89,8 @@ TEST_F(TextEditorPanelTest, SaveSendsUpdateSaveAndFinishInOrder)
     QTest::mouseClick(panel->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
     EXPECT_EQ(test.performed(),
         (QStringList { "people(action: Pelmora.PeopleUserAction.updatePeople(peopleText: Optional(\"Cy Twombly\")))",
-            "people(action: Pelmora.PeopleUserAction.savePeople)", "settings(action: Pelmora.SettingsUserAction.finishEditing)" }));
+            "people(action: Pelmora.PeopleUserAction.savePeople)",
+            "settings(action: Pelmora.SettingsUserAction.finishEditing)" }));
     EXPECT_EQ(test.usage, QStringList { "TextEditor-SavedData" });
 }
 
@@ -146,9 +147,11 @@ TEST_F(TextEditorPanelTest, AGedcomImportAddsTheNamesOrSaysWhyNot)
     QTemporaryDir folder;
     const QString good = folder.filePath("family.ged");
     const QString bad = folder.filePath("broken.ged");
-    for (const auto& [path, bytes] : { std::pair { good, QByteArray("0 HEAD\r\n1 CHAR ANSEL\r\n0 @U1@ SUBM\r\n1 NAME Me /Myself/\r\n"
-                                                                       "0 @I1@ INDI\r\n1 NAME J\xE8urgen /M\xE8uller/\r\n0 @I2@ INDI\r\n1 NAME Ann /Lee/\r\n") },
-             std::pair { bad, QByteArray("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ren\xC3\x28\n") } }) {
+    for (const auto& [path, bytes] :
+        { std::pair { good,
+              QByteArray("0 HEAD\r\n1 CHAR ANSEL\r\n0 @U1@ SUBM\r\n1 NAME Me /Myself/\r\n"
+                         "0 @I1@ INDI\r\n1 NAME J\xE8urgen /M\xE8uller/\r\n0 @I2@ INDI\r\n1 NAME Ann /Lee/\r\n") },
+            std::pair { bad, QByteArray("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ren\xC3\x28\n") } }) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
@@ -159,10 +162,11 @@ TEST_F(TextEditorPanelTest, AGedcomImportAddsTheNamesOrSaysWhyNot)
     panel.setLogic(std::make_unique<GedcomEditorLogic>(panel, test.context()));
     std::vector<OpenFileRequest> requests;
     QString chosen;
-    panel.setOpenFileDialog([&](QWidget*, const OpenFileRequest& request, std::function<void(std::optional<QUrl>)> done) {
-        requests.push_back(request);
-        done(QUrl::fromLocalFile(chosen));
-    });
+    panel.setOpenFileDialog(
+        [&](QWidget*, const OpenFileRequest& request, std::function<void(std::optional<QUrl>)> done) {
+            requests.push_back(request);
+            done(QUrl::fromLocalFile(chosen));
+        });
     panel.resize(520, 420);
     panel.show();
     EXPECT_TRUE(test.performed().isEmpty()) << "the GEDCOM editor reloads nothing";

@@ -148,7 +148,8 @@ TEST_F(GalleryPanelTest, ItemMenuOnlyWithAtMostOneSelectedItem)
 
     // Over empty space the entries do nothing.
     stores_.clearRecords();
-    std::unique_ptr<QMenu> empty(panel_->makeItemMenu(QPoint(grid_->viewport()->width() - 3, grid_->viewport()->height() - 3)));
+    std::unique_ptr<QMenu> empty(
+        panel_->makeItemMenu(QPoint(grid_->viewport()->width() - 3, grid_->viewport()->height() - 3)));
     ASSERT_NE(empty, nullptr);
     empty->findChild<QAction*>(QStringLiteral("openItemAction"))->trigger();
     EXPECT_TRUE(stores_.intents().empty());

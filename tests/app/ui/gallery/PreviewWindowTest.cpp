@@ -34,7 +34,8 @@ protected:
             ASSERT_TRUE(writeColouredImage(path, colours[index], 640, 480));
             items_.push_back(std::make_shared<GalleryItem>(QUrl::fromLocalFile(path), nullptr));
         }
-        stores_.publish(ViewTestContext::galleryState(stores_.data(), GalleryItemSet(items_.begin(), items_.end()), {}));
+        stores_.publish(
+            ViewTestContext::galleryState(stores_.data(), GalleryItemSet(items_.begin(), items_.end()), {}));
         viewModel_ = std::make_unique<GalleryViewModel>(stores_.context());
         panel_ = std::make_unique<GalleryPanel>(viewModel_.get());
     }
@@ -127,7 +128,8 @@ TEST_F(PreviewWindowTest, SpaceEscapeAndTheCloseButtonAskTheLogicToClose)
 
 TEST_F(PreviewWindowTest, StartsAtTheSelectedItem)
 {
-    stores_.publish(ViewTestContext::galleryState(stores_.data(), GalleryItemSet(items_.begin(), items_.end()), { items_[3] }));
+    stores_.publish(
+        ViewTestContext::galleryState(stores_.data(), GalleryItemSet(items_.begin(), items_.end()), { items_[3] }));
     PreviewWindow* window = openPreview();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(showsImageOf(window, 0));
@@ -142,7 +144,8 @@ TEST_F(PreviewWindowTest, UnreadableImageShowsNoPicture)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("no image here");
     file.close();
-    PreviewWindow window([&] { return GalleryItemList { std::make_shared<GalleryItem>(QUrl::fromLocalFile(broken), nullptr) }; });
+    PreviewWindow window(
+        [&] { return GalleryItemList { std::make_shared<GalleryItem>(QUrl::fromLocalFile(broken), nullptr) }; });
     QSignalSpy shown(&window, &PreviewWindow::imageShown);
     window.reload();
     ASSERT_TRUE(shown.wait(10000));

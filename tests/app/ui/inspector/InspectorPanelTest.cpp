@@ -134,9 +134,8 @@ TEST_P(InspectorPanelFieldEdit, SendsTheEditAndTurnsTheFieldToTheUserLook)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, InspectorPanelFieldEdit,
-    testing::Values(
-        TypedEdit { "descriptionField", "Beach day",
-            [](const ReadableMetadata& m) { return m.metadata()->describe() == "Beach day"; } },
+    testing::Values(TypedEdit { "descriptionField", "Beach day",
+                        [](const ReadableMetadata& m) { return m.metadata()->describe() == "Beach day"; } },
         TypedEdit { "locationField", "Common",
             [](const ReadableMetadata& m) { return m.metadata()->place()->sublocation() == "Common"; } },
         TypedEdit { "cityField", "Cambridge",
@@ -146,10 +145,15 @@ INSTANTIATE_TEST_SUITE_P(Fields, InspectorPanelFieldEdit,
         TypedEdit { "countryField", "USA",
             [](const ReadableMetadata& m) { return m.metadata()->place()->country() == "USA"; } },
         TypedEdit { "latitudeField", "47.5 S",
-            [](const ReadableMetadata& m) { return qAbs(m.metadata()->place()->location()->latitude() + 47.5) < 1e-9; } },
+            [](const ReadableMetadata& m) {
+                return qAbs(m.metadata()->place()->location()->latitude() + 47.5) < 1e-9;
+            } },
         TypedEdit { "longitudeField", "N 47 30.5",
-            [](const ReadableMetadata& m) { return qAbs(m.metadata()->place()->location()->longitude() - 47.508333) < 1e-5; } },
-        TypedEdit { "dateField", ReadableMetadata::mediumDateFormatter().format(QDateTime(QDate(1971, 3, 9), QTime(0, 0))),
+            [](const ReadableMetadata& m) {
+                return qAbs(m.metadata()->place()->location()->longitude() - 47.508333) < 1e-5;
+            } },
+        TypedEdit { "dateField",
+            ReadableMetadata::mediumDateFormatter().format(QDateTime(QDate(1971, 3, 9), QTime(0, 0))),
             [](const ReadableMetadata& m) { return m.metadata()->date()->date() == QDate(1971, 3, 9); } }),
     [](const testing::TestParamInfo<TypedEdit>& info) { return std::string(info.param.field); });
 
@@ -305,7 +309,8 @@ TEST_F(InspectorPanelTest, TheSearchFieldSendsOnceAndAgainAfterAFailedSearch)
     QTest::keyClicks(search, "Atlantis");
     QTest::keyClick(search, Qt::Key_Return);
     QTest::keyClick(search, Qt::Key_Return);
-    EXPECT_EQ(stores_.intentNames(), QStringList({ "places(action: Pelmora.PlacesUserAction.didEnterLocationSearch)" }));
+    EXPECT_EQ(
+        stores_.intentNames(), QStringList({ "places(action: Pelmora.PlacesUserAction.didEnterLocationSearch)" }));
     EXPECT_EQ(stores_.usageEvents(), QStringList({ "Location-Search" }));
 
     // The search's answer: nothing found.

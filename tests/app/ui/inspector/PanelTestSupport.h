@@ -7,9 +7,9 @@
 #include <QString>
 #include <QStringList>
 
-#include <ostream>
 #include <QTest>
 #include <QWidget>
+#include <ostream>
 
 // Shows a top-level widget, makes its window the active one and waits until it is.
 inline bool showActive(QWidget& widget, QSize size)
@@ -24,8 +24,8 @@ inline bool showActive(QWidget& widget, QSize size)
 inline void waitForMapDrawn(MapView& map)
 {
     const QColor background = map.palette().color(QPalette::Window);
-    static_cast<void>(QTest::qWaitFor(
-        [&map, background] { return map.grab().toImage().pixelColor(2, 2) != background; }, 5000));
+    static_cast<void>(
+        QTest::qWaitFor([&map, background] { return map.grab().toImage().pixelColor(2, 2) != background; }, 5000));
 }
 
 // Saves what the widget shows as screenshots/inspector/<name>.png under the build folder.

@@ -20,10 +20,7 @@ const char* const applyToPlacesIntent = "places(action: Pelmora.PlacesUserAction
 
 class LocationSearchPanelTest : public testing::Test {
 protected:
-    LocationSearchPanelTest()
-    {
-        shown_ = showActive(panel_, { 420, 60 });
-    }
+    LocationSearchPanelTest() { shown_ = showActive(panel_, { 420, 60 }); }
 
     PlaceSearchField* field() const { return panel_.findChild<PlaceSearchField*>("searchField"); }
 

@@ -1,5 +1,5 @@
-#include "ui/MainSplitController.h"
 #include "ui/MainWindow.h"
+#include "ui/MainSplitController.h"
 #include "ui/PanelFactory.h"
 #include "ui/panels/EmptyPanel.h"
 #include "ui/panels/SettingsPanel.h"
@@ -180,8 +180,8 @@ TEST_F(MainWindowTest, TheSidebarHoldsTheFoldersAboveTheGalleryBesideTheSceneAnd
         }
     }
     const auto firstIn = [&chain](QWidget* area) {
-        const auto found = std::find_if(
-            chain.begin(), chain.end(), [area](QWidget* widget) { return widget == area || area->isAncestorOf(widget); });
+        const auto found = std::find_if(chain.begin(), chain.end(),
+            [area](QWidget* widget) { return widget == area || area->isAncestorOf(widget); });
         return found - chain.begin();
     };
     const auto tree = firstIn(folders);

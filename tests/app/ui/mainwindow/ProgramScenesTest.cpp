@@ -210,7 +210,8 @@ TEST(ProgramScenes, TheToolbarReachesEveryScenePanelsInPlaceWithoutOverlap)
             EXPECT_GE(side.area.height(), 150) << side.slot.toStdString();
             EXPECT_FALSE(side.area.intersects(block.toolbar)) << side.slot.toStdString();
             for (const PaneLine& pane : block.panes) {
-                EXPECT_FALSE(side.area.intersects(pane.area)) << side.slot.toStdString() << " overlaps " << pane.slot.toStdString();
+                EXPECT_FALSE(side.area.intersects(pane.area))
+                    << side.slot.toStdString() << " overlaps " << pane.slot.toStdString();
             }
         }
         EXPECT_LT(block.sidebar[0].area.bottom(), block.sidebar[1].area.top()) << "the folders above the gallery";

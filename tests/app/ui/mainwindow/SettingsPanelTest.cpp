@@ -39,7 +39,8 @@ protected:
         stores_.clearSteps();
     }
 
-    template <class Widget> Widget* find(const char* name) const
+    template <class Widget>
+    Widget* find(const char* name) const
     {
         auto* widget = panel_->findChild<Widget*>(QString::fromLatin1(name));
         EXPECT_NE(widget, nullptr) << name;
@@ -96,7 +97,8 @@ TEST_F(SettingsPanelTest, SaveFromTheKeyboardSendsTheShownChoices)
     QTest::keyClick(find<QPushButton>("saveButton"), Qt::Key_Space);
     ASSERT_GE(stores_.steps().size(), 2);
     EXPECT_EQ(stores_.steps()[0], settingsIntent(SettingsUserActions::UpdateRenameUsingDateFormat { true }));
-    EXPECT_EQ(stores_.steps()[1], settingsIntent(SettingsUserActions::UpdateSaveImageLocation { SaveLocation::documents }));
+    EXPECT_EQ(
+        stores_.steps()[1], settingsIntent(SettingsUserActions::UpdateSaveImageLocation { SaveLocation::documents }));
 }
 
 TEST_F(SettingsPanelTest, CancelOpensTheSupportPageAndChangesNothing)

@@ -75,7 +75,7 @@ TEST_F(ToolbarPanelTest, AClickThatChangesNoSceneLeavesNoButtonToggled)
 {
     TestViewContext idle;
     ToolbarViewModel* viewModel = new ToolbarViewModel(ViewContext { idle.dataStore(), idle.interfaceStore(),
-        idle.context().statelessActions, [](const UserAction&) { }, [](const QString&) { } });
+        idle.context().statelessActions, [](const UserAction&) {}, [](const QString&) {} });
     ToolbarPanel panel(viewModel);
     panel.show();
     auto* people = panel.findChild<QToolButton*>("peopleButton");

@@ -1,10 +1,10 @@
 #include "AppLogic/Intents/User.h"
 #include "base/Analytics.h"
+#include "base/Workspace.h"
 #include "shell/FileLogger.h"
 #include "shell/Integration.h"
 #include "shell/UserNotice.h"
 #include "shell/config/WebPages.h"
-#include "base/Workspace.h"
 #include "ui/ApplicationMenuBar.h"
 #include "ui/MainWindow.h"
 #include "ui/UserNoticeBox.h"
@@ -170,7 +170,8 @@ protected:
             [this](const UserAction& intent) {
                 User::perform(intent,
                     { stores_.dataStore(), stores_.interfaceStore(), statelessActions_,
-                        [this] { return logger_.logsFolderURL(); }, [] { integration().updater().checkForUpdates(); } });
+                        [this] { return logger_.logsFolderURL(); },
+                        [] { integration().updater().checkForUpdates(); } });
             },
             [this](const QString& name) { desktop << "usage: " + name; } };
         window_ = std::make_unique<MenuWindow>(context);

@@ -163,11 +163,14 @@ TEST(GalleryRoad, AddAFolderBrowseItsScansAndPreviewThem)
     RoadScreenshots previewShots(preview, QStringLiteral("gallery-preview"));
     previewShots.step(QStringLiteral("opened"));
     QTest::keyClick(preview, Qt::Key_Right);
-    ASSERT_TRUE(waitOnMainQueue([&] { return preview->currentIndex() == first + 1 && !preview->image().isNull(); }, 20000));
+    ASSERT_TRUE(
+        waitOnMainQueue([&] { return preview->currentIndex() == first + 1 && !preview->image().isNull(); }, 20000));
     QTest::keyClick(preview, Qt::Key_Right);
-    ASSERT_TRUE(waitOnMainQueue([&] { return preview->currentIndex() == first + 2 && !preview->image().isNull(); }, 20000));
+    ASSERT_TRUE(
+        waitOnMainQueue([&] { return preview->currentIndex() == first + 2 && !preview->image().isNull(); }, 20000));
     QTest::keyClick(preview, Qt::Key_Left);
-    ASSERT_TRUE(waitOnMainQueue([&] { return preview->currentIndex() == first + 1 && !preview->image().isNull(); }, 20000));
+    ASSERT_TRUE(
+        waitOnMainQueue([&] { return preview->currentIndex() == first + 1 && !preview->image().isNull(); }, 20000));
     previewShots.step(QStringLiteral("stepped"));
     const GalleryItemRef viewed = preview->currentItem();
     QTest::keyClick(preview, Qt::Key_Escape);

@@ -3,9 +3,9 @@
 #include "MainQueueWait.h"
 
 #include "AppLogic/Actions/InterfaceAction.h"
-#include "shell/Stores.h"
 #include "metadata/TestExif.h"
 #include "shell/Integration.h"
+#include "shell/Stores.h"
 #include "ui/MainWindow.h"
 #include "ui/WindowControllers.h"
 

@@ -1,5 +1,5 @@
-#include "ViewTestContext.h"
 #include "view/FlipPhotoViewModel.h"
+#include "ViewTestContext.h"
 
 #include <QDir>
 #include <QFile>

@@ -63,8 +63,8 @@ TEST(ListEditorLogicTest, EachEditorShowsItsListAndReloadsOnlyWhatItEdits)
         { "People List", [](TextEditor& e, const ViewContext& c) { return std::make_unique<PeopleEditorLogic>(e, c); },
             "Ann Lee\n", { "people(action: Pelmora.PeopleUserAction.reloadPeople)" } },
         { "Relationship Manager",
-            [](TextEditor& e, const ViewContext& c) { return std::make_unique<RelationshipsEditorLogic>(e, c); }, "uncle\n",
-            { "people(action: Pelmora.PeopleUserAction.reloadRelationships)" } },
+            [](TextEditor& e, const ViewContext& c) { return std::make_unique<RelationshipsEditorLogic>(e, c); },
+            "uncle\n", { "people(action: Pelmora.PeopleUserAction.reloadRelationships)" } },
         { "GEDCOM Names", [](TextEditor& e, const ViewContext& c) { return std::make_unique<GedcomEditorLogic>(e, c); },
             "John Smith\n", {} },
         { "Custom Places List",
@@ -135,7 +135,8 @@ TEST(ListEditorLogicTest, SaveSendsUpdateSaveAndFinishInOrder)
     logic.loadText();
     logic.saveText("John Smith\n");
     EXPECT_EQ(test.performed(),
-        (QStringList { "people(action: Pelmora.PeopleUserAction.updateGedcomPeople(peopleText: Optional(\"John Smith\\n\")))",
+        (QStringList {
+            "people(action: Pelmora.PeopleUserAction.updateGedcomPeople(peopleText: Optional(\"John Smith\\n\")))",
             "people(action: Pelmora.PeopleUserAction.saveGedcomPeople)",
             "settings(action: Pelmora.SettingsUserAction.finishEditing)" }));
     EXPECT_EQ(test.usage, QStringList { "GEDCOM-Save" });

@@ -1,6 +1,6 @@
-#include "ViewTestContext.h"
-#include "MainQueueWait.h"
 #include "view/TaggingViewModel.h"
+#include "MainQueueWait.h"
+#include "ViewTestContext.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,9 @@ using Part = TaggingViewModel::Part;
 
 LocatedPlaceRef placeWithAddress(const QString& city)
 {
-    return std::make_shared<const LocatedPlace>(
-        city, VXTarnvel::tarnvelUsingSublocation(std::nullopt, city, std::nullopt, std::nullopt, std::nullopt, std::nullopt, nullptr));
+    return std::make_shared<const LocatedPlace>(city,
+        VXTarnvel::tarnvelUsingSublocation(
+            std::nullopt, city, std::nullopt, std::nullopt, std::nullopt, std::nullopt, nullptr));
 }
 
 }
@@ -19,10 +20,12 @@ LocatedPlaceRef placeWithAddress(const QString& city)
 TEST(TaggingViewModelTest, RecentEntriesKeepTheirStoredIndex)
 {
     auto recent = std::make_shared<RecentlyUsedNLTTags>();
-    recent->places = { placeWithAddress("Lyon"), std::make_shared<const LocatedPlace>("nowhere", nullptr), placeWithAddress("Lyon") };
+    recent->places = { placeWithAddress("Lyon"), std::make_shared<const LocatedPlace>("nowhere", nullptr),
+        placeWithAddress("Lyon") };
     const QDateTime day(QDate(1961, 5, 3), QTime(12, 0), Qt::UTC);
     recent->dates = { day, day, day.addDays(1) };
-    ViewTestContext test(ViewTestState { .front = QUrl("file:///f.jpg"), .back = QUrl("file:///b.jpg"),
+    ViewTestContext test(ViewTestState { .front = QUrl("file:///f.jpg"),
+        .back = QUrl("file:///b.jpg"),
         .settings = settingsWithTypes({ ImageType::jpeg }, recent) }
                              .make());
     TaggingViewModel model(test.context());
@@ -42,7 +45,8 @@ TEST(TaggingViewModelTest, RecentEntriesKeepTheirStoredIndex)
 
 TEST(TaggingViewModelTest, OnlyANewDescriptionObjectRefreshesTheText)
 {
-    const auto describe = std::make_shared<const DescribeData>("Ann in Lyon", nullptr, std::nullopt, QStringList { "Ann" });
+    const auto describe
+        = std::make_shared<const DescribeData>("Ann in Lyon", nullptr, std::nullopt, QStringList { "Ann" });
     ViewTestState state { .front = QUrl("file:///f.jpg"), .back = QUrl("file:///b.jpg"), .describe = describe };
     ViewTestContext test(state.make());
     TaggingViewModel model(test.context());

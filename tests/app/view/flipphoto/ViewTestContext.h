@@ -15,12 +15,11 @@
 class ViewTestContext {
 public:
     explicit ViewTestContext(DataState initial)
-        : dataStore([this](const DataAction&, const DataState& state) {
-            return next_ ? *std::exchange(next_, std::nullopt) : state;
-        },
+        : dataStore([this](const DataAction&,
+                        const DataState& state) { return next_ ? *std::exchange(next_, std::nullopt) : state; },
             std::move(initial))
-        , interfaceStore([](const InterfaceAction&, const InterfaceState& state) { return state; },
-              initialInterfaceState())
+        , interfaceStore(
+              [](const InterfaceAction&, const InterfaceState& state) { return state; }, initialInterfaceState())
         , statelessActions(InterfaceStatelessAction::initial)
     {
     }
@@ -95,7 +94,8 @@ struct ViewTestState {
 };
 
 // The settings with only the given image types enabled.
-inline SettingsDataRef settingsWithTypes(std::vector<ImageType> types, std::shared_ptr<RecentlyUsedNLTTags> recent = nullptr)
+inline SettingsDataRef settingsWithTypes(
+    std::vector<ImageType> types, std::shared_ptr<RecentlyUsedNLTTags> recent = nullptr)
 {
     return std::make_shared<const SettingsData>(
         std::make_shared<const ImageFileSettingsData>(std::move(types), false, false, SaveLocation::desktop), false,

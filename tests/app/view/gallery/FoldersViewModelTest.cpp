@@ -72,7 +72,8 @@ TEST_F(FoldersViewModelTest, OnlyAStoredRootCanBeRemoved)
     EXPECT_TRUE(stores_.intents().empty());
     ASSERT_TRUE(viewModel.canRemove(viewModel.tree()->index(1, 0)));
     viewModel.remove(viewModel.tree()->index(1, 0));
-    ASSERT_EQ(stores_.intentNames(), QStringList { QStringLiteral("folder(action: Pelmora.FolderUserAction.deleteRoot)") });
+    ASSERT_EQ(
+        stores_.intentNames(), QStringList { QStringLiteral("folder(action: Pelmora.FolderUserAction.deleteRoot)") });
 }
 
 TEST_F(FoldersViewModelTest, ChosenFolderIsAddedAndReportedWithoutItsPath)
@@ -106,7 +107,8 @@ TEST_F(FoldersViewModelTest, DroppedFolderIsAddedWithoutEventAndDroppedFileIsRef
 
     EXPECT_TRUE(FoldersViewModel::canAcceptDrop(QUrl::fromLocalFile(folder_.path())));
     viewModel.addDroppedFolder(QUrl::fromLocalFile(folder_.path()));
-    EXPECT_EQ(stores_.intentNames(), QStringList { QStringLiteral("folder(action: Pelmora.FolderUserAction.appendRoot)") });
+    EXPECT_EQ(
+        stores_.intentNames(), QStringList { QStringLiteral("folder(action: Pelmora.FolderUserAction.appendRoot)") });
     EXPECT_TRUE(stores_.usageEvents().isEmpty());
 }
 

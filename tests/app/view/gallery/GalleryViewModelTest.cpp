@@ -20,7 +20,10 @@ protected:
     {
         ASSERT_TRUE(folder_.isValid());
         const std::vector<std::pair<QString, QColor>> images {
-            { "IMG_2.png", Qt::red }, { "IMG_10.png", Qt::green }, { "IMG_1.png", Qt::blue }, { "IMG_3.png", Qt::yellow },
+            { "IMG_2.png", Qt::red },
+            { "IMG_10.png", Qt::green },
+            { "IMG_1.png", Qt::blue },
+            { "IMG_3.png", Qt::yellow },
         };
         for (const auto& [name, colour] : images) {
             const QString path = folder_.filePath(name);

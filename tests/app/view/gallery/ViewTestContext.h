@@ -23,7 +23,8 @@ public:
         : nextData_(data)
         , nextInterface_(interface)
         , dataStore_([this](const DataAction&, const DataState&) { return nextData_; }, std::move(data))
-        , interfaceStore_([this](const InterfaceAction&, const InterfaceState&) { return nextInterface_; }, std::move(interface))
+        , interfaceStore_(
+              [this](const InterfaceAction&, const InterfaceState&) { return nextInterface_; }, std::move(interface))
         , stateless_(InterfaceStatelessAction::initial)
     {
     }

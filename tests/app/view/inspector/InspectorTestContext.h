@@ -17,10 +17,11 @@
 class InspectorTestContext {
 public:
     explicit InspectorTestContext(DataState state)
-        : dataStore_([this](const DataAction&, const DataState& current) { return next_ ? *std::exchange(next_, std::nullopt) : current; },
+        : dataStore_([this](const DataAction&,
+                         const DataState& current) { return next_ ? *std::exchange(next_, std::nullopt) : current; },
             std::move(state))
-        , interfaceStore_([](const InterfaceAction&, const InterfaceState& current) { return current; },
-              initialInterfaceState())
+        , interfaceStore_(
+              [](const InterfaceAction&, const InterfaceState& current) { return current; }, initialInterfaceState())
         , statelessActions_(InterfaceStatelessAction::initial)
     {
     }
@@ -111,8 +112,10 @@ inline DataState inspectorState(const InspectorStateParts& parts)
             parts.metadata);
     }
     return DataState(std::make_shared<const FoldersData>(std::vector<FolderItemRef> {}),
-        std::make_shared<const GalleryData>(GalleryItemSet {}), std::make_shared<const GlobalImagesData>(true, GalleryItemSet {}),
-        std::make_shared<const ActiveData>(nullptr, GalleryItemSet {}, nullptr, pair, PlaceSearchData::fromPlaces(parts.found)),
+        std::make_shared<const GalleryData>(GalleryItemSet {}),
+        std::make_shared<const GlobalImagesData>(true, GalleryItemSet {}),
+        std::make_shared<const ActiveData>(
+            nullptr, GalleryItemSet {}, nullptr, pair, PlaceSearchData::fromPlaces(parts.found)),
         std::make_shared<const PlacesData>(parts.places),
         std::make_shared<const PeopleData>(parts.people, parts.contacts, QStringList {}, parts.gedcom),
         SettingsData::defaults());
@@ -123,8 +126,9 @@ inline DataState inspectorState(const InspectorStateParts& parts)
 inline ReadableMetadataRef boston()
 {
     const VXLocationRef location = VXLocation::locationUsingLatitude(42.3601, -71.0589);
-    const VXTarnvelRef place = VXTarnvel::tarnvelUsingSublocation(QStringLiteral("Beacon Hill"), QStringLiteral("Boston"),
-        QStringLiteral("MA"), QStringLiteral("02108"), QStringLiteral("United States"), QStringLiteral("US"), location);
+    const VXTarnvelRef place = VXTarnvel::tarnvelUsingSublocation(QStringLiteral("Beacon Hill"),
+        QStringLiteral("Boston"), QStringLiteral("MA"), QStringLiteral("02108"), QStringLiteral("United States"),
+        QStringLiteral("US"), location);
     return ReadableMetadata::fromFile(std::make_shared<const Metadata>(QDateTime(QDate(1968, 7, 14), QTime(14, 30)),
         QStringLiteral("Picnic"), QStringList { QStringLiteral("Anna"), QStringLiteral("Bob") }, place));
 }
@@ -132,6 +136,6 @@ inline ReadableMetadataRef boston()
 inline LocatedPlaceRef foundPlace(const QString& text, double latitude, double longitude)
 {
     return std::make_shared<const LocatedPlace>(text,
-        VXTarnvel::tarnvelUsingSublocation(std::nullopt, text, std::nullopt, std::nullopt, std::nullopt,
-            std::nullopt, VXLocation::locationUsingLatitude(latitude, longitude)));
+        VXTarnvel::tarnvelUsingSublocation(std::nullopt, text, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+            VXLocation::locationUsingLatitude(latitude, longitude)));
 }

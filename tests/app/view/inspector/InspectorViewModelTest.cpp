@@ -28,8 +28,8 @@ TEST_F(InspectorViewModelTest, WithoutPairNothingIsShownOrSent)
     stores_.publish(inspectorState({ .pair = false }));
     EXPECT_FALSE(model_.isEditable());
     EXPECT_FALSE(model_.canSave());
-    for (const InspectorField field : { InspectorField::describe, InspectorField::city, InspectorField::date,
-             InspectorField::latitude }) {
+    for (const InspectorField field :
+        { InspectorField::describe, InspectorField::city, InspectorField::date, InspectorField::latitude }) {
         EXPECT_EQ(model_.fieldText(field), QString());
         EXPECT_EQ(model_.endEditing(field, QStringLiteral("Anything")), EditOutcome::unchanged);
     }
@@ -81,12 +81,12 @@ TEST_P(InspectorFieldEdit, SendsTheEditedMetadataMarkedAsTheUsers)
     EXPECT_EQ(model_.fieldText(edit.field), edit.text);
 }
 
-const auto dateText = [](QDate day) { return ReadableMetadata::mediumDateFormatter().format(QDateTime(day, QTime(0, 0))); };
+const auto dateText
+    = [](QDate day) { return ReadableMetadata::mediumDateFormatter().format(QDateTime(day, QTime(0, 0))); };
 
 INSTANTIATE_TEST_SUITE_P(Fields, InspectorFieldEdit,
-    testing::Values(
-        FieldEdit { "description", InspectorField::describe, "Beach",
-            [](const ReadableMetadata& m) { return m.metadata()->describe() == "Beach"; } },
+    testing::Values(FieldEdit { "description", InspectorField::describe, "Beach",
+                        [](const ReadableMetadata& m) { return m.metadata()->describe() == "Beach"; } },
         FieldEdit { "sublocation", InspectorField::sublocation, "Old North Church",
             [](const ReadableMetadata& m) { return m.metadata()->place()->sublocation() == "Old North Church"; } },
         FieldEdit { "city", InspectorField::city, "Cambridge",
@@ -110,17 +110,17 @@ INSTANTIATE_TEST_SUITE_P(Fields, InspectorFieldEdit,
             } },
         FieldEdit { "date", InspectorField::date, dateText(QDate(1970, 1, 2)),
             [](const ReadableMetadata& m) { return m.metadata()->date()->date() == QDate(1970, 1, 2); } },
-        FieldEdit { "emptyDate", InspectorField::date, "",
-            [](const ReadableMetadata& m) { return !m.metadata()->date(); } },
+        FieldEdit {
+            "emptyDate", InspectorField::date, "", [](const ReadableMetadata& m) { return !m.metadata()->date(); } },
         FieldEdit { "emptyDescription", InspectorField::describe, "",
             [](const ReadableMetadata& m) { return !m.metadata()->describe(); } }),
     [](const testing::TestParamInfo<FieldEdit>& info) { return std::string(info.param.name); });
 
 TEST_F(InspectorViewModelTest, LeavingAFieldUnchangedSendsNothing)
 {
-    for (const InspectorField field : { InspectorField::describe, InspectorField::sublocation, InspectorField::city,
-             InspectorField::state, InspectorField::country, InspectorField::latitude, InspectorField::longitude,
-             InspectorField::date }) {
+    for (const InspectorField field :
+        { InspectorField::describe, InspectorField::sublocation, InspectorField::city, InspectorField::state,
+            InspectorField::country, InspectorField::latitude, InspectorField::longitude, InspectorField::date }) {
         EXPECT_EQ(model_.endEditing(field, model_.fieldText(field)), EditOutcome::unchanged);
     }
     EXPECT_EQ(model_.endPeopleEditing(model_.peopleTokens()), EditOutcome::unchanged);

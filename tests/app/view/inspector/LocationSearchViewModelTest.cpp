@@ -64,15 +64,16 @@ TEST(MapViewModel, FollowsOnceAndShowsTheMainPlace)
     EXPECT_FALSE(model.pin());
 
     model.apply();
-    EXPECT_EQ(stores.intentNames(), QStringList({ "places(action: Pelmora.PlacesUserAction.didApplyActivePlaceToPlaces)" }));
+    EXPECT_EQ(
+        stores.intentNames(), QStringList({ "places(action: Pelmora.PlacesUserAction.didApplyActivePlaceToPlaces)" }));
     EXPECT_TRUE(stores.usageEvents().isEmpty());
 }
 
 TEST(MapViewModel, AFoundPlaceWithoutLocationHasNoPin)
 {
     const auto nowhere = std::make_shared<const LocatedPlace>(QStringLiteral("Nowhere"),
-        VXTarnvel::tarnvelUsingSublocation(std::nullopt, QStringLiteral("Nowhere"), std::nullopt, std::nullopt,
-            std::nullopt, std::nullopt, nullptr));
+        VXTarnvel::tarnvelUsingSublocation(
+            std::nullopt, QStringLiteral("Nowhere"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, nullptr));
     InspectorTestContext stores(inspectorState({ .pair = false, .found = { nowhere } }));
     MapViewModel model(stores.context());
     model.follow();

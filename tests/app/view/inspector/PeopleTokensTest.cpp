@@ -6,7 +6,8 @@ namespace {
 
 PeopleData lists(QStringList people, QStringList contacts = {}, QStringList gedcom = {})
 {
-    return PeopleData(std::move(people), std::move(contacts), QStringList { QStringLiteral("mother") }, std::move(gedcom));
+    return PeopleData(
+        std::move(people), std::move(contacts), QStringList { QStringLiteral("mother") }, std::move(gedcom));
 }
 
 TEST(PeopleTokens, CompletionsIgnoreCaseAndKeepListOrderAcrossTheLists)
@@ -41,8 +42,7 @@ TEST_P(PeopleTokenExpansion, ExpandsGroupsInPlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, PeopleTokenExpansion,
-    testing::Values(
-        Expansion { "group", { "#family=Anna,Bob" }, { "#family" }, { "Anna", "Bob" } },
+    testing::Values(Expansion { "group", { "#family=Anna,Bob" }, { "#family" }, { "Anna", "Bob" } },
         Expansion { "earlierAndLaterTokensKept", { "#family=Anna,Bob" }, { "Carl", "#family", "Dora" },
             { "Carl", "Anna", "Bob", "Dora" } },
         Expansion { "caseInsensitive", { "#Family=Anna,Bob" }, { "#FAMILY" }, { "Anna", "Bob" } },

@@ -58,8 +58,9 @@ TEST(SettingsViewModel, CancelOpensTheSupportPageAndSendsNoIntent)
     viewModel.cancel();
     qunsetenv("PELMORA_PRODUCT_SUPPORT_URL");
     const QStringList expected {
-        "interface " + printedForm(InterfaceAction { InterfaceActions::App {
-            AppActions::OpenUrl { QUrl("https://support.example.org/pelmora") } } }),
+        "interface "
+            + printedForm(InterfaceAction {
+                InterfaceActions::App { AppActions::OpenUrl { QUrl("https://support.example.org/pelmora") } } }),
         "event Settings-Canceled",
     };
     EXPECT_EQ(stores.steps().join('\n').toStdString(), expected.join('\n').toStdString());

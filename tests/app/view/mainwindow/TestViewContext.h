@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AppLogic/Reducers/DataStore.h"
 #include "AppLogic/Data/SettingsData.h"
-#include "shell/Stores.h"
+#include "AppLogic/Reducers/DataStore.h"
 #include "AppLogic/Reducers/InterfaceReducer.h"
+#include "shell/Stores.h"
 #include "view/ViewContext.h"
 
 #include <QStringList>
@@ -19,7 +19,8 @@ class TestViewContext {
 public:
     explicit TestViewContext(std::shared_ptr<const SettingsData> settings = SettingsData::defaults())
         : dataStore_([](const DataAction&, const DataState& state) { return state; }, stateWith(std::move(settings)))
-        , interfaceStore_([this](const InterfaceAction& action, const InterfaceState& state) { return reduce(action, state); },
+        , interfaceStore_(
+              [this](const InterfaceAction& action, const InterfaceState& state) { return reduce(action, state); },
               initialInterfaceState())
         , statelessActions_(InterfaceStatelessAction::initial)
     {
@@ -61,8 +62,8 @@ private:
         if (const auto* toolbar = std::get_if<UserActions::Toolbar>(&intent)) {
             const auto& clicked = std::get<ToolbarUserActions::Clicked>(toolbar->action);
             interfaceStore_.dispatch(sceneActionForToolbarButton(clicked.button, activeScene()));
-        } else if (const auto* settings = std::get_if<UserActions::Settings>(&intent);
-                   settings != nullptr && std::holds_alternative<SettingsUserActions::FinishEditing>(settings->action)) {
+        } else if (const auto* settings = std::get_if<UserActions::Settings>(&intent); settings != nullptr
+                   && std::holds_alternative<SettingsUserActions::FinishEditing>(settings->action)) {
             interfaceStore_.dispatch(InterfaceActions::UpdateScreen { UIScene::flipImage });
         }
     }
@@ -72,7 +73,8 @@ private:
         steps_ << "interface " + printedForm(action);
         InterfaceState next = state;
         if (const auto* update = std::get_if<InterfaceActions::UpdateScreen>(&action)) {
-            next.mainWindow = std::make_shared<const WindowInterface>(update->forScene, state.mainWindow->sidebarHidden());
+            next.mainWindow
+                = std::make_shared<const WindowInterface>(update->forScene, state.mainWindow->sidebarHidden());
         } else if (std::holds_alternative<InterfaceActions::ToggleSidebar>(action)) {
             next.mainWindow = std::make_shared<const WindowInterface>(
                 state.mainWindow->activeScene(), !state.mainWindow->sidebarHidden());
