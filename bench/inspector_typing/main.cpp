@@ -155,7 +155,7 @@ int main(int argc, char* argv[])
     DataStore store(dataReducer(), startState(everyone));
     InterfaceStore interface(&interfaceReducer, initialInterfaceState());
     ObservableVariable<InterfaceStatelessAction> stateless(InterfaceStatelessAction::initial);
-    const IntentTargets targets { store, interface, stateless, logger };
+    const IntentTargets targets { store, interface, stateless, [&logger] { return logger.logsFolderURL(); }, [] {} };
     const ViewContext context { store, interface, stateless,
         [&targets](const UserAction& intent) { User::perform(intent, targets); }, [](const QString&) {} };
 
