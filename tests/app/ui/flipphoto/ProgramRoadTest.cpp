@@ -118,10 +118,12 @@ void typeLines(QPlainTextEdit* view, const QStringList& lines)
 // name completions is up, Return only closes the list, for a user too.
 bool pressReturnUntilClosed(QPointer<QFileDialog> dialog, QLineEdit* field)
 {
-    for (int attempt = 0; attempt < 20 && dialog != nullptr && dialog->isVisible(); ++attempt) {
+    // The dialog lists its folder on a thread of its own and accepts the name only once it has:
+    // on a loaded machine that takes a while, so the presses go on for up to two minutes.
+    for (int attempt = 0; attempt < 40 && dialog != nullptr && dialog->isVisible(); ++attempt) {
         QWidget* popup = QApplication::activePopupWidget();
         QTest::keyClick(popup != nullptr ? popup : field, Qt::Key_Return);
-        waitOnMainQueue([&] { return dialog == nullptr || !dialog->isVisible(); }, 1000);
+        waitOnMainQueue([&] { return dialog == nullptr || !dialog->isVisible(); }, 3000);
     }
     return dialog == nullptr || !dialog->isVisible();
 }
