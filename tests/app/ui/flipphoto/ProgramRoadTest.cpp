@@ -406,7 +406,9 @@ TEST_F(ProgramRoad, DropDescribeApplyAndEditEveryList)
     EXPECT_TRUE(dialog->nameFilters().join(' ').contains("*.JPG")) << dialog->nameFilters().join(' ').toStdString();
     auto* fileName = dialog->findChild<QLineEdit*>("fileNameEdit");
     ASSERT_NE(fileName, nullptr) << "the dialog is no widget dialog";
-    QTest::keyClicks(fileName, otherBack);
+    // Pasted, as a user would paste a path: typed keys can interleave with the dialog's completer
+    // on a loaded machine and leave another name in the field.
+    fileName->setText(otherBack);
     photograph(dialog, "11-open-dialog");
     ASSERT_TRUE(pressReturnUntilClosed(dialog, fileName));
     ASSERT_TRUE(waitOnMainQueue([&] { return editedPair()->secondaryPhoto() == QUrl::fromLocalFile(otherBack); }));
