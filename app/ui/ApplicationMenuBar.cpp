@@ -10,6 +10,7 @@ ApplicationMenuBar::ApplicationMenuBar(ApplicationMenuViewModel* viewModel, QWid
     : QMenuBar(parent)
     , viewModel_(viewModel)
     , quitAction_(nullptr)
+    , sidebarAction_(nullptr)
 {
     setObjectName(QStringLiteral("ApplicationMenuBar"));
     viewModel_->setParent(this);
@@ -20,6 +21,21 @@ ApplicationMenuBar::ApplicationMenuBar(ApplicationMenuViewModel* viewModel, QWid
     quitAction_->setObjectName(QStringLiteral("quitAction"));
     // The Quit shortcut of the Linux desktops, whatever the platform theme's key scheme.
     quitAction_->setShortcut(QKeySequence(static_cast<int>(Qt::CTRL) | static_cast<int>(Qt::Key_Q)));
+
+    QMenu* view = addMenu(tr("&View"));
+    view->setObjectName(QStringLiteral("viewMenu"));
+    sidebarAction_ = view->addAction(tr("&Sidebar"));
+    sidebarAction_->setObjectName(QStringLiteral("sidebarAction"));
+    sidebarAction_->setCheckable(true);
+    sidebarAction_->setChecked(viewModel_->sidebarShown());
+    // F9, the side pane key of the Linux file managers; no standard key of Qt uses it.
+    sidebarAction_->setShortcut(QKeySequence(Qt::Key_F9));
+    // The check follows the window interface, not the click: a click only asks for the toggle.
+    connect(sidebarAction_, &QAction::triggered, this, [this] {
+        sidebarAction_->setChecked(viewModel_->sidebarShown());
+        viewModel_->toggleSidebar();
+    });
+    connect(viewModel_, &ApplicationMenuViewModel::sidebarShownChanged, sidebarAction_, &QAction::setChecked);
 
     struct Entry {
         MenuCommand command;

@@ -10,8 +10,8 @@
 class ApplicationMenuViewModel;
 class QAction;
 
-// The main window's menu bar: File with Quit, and Help with the manual and its sections, the logs
-// folder, the update check and the splash.
+// The main window's menu bar: File with Quit, View with the sidebar switch, and Help with the
+// manual and its sections, the logs folder, the update check and the splash.
 class ApplicationMenuBar : public QMenuBar {
     Q_OBJECT
 public:
@@ -19,6 +19,8 @@ public:
     explicit ApplicationMenuBar(ApplicationMenuViewModel* viewModel, QWidget* parent = nullptr);
 
     QAction* quitAction() const { return quitAction_; }
+    // Checked while the sidebar shows.
+    QAction* sidebarAction() const { return sidebarAction_; }
     QAction* action(MenuCommand command) const;
 
 Q_SIGNALS:
@@ -28,5 +30,6 @@ Q_SIGNALS:
 private:
     ApplicationMenuViewModel* viewModel_;
     QAction* quitAction_;
+    QAction* sidebarAction_;
     std::vector<std::pair<MenuCommand, QAction*>> actions_;
 };

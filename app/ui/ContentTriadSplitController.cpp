@@ -17,8 +17,6 @@ ContentTriadSplitController::ContentTriadSplitController(
     addWidget(center_);
     addWidget(right_);
     viewModel_ = new SceneLayoutViewModel(context, this);
-    connect(viewModel_, &SceneLayoutViewModel::sidebarHiddenChanged, this,
-        &ContentTriadSplitController::applySidebarHidden);
     connect(viewModel_, &SceneLayoutViewModel::panelsChanged, this,
         [this](const std::shared_ptr<const PanelsState>& panels) { replaceRightPanel(panels->right()); });
 }
@@ -55,23 +53,7 @@ void ContentTriadSplitController::applyThickness()
         panes[index]->setMaximumWidth(rule.maximum);
         setStretchFactor(index, stretch[static_cast<std::size_t>(index)]);
     }
-    if (viewModel_->sidebarHidden()) {
-        applySidebarHidden(true);
-        return;
-    }
     setSizes({ (*sizes)[0], (*sizes)[1] });
-}
-
-void ContentTriadSplitController::applySidebarHidden(bool hidden)
-{
-    setCollapsible(0, hidden);
-    if (hidden) {
-        center_->setMinimumWidth(0);
-        setSizes({ 0, width() });
-        return;
-    }
-    thicknessApplied_ = false;
-    applyThickness();
 }
 
 void ContentTriadSplitController::resizeEvent(QResizeEvent* event)

@@ -9,8 +9,9 @@
 class CenterSplitViewController;
 class SceneLayoutViewModel;
 
-// The content area of the main window: the centre column, collapsed while the sidebar is hidden,
-// beside the scene's right panel.
+// The content area of the main window: the centre column beside the scene's right panel. The
+// sidebar flag of the window interface is the main window's: it shows or hides the folders and
+// gallery, never a pane of the scene.
 class ContentTriadSplitController : public QSplitter {
     Q_OBJECT
 public:
@@ -33,8 +34,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void applySidebarHidden(bool hidden);
-
     PanelMaker makePanel_;
     SceneLayoutViewModel* viewModel_;
     CenterSplitViewController* center_;

@@ -57,10 +57,6 @@ MainWindow::MainWindow(const ViewContext& context, PanelMaker makePanel, QWidget
         makePanel = [context](Panel panel, QWidget* parent) { return PanelFactoy::makePanel(panel, context, parent); };
     }
 
-    menu_ = new ApplicationMenuBar(new ApplicationMenuViewModel(context), this);
-    connect(menu_, &ApplicationMenuBar::quitRequested, this, &QWidget::close);
-    setMenuBar(menu_);
-
     auto* content = new QWidget(this);
     content->setObjectName(QStringLiteral("MainWindowContent"));
     toolbar_ = new ToolbarPanel(new ToolbarViewModel(context), content);
@@ -85,9 +81,23 @@ MainWindow::MainWindow(const ViewContext& context, PanelMaker makePanel, QWidget
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(QPoint(0, 0), defaultSize);
     const int sidebar = sidebarWidthFor(available.width(), splits_->handleWidth());
+    // Shown later from the menu, a sidebar the screen has no room for takes its least width.
+    sidebarWidth_ = sidebar > 0 ? sidebar : MainSplitController::minimumSidebarWidth;
+
+    auto* menuViewModel = new ApplicationMenuViewModel(context, sidebar > 0);
+    menu_ = new ApplicationMenuBar(menuViewModel, this);
+    connect(menu_, &ApplicationMenuBar::quitRequested, this, &QWidget::close);
+    setMenuBar(menu_);
+    connect(menuViewModel, &ApplicationMenuViewModel::sidebarShownChanged, this, &MainWindow::showSidebar);
+
     const QSize size = sidebar > 0 ? defaultSize + QSize(sidebar + splits_->handleWidth(), 0) : defaultSize;
-    splits_->setSidebarWidth(sidebar);
+    splits_->setSidebarWidth(menuViewModel->sidebarShown() ? sidebarWidth_ : 0);
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
+}
+
+void MainWindow::showSidebar(bool shown)
+{
+    splits_->setSidebarWidth(shown ? sidebarWidth_ : 0);
 }
 
 int MainWindow::sidebarWidthFor(int availableWidth, int handleWidth)

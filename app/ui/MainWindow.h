@@ -13,7 +13,8 @@ class ToolbarPanel;
 
 // The main window: the menu bar, then the scene buttons above the sidebar (folders and gallery)
 // beside the split panes of the active scene. A normal, decorated window, centred on its screen:
-// 1164 x 736 for the scene, wider by the sidebar when the screen has room for it.
+// 1164 x 736 for the scene, wider by the sidebar when the screen has room for it; where it has
+// not, the sidebar starts hidden. The View menu shows and hides it.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -38,6 +39,7 @@ Q_SIGNALS:
     void sceneLaidOut();
 
 private:
+    void showSidebar(bool shown);
     void traceScene();
 
     ViewContext context_;
@@ -45,5 +47,6 @@ private:
     ToolbarPanel* toolbar_;
     MainSplitController* splits_;
     SceneLayoutViewModel* sceneLayout_;
+    int sidebarWidth_ = 0;
     int scenesLaidOut_ = 0;
 };

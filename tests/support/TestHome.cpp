@@ -6,27 +6,30 @@
 #include <cstdlib>
 
 TestHome::TestHome()
+    : root_(qEnvironmentVariable("PELMORA_TEST_HOME"))
 {
-    const QString root = folder_.path();
+    if (root_.isEmpty()) {
+        root_ = folder_.emplace().path();
+    }
     const QStringList folders { "Desktop", "Documents", ".local/share", ".local/state", ".cache", ".config" };
     for (const QString& folder : folders) {
-        QDir(root).mkpath(folder);
+        QDir(root_).mkpath(folder);
     }
-    QFile userDirs(root + "/.config/user-dirs.dirs");
+    QFile userDirs(root_ + "/.config/user-dirs.dirs");
     if (userDirs.open(QIODevice::WriteOnly)) {
         userDirs.write("XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n");
     }
-    qputenv("HOME", root.toLocal8Bit());
-    qputenv("PELMORA_HOME", root.toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (root + "/.local/share").toLocal8Bit());
-    qputenv("XDG_STATE_HOME", (root + "/.local/state").toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (root + "/.cache").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (root + "/.config").toLocal8Bit());
+    qputenv("HOME", root_.toLocal8Bit());
+    qputenv("PELMORA_HOME", root_.toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (root_ + "/.local/share").toLocal8Bit());
+    qputenv("XDG_STATE_HOME", (root_ + "/.local/state").toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (root_ + "/.cache").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (root_ + "/.config").toLocal8Bit());
 }
 
 TestHome::~TestHome() = default;
 
 QString TestHome::path() const
 {
-    return folder_.path();
+    return root_;
 }

@@ -3,8 +3,12 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <optional>
+
 // Points HOME, PELMORA_HOME and the XDG folders at a fresh temporary folder for its lifetime,
 // with Desktop and Documents folders made inside it, so no test touches the real home folder.
+// When PELMORA_TEST_HOME names a folder, that folder is the home instead and is kept: tests run as
+// separate processes one after the other (a program quit and started again) share it.
 class TestHome {
 public:
     TestHome();
@@ -15,5 +19,6 @@ public:
     QString path() const;
 
 private:
-    QTemporaryDir folder_;
+    std::optional<QTemporaryDir> folder_;
+    QString root_;
 };

@@ -173,14 +173,17 @@ TEST_F(SplitControllersTest, EachSceneGetsTheSizesOfItsLayout)
     }
 }
 
-TEST_F(SplitControllersTest, AHiddenSidebarFoldsTheCentreColumnAway)
+// The sidebar flag shows and hides the window's folders and gallery; the scene's panes stay.
+TEST_F(SplitControllersTest, TheSidebarToggleLeavesTheScenePanesInPlace)
 {
     showContent();
     drainMainQueue();
-    stores_.interfaceStore().dispatch(InterfaceActions::ToggleSidebar {});
-    EXPECT_EQ(column()->width(), 0);
-    drainMainQueue();
-    stores_.interfaceStore().dispatch(InterfaceActions::ToggleSidebar {});
-    drainMainQueue();
-    EXPECT_EQ(column()->width(), 800);
+    const int rightWidth = content_->rightPane()->width();
+    for (int toggle = 0; toggle < 2; ++toggle) {
+        stores_.interfaceStore().dispatch(InterfaceActions::ToggleSidebar {});
+        drainMainQueue();
+        EXPECT_EQ(column()->width(), 800);
+        EXPECT_EQ(content_->rightPane()->width(), rightWidth);
+        EXPECT_TRUE(column()->isVisible());
+    }
 }

@@ -6,6 +6,7 @@
 #include "shell/UserNotice.h"
 #include "shell/config/WebPages.h"
 #include "ui/ApplicationMenuBar.h"
+#include "ui/MainSplitController.h"
 #include "ui/MainWindow.h"
 #include "ui/UserNoticeBox.h"
 
@@ -77,7 +78,7 @@ private:
 
 }
 
-TEST(ApplicationMenu, FileHoldsQuitAndHelpTheManualItsSectionsLogsUpdatesAndAbout)
+TEST(ApplicationMenu, FileHoldsQuitViewTheSidebarAndHelpTheManualItsSectionsLogsUpdatesAndAbout)
 {
     TestViewContext stores;
     MenuWindow window(stores.context());
@@ -86,13 +87,19 @@ TEST(ApplicationMenu, FileHoldsQuitAndHelpTheManualItsSectionsLogsUpdatesAndAbou
     EXPECT_EQ(window->menuBar(), bar);
 
     const auto* file = bar->findChild<QMenu*>("fileMenu");
+    const auto* view = bar->findChild<QMenu*>("viewMenu");
     const auto* help = bar->findChild<QMenu*>("helpMenu");
     ASSERT_NE(file, nullptr);
+    ASSERT_NE(view, nullptr);
     ASSERT_NE(help, nullptr);
-    EXPECT_EQ(bar->actions().size(), 2);
+    EXPECT_EQ(bar->actions().size(), 3);
     EXPECT_EQ(bar->actions()[0]->menu(), file);
-    EXPECT_EQ(bar->actions()[1]->menu(), help);
+    EXPECT_EQ(bar->actions()[1]->menu(), view);
+    EXPECT_EQ(bar->actions()[2]->menu(), help);
     EXPECT_EQ(titles(file), QStringList { "&Quit" });
+    EXPECT_EQ(titles(view), QStringList { "&Sidebar" });
+    EXPECT_TRUE(bar->sidebarAction()->isCheckable());
+    EXPECT_EQ(bar->sidebarAction()->shortcut(), QKeySequence(Qt::Key_F9));
     EXPECT_EQ(bar->quitAction()->shortcut(), QKeySequence(static_cast<int>(Qt::CTRL) | static_cast<int>(Qt::Key_Q)));
     EXPECT_EQ(titles(help),
         (QStringList { "Pelmora &Manual", "&Tutorials", "What's &New", "&Support and Feedback", "-",
@@ -255,4 +262,94 @@ TEST_F(MenuEffectsTest, TheUpdateCheckSaysInTheWindowThatUpdatesComeFromThePacka
     EXPECT_EQ(desktop,
         (QStringList { "open: https://downloads.example.org/pelmora/releases", "usage: UpdateChecker",
             "usage: MenuItem-UpdatedCheck" }));
+}
+
+namespace {
+
+QWidget* sidebarOf(MainWindow* window)
+{
+    return window->findChild<QWidget*>("sidebar");
+}
+
+}
+
+// The screen here (800 pixels wide) has no room for the sidebar: the window opens without it, and
+// the View menu's Sidebar entry, chosen with the mouse or with F9, shows and hides it, its check
+// mark following the window interface.
+TEST(ApplicationMenu, TheSidebarEntryAndF9ShowAndHideTheSidebar)
+{
+    TestViewContext stores;
+    MenuWindow window(stores.context());
+    QAction* sidebar = window->applicationMenu()->sidebarAction();
+    ASSERT_FALSE(sidebarOf(window.get())->isVisible()) << "the screen is narrow";
+    EXPECT_FALSE(sidebar->isChecked());
+
+    // Clicked in the menu bar, then in the menu.
+    ApplicationMenuBar* bar = window->applicationMenu();
+    QAction* viewTitle = bar->actions()[1];
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(viewTitle).center());
+    auto* view = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->objectName(), "viewMenu");
+    EXPECT_TRUE(saveScreenshot(view, "view-menu"));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->actionGeometry(sidebar).center());
+    drainMainQueue();
+    EXPECT_EQ(stores.steps(),
+        (QStringList { "intent toolbar(action: Pelmora.ToolbarUserAction.clicked(button: "
+                       "Pelmora.ToolbarButton.sidebar))",
+            "interface toggleSidebar" }));
+    EXPECT_TRUE(sidebarOf(window.get())->isVisible());
+    EXPECT_GE(sidebarOf(window.get())->width(), MainSplitController::minimumSidebarWidth);
+    EXPECT_TRUE(sidebar->isChecked());
+    EXPECT_TRUE(saveScreenshot(window.get(), "sidebar-shown"));
+
+    // Then from the keyboard, twice.
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    for (const bool shown : { false, true }) {
+        stores.clearSteps();
+        QTest::keyClick(window.get(), Qt::Key_F9);
+        drainMainQueue();
+        EXPECT_EQ(stores.steps().size(), 2);
+        EXPECT_EQ(sidebarOf(window.get())->isVisible(), shown);
+        EXPECT_EQ(sidebar->isChecked(), shown);
+    }
+
+    // A toggle from elsewhere moves the check mark too.
+    stores.interfaceStore().dispatch(InterfaceActions::ToggleSidebar {});
+    EXPECT_FALSE(sidebar->isChecked());
+    EXPECT_FALSE(sidebarOf(window.get())->isVisible());
+    EXPECT_TRUE(saveScreenshot(window.get(), "sidebar-hidden"));
+}
+
+// The menu's shortcuts are unique, and none takes a key that Qt's standard commands use on this
+// platform, so no text field or dialog loses one of its keys to the menu.
+TEST(ApplicationMenu, NoShortcutClashesWithAnotherOrWithAStandardKey)
+{
+    TestViewContext stores;
+    MenuWindow window(stores.context());
+    QList<QKeySequence> shortcuts;
+    for (const QMenu* menu : window->applicationMenu()->findChildren<QMenu*>()) {
+        for (const QAction* action : menu->actions()) {
+            if (!action->shortcut().isEmpty()) {
+                EXPECT_FALSE(shortcuts.contains(action->shortcut())) << action->text().toStdString();
+                shortcuts << action->shortcut();
+            }
+        }
+    }
+    ASSERT_FALSE(shortcuts.isEmpty());
+    const QKeySequence help(QKeySequence::HelpContents);
+    const QKeySequence quit(static_cast<int>(Qt::CTRL) | static_cast<int>(Qt::Key_Q));
+    for (int key = QKeySequence::HelpContents; key <= QKeySequence::Cancel; ++key) {
+        const auto standard = static_cast<QKeySequence::StandardKey>(key);
+        for (const QKeySequence& bound : QKeySequence::keyBindings(standard)) {
+            for (const QKeySequence& shortcut : shortcuts) {
+                // F1 is the help key itself; Ctrl+Q is also the standard quit key.
+                if (shortcut == bound && !(shortcut == help && standard == QKeySequence::HelpContents)
+                    && !(shortcut == quit && standard == QKeySequence::Quit)) {
+                    ADD_FAILURE() << shortcut.toString().toStdString() << " is standard key " << key;
+                }
+            }
+        }
+    }
 }

@@ -1,0 +1,51 @@
+#include "view/ApplicationMenuViewModel.h"
+
+#include "TestViewContext.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+// The sidebar shows as the window opened it until a toggle turns it over; each toggle of the
+// window interface's flag turns it again, and nothing else does.
+TEST(ApplicationMenuViewModel, TheSidebarFollowsTheWindowInterfaceFromHowTheWindowOpened)
+{
+    for (const bool shownAtStart : { true, false }) {
+        SCOPED_TRACE(shownAtStart ? "room for the sidebar" : "no room for the sidebar");
+        TestViewContext stores;
+        ApplicationMenuViewModel viewModel(stores.context(), shownAtStart);
+        QSignalSpy changed(&viewModel, &ApplicationMenuViewModel::sidebarShownChanged);
+        EXPECT_EQ(viewModel.sidebarShown(), shownAtStart);
+
+        stores.interfaceStore().dispatch(InterfaceActions::ToggleSidebar {});
+        EXPECT_EQ(viewModel.sidebarShown(), !shownAtStart);
+        // A scene change keeps the flag: no signal.
+        stores.showScene(UIScene::people);
+        stores.interfaceStore().dispatch(InterfaceActions::ToggleSidebar {});
+        EXPECT_EQ(viewModel.sidebarShown(), shownAtStart);
+
+        ASSERT_EQ(changed.count(), 2);
+        EXPECT_EQ(changed[0][0].toBool(), !shownAtStart);
+        EXPECT_EQ(changed[1][0].toBool(), shownAtStart);
+    }
+}
+
+// A window made while the flag is already set (a second main window) starts from it.
+TEST(ApplicationMenuViewModel, AWindowMadeAfterAToggleStartsFromTheFlag)
+{
+    TestViewContext stores;
+    stores.interfaceStore().dispatch(InterfaceActions::ToggleSidebar {});
+    EXPECT_FALSE(ApplicationMenuViewModel(stores.context(), true).sidebarShown());
+    EXPECT_TRUE(ApplicationMenuViewModel(stores.context(), false).sidebarShown());
+}
+
+TEST(ApplicationMenuViewModel, TheSidebarToggleSendsTheToolbarsSidebarIntentWithoutUsageEvent)
+{
+    TestViewContext stores;
+    ApplicationMenuViewModel viewModel(stores.context());
+    viewModel.toggleSidebar();
+    EXPECT_EQ(stores.steps().join(", ").toStdString(),
+        "intent toolbar(action: Pelmora.ToolbarUserAction.clicked(button: Pelmora.ToolbarButton.sidebar)), "
+        "interface toggleSidebar");
+    EXPECT_FALSE(viewModel.sidebarShown());
+}
