@@ -97,7 +97,23 @@ MainWindow::MainWindow(const ViewContext& context, PanelMaker makePanel, QWidget
 
 void MainWindow::showSidebar(bool shown)
 {
+    // The scene keeps its width: the window grows by the sidebar as far as the screen allows, and
+    // gives the room back when the sidebar goes.
+    const int change = sidebarWidth_ + splits_->handleWidth();
+    QRect frame = geometry();
+    if (shown) {
+        const QScreen* screen = this->screen();
+        const QRect available = screen != nullptr ? screen->availableGeometry() : frame;
+        frame.setWidth(std::min(frame.width() + change, std::max(available.width(), frame.width())));
+        if (frame.right() > available.right()) {
+            frame.moveRight(available.right());
+        }
+        frame.moveLeft(std::max(frame.left(), available.left()));
+    } else {
+        frame.setWidth(std::max(frame.width() - change, defaultSize.width()));
+    }
     splits_->setSidebarWidth(shown ? sidebarWidth_ : 0);
+    setGeometry(frame);
 }
 
 int MainWindow::sidebarWidthFor(int availableWidth, int handleWidth)

@@ -15,6 +15,7 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
@@ -87,20 +88,50 @@ inline void typeInto(QLineEdit* field, const QString& text)
     QTest::keyClick(field, Qt::Key_Tab);
 }
 
+// Makes the gesture and waits until the scene it leads to is laid out.
+template <class Gesture>
+bool afterGestureSceneLaidOut(MainWindow* window, Gesture gesture)
+{
+    bool laidOut = false;
+    const QMetaObject::Connection connection
+        = QObject::connect(window, &MainWindow::sceneLaidOut, [&laidOut] { laidOut = true; });
+    gesture();
+    const bool done = waitOnMainQueue([&laidOut] { return laidOut; });
+    QObject::disconnect(connection);
+    return done;
+}
+
 // Clicks the toolbar button and waits until the scene it leads to is laid out.
 inline bool clickToolbar(MainWindow* window, const QString& button)
 {
     auto* clicked = window->findChild<QToolButton*>(button);
-    if (clicked == nullptr) {
-        return false;
+    return clicked != nullptr
+        && afterGestureSceneLaidOut(window, [clicked] { QTest::mouseClick(clicked, Qt::LeftButton); });
+}
+
+// The shown widget of the type with the object name; a panel of a scene left behind may linger
+// hidden until it is deleted.
+template <class Widget>
+Widget* shownChild(QWidget* root, const QString& name)
+{
+    for (Widget* widget : root->findChildren<Widget*>(name)) {
+        if (widget->isVisible()) {
+            return widget;
+        }
     }
-    bool laidOut = false;
-    const QMetaObject::Connection connection
-        = QObject::connect(window, &MainWindow::sceneLaidOut, [&laidOut] { laidOut = true; });
-    QTest::mouseClick(clicked, Qt::LeftButton);
-    const bool done = waitOnMainQueue([&laidOut] { return laidOut; });
-    QObject::disconnect(connection);
-    return done;
+    return nullptr;
+}
+
+// Clicks below the text of the view, then types each line and ends it with Return.
+inline void typeLines(QPlainTextEdit* view, const QStringList& lines)
+{
+    QTest::mouseClick(
+        view->viewport(), Qt::LeftButton, Qt::NoModifier, view->viewport()->rect().bottomRight() - QPoint(4, 4));
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    for (const QString& line : lines) {
+        QTest::keyClicks(view, line);
+        QTest::keyClick(view, Qt::Key_Return);
+    }
 }
 
 // A drop of files from a file manager onto the widget.
