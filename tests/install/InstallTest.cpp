@@ -1,3 +1,5 @@
+#include "ProgramOnScreen.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,38 +16,17 @@ namespace {
 // (the manual opens through the desktop's opener, here a script that notes what it was given),
 // then Ctrl+Q, and waits for the program to end by itself.
 const char* const script = R"(
-"$PREFIX/bin/Pelmora" >"$RUN/output.txt" 2>&1 &
-program=$!
-fail() { echo "$1"; kill $program; exit 1; }
-wait_for() {
-    tries=0
-    until grep -q "$1" "$2" 2>/dev/null; do
-        tries=$((tries + 1))
-        if [ $tries -gt 600 ]; then fail "no $1 in $2"; fi
-        sleep 0.05
-    done
-}
+start_program "$PREFIX/bin/Pelmora"
 wait_for "main window shown" "$PELMORA_STARTUP_TRACE"
 sleep 0.5
 xdotool mousemove 720 450
 xdotool key F1
 wait_for "manual" "$RUN/opened"
 xdotool key ctrl+q
-tries=0
-while kill -0 $program 2>/dev/null; do
-    tries=$((tries + 1))
-    if [ $tries -gt 600 ]; then fail "the program did not quit"; fi
-    sleep 0.05
-done
+wait_gone
 wait $program
 echo "exit status $?"
 )";
-
-QString readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 // Runs the command and answers its merged output; the exit status goes to `status`.
 QString run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment, int& status)
@@ -122,7 +103,7 @@ TEST_F(InstallTest, InstallsTheProgramItsLibrariesItsManualADesktopEntryAndAnIco
         EXPECT_TRUE(QFileInfo::exists(QFileInfo(manual).dir().filePath(QLatin1String(section) + ".html"))) << section;
     }
     // Every picture the manual shows is installed with it.
-    const QString html = readAll(manual);
+    const QString html = readTextFile(manual);
     const QRegularExpression image(QStringLiteral("<img[^>]*src=\"([^\"]+)\""));
     for (auto match = image.globalMatch(html); match.hasNext();) {
         const QString source = match.next().captured(1);
@@ -131,7 +112,7 @@ TEST_F(InstallTest, InstallsTheProgramItsLibrariesItsManualADesktopEntryAndAnIco
     EXPECT_TRUE(QFileInfo::exists(inPrefix(PELMORA_DATADIR, "icons/hicolor/scalable/apps/pelmora.svg")));
 
     // The entry starts the program and claims no files: the program opens none given to it.
-    const QString entry = readAll(inPrefix(PELMORA_DATADIR, "applications/pelmora.desktop"));
+    const QString entry = readTextFile(inPrefix(PELMORA_DATADIR, "applications/pelmora.desktop"));
     EXPECT_TRUE(entry.contains("\nExec=Pelmora\n")) << entry.toStdString();
     EXPECT_FALSE(entry.contains("MimeType")) << entry.toStdString();
     EXPECT_FALSE(entry.contains("%F")) << entry.toStdString();
@@ -168,10 +149,7 @@ TEST_F(InstallTest, TheProgramAndItsLibrariesFindTheInstalledLibraries)
 TEST_F(InstallTest, TheInstalledProgramStartsOpensItsOwnManualAndQuitsWithCtrlQ)
 {
     const QString run = runFolder();
-    const QString home = run + "/home";
-    for (const char* folder : { "/home/.local/share", "/home/.local/state", "/home/.cache", "/home/.config", "/bin" }) {
-        ASSERT_TRUE(QDir().mkpath(run + folder));
-    }
+    ASSERT_TRUE(QDir().mkpath(run + "/bin"));
     // The desktop's opener: notes the address it was asked to open.
     const QString opener = run + "/bin/xdg-open";
     {
@@ -181,30 +159,19 @@ TEST_F(InstallTest, TheInstalledProgramStartsOpensItsOwnManualAndQuitsWithCtrlQ)
     }
     ASSERT_TRUE(QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
-    QProcessEnvironment environment = plainEnvironment();
+    QProcessEnvironment environment = programEnvironment(run, plainEnvironment());
     environment.insert("PATH", run + "/bin:" + environment.value("PATH"));
-    environment.insert("HOME", home);
-    environment.insert("PELMORA_HOME", home);
-    environment.insert("XDG_DATA_HOME", home + "/.local/share");
-    environment.insert("XDG_STATE_HOME", home + "/.local/state");
-    environment.insert("XDG_CACHE_HOME", home + "/.cache");
-    environment.insert("XDG_CONFIG_HOME", home + "/.config");
-    environment.insert("XDG_RUNTIME_DIR", run);
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.remove("QT_SCALE_FACTOR");
     environment.remove("PELMORA_USER_MANUAL_URL");
     environment.remove("BROWSER");
     environment.remove("DEFAULT_BROWSER");
     environment.insert("PREFIX", prefix());
-    environment.insert("RUN", run);
     environment.insert("PELMORA_STARTUP_TRACE", run + "/trace");
 
-    int status = 0;
-    const QString output = ::run(
-        QStringLiteral("xvfb-run"), { "-a", "-s", "-screen 0 1440x900x24", "sh", "-c", script }, environment, status);
-    ASSERT_EQ(status, 0) << output.toStdString() << readAll(run + "/output.txt").toStdString();
-    EXPECT_TRUE(output.contains("exit status 0")) << output.toStdString() << readAll(run + "/output.txt").toStdString();
+    const ScreenRun screen = runOnVirtualScreen(script, environment, "1440x900", 240000);
+    ASSERT_EQ(screen.status, 0) << screen.output.toStdString() << readTextFile(run + "/output.txt").toStdString();
+    EXPECT_TRUE(screen.output.contains("exit status 0"))
+        << screen.output.toStdString() << readTextFile(run + "/output.txt").toStdString();
 
     const QString manual = inPrefix(PELMORA_DATADIR, "pelmora/manual/index.html");
-    EXPECT_EQ(readAll(run + "/opened").trimmed(), QString::fromUtf8(QUrl::fromLocalFile(manual).toEncoded()));
+    EXPECT_EQ(readTextFile(run + "/opened").trimmed(), QString::fromUtf8(QUrl::fromLocalFile(manual).toEncoded()));
 }

@@ -1,8 +1,9 @@
+#include "ProgramOnScreen.h"
+
 #include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -13,20 +14,11 @@ namespace {
 // Starts the program on a virtual screen, photographs the screen once the splash is painted and
 // again once the main window is, then ends the program.
 const char* const script = R"(
-"$PELMORA" >"$RUN/output.txt" 2>&1 &
-program=$!
-wait_for() {
-    tries=0
-    until grep -q "$1" "$PELMORA_STARTUP_TRACE" 2>/dev/null; do
-        tries=$((tries + 1))
-        if [ $tries -gt 400 ]; then echo "no $1"; kill $program; exit 1; fi
-        sleep 0.05
-    done
-}
-wait_for "splash shown"
+start_program "$PELMORA"
+wait_for "splash shown" "$PELMORA_STARTUP_TRACE"
 sleep 0.3
 import -window root "$RUN/splash.png"
-wait_for "main window shown"
+wait_for "main window shown" "$PELMORA_STARTUP_TRACE"
 # The trace marks the start of the window's first paint; photograph until the screen has it.
 tries=0
 until import -window root "$RUN/main.png" && light=$(convert "$RUN/main.png" -format '%[fx:mean>0.2]' info:) \
@@ -62,41 +54,18 @@ int brightPixels(const QImage& image, const QRect& area)
     return count;
 }
 
-QString readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 }
 
 TEST(Program, ShowsTheSplashThenTheMainWindowOnAScreen)
 {
     QTemporaryDir run;
-    const QString home = run.filePath("home");
-    for (const char* folder : { "home/.local/share", "home/.local/state", "home/.cache", "home/.config" }) {
-        ASSERT_TRUE(QDir(run.path()).mkpath(folder));
-    }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home);
-    environment.insert("PELMORA_HOME", home);
-    environment.insert("XDG_DATA_HOME", home + "/.local/share");
-    environment.insert("XDG_STATE_HOME", home + "/.local/state");
-    environment.insert("XDG_CACHE_HOME", home + "/.cache");
-    environment.insert("XDG_CONFIG_HOME", home + "/.config");
-    environment.insert("XDG_RUNTIME_DIR", run.path());
-    environment.insert("QT_QPA_PLATFORM", "xcb");
+    QProcessEnvironment environment = programEnvironment(run.path());
     environment.insert("PELMORA", PELMORA_PROGRAM);
-    environment.insert("RUN", run.path());
     environment.insert("PELMORA_STARTUP_TRACE", run.filePath("trace"));
 
-    QProcess screen;
-    screen.setProcessEnvironment(environment);
-    screen.setProcessChannelMode(QProcess::MergedChannels);
-    screen.start("xvfb-run", { "-a", "-s", "-screen 0 1440x900x24", "sh", "-c", script });
-    ASSERT_TRUE(screen.waitForFinished(120000));
-    const QString screenOutput = QString::fromUtf8(screen.readAll());
-    ASSERT_EQ(screen.exitCode(), 0) << screenOutput.toStdString() << readAll(run.filePath("output.txt")).toStdString();
+    const ScreenRun screen = runOnVirtualScreen(script, environment, "1440x900", 120000);
+    ASSERT_EQ(screen.status, 0) << screen.output.toStdString()
+                                << readTextFile(run.filePath("output.txt")).toStdString();
 
     const QImage splash(run.filePath("splash.png"));
     const QImage main(run.filePath("main.png"));
@@ -113,10 +82,10 @@ TEST(Program, ShowsTheSplashThenTheMainWindowOnAScreen)
     EXPECT_GT(QColor(main.pixel(720, 450)).lightness(), 150);
 
     // Integrations, then the splash, then one main window, all in the day's log file.
-    const QDir logs(home + "/.local/state/Pelmora/Logs");
+    const QDir logs(run.filePath("home/.local/state/Pelmora/Logs"));
     const QStringList dayFiles = logs.entryList({ "Pelmora_*.txt" }, QDir::Files);
     ASSERT_EQ(dayFiles.size(), 1);
-    const QString log = readAll(logs.filePath(dayFiles[0]));
+    const QString log = readTextFile(logs.filePath(dayFiles[0]));
     const int integrations = log.indexOf("Failed to read Google Analytics identifier");
     const int splashCommand = log.indexOf("received interface action: displaySplashScreen");
     const int mainCommand = log.indexOf("received interface action: displayMainScreen");
@@ -126,5 +95,5 @@ TEST(Program, ShowsTheSplashThenTheMainWindowOnAScreen)
     EXPECT_EQ(log.count("received interface action: displayMainScreen"), 1);
     EXPECT_TRUE(QFile::exists(logs.filePath("Pelmora.log")));
     // The tag tool started before logging, so its lines went to the program's own output.
-    EXPECT_TRUE(readAll(run.filePath("output.txt")).contains("Exiftool: Prepare daemon exec"));
+    EXPECT_TRUE(readTextFile(run.filePath("output.txt")).contains("Exiftool: Prepare daemon exec"));
 }

@@ -1,6 +1,7 @@
 #include "AppLogic/Reducers/ListFiles.h"
 #include "MainQueueWait.h"
 #include "PanelTestSupport.h"
+#include "RoadSupport.h"
 #include "TestImages.h"
 #include "base/Contacts.h"
 #include "metadata/TestExif.h"
@@ -41,24 +42,11 @@ void photograph(QWidget* window, const QString& step)
     window->grab().save(folder.filePath(step + qEnvironmentVariable("PELMORA_SCREENSHOT_SUFFIX") + ".png"));
 }
 
-// The shown widget of the type with the object name; a panel of a scene left behind may linger
-// hidden until it is deleted.
-template <class Widget>
-Widget* shown(QWidget* root, const QString& name)
-{
-    for (Widget* widget : root->findChildren<Widget*>(name)) {
-        if (widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
-
 template <class Widget>
 Widget* waitForShown(QWidget* root, const QString& name)
 {
     Widget* found = nullptr;
-    waitOnMainQueue([&] { return (found = shown<Widget>(root, name)) != nullptr; });
+    waitOnMainQueue([&] { return (found = shownChild<Widget>(root, name)) != nullptr; });
     return found;
 }
 
@@ -104,16 +92,6 @@ void typeInto(QPlainTextEdit* view, const QString& text)
     QTest::keyClicks(view, text);
 }
 
-// Each line typed and ended with Return.
-void typeLines(QPlainTextEdit* view, const QStringList& lines)
-{
-    clickToTheEnd(view);
-    for (const QString& line : lines) {
-        QTest::keyClicks(view, line);
-        QTest::keyClick(view, Qt::Key_Return);
-    }
-}
-
 // Presses Return in the dialog's name field until the dialog takes the name: while the list of
 // name completions is up, Return only closes the list, for a user too.
 bool pressReturnUntilClosed(QPointer<QFileDialog> dialog, QLineEdit* field)
@@ -138,11 +116,6 @@ const ImageEditingDataRef& editedPair()
     return dataStore().state().active()->imageEditing();
 }
 
-UIScene activeScene()
-{
-    return interfaceStore().state().mainWindow->activeScene();
-}
-
 class ProgramRoad : public testing::Test {
 protected:
     // The main window as the program makes it: the interface prepared, the contacts question
@@ -163,33 +136,12 @@ protected:
         ASSERT_NE(waitForShown<QWidget>(window, "languageTagging"), nullptr);
     }
 
-    // Clicks the toolbar button and waits for the list editor of the scene; checks its title.
-    TextEditorPanel* openEditor(const QString& button, const QString& title)
-    {
-        auto* toolbarButton = window->findChild<QAbstractButton*>(button);
-        if (toolbarButton == nullptr) {
-            ADD_FAILURE() << "no toolbar button " << button.toStdString();
-            return nullptr;
-        }
-        QTest::mouseClick(toolbarButton, Qt::LeftButton);
-        TextEditorPanel* editor = nullptr;
-        waitOnMainQueue([&] {
-            editor = shown<TextEditorPanel>(window, "textEditor");
-            return editor != nullptr && editor->findChild<QLabel*>("descriptionTitle")->text() == title;
-        });
-        EXPECT_NE(editor, nullptr) << "no editor after " << button.toStdString();
-        // The list the editor asked to reload arrives a turn later, before a user could type.
-        drainMainQueue();
-        return editor;
-    }
-
     // Saves the editor's list and waits for the flip-photo scene it leads back to.
     void save(TextEditorPanel* editor)
     {
-        QTest::mouseClick(editor->findChild<QAbstractButton*>("saveButton"), Qt::LeftButton);
-        EXPECT_TRUE(waitOnMainQueue(
-            [&] { return activeScene() == UIScene::flipImage && shown<QWidget>(window, "flipImage"); }));
-        flip = shown<QWidget>(window, "flipImage");
+        EXPECT_TRUE(saveListEditor(window, editor));
+        EXPECT_TRUE(waitOnMainQueue([&] { return shownChild<QWidget>(window, "flipImage") != nullptr; }));
+        flip = shownChild<QWidget>(window, "flipImage");
     }
 
     MainWindow* window = nullptr;
@@ -217,7 +169,7 @@ TEST_F(ProgramRoad, DropDescribeApplyAndEditEveryList)
     ASSERT_TRUE(backImage.save(back, "JPEG"));
     photograph(window, "01-start");
 
-    TextEditorPanel* people = openEditor("peopleButton", "People List");
+    TextEditorPanel* people = openListEditor(window, "peopleButton", "People List");
     ASSERT_NE(people, nullptr);
     EXPECT_TRUE(people->findChild<QAbstractButton*>("switchButton")->isVisible());
     EXPECT_FALSE(people->findChild<QAbstractButton*>("importButton")->isVisible());
@@ -293,7 +245,7 @@ TEST_F(ProgramRoad, DropDescribeApplyAndEditEveryList)
     EXPECT_FALSE(message->isVisible()) << "the message goes with the next photo";
     photograph(window, "03-scans-dropped");
 
-    auto* tagging = shown<QWidget>(window, "languageTagging");
+    auto* tagging = shownChild<QWidget>(window, "languageTagging");
     auto* text = tagging->findChild<QPlainTextEdit*>("taggingTextView");
     auto* recognize = tagging->findChild<QAbstractButton*>("recognizeButton");
     auto* apply = tagging->findChild<QAbstractButton*>("applyButton");
@@ -333,7 +285,7 @@ TEST_F(ProgramRoad, DropDescribeApplyAndEditEveryList)
     EXPECT_EQ(metadata.describe(), "Rose Miller in Boston, July 1965");
     photograph(window, "06-applied");
 
-    TextEditorPanel* relationships = openEditor("relationshipsButton", "Relationship Manager");
+    TextEditorPanel* relationships = openListEditor(window, "relationshipsButton", "Relationship Manager");
     ASSERT_NE(relationships, nullptr);
     EXPECT_FALSE(relationships->findChild<QAbstractButton*>("switchButton")->isVisible());
     typeLines(relationships->findChild<QPlainTextEdit*>("textEditorView"), { "Grandmother", "Uncle" });
@@ -349,7 +301,7 @@ TEST_F(ProgramRoad, DropDescribeApplyAndEditEveryList)
                      "a/\r\n"
                      "0 TRLR\r\n");
     gedcomFile.close();
-    TextEditorPanel* names = openEditor("treeButton", "GEDCOM Names");
+    TextEditorPanel* names = openListEditor(window, "treeButton", "GEDCOM Names");
     ASSERT_NE(names, nullptr);
     auto* importButton = names->findChild<QAbstractButton*>("importButton");
     ASSERT_TRUE(importButton->isVisible());
@@ -372,7 +324,7 @@ TEST_F(ProgramRoad, DropDescribeApplyAndEditEveryList)
         QString::fromUtf8("Carmen Reyes\nJos\xc3\xa9 Garc\xc3\xad"
                           "a\n"));
 
-    TextEditorPanel* places = openEditor("placesButton", "Custom Places List");
+    TextEditorPanel* places = openListEditor(window, "placesButton", "Custom Places List");
     ASSERT_NE(places, nullptr);
     typeLines(places->findChild<QPlainTextEdit*>("textEditorView"), { "Grandmother's house", "Boston Common" });
     photograph(window, "09-places");
@@ -424,7 +376,7 @@ TEST_F(ProgramRoad, DropDescribeApplyAndEditEveryList)
     photograph(window, "12-back-opened");
 
     // The new pair starts without a description; the recent values refill it from the keyboard.
-    auto* taggingAgain = shown<QWidget>(window, "languageTagging");
+    auto* taggingAgain = shownChild<QWidget>(window, "languageTagging");
     auto* recentPeople = taggingAgain->findChild<QComboBox*>("popupPeople");
     ASSERT_EQ(recentPeople->count(), 2);
     EXPECT_EQ(recentPeople->itemText(1), "Rose Miller");

@@ -86,35 +86,9 @@ protected:
         ASSERT_NE(shownChild<QWidget>(window, "flipImage"), nullptr);
     }
 
-    // Clicks the toolbar button and answers the list editor of the scene, with its list in place.
-    TextEditorPanel* openEditor(const QString& button, const QString& title)
-    {
-        if (!clickToolbar(window, button)) {
-            ADD_FAILURE() << "no scene after " << button.toStdString();
-            return nullptr;
-        }
-        TextEditorPanel* editor = nullptr;
-        waitOnMainQueue([&] {
-            editor = shownChild<TextEditorPanel>(window, "textEditor");
-            return editor != nullptr && editor->findChild<QLabel*>("descriptionTitle")->text() == title;
-        });
-        EXPECT_NE(editor, nullptr) << "no editor after " << button.toStdString();
-        // The list the editor asked to reload arrives a turn later.
-        drainMainQueue();
-        return editor;
-    }
-
     static QPlainTextEdit* textOf(TextEditorPanel* editor)
     {
         return editor->findChild<QPlainTextEdit*>("textEditorView");
-    }
-
-    // Saves the editor's list, which leads back to the flip photos.
-    bool save(TextEditorPanel* editor)
-    {
-        return afterGestureSceneLaidOut(window, [editor] {
-            QTest::mouseClick(editor->findChild<QAbstractButton*>("saveButton"), Qt::LeftButton);
-        }) && activeScene() == UIScene::flipImage;
     }
 
     MainWindow* window = nullptr;
@@ -151,17 +125,17 @@ TEST_F(ListsAcrossRestart, FirstRunEntersEveryListThenQuits)
     shots.step(QStringLiteral("sidebar-hidden-with-F9"));
 
     // People and a group.
-    TextEditorPanel* peopleEditor = openEditor("peopleButton", "People List");
+    TextEditorPanel* peopleEditor = openListEditor(window, "peopleButton", "People List");
     ASSERT_NE(peopleEditor, nullptr);
     typeLines(textOf(peopleEditor), people);
     shots.step(QStringLiteral("people"));
-    ASSERT_TRUE(save(peopleEditor));
+    ASSERT_TRUE(saveListEditor(window, peopleEditor));
 
-    TextEditorPanel* relationshipsEditor = openEditor("relationshipsButton", "Relationship Manager");
+    TextEditorPanel* relationshipsEditor = openListEditor(window, "relationshipsButton", "Relationship Manager");
     ASSERT_NE(relationshipsEditor, nullptr);
     typeLines(textOf(relationshipsEditor), relationships);
     shots.step(QStringLiteral("relationships"));
-    ASSERT_TRUE(save(relationshipsEditor));
+    ASSERT_TRUE(saveListEditor(window, relationshipsEditor));
 
     // Names imported from a family tree through the import button's open dialog.
     const QString tree = QDir::home().filePath("Kowalski family.ged");
@@ -171,7 +145,7 @@ TEST_F(ListsAcrossRestart, FirstRunEntersEveryListThenQuits)
                    "0 @I2@ INDI\r\n1 NAME Jos\xc3\xa9 /Garc\xc3\xad"
                    "a/\r\n0 TRLR\r\n");
     treeFile.close();
-    TextEditorPanel* gedcomEditor = openEditor("treeButton", "GEDCOM Names");
+    TextEditorPanel* gedcomEditor = openListEditor(window, "treeButton", "GEDCOM Names");
     ASSERT_NE(gedcomEditor, nullptr);
     OpenFileRequest asked;
     gedcomEditor->setOpenFileDialog(
@@ -184,7 +158,7 @@ TEST_F(ListsAcrossRestart, FirstRunEntersEveryListThenQuits)
     EXPECT_TRUE(asked.nameFilter.contains("*.ged")) << asked.nameFilter.toStdString();
     EXPECT_EQ(textOf(gedcomEditor)->toPlainText(), gedcomNames.join('\n'));
     shots.step(QStringLiteral("gedcom-imported"));
-    ASSERT_TRUE(save(gedcomEditor));
+    ASSERT_TRUE(saveListEditor(window, gedcomEditor));
 
     // A place found by the location search and added to the places list with its Apply button.
     ASSERT_TRUE(clickToolbar(window, "placesButton"));
@@ -204,7 +178,7 @@ TEST_F(ListsAcrossRestart, FirstRunEntersEveryListThenQuits)
     ASSERT_TRUE(waitOnMainQueue([&] { return textOf(placesEditor)->toPlainText().contains("Rome"); }));
     EXPECT_EQ(textOf(placesEditor)->toPlainText().count('\n'), 1) << textOf(placesEditor)->toPlainText().toStdString();
     shots.step(QStringLiteral("place-added"));
-    ASSERT_TRUE(save(placesEditor));
+    ASSERT_TRUE(saveListEditor(window, placesEditor));
 
     // File > Quit, with its shortcut: the window closes and the program's event loop ends.
     ASSERT_TRUE(activate(window));
@@ -246,7 +220,7 @@ TEST_F(ListsAcrossRestart, SecondRunFindsEveryListAgain)
     };
     for (const EditorCase& c : editors) {
         SCOPED_TRACE(c.title);
-        TextEditorPanel* editor = openEditor(c.button, c.title);
+        TextEditorPanel* editor = openListEditor(window, c.button, c.title);
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(textOf(editor)->toPlainText(), c.text);
         shots.step(QString::fromLatin1(c.button).remove("Button"));
@@ -255,7 +229,7 @@ TEST_F(ListsAcrossRestart, SecondRunFindsEveryListAgain)
     }
 
     // The place: its name, "=", then its latitude and longitude among the address parts.
-    TextEditorPanel* placesEditor = openEditor("placesButton", "Custom Places List");
+    TextEditorPanel* placesEditor = openListEditor(window, "placesButton", "Custom Places List");
     ASSERT_NE(placesEditor, nullptr);
     const QStringList placeLines = textOf(placesEditor)->toPlainText().split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(placeLines.size(), 1) << textOf(placesEditor)->toPlainText().toStdString();

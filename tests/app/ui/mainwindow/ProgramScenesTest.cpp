@@ -1,11 +1,11 @@
 #include "AppLogic/Data/InterfaceState.h"
+#include "ProgramOnScreen.h"
 
 #include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMap>
-#include <QProcess>
 #include <QRect>
 #include <QSet>
 #include <QTemporaryDir>
@@ -18,22 +18,12 @@ namespace {
 // scene, clicks the toolbar buttons one after the other, photographing the screen after each
 // scene has been laid out; the last click, on the lit settings button, returns to the flip photos.
 const char* const script = R"(
-"$PELMORA" >"$RUN/output.txt" 2>&1 &
-program=$!
-fail() { echo "$1"; kill $program; exit 1; }
-wait_for() {
-    tries=0
-    until grep -q "$1" "$PELMORA_SCENE_TRACE" 2>/dev/null; do
-        tries=$((tries + 1))
-        if [ $tries -gt 1200 ]; then fail "no $1"; fi
-        sleep 0.05
-    done
-}
+start_program "$PELMORA"
 shoot() {
     sleep 0.3
     import -window root "$SHOTS/$1.png" || fail "no screenshot of $1"
 }
-wait_for "^end 1$"
+wait_for "^end 1$" "$PELMORA_SCENE_TRACE"
 shoot flipImage
 scene=1
 for step in peopleButton:people treeButton:gedcom relationshipsButton:relationships placesButton:places \
@@ -44,7 +34,7 @@ for step in peopleButton:people treeButton:gedcom relationshipsButton:relationsh
     [ $# -eq 7 ] || fail "no button $button"
     xdotool mousemove $(($3 + $5 / 2)) $(($4 + $6 / 2)) click 1
     scene=$((scene + 1))
-    wait_for "^end $scene$"
+    wait_for "^end $scene$" "$PELMORA_SCENE_TRACE"
     shoot "$name"
 done
 kill $program
@@ -117,45 +107,21 @@ int distinctColours(const QImage& image)
     return colours.size();
 }
 
-QString readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 }
 
 TEST(ProgramScenes, TheToolbarReachesEveryScenePanelsInPlaceWithoutOverlap)
 {
     QTemporaryDir run;
-    const QString home = run.filePath("home");
-    for (const char* folder : { "home/.local/share", "home/.local/state", "home/.cache", "home/.config" }) {
-        ASSERT_TRUE(QDir(run.path()).mkpath(folder));
-    }
     const QString shots = QStringLiteral(PELMORA_SCREENSHOTS);
     ASSERT_TRUE(QDir().mkpath(shots));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home);
-    environment.insert("PELMORA_HOME", home);
-    environment.insert("XDG_DATA_HOME", home + "/.local/share");
-    environment.insert("XDG_STATE_HOME", home + "/.local/state");
-    environment.insert("XDG_CACHE_HOME", home + "/.cache");
-    environment.insert("XDG_CONFIG_HOME", home + "/.config");
-    environment.insert("XDG_RUNTIME_DIR", run.path());
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.remove("QT_SCALE_FACTOR");
+    QProcessEnvironment environment = programEnvironment(run.path());
     environment.insert("PELMORA", PELMORA_PROGRAM);
-    environment.insert("RUN", run.path());
     environment.insert("SHOTS", shots);
     environment.insert("PELMORA_SCENE_TRACE", run.filePath("scenes"));
 
-    QProcess screen;
-    screen.setProcessEnvironment(environment);
-    screen.setProcessChannelMode(QProcess::MergedChannels);
-    screen.start("xvfb-run", { "-a", "-s", "-screen 0 1440x900x24", "sh", "-c", script });
-    ASSERT_TRUE(screen.waitForFinished(400000));
-    ASSERT_EQ(screen.exitCode(), 0) << QString::fromUtf8(screen.readAll()).toStdString()
-                                    << readAll(run.filePath("output.txt")).toStdString();
+    const ScreenRun screen = runOnVirtualScreen(script, environment, "1440x900", 400000);
+    ASSERT_EQ(screen.status, 0) << screen.output.toStdString()
+                                << readTextFile(run.filePath("output.txt")).toStdString();
 
     const std::vector<SceneBlock> blocks = readTrace(run.filePath("scenes"));
     const std::vector<std::pair<UIScene, QString>> expected {

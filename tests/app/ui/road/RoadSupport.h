@@ -8,11 +8,14 @@
 #include "shell/Stores.h"
 #include "ui/MainWindow.h"
 #include "ui/WindowControllers.h"
+#include "ui/panels/TextEditorPanel.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -120,6 +123,33 @@ Widget* shownChild(QWidget* root, const QString& name)
         }
     }
     return nullptr;
+}
+
+// Clicks the toolbar button and answers the list editor of the scene it leads to, titled so, once
+// the list it asked to reload is in place; none when it does not come.
+inline TextEditorPanel* openListEditor(MainWindow* window, const QString& button, const QString& title)
+{
+    if (!clickToolbar(window, button)) {
+        return nullptr;
+    }
+    TextEditorPanel* editor = nullptr;
+    waitOnMainQueue([&] {
+        editor = shownChild<TextEditorPanel>(window, QStringLiteral("textEditor"));
+        return editor != nullptr && editor->findChild<QLabel*>(QStringLiteral("descriptionTitle"))->text() == title;
+    });
+    // The list the editor asked to reload arrives a turn later, before a user could type.
+    drainMainQueue();
+    return editor != nullptr && editor->findChild<QLabel*>(QStringLiteral("descriptionTitle"))->text() == title
+        ? editor
+        : nullptr;
+}
+
+// Saves the editor's list and waits for the flip-photo scene it leads back to.
+inline bool saveListEditor(MainWindow* window, TextEditorPanel* editor)
+{
+    return afterGestureSceneLaidOut(window, [editor] {
+        QTest::mouseClick(editor->findChild<QAbstractButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+    }) && interfaceStore().state().mainWindow->activeScene() == UIScene::flipImage;
 }
 
 // Clicks below the text of the view, then types each line and ends it with Return.
