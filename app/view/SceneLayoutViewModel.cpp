@@ -13,10 +13,6 @@ void SceneLayoutViewModel::apply(const InterfaceState& state)
     if (!interface_.changed(state.mainWindow)) {
         return;
     }
-    if (state.mainWindow->sidebarHidden() != sidebarHidden_) {
-        sidebarHidden_ = state.mainWindow->sidebarHidden();
-        Q_EMIT sidebarHiddenChanged(sidebarHidden_);
-    }
     panels_ = panelsStateForScene(state.mainWindow->activeScene());
     onNextTurn(this, [this, panels = panels_] { Q_EMIT panelsChanged(panels); });
 }

@@ -10,8 +10,8 @@
 
 // The panels and pane sizes of the main window's scene, for one split of the window. A new
 // `WindowInterface` object (a scene command, even for the scene shown, or a sidebar toggle)
-// counts as a change; the same object again changes nothing. The sidebar follows at once, the
-// panels one main-loop turn later.
+// counts as a change; the same object again changes nothing. The panels follow one main-loop turn
+// later.
 class SceneLayoutViewModel : public QObject {
     Q_OBJECT
 public:
@@ -20,10 +20,8 @@ public:
     // The layout of the scene last seen: set at once, before `panelsChanged`; none before the
     // first state.
     const std::shared_ptr<const PanelsState>& panels() const { return panels_; }
-    bool sidebarHidden() const { return sidebarHidden_; }
 
 Q_SIGNALS:
-    void sidebarHiddenChanged(bool hidden);
     // One main-loop turn after a new window interface, with the layout of its scene.
     void panelsChanged(const std::shared_ptr<const PanelsState>& panels);
 
@@ -32,6 +30,5 @@ private:
 
     ChangeByIdentity<const WindowInterface> interface_;
     std::shared_ptr<const PanelsState> panels_;
-    bool sidebarHidden_ = false;
     DisposeBag disposeBag_;
 };

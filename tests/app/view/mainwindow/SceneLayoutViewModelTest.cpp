@@ -61,19 +61,6 @@ TEST_F(SceneLayoutViewModelTest, TheSameWindowInterfaceAgainChangesNothingAndThe
     EXPECT_EQ(panels.count(), 1);
 }
 
-TEST_F(SceneLayoutViewModelTest, TheSidebarFollowsAtOnceAndOnlyWhenItChanged)
-{
-    SceneLayoutViewModel viewModel(stores_.context());
-    QSignalSpy sidebar(&viewModel, &SceneLayoutViewModel::sidebarHiddenChanged);
-    stores_.showScene(UIScene::people);
-    EXPECT_EQ(sidebar.count(), 0);
-    stores_.interfaceStore().dispatch(InterfaceActions::ToggleSidebar {});
-    ASSERT_EQ(sidebar.count(), 1);
-    EXPECT_TRUE(sidebar.at(0).at(0).toBool());
-    EXPECT_TRUE(viewModel.sidebarHidden());
-    drainMainQueue();
-}
-
 TEST_F(SceneLayoutViewModelTest, PanelsQueuedForAViewModelThatIsGoneAreDropped)
 {
     auto viewModel = std::make_unique<SceneLayoutViewModel>(stores_.context());
