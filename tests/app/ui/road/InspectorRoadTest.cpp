@@ -26,32 +26,6 @@ const ImageEditingDataRef& pair()
     return dataStore().state().active()->imageEditing();
 }
 
-// Clicks into the field, replaces its text by typing and leaves it with Tab.
-void typeInto(QLineEdit* field, const QString& text)
-{
-    QTest::mouseClick(field, Qt::LeftButton);
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(field, Qt::Key_Backspace);
-    QTest::keyClicks(field, text);
-    QTest::keyClick(field, Qt::Key_Tab);
-}
-
-// Clicks the toolbar button and waits until the scene it leads to is laid out.
-bool clickToolbar(MainWindow* window, const QString& button)
-{
-    auto* clicked = window->findChild<QToolButton*>(button);
-    if (clicked == nullptr) {
-        return false;
-    }
-    bool laidOut = false;
-    const QMetaObject::Connection connection
-        = QObject::connect(window, &MainWindow::sceneLaidOut, [&laidOut] { laidOut = true; });
-    QTest::mouseClick(clicked, Qt::LeftButton);
-    const bool done = waitOnMainQueue([&laidOut] { return laidOut; });
-    QObject::disconnect(connection);
-    return done;
-}
-
 }
 
 // A user who keeps a people list picks a front and back, then tags the pair in the inspector: a

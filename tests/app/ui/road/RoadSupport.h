@@ -13,8 +13,10 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
+#include <QToolButton>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -87,4 +89,30 @@ inline bool dropFiles(QWidget* view, const QList<QUrl>& urls)
     QCoreApplication::sendEvent(view, &drop);
     drainMainQueue();
     return enter.isAccepted();
+}
+
+// Clicks into the field, replaces its text by typing and leaves it with Tab.
+inline void typeInto(QLineEdit* field, const QString& text)
+{
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Tab);
+}
+
+// Clicks the toolbar button and waits until the scene it leads to is laid out.
+inline bool clickToolbar(MainWindow* window, const QString& button)
+{
+    auto* clicked = window->findChild<QToolButton*>(button);
+    if (clicked == nullptr) {
+        return false;
+    }
+    bool laidOut = false;
+    const QMetaObject::Connection connection
+        = QObject::connect(window, &MainWindow::sceneLaidOut, [&laidOut] { laidOut = true; });
+    QTest::mouseClick(clicked, Qt::LeftButton);
+    const bool done = waitOnMainQueue([&laidOut] { return laidOut; });
+    QObject::disconnect(connection);
+    return done;
 }
