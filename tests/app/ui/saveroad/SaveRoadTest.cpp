@@ -10,7 +10,9 @@
 #include "ui/widgets/PlaceSearchField.h"
 #include "ui/widgets/SourceLineEdit.h"
 #include "ui/widgets/VXImageView.h"
+#include "view/FlipPhotoViewModel.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
@@ -24,6 +26,9 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <gtest/gtest.h>
 
@@ -192,14 +197,16 @@ protected:
             + QString::fromLatin1(testing::UnitTest::GetInstance()->current_test_info()->name())
                   .replace(QLatin1Char('/'), QLatin1Char('-'));
         ASSERT_TRUE(QDir().mkpath(scansFolder));
-        savedBefore = savedFiles(desktop);
+        documentsFolder = QDir(Paths::documents()).filePath(QStringLiteral("Pelmora"));
+        desktopBefore = savedFiles(desktop);
+        documentsBefore = savedFiles(documentsFolder);
     }
 
-    // The files saved on the Desktop since the road began.
-    QStringList newSavedFiles() const
+    // The files saved since the road began, on the Desktop or in Documents/Pelmora.
+    QStringList newSavedFiles(const QString& folder) const
     {
-        QStringList files = savedFiles(desktop);
-        for (const QString& old : savedBefore) {
+        QStringList files = savedFiles(folder);
+        for (const QString& old : folder == desktop ? desktopBefore : documentsBefore) {
             files.removeAll(old);
         }
         return files;
@@ -283,7 +290,9 @@ protected:
     QWidget* tagging = nullptr;
     QString desktop;
     QString scansFolder;
-    QStringList savedBefore;
+    QString documentsFolder;
+    QStringList desktopBefore;
+    QStringList documentsBefore;
 };
 
 }
@@ -370,9 +379,9 @@ TEST_F(SaveRoad, TagAPairAndSaveItOnTheDesktop)
     shots.step(QStringLiteral("description-applied"));
 
     ASSERT_TRUE(clickSave());
-    ASSERT_EQ(newSavedFiles(), QStringList { QStringLiteral("Berg front MultiPage.tif") });
+    ASSERT_EQ(newSavedFiles(desktop), QStringList { QStringLiteral("Berg front MultiPage.tif") });
     const QString saved = QDir(desktop).filePath(QStringLiteral("Berg front MultiPage.tif"));
-    EXPECT_TRUE(savedFiles(QDir(Paths::documents()).filePath(QStringLiteral("Pelmora"))).isEmpty());
+    EXPECT_TRUE(newSavedFiles(documentsFolder).isEmpty());
     EXPECT_EQ(pageCount(saved), 2);
     const QJsonObject tags = exiftoolTags(saved);
     EXPECT_EQ(tags[QStringLiteral("DateTimeOriginal")].toString().left(10), QStringLiteral("1965:07:14"));
@@ -469,12 +478,12 @@ protected:
         EXPECT_TRUE(scans.unchanged()) << "the picked files are only read";
     }
 
-    // One new file on the Desktop, named after the front, holding the tags typed before the fault.
-    void expectSavedWithTags(const QString& front)
+    // One new file in the folder, named after the front, holding the tags typed before the fault.
+    void expectSavedWithTags(const QString& front, const QString& folder)
     {
         const QString name = QFileInfo(front).completeBaseName() + QStringLiteral(" MultiPage.tif");
-        ASSERT_EQ(newSavedFiles(), QStringList { name });
-        const QString saved = QDir(desktop).filePath(name);
+        ASSERT_EQ(newSavedFiles(folder), QStringList { name });
+        const QString saved = QDir(folder).filePath(name);
         EXPECT_EQ(pageCount(saved), 2);
         const QJsonObject tags = exiftoolTags(saved);
         EXPECT_EQ(tags[QStringLiteral("DateTimeOriginal")].toString().left(10), QStringLiteral("1931:05:02"));
@@ -485,33 +494,43 @@ protected:
     const QStringList people { QStringLiteral("Ida Lund"), QStringLiteral("Olof Lund") };
 };
 
-// Files with an image's extension that hold no readable image.
+// A scan with an image's extension that holds no readable image, on either side.
 struct UnreadableScanCase {
     const char* name;
+    FlipPhotoViewModel::Side side;
     std::function<QByteArray()> bytes;
 };
 
 class UnreadableScan : public SaveRoadAfterAFault, public testing::WithParamInterface<UnreadableScanCase> { };
 
-// A front that cannot be read: the window says so as soon as it is dropped; Save then fails with
-// a line in the log, keeps the pair and its tags; once the print is scanned again into the same
+// A scan that cannot be read: the window says so as soon as it is dropped; Save then fails with a
+// line in the log and keeps the pair and its tags; once the side is scanned again into the same
 // file, Save works and the tags are in the new file.
 TEST_P(UnreadableScan, IsReportedAndTheTagsWaitForTheScanAgain)
 {
-    RoadScreenshots shots(window, QStringLiteral("unreadable-") + QString::fromLatin1(GetParam().name));
+    const UnreadableScanCase& scan = GetParam();
+    const bool front = scan.side == FlipPhotoViewModel::Side::front;
+    RoadScreenshots shots(window, QStringLiteral("unreadable-") + QString::fromLatin1(scan.name));
     // A print of its own for each case, as the saved files of one process share the Desktop.
-    const QString frontName = QStringLiteral("Lund %1 front.tif").arg(QString::fromLatin1(GetParam().name));
-    PickedScans scans(scansFolder + QLatin1Char('/') + frontName, scansFolder + QStringLiteral("/Lund back.jpg"));
-    ASSERT_TRUE(writeBytes(scans.front, GetParam().bytes()));
-    ASSERT_TRUE(writeBackScan(scans.back));
+    const QString print = QStringLiteral("Lund ") + QString::fromLatin1(scan.name);
+    PickedScans scans(scansFolder + QLatin1Char('/') + print + QStringLiteral(" front.tif"),
+        scansFolder + QLatin1Char('/') + print + QStringLiteral(" back.jpg"));
+    const QString unreadable = front ? scans.front : scans.back;
+    ASSERT_TRUE(front ? writeBackScan(scans.back) : writeFrontScan(scans.front));
+    ASSERT_TRUE(writeBytes(unreadable, scan.bytes()));
     scans.remember();
 
     drop(scans);
-    EXPECT_TRUE(imageView("leftImageView")->failed());
+    EXPECT_TRUE(imageView(front ? "leftImageView" : "rightImageView")->failed());
+    EXPECT_FALSE(imageView(front ? "rightImageView" : "leftImageView")->failed());
     ASSERT_TRUE(waitOnMainQueue([&] { return flipMessage()->isVisible(); }));
-    EXPECT_TRUE(flipMessage()->text().contains(frontName)) << flipMessage()->text().toStdString();
+    const QString message = flipMessage()->text();
+    EXPECT_TRUE(message.contains(front ? QStringLiteral("front scan") : QStringLiteral("back scan")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(unreadable)) << message.toStdString();
     shots.step(QStringLiteral("dropped"));
     typeTags();
+    EXPECT_TRUE(flipMessage()->isVisible()) << "the message stays while the scan is unreadable";
     shots.step(QStringLiteral("tagged"));
 
     CapturedLog log;
@@ -520,26 +539,34 @@ TEST_P(UnreadableScan, IsReportedAndTheTagsWaitForTheScanAgain)
     EXPECT_TRUE(printed.contains(QStringLiteral("Couldn't save the flip photo"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QString::fromUtf8(QUrl::fromLocalFile(scans.front).toEncoded())))
         << printed.toStdString();
-    EXPECT_TRUE(newSavedFiles().isEmpty()) << "no half-written file is left";
+    EXPECT_TRUE(newSavedFiles(desktop).isEmpty()) << "no half-written file is left";
     expectTagsKept(scans);
     shots.step(QStringLiteral("save-failed"));
 
-    ASSERT_TRUE(writeFrontScan(scans.front));
+    ASSERT_TRUE(front ? writeFrontScan(scans.front) : writeBackScan(scans.back));
     scans.remember();
     ASSERT_TRUE(clickSave());
-    expectSavedWithTags(scans.front);
+    expectSavedWithTags(scans.front, desktop);
     EXPECT_TRUE(scans.unchanged());
     shots.step(QStringLiteral("saved"));
 }
 
+// The start of a real 16-bit TIFF scan, cut off inside its first strip.
+QByteArray truncatedTiff()
+{
+    const QString whole = QDir::homePath() + QStringLiteral("/whole.tif");
+    return writeFrontScan(whole) ? fileBytes(whole).left(300) : QByteArray();
+}
+
+QByteArray wordsNotPixels()
+{
+    return QByteArray("Not a picture, only words.\n").repeated(200);
+}
+
 INSTANTIATE_TEST_SUITE_P(SaveRoad, UnreadableScan,
-    testing::Values(
-        UnreadableScanCase { "garbage", [] { return QByteArray("Not a picture, only words.\n").repeated(200); } },
-        UnreadableScanCase { "truncated",
-            [] {
-                const QString whole = QDir::homePath() + QStringLiteral("/whole.tif");
-                return writeFrontScan(whole) ? fileBytes(whole).left(300) : QByteArray();
-            } }),
+    testing::Values(UnreadableScanCase { "garbage_front", FlipPhotoViewModel::Side::front, wordsNotPixels },
+        UnreadableScanCase { "truncated_front", FlipPhotoViewModel::Side::front, truncatedTiff },
+        UnreadableScanCase { "garbage_back", FlipPhotoViewModel::Side::back, wordsNotPixels }),
     [](const testing::TestParamInfo<UnreadableScanCase>& info) { return std::string(info.param.name); });
 
 // A front whose file name holds a line feed cannot be handed to the tag tool: the drop is refused
@@ -572,19 +599,51 @@ TEST_F(SaveRoadAfterAFault, FrontWithALineFeedInItsName)
     typeTags();
     shots.step(QStringLiteral("renamed-and-tagged"));
     ASSERT_TRUE(clickSave());
-    expectSavedWithTags(renamed);
+    expectSavedWithTags(renamed, desktop);
     EXPECT_EQ(renamedScans.frontBytes, scans.frontBytes);
     EXPECT_TRUE(renamedScans.unchanged());
     shots.step(QStringLiteral("saved"));
 }
 
+// What the user does once a save failed because the Desktop cannot take the file.
+enum class Remedy { desktopWritableAgain, documentsChosen };
+
+struct RemedyCase {
+    const char* name;
+    Remedy remedy;
+};
+
+class UnwritableDesktop : public SaveRoadAfterAFault, public testing::WithParamInterface<RemedyCase> {
+protected:
+    // In the settings scene, the Pelmora folder in Documents chosen and saved; back on the flip
+    // photos with the pair.
+    void chooseDocumentsInTheSettings(RoadScreenshots& shots)
+    {
+        ASSERT_TRUE(clickToolbar(window, QStringLiteral("settingsButton")));
+        QWidget* settings = shownChild<QWidget>(window, QStringLiteral("settings"));
+        ASSERT_NE(settings, nullptr);
+        // A radio button takes clicks on its circle and its title only.
+        auto* documents = settings->findChild<QRadioButton*>(QStringLiteral("saveToDocumentsButton"));
+        QStyleOptionButton option;
+        option.initFrom(documents);
+        const QRect circle = documents->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, documents);
+        QTest::mouseClick(documents, Qt::LeftButton, Qt::NoModifier, circle.center());
+        ASSERT_TRUE(documents->isChecked());
+        shots.step(QStringLiteral("documents-chosen"));
+        QTest::mouseClick(settings->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+        ASSERT_TRUE(
+            waitOnMainQueue([] { return interfaceStore().state().mainWindow->activeScene() == UIScene::flipImage; }));
+        ASSERT_TRUE(findPanels());
+    }
+};
+
 // A Desktop that cannot take the file: each way fails with a line in the log and keeps the pair
-// and its tags; once the Desktop is a writable folder again, Save works. Permissions do not stop
-// the superuser, so a regular file in the Desktop's place is tried always, a read-only Desktop
-// only for other users.
-TEST_F(SaveRoadAfterAFault, DesktopThatCannotBeWritten)
+// and its tags; once the Desktop is a writable folder again, or the Pelmora folder in Documents
+// is chosen in the settings, Save works there. Permissions do not stop the superuser, so a
+// regular file in the Desktop's place is tried always, a read-only Desktop only for other users.
+TEST_P(UnwritableDesktop, FailsUntilThereIsAFolderToWrite)
 {
-    RoadScreenshots shots(window, QStringLiteral("desktop-unwritable"));
+    RoadScreenshots shots(window, QStringLiteral("desktop-unwritable-") + QString::fromLatin1(GetParam().name));
     PickedScans scans(scansFolder + QStringLiteral("/Lund front.tif"), scansFolder + QStringLiteral("/Lund back.jpg"));
     ASSERT_TRUE(writeFrontScan(scans.front));
     ASSERT_TRUE(writeBackScan(scans.back));
@@ -598,20 +657,19 @@ TEST_F(SaveRoadAfterAFault, DesktopThatCannotBeWritten)
         std::function<bool(const QString& desktop)> block;
         std::function<bool(const QString& desktop)> unblock;
     };
-    std::vector<Blocking> ways {
-        { "file-in-its-place",
-            [](const QString& folder) {
-                return QDir().rename(folder, folder + QStringLiteral(" aside")) && writeBytes(folder, "not a folder\n");
-            },
-            [](const QString& folder) {
-                return QFile::remove(folder) && QDir().rename(folder + QStringLiteral(" aside"), folder);
-            } },
-    };
+    std::vector<Blocking> ways;
     if (geteuid() != 0) {
         ways.push_back({ "read-only",
             [](const QString& folder) { return chmod(QFile::encodeName(folder).constData(), 0500) == 0; },
             [](const QString& folder) { return chmod(QFile::encodeName(folder).constData(), 0700) == 0; } });
     }
+    ways.push_back({ "file-in-its-place",
+        [](const QString& folder) {
+            return QDir().rename(folder, folder + QStringLiteral(" aside")) && writeBytes(folder, "not a folder\n");
+        },
+        [](const QString& folder) {
+            return QFile::remove(folder) && QDir().rename(folder + QStringLiteral(" aside"), folder);
+        } });
     for (const Blocking& way : ways) {
         SCOPED_TRACE(way.name);
         ASSERT_TRUE(way.block(desktop));
@@ -622,12 +680,31 @@ TEST_F(SaveRoadAfterAFault, DesktopThatCannotBeWritten)
         EXPECT_TRUE(printed.contains(desktop)) << printed.toStdString();
         expectTagsKept(scans);
         shots.step(QStringLiteral("save-failed-") + QString::fromLatin1(way.name));
-        ASSERT_TRUE(way.unblock(desktop));
-        EXPECT_TRUE(newSavedFiles().isEmpty());
+        if (&way != &ways.back()) {
+            ASSERT_TRUE(way.unblock(desktop));
+        }
     }
 
+    QString folder = desktop;
+    switch (GetParam().remedy) {
+    case Remedy::desktopWritableAgain:
+        ASSERT_TRUE(ways.back().unblock(desktop));
+        EXPECT_TRUE(newSavedFiles(desktop).isEmpty());
+        break;
+    case Remedy::documentsChosen:
+        chooseDocumentsInTheSettings(shots);
+        folder = documentsFolder;
+        expectTagsKept(scans);
+        break;
+    }
     ASSERT_TRUE(clickSave());
-    expectSavedWithTags(scans.front);
+    expectSavedWithTags(scans.front, folder);
     EXPECT_TRUE(scans.unchanged());
     shots.step(QStringLiteral("saved"));
 }
+
+// Each remedy runs in a process of its own: the settings chosen in one stay for the next.
+INSTANTIATE_TEST_SUITE_P(SaveRoad, UnwritableDesktop,
+    testing::Values(RemedyCase { "desktop_writable_again", Remedy::desktopWritableAgain },
+        RemedyCase { "documents_chosen", Remedy::documentsChosen }),
+    [](const testing::TestParamInfo<RemedyCase>& info) { return std::string(info.param.name); });
