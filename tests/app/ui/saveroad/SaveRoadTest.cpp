@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -274,14 +275,21 @@ protected:
         EXPECT_EQ(*editedMetadata()->people(), names);
     }
 
-    // Clicks Save and waits for the pair to empty (a save that worked) or for the program to go
-    // idle with the pair still there (a save that failed); answers whether the pair emptied.
+    // Scrolls the inspector to its Save button, as the user would, and clicks it. The save runs
+    // in the click; a save that worked empties the pair in a follow-up on the main queue. Answers
+    // whether the pair emptied.
     bool clickSave()
     {
-        EXPECT_TRUE(saveButton()->isEnabled());
-        QTest::mouseClick(saveButton(), Qt::LeftButton);
+        QPushButton* save = saveButton();
+        EXPECT_TRUE(save->isEnabled());
+        for (QWidget* ancestor = save->parentWidget(); ancestor != nullptr; ancestor = ancestor->parentWidget()) {
+            if (auto* scrolled = qobject_cast<QScrollArea*>(ancestor)) {
+                scrolled->ensureWidgetVisible(save);
+            }
+        }
+        QTest::mouseClick(save, Qt::LeftButton);
         drainMainQueue();
-        return waitOnMainQueue([] { return !hasBothPhotos(); }, 1000);
+        return !hasBothPhotos();
     }
 
     MainWindow* window = nullptr;
