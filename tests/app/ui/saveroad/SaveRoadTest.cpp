@@ -1,3 +1,4 @@
+#include "CapturedOutput.h"
 #include "RoadSupport.h"
 #include "TestImages.h"
 
@@ -157,29 +158,6 @@ Widget* shownChild(QWidget* root, const QString& name)
     }
     return nullptr;
 }
-
-// Standard output, the program's log, while the object lives.
-class CapturedLog {
-public:
-    CapturedLog() { testing::internal::CaptureStdout(); }
-    ~CapturedLog()
-    {
-        if (!taken_) {
-            static_cast<void>(testing::internal::GetCapturedStdout());
-        }
-    }
-    CapturedLog(const CapturedLog&) = delete;
-    CapturedLog& operator=(const CapturedLog&) = delete;
-
-    QString take()
-    {
-        taken_ = true;
-        return QString::fromStdString(testing::internal::GetCapturedStdout());
-    }
-
-private:
-    bool taken_ = false;
-};
 
 // The real main window, on a screen, as a user meets it; the panels of the flip-photo scene and
 // the gestures of the road.
@@ -394,6 +372,7 @@ TEST_F(SaveRoad, TagAPairAndSaveItOnTheDesktop)
     const QJsonObject tags = exiftoolTags(saved);
     EXPECT_EQ(tags[QStringLiteral("DateTimeOriginal")].toString().left(10), QStringLiteral("1965:07:14"));
     EXPECT_EQ(tags[QStringLiteral("City")].toString(), QStringLiteral("Rome"));
+    EXPECT_EQ(tags[QStringLiteral("State")].toString(), QStringLiteral("Lazio"));
     EXPECT_EQ(tags[QStringLiteral("Country")].toString(), QStringLiteral("Italy"));
     EXPECT_NEAR(tags[QStringLiteral("GPSLatitude")].toDouble(), 41.89, 0.05);
     EXPECT_NEAR(tags[QStringLiteral("GPSLongitude")].toDouble(), 12.51, 0.05);
@@ -541,9 +520,9 @@ TEST_P(UnreadableScan, IsReportedAndTheTagsWaitForTheScanAgain)
     EXPECT_TRUE(flipMessage()->isVisible()) << "the message stays while the scan is unreadable";
     shots.step(QStringLiteral("tagged"));
 
-    CapturedLog log;
-    EXPECT_FALSE(clickSave());
-    const QString printed = log.take();
+    bool saved = true;
+    const QString printed = QString::fromStdString(capturedOutput([&] { saved = clickSave(); }));
+    EXPECT_FALSE(saved);
     EXPECT_TRUE(printed.contains(QStringLiteral("Couldn't save the flip photo"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QString::fromUtf8(QUrl::fromLocalFile(scans.front).toEncoded())))
         << printed.toStdString();
@@ -681,9 +660,9 @@ TEST_P(UnwritableDesktop, FailsUntilThereIsAFolderToWrite)
     for (const Blocking& way : ways) {
         SCOPED_TRACE(way.name);
         ASSERT_TRUE(way.block(desktop));
-        CapturedLog log;
-        EXPECT_FALSE(clickSave());
-        const QString printed = log.take();
+        bool saved = true;
+        const QString printed = QString::fromStdString(capturedOutput([&] { saved = clickSave(); }));
+        EXPECT_FALSE(saved);
         EXPECT_TRUE(printed.contains(QStringLiteral("Couldn't save the flip photo"))) << printed.toStdString();
         EXPECT_TRUE(printed.contains(desktop)) << printed.toStdString();
         expectTagsKept(scans);
