@@ -488,6 +488,11 @@ struct UnreadableScanCase {
     std::function<QByteArray()> bytes;
 };
 
+void PrintTo(const UnreadableScanCase& scan, std::ostream* out)
+{
+    *out << scan.name;
+}
+
 class UnreadableScan : public SaveRoadAfterAFault, public testing::WithParamInterface<UnreadableScanCase> { };
 
 // A scan that cannot be read: the window says so as soon as it is dropped; Save then fails with a
@@ -599,6 +604,11 @@ struct RemedyCase {
     const char* name;
     Remedy remedy;
 };
+
+void PrintTo(const RemedyCase& remedy, std::ostream* out)
+{
+    *out << remedy.name;
+}
 
 class UnwritableDesktop : public SaveRoadAfterAFault, public testing::WithParamInterface<RemedyCase> {
 protected:
