@@ -422,7 +422,10 @@ TEST_F(SaveRoad, TagAPairAndSaveItOnTheDesktop)
     ASSERT_TRUE(waitOnMainQueue([&] { return completer->popup()->isVisible(); }));
     EXPECT_EQ(completer->completionModel()->index(0, 0).data().toString(), QStringLiteral("Anna Berg"));
     shots.step(QStringLiteral("next-print-offered"));
+    // Only looked: the offer closed and the letters taken back, so no name is added.
     QTest::keyClick(completer->popup(), Qt::Key_Escape);
+    QTest::keyClick(input, Qt::Key_Backspace);
+    QTest::keyClick(input, Qt::Key_Backspace);
     // Each recent value fills the next description from the keyboard.
     recentPeople->setFocus();
     QTest::keyClick(recentPeople, Qt::Key_Down);
@@ -436,6 +439,7 @@ TEST_F(SaveRoad, TagAPairAndSaveItOnTheDesktop)
                    .startsWith(QStringLiteral("Rome"))
             && !tagging->findChild<QLineEdit*>(QStringLiteral("dateField"))->text().isEmpty();
     }));
+    EXPECT_TRUE(peopleField()->tokens().isEmpty());
     shots.step(QStringLiteral("recent-values"));
 }
 
