@@ -37,7 +37,7 @@ DoublePhotoViewController::DoublePhotoViewController(const ViewContext& context,
     connect(&viewModel_, &FlipPhotoViewModel::photoChanged, this, [this](Side side) {
         showImage(side);
         validateMenuItems();
-        showMessage({});
+        showUnreadableScans();
     });
     connect(&viewModel_, &FlipPhotoViewModel::fileRefused, this, &DoublePhotoViewController::showMessage);
     showImage(Side::front);
@@ -105,6 +105,11 @@ QWidget* DoublePhotoViewController::makeHalf(Side side, Half& half)
     half.imageView->setObjectName(prefix + QStringLiteral("ImageView"));
     half.imageView->borderColor = palette().color(QPalette::Mid);
     half.imageView->borderWidth = 1;
+    connect(half.imageView, &VXImageView::imageReady, this, [this, &half] {
+        if (half.imageView->failed()) {
+            showUnreadableScans();
+        }
+    });
 
     half.stack = new QStackedLayout(half.dropView);
     half.stack->addWidget(half.placeholderView);
@@ -182,6 +187,18 @@ void DoublePhotoViewController::didRefuseFile(const QUrl& url, DropView* sender)
     if (const std::optional<QString> reason = viewModel_.refusalReason(url)) {
         showMessage(*reason);
     }
+}
+
+void DoublePhotoViewController::showUnreadableScans()
+{
+    QStringList unreadable;
+    if (left_.imageView->failed()) {
+        unreadable << tr("The front scan cannot be read as an image: %1").arg(left_.imageView->imageFile());
+    }
+    if (right_.imageView->failed()) {
+        unreadable << tr("The back scan cannot be read as an image: %1").arg(right_.imageView->imageFile());
+    }
+    showMessage(unreadable.join(QLatin1Char('\n')));
 }
 
 void DoublePhotoViewController::showMessage(const QString& message)

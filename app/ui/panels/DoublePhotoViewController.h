@@ -47,6 +47,8 @@ private:
     void validateMenuItems();
     void openImage(Side side);
     void showMessage(const QString& message);
+    // Says which shown scans cannot be read as images; nothing when all can.
+    void showUnreadableScans();
 
     FlipPhotoViewModel viewModel_;
     OpenFileDialog openFileDialog_;
