@@ -146,19 +146,6 @@ QStringList jsonTexts(const QJsonValue& value)
     return texts;
 }
 
-// The shown widget of the type with the object name; the panels of a scene left behind linger
-// hidden until they are deleted.
-template <class Widget>
-Widget* shownChild(QWidget* root, const QString& name)
-{
-    for (Widget* widget : root->findChildren<Widget*>(name)) {
-        if (widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
-
 // The real main window, on a screen, as a user meets it; the panels of the flip-photo scene and
 // the gestures of the road.
 class SaveRoad : public testing::Test {
