@@ -1,22 +1,12 @@
 #include "AppLogic/Reducers/FlipPhotoCases.h"
 
-#include "AppLogic/Reducers/FollowUps.h"
-
+#include "AppLogic/Reducers/CaseHelpers.h"
 #include "AppLogic/Reducers/DataReducerCases.h"
-#include "AppLogic/Reducers/DataStore.h"
 #include "AppLogic/Reducers/PlaceCases.h"
 #include "base/Console.h"
-#include "base/MainQueue.h"
-#include "base/NamedSound.h"
 #include "metadata/MultiPageTiffWriter.h"
 
 namespace {
-
-std::uint64_t& pairSequence()
-{
-    static std::uint64_t sequence = 0;
-    return sequence;
-}
 
 QString urlText(const std::optional<QUrl>& url)
 {
@@ -73,88 +63,78 @@ namespace DataCases {
 
 using namespace DataActions;
 
-DataState reduceCase(const SelectPrimaryPhoto& command, const DataState& state)
+DataReduction reduceCase(const SelectPrimaryPhoto& command, const DataState& state)
 {
     return withActive(state, {}, pairOf(state.active()->imageEditing(), command.photo, currentSecondary(state)));
 }
 
-DataState reduceCase(const SelectSecondaryPhoto& command, const DataState& state)
+DataReduction reduceCase(const SelectSecondaryPhoto& command, const DataState& state)
 {
     return withActive(state, {}, pairOf(state.active()->imageEditing(), currentPrimary(state), command.photo));
 }
 
-DataState reduceCase(const UpdateMetadata& command, const DataState& state)
+DataReduction reduceCase(const UpdateMetadata& command, const DataState& state)
 {
     return ReducerCases::replacingMetadata(state, command.metadata.shared());
 }
 
-DataState reduceCase(const ClearFlipPhotos&, const DataState& state)
+DataReduction reduceCase(const ClearFlipPhotos&, const DataState& state)
 {
     return withActive(state, {}, std::make_shared<const ImageEditingData>(std::nullopt, std::nullopt));
 }
 
-DataState reduceCase(const LoadActiveGalleryItemMetadata&, const DataState& state)
+DataReduction reduceCase(const LoadActiveGalleryItemMetadata&, const DataState& state)
 {
     return withActive(state, state.active()->galleryItems(), nullptr);
 }
 
-DataState reduceCase(const SaveFlipPhotosWithMetadata&, const DataState& state)
+DataReduction reduceCase(const SaveFlipPhotosWithMetadata&, const DataState& state)
 {
-    return saveFlipPhotos(state);
+    return { state, saveFlipPhotos(state) };
 }
 
 }
 
-DataState saveFlipPhotos(const DataState& state)
+std::vector<DataEffect> saveFlipPhotos(const DataState& state)
 {
     const ImageEditingDataRef& pair = state.active()->imageEditing();
     if (!pair || !pair->hasBothPhotos()) {
-        return state;
+        return {};
     }
     const ReadableMetadataRef& readable = pair->metadata();
     if (!readable || !readable->metadata()) {
-        return state;
-    }
-    if (const std::optional<QString> place = ReducerCases::holdSaveForPlaceBeingLocated(state)) {
-        printLine(QStringLiteral("The place \"") + *place
-            + QStringLiteral("\" is still being located; the flip photos are saved once it is in their metadata"));
-        return state;
+        return {};
     }
     const MetadataRef& metadata = readable->metadata();
     const ImageFileSettingsData& imageFile = *state.settings()->imageFile();
     const std::optional<QDateTime> renameDate = imageFile.shouldUseDateFormat() ? metadata->date() : std::nullopt;
-    const std::unique_ptr<MultiPageTiffWriter> writer = MultiPageTiffWriter::make(
-        { *pair->primaryPhoto(), *pair->secondaryPhoto() }, metadata, renameDate, imageFile.saveLocation());
-    if (!writer->write()) {
-        printLine(QStringLiteral("Couldn't save the flip photos ") + urlText(pair->primaryPhoto())
-            + QStringLiteral(" and ") + urlText(pair->secondaryPhoto())
-            + QStringLiteral("; they stay picked for another try"));
-        return state;
-    }
-    printLine(QStringLiteral("Saved the flip photos to ") + urlText(writer->writtenUrl()));
-    const std::uint64_t sequence = FlipPhotoPairSequence::current();
-    MainQueue::async([sequence] { finishFlipPhotoSave(sequence); });
-    return state;
+    return { [front = *pair->primaryPhoto(), back = *pair->secondaryPhoto(), metadata, renameDate,
+                 saveLocation = imageFile.saveLocation(), editing = editedPair(state),
+                 pairNumber = state.requests().flipPhotoPair](DataEffectContext& context) {
+        if (const std::optional<QString> place = ReducerCases::holdSaveForPlaceBeingLocated(context, editing)) {
+            printLine(QStringLiteral("The place \"") + *place
+                + QStringLiteral("\" is still being located; the flip photos are saved once it is in their metadata"));
+            return;
+        }
+        const std::unique_ptr<MultiPageTiffWriter> writer = MultiPageTiffWriter::make(
+            { front, back }, metadata, renameDate, saveLocation, context.services().writeTags);
+        if (!writer->write()) {
+            printLine(QStringLiteral("Couldn't save the flip photos ") + urlText(front) + QStringLiteral(" and ")
+                + urlText(back) + QStringLiteral("; they stay picked for another try"));
+            return;
+        }
+        printLine(QStringLiteral("Saved the flip photos to ") + urlText(writer->writtenUrl()));
+        context.followUp(
+            [&context, pairNumber](DataStore& store) { finishFlipPhotoSave(store, context.services(), pairNumber); });
+    } };
 }
 
-void finishFlipPhotoSave(std::uint64_t pairSequence)
+void finishFlipPhotoSave(DataStore& store, const DataServices& services, std::uint64_t pairNumber)
 {
-    if (pairSequence != FlipPhotoPairSequence::current()) {
+    if (pairNumber != store.state().requests().flipPhotoPair) {
         printLine(QStringLiteral("The flip photos changed after the save; they stay as they are"));
         return;
     }
-    NamedSound::play(QStringLiteral("ToggleDown"));
-    ReducerCases::followUpStore().dispatch(DataActions::ClearFlipPhotos {});
-}
-
-std::uint64_t FlipPhotoPairSequence::current()
-{
-    return pairSequence();
-}
-
-void FlipPhotoPairSequence::advanceWhenReplaced(const DataState& before, const DataState& after)
-{
-    if (before.active()->imageEditing() != after.active()->imageEditing()) {
-        ++pairSequence();
-    }
+    services.playSound(QStringLiteral("ToggleDown"));
+    store.dispatch(DataActions::ClearFlipPhotos {});
 }

@@ -89,7 +89,7 @@ namespace DataCases {
 
 using namespace DataActions;
 
-DataState reduceCase(const ActivateFolder& command, const DataState& state)
+DataReduction reduceCase(const ActivateFolder& command, const DataState& state)
 {
     if (!command.item.shared()) {
         printLine(QStringLiteral("activateFolder without a folder; nothing changed"));
@@ -98,7 +98,7 @@ DataState reduceCase(const ActivateFolder& command, const DataState& state)
     return activateFolder(state, command.item.shared());
 }
 
-DataState reduceCase(const DeleteRootFolder& command, const DataState& state)
+DataReduction reduceCase(const DeleteRootFolder& command, const DataState& state)
 {
     if (!command.item.shared()) {
         printLine(QStringLiteral("deleteRootFolder without a folder; nothing changed"));
@@ -107,30 +107,30 @@ DataState reduceCase(const DeleteRootFolder& command, const DataState& state)
     return deleteRootFolder(state, command.item.shared());
 }
 
-DataState reduceCase(const AppendRootFolder& command, const DataState& state)
+DataReduction reduceCase(const AppendRootFolder& command, const DataState& state)
 {
     return appendRootFolder(state, command.usingUrl);
 }
 
-DataState reduceCase(const SelectGalleryItems& command, const DataState& state)
+DataReduction reduceCase(const SelectGalleryItems& command, const DataState& state)
 {
     return state.copyWith(
         { .active = activeWithSelection(state, selectionWith(state.active()->galleryItems(), command.items)) });
 }
 
-DataState reduceCase(const DeselectGalleryItems& command, const DataState& state)
+DataReduction reduceCase(const DeselectGalleryItems& command, const DataState& state)
 {
     return state.copyWith(
         { .active = activeWithSelection(state, selectionWithout(state.active()->galleryItems(), command.items)) });
 }
 
-DataState reduceCase(const HideTaggedItems& command, const DataState& state)
+DataReduction reduceCase(const HideTaggedItems& command, const DataState& state)
 {
     return state.copyWith({ .globalImages
         = std::make_shared<const GlobalImagesData>(command.active, state.globalImages()->taggedItems()) });
 }
 
-DataState reduceCase(const DeactivateFolder&, const DataState& state)
+DataReduction reduceCase(const DeactivateFolder&, const DataState& state)
 {
     return deactivateActiveFolder(state);
 }

@@ -1,13 +1,12 @@
 #include "AppLogic/Reducers/DataReducer.h"
-#include "AppLogic/Reducers/FollowUps.h"
 
 #include "Model/SettingsStorage.h"
 #include "base/Paths.h"
 
 #include "CapturedOutput.h"
-#include "MainQueueWait.h"
 #include "ReducerTestState.h"
 #include "TemporaryDatabase.h"
+#include "TestDataServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,11 +17,6 @@
 namespace {
 
 using namespace DataActions;
-
-DataState reduced(const DataAction& action, const DataState& state)
-{
-    return dataReducer()(action, state);
-}
 
 std::optional<QString> cityOf(const ImageEditingDataRef& pair)
 {
@@ -42,19 +36,19 @@ protected:
         ASSERT_TRUE(writeTestImage(folder_.filePath("back.png"), "PNG"));
         ASSERT_TRUE(setTagsWithExiftool(folder_.filePath("oslo.jpg"), { "-City=Oslo" }));
         ASSERT_TRUE(setTagsWithExiftool(folder_.filePath("bergen.jpg"), { "-City=Bergen" }));
-        ReducerCases::useFollowUpStore(&followUps_);
+        context_.attach(followUps_);
     }
 
-    void TearDown() override
-    {
-        drainMainQueue();
-        ReducerCases::useFollowUpStore(nullptr);
-    }
+    void TearDown() override { runFollowUps(); }
+
+    // The data reducer, its effects run over the test's services.
+    DataState reduced(const DataAction& action, const DataState& state) { return reducer_(action, state); }
+    void runFollowUps() { services_.queue.run(); }
 
     QUrl url(const QString& name) const { return QUrl::fromLocalFile(folder_.filePath(name)); }
 
     // A pair of the Oslo front and the back whose metadata the user has edited.
-    DataState editedPair() const
+    DataState editedPair()
     {
         DataState state = reducerTestState({}, ActiveData::empty());
         state = reduced(SelectPrimaryPhoto { url("oslo.jpg") }, state);
@@ -66,8 +60,11 @@ protected:
 
     TemporaryDatabase database_;
     QTemporaryDir folder_;
+    TestDataServices services_;
+    DataEffectContext context_ { services_.services() };
+    DataStore::Reducer reducer_ = makeDataReducer(context_);
     // Receives the follow-ups of a save.
-    DataStore followUps_ { dataReducer(), reducerTestState({}, ActiveData::empty()) };
+    DataStore followUps_ { reducer_, reducerTestState({}, ActiveData::empty()) };
 };
 
 TEST_F(FlipPhotoCasesTest, frameReportsTheCommandBeforeItsCaseAndTheStateAfterIt)
@@ -175,7 +172,7 @@ TEST_F(FlipPhotoCasesTest, anUnreadableFrontIsTaggedFromEmptyMetadataAndSaved)
     exiftool.start("exiftool", { "-s3", "-DateTimeOriginal", QDir(Paths::desktop()).filePath(saved.first()) });
     ASSERT_TRUE(exiftool.waitForFinished(60000));
     EXPECT_EQ(exiftool.readAllStandardOutput().trimmed(), "2019:01:07 10:15:00");
-    drainMainQueue();
+    runFollowUps();
 }
 
 TEST_F(FlipPhotoCasesTest, pickingAPhotoEndsTheSelectionTheDescriptionAndThePlaceSearch)
@@ -250,7 +247,7 @@ TEST_F(FlipPhotoCasesTest, savesThatCannotHappenOrFailKeepThePair)
         DataState next = each.state;
         const std::string output = capturedOutput([&] {
             next = reduced(SaveFlipPhotosWithMetadata {}, each.state);
-            drainMainQueue();
+            runFollowUps();
         });
         if (each.line) {
             EXPECT_NE(output.find(each.line), std::string::npos) << each.what << output;
@@ -285,7 +282,7 @@ TEST_F(FlipPhotoCasesTest, renameByDateWithoutADateKeepsTheFrontsName)
         added.removeOne(name);
     }
     EXPECT_EQ(added, QStringList { "oslo MultiPage.tif" });
-    drainMainQueue();
+    runFollowUps();
     QFile::remove(desktop.filePath("oslo MultiPage.tif"));
 }
 

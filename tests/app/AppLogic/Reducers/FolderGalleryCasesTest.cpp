@@ -4,6 +4,7 @@
 #include "CapturedOutput.h"
 #include "ReducerTestState.h"
 #include "TemporaryDatabase.h"
+#include "TestDataServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,8 @@ using namespace DataActions;
 
 DataState reduced(const DataAction& action, const DataState& state)
 {
-    return dataReducer()(action, state);
+    TestDataReducer reducer;
+    return reducer(action, state);
 }
 
 void touch(const QString& path)
