@@ -1,5 +1,6 @@
 #include "shell/Stores.h"
 
+#include "AppLogic/Data/RootFolders.h"
 #include "AppLogic/Reducers/ContactsLookup.h"
 #include "AppLogic/Reducers/DataReducer.h"
 #include "AppLogic/Reducers/FolderGalleryCases.h"
@@ -86,6 +87,7 @@ DataServices programDataServices()
             &ListFiles::loadTextList, &ListFiles::loadPlaces, &ListFiles::saveTextFile },
         .settingsRecord = { &SettingsPersistence::loadSettingsData, &SettingsPersistence::persistSettingsData,
             &SettingsPersistence::loadContactsAuthorization, &SettingsPersistence::storeContactsAuthorization },
+        .rootFolders = { &RootFolders::storeRootFolder, &RootFolders::deleteStoredRootFolder },
         .lookUpContacts =
             [](std::function<void(const QStringList&)> deliver) {
                 ContactsLookup::lookUpNames(

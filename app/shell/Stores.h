@@ -15,7 +15,7 @@ class FileLogger;
 
 // The services of the program's data reducer: the main queue, the shared geocoder's web
 // service, the tag service's write, the list files of the settings folder with the configured
-// names, the settings record of the default database, the address books, the description
+// names, the settings record and the root folders of the default database, the address books, the description
 // parser with the program's recognition configuration, the named sounds and the usage reporter.
 DataServices programDataServices();
 

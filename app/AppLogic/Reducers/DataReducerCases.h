@@ -24,8 +24,10 @@ DataReduction reduceCase(const DataActions::SaveFlipPhotosWithMetadata& command,
 
 // Folders and gallery.
 DataReduction reduceCase(const DataActions::ActivateFolder& command, const DataState& state);
-DataReduction reduceCase(const DataActions::DeleteRootFolder& command, const DataState& state);
-DataReduction reduceCase(const DataActions::AppendRootFolder& command, const DataState& state);
+DataReduction reduceCase(
+    const DataActions::DeleteRootFolder& command, const DataState& state, const DataServices& services);
+DataReduction reduceCase(
+    const DataActions::AppendRootFolder& command, const DataState& state, const DataServices& services);
 DataReduction reduceCase(const DataActions::SelectGalleryItems& command, const DataState& state);
 DataReduction reduceCase(const DataActions::DeselectGalleryItems& command, const DataState& state);
 DataReduction reduceCase(const DataActions::HideTaggedItems& command, const DataState& state);

@@ -2,6 +2,7 @@
 
 #include "AppLogic/Data/SettingsData.h"
 #include "AppLogic/Reducers/ListFiles.h"
+#include "Model/FolderItem.h"
 #include "Model/Place.h"
 #include "base/Contacts.h"
 #include "metadata/MultiPageTiffWriter.h"
@@ -47,6 +48,14 @@ struct SettingsRecordService {
     std::function<bool(ContactsAuthorizationStatus status)> storeContactsAuthorization;
 };
 
+// The stored root folders.
+struct RootFolderService {
+    // Marks the item as a stored root folder and stores it; false when that failed.
+    std::function<bool(FolderItem& item)> store;
+    // Deletes a stored root folder's record; false when that failed.
+    std::function<bool(FolderItem& item)> remove;
+};
+
 // The description parser with the program's recognition configuration.
 struct DescriptionParserService {
     // None when the system offers no language to recognise.
@@ -69,6 +78,7 @@ struct DataServices {
     TagWriter writeTags;
     ListFileService listFiles;
     SettingsRecordService settingsRecord;
+    RootFolderService rootFolders;
     // Looks the contact names up (asking for access when needed); `deliver` gets them on the main
     // queue after this call has returned, or no names when access was refused.
     std::function<void(std::function<void(const QStringList& names)> deliver)> lookUpContacts;

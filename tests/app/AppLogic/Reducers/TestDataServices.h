@@ -201,11 +201,21 @@ struct TestDataServices {
 // states and the printed lines. Follow-ups stay in the queue.
 class TestDataReducer {
 public:
+    TestDataReducer() = default;
+    // With the services changed by `change` first.
+    explicit TestDataReducer(const std::function<void(DataServices& services)>& change)
+    {
+        DataServices services = services_.services();
+        change(services);
+        context_ = std::make_unique<DataEffectContext>(std::move(services));
+        reducer_ = makeDataReducer(*context_);
+    }
+
     DataState operator()(const DataAction& action, const DataState& state) { return reducer_(action, state); }
     TestDataServices& services() { return services_; }
 
 private:
     TestDataServices services_;
-    DataEffectContext context_ { services_.services() };
-    DataStore::Reducer reducer_ = makeDataReducer(context_);
+    std::unique_ptr<DataEffectContext> context_ = std::make_unique<DataEffectContext>(services_.services());
+    DataStore::Reducer reducer_ = makeDataReducer(*context_);
 };
