@@ -82,6 +82,7 @@ DataServices programDataServices()
                         answer(std::move(records));
                     });
             },
+        .readTags = &readImageMetadata,
         .writeTags = tagServiceWriter(),
         .listFiles = { { places.fileName, people.peopleFileName, people.relationshipsFileName, people.gedcomFileName },
             &ListFiles::loadTextList, &ListFiles::loadPlaces, &ListFiles::saveTextFile },

@@ -14,9 +14,10 @@ class FileLogger;
 // services. Each store is made on first use and kept until the process ends. Main thread.
 
 // The services of the program's data reducer: the main queue, the shared geocoder's web
-// service, the tag service's write, the list files of the settings folder with the configured
-// names, the settings record and the root folders of the default database, the address books, the description
-// parser with the program's recognition configuration, the named sounds and the usage reporter.
+// service, the tag service's read and write, the list files of the settings folder with the
+// configured names, the settings record and the root folders of the default database, the
+// address books, the description parser with the program's recognition configuration, the named
+// sounds and the usage reporter.
 DataServices programDataServices();
 
 // The data store with the data reducer over `programDataServices` and the first state read by

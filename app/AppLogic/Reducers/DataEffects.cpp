@@ -7,12 +7,6 @@ DataEffectContext::DataEffectContext(DataServices services)
 {
 }
 
-DataStore& DataEffectContext::store()
-{
-    Q_ASSERT_X(store_ != nullptr, "store", "no store attached");
-    return *store_;
-}
-
 void DataEffectContext::followUp(std::function<void(DataStore& store)> block)
 {
     services_.mainQueue([this, block = std::move(block)] {

@@ -46,8 +46,8 @@ public:
     // Names the store that follow-ups go to, once it exists.
     void attach(DataStore& store) { store_ = &store; }
 
-    // The attached store, for answers that already run on the main queue.
-    DataStore& store();
+    // The attached store, for answers that already run on the main queue; none before one is attached.
+    DataStore* store() const { return store_; }
     // Queues the block on the main queue; it runs with the store after the running dispatch has
     // returned.
     void followUp(std::function<void(DataStore& store)> block);

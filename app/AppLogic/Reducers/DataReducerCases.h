@@ -10,13 +10,15 @@
 
 // The data reducer's cases: one overload per command, each case group in its own file. A case
 // returns the next state and the effects it asks for; a case that reads something to compute the
-// next state (a list file, the tags it writes) is given the services. The reducer visits every
-// command with them, so a command without a case does not compile.
+// next state (a front photo's tags, a list file, the tags it writes) is given the services. The
+// reducer visits every command with them, so a command without a case does not compile.
 namespace DataCases {
 
 // Flip photos.
-DataReduction reduceCase(const DataActions::SelectPrimaryPhoto& command, const DataState& state);
-DataReduction reduceCase(const DataActions::SelectSecondaryPhoto& command, const DataState& state);
+DataReduction reduceCase(
+    const DataActions::SelectPrimaryPhoto& command, const DataState& state, const DataServices& services);
+DataReduction reduceCase(
+    const DataActions::SelectSecondaryPhoto& command, const DataState& state, const DataServices& services);
 DataReduction reduceCase(const DataActions::UpdateMetadata& command, const DataState& state);
 DataReduction reduceCase(const DataActions::ClearFlipPhotos& command, const DataState& state);
 DataReduction reduceCase(const DataActions::LoadActiveGalleryItemMetadata& command, const DataState& state);

@@ -6,6 +6,7 @@
 #include "Model/Place.h"
 #include "base/Contacts.h"
 #include "metadata/MultiPageTiffWriter.h"
+#include "metadata/ReadableMetadata.h"
 
 #include <QString>
 #include <QStringList>
@@ -74,6 +75,9 @@ struct DataServices {
     // Geocodes an address text with the web service; the answer (none found or a failure: no
     // records) may come on any thread.
     std::function<void(const QString& address, std::function<void(std::vector<VXTarnvelRef> records)> answer)> geocode;
+    // Reads the tags of an image file (a front photo), every value marked as read from the file;
+    // none when the tag service gives no answer.
+    std::function<ReadableMetadataRef(const QUrl& image)> readTags;
     // Writes tags into an image file: the flip-photo save and the selected gallery items.
     TagWriter writeTags;
     ListFileService listFiles;

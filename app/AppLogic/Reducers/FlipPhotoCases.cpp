@@ -22,19 +22,21 @@ ReadableMetadataRef emptyMetadata()
 
 // The pair of the two photos. While the front stays the same, the metadata edited so far stays
 // with it; a new front is read. A front that cannot be read starts from empty metadata.
-ImageEditingDataRef pairOf(
-    const ImageEditingDataRef& current, const std::optional<QUrl>& primary, const std::optional<QUrl>& secondary)
+ImageEditingDataRef pairOf(const ImageEditingDataRef& current, const std::optional<QUrl>& primary,
+    const std::optional<QUrl>& secondary, const DataServices& services)
 {
     if (current && primary && current->primaryPhoto() == primary && current->metadata()) {
         return std::make_shared<const ImageEditingData>(primary, secondary, current->metadata());
     }
-    auto pair = std::make_shared<const ImageEditingData>(primary, secondary);
-    if (pair->primaryPhoto() && !pair->metadata()) {
-        printLine(QStringLiteral("Couldn't read the tags of ") + urlText(primary)
-            + QStringLiteral("; its metadata starts empty"));
-        return std::make_shared<const ImageEditingData>(*pair, emptyMetadata());
+    if (!primary) {
+        return std::make_shared<const ImageEditingData>(primary, secondary, nullptr);
     }
-    return pair;
+    if (ReadableMetadataRef read = services.readTags(*primary)) {
+        return std::make_shared<const ImageEditingData>(primary, secondary, std::move(read));
+    }
+    printLine(QStringLiteral("Couldn't read the tags of ") + urlText(primary)
+        + QStringLiteral("; its metadata starts empty"));
+    return std::make_shared<const ImageEditingData>(primary, secondary, emptyMetadata());
 }
 
 // A new active part with the folder and selection as given, and nothing else but the pair.
@@ -63,14 +65,16 @@ namespace DataCases {
 
 using namespace DataActions;
 
-DataReduction reduceCase(const SelectPrimaryPhoto& command, const DataState& state)
+DataReduction reduceCase(const SelectPrimaryPhoto& command, const DataState& state, const DataServices& services)
 {
-    return withActive(state, {}, pairOf(state.active()->imageEditing(), command.photo, currentSecondary(state)));
+    return withActive(
+        state, {}, pairOf(state.active()->imageEditing(), command.photo, currentSecondary(state), services));
 }
 
-DataReduction reduceCase(const SelectSecondaryPhoto& command, const DataState& state)
+DataReduction reduceCase(const SelectSecondaryPhoto& command, const DataState& state, const DataServices& services)
 {
-    return withActive(state, {}, pairOf(state.active()->imageEditing(), currentPrimary(state), command.photo));
+    return withActive(
+        state, {}, pairOf(state.active()->imageEditing(), currentPrimary(state), command.photo, services));
 }
 
 DataReduction reduceCase(const UpdateMetadata& command, const DataState& state)

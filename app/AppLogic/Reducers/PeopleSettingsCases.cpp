@@ -108,9 +108,9 @@ DataReduction handleContactsLookupState(bool enabled, const DataState& state)
                     record.storeContactsAuthorization(ContactsAuthorizationStatus::notDetermined);
                 }
                 context.services().lookUpContacts([&context, lookup](const QStringList& names) {
-                    DataStore& store = context.store();
-                    if (store.state().requests().contactsLookup == lookup) {
-                        store.dispatch(DataActions::UpdateContacts { names });
+                    DataStore* store = context.store();
+                    if (store && store->state().requests().contactsLookup == lookup) {
+                        store->dispatch(DataActions::UpdateContacts { names });
                     }
                 });
             } } };
