@@ -261,6 +261,48 @@ TEST_F(FlipPhotoCasesTest, savesThatCannotHappenOrFailKeepThePair)
     QFile::remove(blocker.fileName());
 }
 
+// The end of a save comes after the state with the full pair is published: the "ToggleDown"
+// sound, then the pair is emptied. A pair picked before the end came is left alone, silently.
+TEST_F(FlipPhotoCasesTest, theEndOfASavePlaysTheSoundAndEmptiesOnlyThePairItSaved)
+{
+    const DataState edited = editedPair();
+    const QDir desktop(Paths::desktop());
+    const struct {
+        const char* what;
+        std::optional<DataAction> before; // dispatched after the save, before its end comes
+        QStringList sounds;
+        bool emptied;
+    } cases[] = {
+        { "nothing in between", std::nullopt, { "ToggleDown" }, true },
+        { "another front", DataAction(SelectPrimaryPhoto { url("bergen.jpg") }), {}, false },
+        { "the same front again", DataAction(SelectPrimaryPhoto { url("oslo.jpg") }), {}, false },
+    };
+    for (const auto& each : cases) {
+        services_.sounds.clear();
+        DataStore store(reducer_, edited);
+        context_.attach(store);
+        store.dispatch(SaveFlipPhotosWithMetadata {});
+        EXPECT_TRUE(store.state().active()->imageEditing()->hasBothPhotos()) << each.what;
+        EXPECT_TRUE(services_.sounds.isEmpty()) << each.what;
+        if (each.before) {
+            store.dispatch(*each.before);
+        }
+        const ImageEditingDataRef beforeTheEnd = store.state().active()->imageEditing();
+        const std::string output = capturedOutput([&] { runFollowUps(); });
+        EXPECT_EQ(services_.sounds, each.sounds) << each.what;
+        const ImageEditingDataRef& pair = store.state().active()->imageEditing();
+        if (each.emptied) {
+            EXPECT_FALSE(pair->primaryPhoto() || pair->secondaryPhoto() || pair->metadata()) << each.what;
+        } else {
+            EXPECT_EQ(pair, beforeTheEnd) << each.what;
+            EXPECT_NE(output.find("The flip photos changed after the save; they stay as they are"), std::string::npos)
+                << each.what << output;
+        }
+        QFile::remove(desktop.filePath("oslo MultiPage.tif"));
+        context_.attach(followUps_);
+    }
+}
+
 // With rename by date on, a pair without a date is saved under the front's own name.
 TEST_F(FlipPhotoCasesTest, renameByDateWithoutADateKeepsTheFrontsName)
 {
