@@ -91,6 +91,29 @@ TEST_F(FlipPhotoCasesTest, frameReportsTheCommandBeforeItsCaseAndTheStateAfterIt
     EXPECT_FALSE(Database::defaultDatabase().first<SettingsStorage>());
 }
 
+// What an effect prints comes after the command and before the new state; its follow-ups come
+// after the dispatch, when the queue runs.
+TEST_F(FlipPhotoCasesTest, frameRunsTheEffectsBeforeTheStateAndTheFollowUpsAfterIt)
+{
+    DataStore store(reducer_, editedPair());
+    context_.attach(store);
+    const QString output
+        = QString::fromStdString(capturedOutput([&] { store.dispatch(SaveFlipPhotosWithMetadata {}); }));
+    const QStringList lines = output.split('\n');
+    const qsizetype receivedAt = lines.indexOf("received data action: saveFlipPhotosWithMetadata");
+    const qsizetype effectAt = lines.indexOf(QRegularExpression("^Saved the flip photos to .*"));
+    const qsizetype stateAt = lines.indexOf(QRegularExpression("^got state: <DataState $"));
+    ASSERT_GE(receivedAt, 0) << output.toStdString();
+    EXPECT_LT(receivedAt, effectAt) << output.toStdString();
+    EXPECT_LT(effectAt, stateAt) << output.toStdString();
+    EXPECT_FALSE(output.contains("clearFlipPhotos"));
+
+    const QString later = QString::fromStdString(capturedOutput([&] { runFollowUps(); }));
+    EXPECT_TRUE(later.contains("received data action: clearFlipPhotos")) << later.toStdString();
+    QFile::remove(QDir(Paths::desktop()).filePath("oslo MultiPage.tif"));
+    context_.attach(followUps_);
+}
+
 // Picking or clearing the back, or picking the same front again, keeps the user's edits.
 TEST_F(FlipPhotoCasesTest, editsStayWhileTheFrontIsUnchanged)
 {
