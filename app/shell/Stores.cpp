@@ -1,9 +1,17 @@
 #include "shell/Stores.h"
 
+#include "AppLogic/Data/RootFolders.h"
+#include "AppLogic/Reducers/ContactsLookup.h"
 #include "AppLogic/Reducers/DataReducer.h"
 #include "AppLogic/Reducers/FolderGalleryCases.h"
-#include "AppLogic/Reducers/FollowUps.h"
+#include "AppLogic/Reducers/ListFiles.h"
+#include "AppLogic/Reducers/SettingsPersistence.h"
 #include "Model/GalleryItem.h"
+#include "base/Analytics.h"
+#include "base/MainQueue.h"
+#include "base/NamedSound.h"
+#include "eventtext/VXEventParser.h"
+#include "geocoder/VXGeocoder.h"
 #include "shell/FileLogger.h"
 #include "shell/Integration.h"
 #include "shell/config/Settings.h"
@@ -12,27 +20,85 @@ template class Store<InterfaceState, InterfaceAction>;
 
 namespace {
 
+// The description parser: each parse makes a parser that replaces the one made before. A parser
+// replaced while it parses keeps itself alive until its completion has run.
+DescriptionParserService programDescriptionParser()
+{
+    auto slot = std::make_shared<std::shared_ptr<VXEventParser>>();
+    return { Settings::program().textRecognitionConfig,
+        [slot](const std::shared_ptr<VXTextRecognitionConfig>& configuration,
+            const std::shared_ptr<const VXPeopleEntitled>& entitled, const QString& text,
+            DescriptionParserService::Completion completion) {
+            *slot = VXEventParser::parserUsingConfiguration(configuration, entitled);
+            if (!*slot) {
+                return false;
+            }
+            (*slot)->parseText(text,
+                [completion = std::move(completion)](
+                    std::shared_ptr<const VXParserResult> result, std::shared_ptr<const void>) { completion(result); });
+            return true;
+        } };
+}
+
 // The data store with what it needs set up before its first state is read; its follow-ups come
 // back to it.
 struct ProgramDataStore {
     ProgramDataStore()
-        : store(makeStore())
+        : context(programDataServices())
+        , store(makeStore(context))
     {
-        ReducerCases::setProgramStore(store);
+        context.attach(store);
     }
 
-    static DataStore makeStore()
+    static DataStore makeStore(DataEffectContext& context)
     {
         GalleryItem::setThumbnailDimension(Settings::gallery().thumbnailDimension);
-        DataStore::Reducer reducer = dataReducer();
-        DataState state = initialDataState(
-            [](const QStringList& names) { dataStore().dispatch(DataActions::UpdateContacts { names }); });
+        DataStore::Reducer reducer = makeDataReducer(context);
+        DataState state = initialDataState(context.services(), [](const QStringList& names) {
+            DataStore& store = dataStore();
+            if (store.state().requests().contactsLookup == 0) {
+                store.dispatch(DataActions::UpdateContacts { names });
+            }
+        });
         return DataStore(std::move(reducer), std::move(state));
     }
 
+    DataEffectContext context;
     DataStore store;
 };
 
+}
+
+DataServices programDataServices()
+{
+    const PlacesSettings& places = Settings::places();
+    const PeopleSettings& people = Settings::people();
+    return {
+        .mainQueue = [](std::function<void()> block) { MainQueue::async(std::move(block)); },
+        .geocode =
+            [](const QString& address, std::function<void(std::vector<VXTarnvelRef>)> answer) {
+                VXGeocoder::shared().geocodeAddress(address, VXGeocoder::webService,
+                    [answer = std::move(answer)](std::vector<VXTarnvelRef> records, std::optional<VXGeocoderError>) {
+                        answer(std::move(records));
+                    });
+            },
+        .readTags = &readImageMetadata,
+        .writeTags = tagServiceWriter(),
+        .listFiles = { { places.fileName, people.peopleFileName, people.relationshipsFileName, people.gedcomFileName },
+            &ListFiles::loadTextList, &ListFiles::loadPlaces, &ListFiles::saveTextFile },
+        .settingsRecord = { &SettingsPersistence::loadSettingsData, &SettingsPersistence::persistSettingsData,
+            &SettingsPersistence::loadContactsAuthorization, &SettingsPersistence::storeContactsAuthorization },
+        .rootFolders = { &RootFolders::storeRootFolder, &RootFolders::deleteStoredRootFolder },
+        .lookUpContacts =
+            [](std::function<void(const QStringList&)> deliver) {
+                ContactsLookup::lookUpNames(
+                    ContactsLookup::contactStore(),
+                    [](std::function<void()> block) { MainQueue::async(std::move(block)); }, std::move(deliver));
+            },
+        .descriptionParser = programDescriptionParser(),
+        .playSound = [](const QString& name) { NamedSound::play(name); },
+        .trackUsageEvent = [](const QString& name) { UsageReporter::trackEvent(name); },
+    };
 }
 
 // The stores live for the whole run and are never destroyed: objects that outlive them at exit

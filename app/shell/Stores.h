@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppLogic/Intents/User.h"
+#include "AppLogic/Reducers/DataEffects.h"
 #include "AppLogic/Reducers/DataStore.h"
 #include "AppLogic/Reducers/InterfaceReducer.h"
 
@@ -12,8 +13,16 @@ class FileLogger;
 // The program's stores: the one place where the logic meets the program's configuration and
 // services. Each store is made on first use and kept until the process ends. Main thread.
 
-// The data store with the data reducer and the first state read by `initialDataState`; its
-// contact names arrive as `updateContacts`, and the reducer's follow-ups come back to it.
+// The services of the program's data reducer: the main queue, the shared geocoder's web
+// service, the tag service's read and write, the list files of the settings folder with the
+// configured names, the settings record and the root folders of the default database, the
+// address books, the description parser with the program's recognition configuration, the named
+// sounds and the usage reporter.
+DataServices programDataServices();
+
+// The data store with the data reducer over `programDataServices` and the first state read by
+// `initialDataState`; its contact names arrive as `updateContacts`, and the reducer's
+// follow-ups come back to it.
 DataStore& dataStore();
 
 // The interface store with the interface reducer, starting from initialInterfaceState().

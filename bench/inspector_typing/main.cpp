@@ -10,6 +10,7 @@
 #include "AppLogic/Reducers/DataReducer.h"
 #include "AppLogic/Reducers/InterfaceReducer.h"
 #include "shell/FileLogger.h"
+#include "shell/Stores.h"
 #include "ui/panels/InspectorPanelF.h"
 #include "ui/widgets/PeopleTokenField.h"
 #include "ui/widgets/SourceLineEdit.h"
@@ -152,7 +153,9 @@ int main(int argc, char* argv[])
     const QStringList everyone = names();
     QTemporaryDir logs;
     FileLogger logger(FileLogger::Options { logs.path(), {}, [] { return QDateTime::currentDateTime(); }, 5000 });
-    DataStore store(dataReducer(), startState(everyone));
+    DataEffectContext effects(programDataServices());
+    DataStore store(makeDataReducer(effects), startState(everyone));
+    effects.attach(store);
     InterfaceStore interface(&interfaceReducer, initialInterfaceState());
     ObservableVariable<InterfaceStatelessAction> stateless(InterfaceStatelessAction::initial);
     const IntentTargets targets { store, interface, stateless, [&logger] { return logger.logsFolderURL(); }, [] {} };
@@ -204,7 +207,9 @@ int main(int argc, char* argv[])
             }
         }
 
-        DataStore unwatched(dataReducer(), startState(everyone));
+        DataEffectContext unwatchedEffects(programDataServices());
+        DataStore unwatched(makeDataReducer(unwatchedEffects), startState(everyone));
+        unwatchedEffects.attach(unwatched);
         for (int index = 0; index < fieldEdits; ++index) {
             const ReadableMetadataRef next = unwatched.state().active()->imageEditing()->metadata()->withCity(
                 QStringLiteral("Edit %1").arg(index));

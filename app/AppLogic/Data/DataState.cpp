@@ -233,7 +233,7 @@ GalleryItemList previewGalleryItems(const GalleryItemSet& selected, const Galler
 }
 
 DataState::DataState(FoldersDataRef folders, GalleryDataRef gallery, GlobalImagesDataRef globalImages,
-    ActiveDataRef active, PlacesDataRef places, PeopleDataRef people, SettingsDataRef settings)
+    ActiveDataRef active, PlacesDataRef places, PeopleDataRef people, SettingsDataRef settings, RequestNumbers requests)
     : folders_(std::move(folders))
     , gallery_(std::move(gallery))
     , globalImages_(std::move(globalImages))
@@ -241,6 +241,7 @@ DataState::DataState(FoldersDataRef folders, GalleryDataRef gallery, GlobalImage
     , places_(std::move(places))
     , people_(std::move(people))
     , settings_(std::move(settings))
+    , requests_(requests)
 {
     derive();
 }
@@ -250,7 +251,14 @@ DataState DataState::copyWith(const DataStateChanges& changes) const
     return DataState(changes.folders ? changes.folders : folders_, changes.gallery ? changes.gallery : gallery_,
         changes.globalImages ? changes.globalImages : globalImages_, changes.active ? changes.active : active_,
         changes.places ? changes.places : places_, changes.people ? changes.people : people_,
-        changes.settings ? changes.settings : settings_);
+        changes.settings ? changes.settings : settings_, changes.requests.value_or(requests_));
+}
+
+DataState DataState::withRequests(const RequestNumbers& requests) const
+{
+    DataState copy = *this;
+    copy.requests_ = requests;
+    return copy;
 }
 
 void DataState::derive()

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -196,6 +197,18 @@ using PlaceSearchDataRef = std::shared_ptr<const PlaceSearchData>;
 using PlacesDataRef = std::shared_ptr<const PlacesData>;
 using PeopleDataRef = std::shared_ptr<const PeopleData>;
 
+// The numbers of the newest requests whose answers come back later. An answer carries the number
+// its request had; it counts only while that number is still the newest here.
+struct RequestNumbers {
+    std::uint64_t locationSearch = 0; // location searches
+    std::uint64_t placeChoice = 0;    // places chosen for the pair's metadata
+    std::uint64_t parse = 0;          // description parses
+    std::uint64_t contactsLookup = 0; // contact-name lookups (switching lookup off starts a new number)
+    std::uint64_t flipPhotoPair = 0;  // advances with every new pair object; the end of a save checks it
+
+    bool operator==(const RequestNumbers&) const = default;
+};
+
 // The parts a copy of the state replaces; a part left empty is carried over.
 struct DataStateChanges {
     FoldersDataRef folders {};
@@ -205,21 +218,24 @@ struct DataStateChanges {
     PlacesDataRef places {};
     PeopleDataRef people {};
     SettingsDataRef settings {};
+    std::optional<RequestNumbers> requests {};
 };
 
-// The state of the data store: seven shared parts and two values derived from them. Copying a
-// state copies the references.
+// The state of the data store: seven shared parts, two values derived from them and the request
+// numbers (not part of the description). Copying a state copies the references.
 class DataState {
 public:
     using PreviewGalleryItems = std::function<GalleryItemList()>;
 
     // Only for the first state; every later state comes from copyWith. No part may be null.
     DataState(FoldersDataRef folders, GalleryDataRef gallery, GlobalImagesDataRef globalImages, ActiveDataRef active,
-        PlacesDataRef places, PeopleDataRef people, SettingsDataRef settings);
+        PlacesDataRef places, PeopleDataRef people, SettingsDataRef settings, RequestNumbers requests = {});
 
     // A new state with the given parts and the other parts of this one (the same objects);
     // the derived values are computed anew, also when no part is given.
     DataState copyWith(const DataStateChanges& changes = {}) const;
+    // This state with other request numbers: the same parts and derived values.
+    DataState withRequests(const RequestNumbers& requests) const;
 
     const FoldersDataRef& folders() const { return folders_; }
     const GalleryDataRef& gallery() const { return gallery_; }
@@ -228,6 +244,7 @@ public:
     const PlacesDataRef& places() const { return places_; }
     const PeopleDataRef& people() const { return people_; }
     const SettingsDataRef& settings() const { return settings_; }
+    const RequestNumbers& requests() const { return requests_; }
 
     // The gallery items minus the tagged ones while they are hidden, in natural order.
     const GalleryItemList& displayedGalleryItems() const { return *displayedGalleryItems_; }
@@ -250,6 +267,7 @@ private:
     PlacesDataRef places_;
     PeopleDataRef people_;
     SettingsDataRef settings_;
+    RequestNumbers requests_;
     std::shared_ptr<const GalleryItemList> displayedGalleryItems_;
     PreviewGalleryItems previewGalleryItemsBlock_;
 };

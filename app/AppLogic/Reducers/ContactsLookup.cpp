@@ -2,9 +2,7 @@
 
 #include "AppLogic/Reducers/SettingsPersistence.h"
 #include "base/Console.h"
-#include "base/MainQueue.h"
 
-#include <cstdint>
 #include <utility>
 
 namespace {
@@ -24,25 +22,16 @@ std::function<ContactStore()>& storeMaker()
     return makeStore;
 }
 
-// The number of the newest lookup; older lookups deliver nothing.
-std::uint64_t& newestLookup()
-{
-    static std::uint64_t number = 0;
-    return number;
-}
-
 // On the main queue: stores the answer to the question, when there was one, then hands the
-// names on while the lookup is the newest.
-void finishOnMainQueue(std::uint64_t lookup, std::optional<ContactsAuthorizationStatus> answer,
+// names on.
+void finishOnMainQueue(const ContactsLookup::MainQueue& mainQueue, std::optional<ContactsAuthorizationStatus> answer,
     const ContactsLookup::NamesDelivery& deliver, QStringList names)
 {
-    MainQueue::async([lookup, answer, deliver, names = std::move(names)] {
+    mainQueue([answer, deliver, names = std::move(names)] {
         if (answer) {
             SettingsPersistence::storeContactsAuthorization(*answer);
         }
-        if (lookup == newestLookup()) {
-            deliver(names);
-        }
+        deliver(names);
     });
 }
 
@@ -63,15 +52,14 @@ void ContactsLookup::useAccessQuestion(ContactStore::AccessQuestion question)
     accessQuestion() = std::move(question);
 }
 
-void ContactsLookup::lookUpNames(const ContactStore& store, NamesDelivery deliver)
+void ContactsLookup::lookUpNames(const ContactStore& store, const MainQueue& mainQueue, NamesDelivery deliver)
 {
-    const std::uint64_t lookup = ++newestLookup();
     if (store.authorizationStatus() == ContactsAuthorizationStatus::authorized) {
-        finishOnMainQueue(lookup, std::nullopt, deliver, fetchContactNames(store));
+        finishOnMainQueue(mainQueue, std::nullopt, deliver, fetchContactNames(store));
         return;
     }
     const bool asksTheUser = store.authorizationStatus() == ContactsAuthorizationStatus::notDetermined;
-    store.requestAccess([store, lookup, asksTheUser, deliver = std::move(deliver)](
+    store.requestAccess([store, mainQueue, asksTheUser, deliver = std::move(deliver)](
                             bool granted, const std::optional<ContactsError>& error) {
         if (error) {
             printLine(QStringLiteral("failed to fetch contacts, error: ") + error->message);
@@ -80,11 +68,6 @@ void ContactsLookup::lookUpNames(const ContactStore& store, NamesDelivery delive
         if (asksTheUser && !error) {
             answer = granted ? ContactsAuthorizationStatus::authorized : ContactsAuthorizationStatus::denied;
         }
-        finishOnMainQueue(lookup, answer, deliver, granted ? fetchContactNames(store) : QStringList {});
+        finishOnMainQueue(mainQueue, answer, deliver, granted ? fetchContactNames(store) : QStringList {});
     });
-}
-
-void ContactsLookup::cancelLookups()
-{
-    ++newestLookup();
 }

@@ -24,12 +24,12 @@ public:
     // Without a question access is refused, and asked again next time.
     static void useAccessQuestion(ContactStore::AccessQuestion question);
 
+    // Runs a block on the main thread, after everything queued before it.
+    using MainQueue = std::function<void(std::function<void()> block)>;
+
     // With access granted, fetches the names at once on this thread; otherwise asks for access
     // and fetches on the answering thread, or gives no names when access was refused. An answer
     // to the question is stored in the settings record. The names reach `deliver` through the
-    // main queue, after this call has returned, unless a newer lookup was started or the lookups
-    // were cancelled in the meantime.
-    static void lookUpNames(const ContactStore& store, NamesDelivery deliver);
-    // Drops the names of every lookup still running.
-    static void cancelLookups();
+    // main queue, after this call has returned.
+    static void lookUpNames(const ContactStore& store, const MainQueue& mainQueue, NamesDelivery deliver);
 };

@@ -2,85 +2,106 @@
 
 #include "AppLogic/Actions/DataAction.h"
 #include "AppLogic/Data/DataState.h"
+#include "AppLogic/Reducers/DataEffects.h"
 
 #include <optional>
 #include <type_traits>
 #include <variant>
 
-// The data reducer's cases: one overload per command, each case group in its own file. The
+// The data reducer's cases: one overload per command, each case group in its own file. A case
+// returns the next state and the effects it asks for; a case that reads something to compute the
+// next state (a front photo's tags, a list file, the tags it writes) is given the services. The
 // reducer visits every command with them, so a command without a case does not compile.
 namespace DataCases {
 
 // Flip photos.
-DataState reduceCase(const DataActions::SelectPrimaryPhoto& command, const DataState& state);
-DataState reduceCase(const DataActions::SelectSecondaryPhoto& command, const DataState& state);
-DataState reduceCase(const DataActions::UpdateMetadata& command, const DataState& state);
-DataState reduceCase(const DataActions::ClearFlipPhotos& command, const DataState& state);
-DataState reduceCase(const DataActions::LoadActiveGalleryItemMetadata& command, const DataState& state);
-DataState reduceCase(const DataActions::SaveFlipPhotosWithMetadata& command, const DataState& state);
+DataReduction reduceCase(
+    const DataActions::SelectPrimaryPhoto& command, const DataState& state, const DataServices& services);
+DataReduction reduceCase(
+    const DataActions::SelectSecondaryPhoto& command, const DataState& state, const DataServices& services);
+DataReduction reduceCase(const DataActions::UpdateMetadata& command, const DataState& state);
+DataReduction reduceCase(const DataActions::ClearFlipPhotos& command, const DataState& state);
+DataReduction reduceCase(const DataActions::LoadActiveGalleryItemMetadata& command, const DataState& state);
+DataReduction reduceCase(const DataActions::SaveFlipPhotosWithMetadata& command, const DataState& state);
 
 // Folders and gallery.
-DataState reduceCase(const DataActions::ActivateFolder& command, const DataState& state);
-DataState reduceCase(const DataActions::DeleteRootFolder& command, const DataState& state);
-DataState reduceCase(const DataActions::AppendRootFolder& command, const DataState& state);
-DataState reduceCase(const DataActions::SelectGalleryItems& command, const DataState& state);
-DataState reduceCase(const DataActions::DeselectGalleryItems& command, const DataState& state);
-DataState reduceCase(const DataActions::HideTaggedItems& command, const DataState& state);
-DataState reduceCase(const DataActions::DeactivateFolder& command, const DataState& state);
+DataReduction reduceCase(const DataActions::ActivateFolder& command, const DataState& state);
+DataReduction reduceCase(
+    const DataActions::DeleteRootFolder& command, const DataState& state, const DataServices& services);
+DataReduction reduceCase(
+    const DataActions::AppendRootFolder& command, const DataState& state, const DataServices& services);
+DataReduction reduceCase(const DataActions::SelectGalleryItems& command, const DataState& state);
+DataReduction reduceCase(const DataActions::DeselectGalleryItems& command, const DataState& state);
+DataReduction reduceCase(const DataActions::HideTaggedItems& command, const DataState& state);
+DataReduction reduceCase(const DataActions::DeactivateFolder& command, const DataState& state);
 
 // Places and the location search.
-DataState reduceCase(const DataActions::UpdatePlaceLocation& command, const DataState& state);
-DataState reduceCase(const DataActions::UpdatePlaces& command, const DataState& state);
-DataState reduceCase(const DataActions::AppendUserPlaceToMetadata& command, const DataState& state);
-DataState reduceCase(const DataActions::UpdateSearchPlaces& command, const DataState& state);
-DataState reduceCase(const DataActions::InitiateLocationSearch& command, const DataState& state);
-DataState reduceCase(const DataActions::CompleteLocationSearch& command, const DataState& state);
-DataState reduceCase(const DataActions::ReloadPlaces& command, const DataState& state);
-DataState reduceCase(const DataActions::SavePlaces& command, const DataState& state);
-DataState reduceCase(const DataActions::AppendActivePlaceToPlaces& command, const DataState& state);
-DataState reduceCase(const DataActions::AppendActivePlaceToMetadata& command, const DataState& state);
+DataReduction reduceCase(const DataActions::UpdatePlaceLocation& command, const DataState& state);
+DataReduction reduceCase(const DataActions::UpdatePlaces& command, const DataState& state);
+DataReduction reduceCase(const DataActions::AppendUserPlaceToMetadata& command, const DataState& state);
+DataReduction reduceCase(const DataActions::UpdateSearchPlaces& command, const DataState& state);
+DataReduction reduceCase(const DataActions::InitiateLocationSearch& command, const DataState& state);
+DataReduction reduceCase(const DataActions::CompleteLocationSearch& command, const DataState& state);
+DataReduction reduceCase(
+    const DataActions::ReloadPlaces& command, const DataState& state, const DataServices& services);
+DataReduction reduceCase(const DataActions::SavePlaces& command, const DataState& state);
+DataReduction reduceCase(const DataActions::AppendActivePlaceToPlaces& command, const DataState& state);
+DataReduction reduceCase(const DataActions::AppendActivePlaceToMetadata& command, const DataState& state);
 
 // People, contacts and settings.
-DataState reduceCase(const DataActions::UpdatePeople& command, const DataState& state);
-DataState reduceCase(const DataActions::UpdatePeopleGedcom& command, const DataState& state);
-DataState reduceCase(const DataActions::UpdateRelationships& command, const DataState& state);
-DataState reduceCase(const DataActions::UpdateContacts& command, const DataState& state);
-DataState reduceCase(const DataActions::ReloadPeople& command, const DataState& state);
-DataState reduceCase(const DataActions::ReloadRelationships& command, const DataState& state);
-DataState reduceCase(const DataActions::SavePeople& command, const DataState& state);
-DataState reduceCase(const DataActions::SaveRelationships& command, const DataState& state);
-DataState reduceCase(const DataActions::SaveGedcomPeople& command, const DataState& state);
-DataState reduceCase(const DataActions::HandleContactsLookupState& command, const DataState& state);
-DataState reduceCase(const DataActions::UpdateImageTypes& command, const DataState& state);
-DataState reduceCase(const DataActions::UpdateMakeCopy& command, const DataState& state);
-DataState reduceCase(const DataActions::UpdateRenameUsingDateFormat& command, const DataState& state);
-DataState reduceCase(const DataActions::UpdateSaveImageLocation& command, const DataState& state);
-DataState reduceCase(const DataActions::UpdateBackupFolder& command, const DataState& state);
-DataState reduceCase(const DataActions::SaveMetedataToSelectedGalleryItems& command, const DataState& state);
+DataReduction reduceCase(const DataActions::UpdatePeople& command, const DataState& state);
+DataReduction reduceCase(const DataActions::UpdatePeopleGedcom& command, const DataState& state);
+DataReduction reduceCase(const DataActions::UpdateRelationships& command, const DataState& state);
+DataReduction reduceCase(const DataActions::UpdateContacts& command, const DataState& state);
+DataReduction reduceCase(const DataActions::ReloadPeople& command, const DataState& state);
+DataReduction reduceCase(const DataActions::ReloadRelationships& command, const DataState& state);
+DataReduction reduceCase(const DataActions::SavePeople& command, const DataState& state);
+DataReduction reduceCase(const DataActions::SaveRelationships& command, const DataState& state);
+DataReduction reduceCase(const DataActions::SaveGedcomPeople& command, const DataState& state);
+DataReduction reduceCase(const DataActions::HandleContactsLookupState& command, const DataState& state);
+DataReduction reduceCase(const DataActions::UpdateImageTypes& command, const DataState& state);
+DataReduction reduceCase(const DataActions::UpdateMakeCopy& command, const DataState& state);
+DataReduction reduceCase(const DataActions::UpdateRenameUsingDateFormat& command, const DataState& state);
+DataReduction reduceCase(const DataActions::UpdateSaveImageLocation& command, const DataState& state);
+DataReduction reduceCase(const DataActions::UpdateBackupFolder& command, const DataState& state);
+DataReduction reduceCase(const DataActions::SaveMetedataToSelectedGalleryItems& command, const DataState& state,
+    const DataServices& services);
 
 // Descriptions.
-DataState reduceCase(const DataActions::InitiateImageDescriptionParsing& command, const DataState& state);
-DataState reduceCase(const DataActions::CompleteImageDescriptionParsing& command, const DataState& state);
-DataState reduceCase(const DataActions::SelectReusedDataForDescription& command, const DataState& state);
-DataState reduceCase(const DataActions::ApplyImageDescription& command, const DataState& state);
+DataReduction reduceCase(const DataActions::InitiateImageDescriptionParsing& command, const DataState& state);
+DataReduction reduceCase(const DataActions::CompleteImageDescriptionParsing& command, const DataState& state);
+DataReduction reduceCase(const DataActions::SelectReusedDataForDescription& command, const DataState& state);
+DataReduction reduceCase(const DataActions::ApplyImageDescription& command, const DataState& state);
 
-// The next state: the case of the command.
-inline DataState reduce(const DataAction& action, const DataState& state)
+// The case of one command.
+template <class Command>
+DataReduction reduceCommand(const Command& command, const DataState& state, const DataServices& services)
 {
-    return std::visit([&state](const auto& command) { return reduceCase(command, state); },
+    if constexpr (requires { reduceCase(command, state, services); }) {
+        return reduceCase(command, state, services);
+    } else {
+        return reduceCase(command, state);
+    }
+}
+
+// The next state and the effects: the case of the command.
+inline DataReduction reduce(const DataAction& action, const DataState& state, const DataServices& services)
+{
+    return std::visit([&](const auto& command) { return reduceCommand(command, state, services); },
         static_cast<const DataActionCases&>(action));
 }
 
 // The commands of one case group.
 template <class... Commands>
 struct CaseGroup {
-    // The next state for a command of the group; none for every other command.
-    static std::optional<DataState> reduce(const DataAction& action, const DataState& state)
+    // The case of a command of the group; none for every other command.
+    static std::optional<DataReduction> reduce(
+        const DataAction& action, const DataState& state, const DataServices& services)
     {
         return std::visit(
-            [&state](const auto& command) -> std::optional<DataState> {
+            [&](const auto& command) -> std::optional<DataReduction> {
                 if constexpr ((std::is_same_v<std::remove_cvref_t<decltype(command)>, Commands> || ...)) {
-                    return reduceCase(command, state);
+                    return reduceCommand(command, state, services);
                 } else {
                     return std::nullopt;
                 }
@@ -109,19 +130,24 @@ using DescriptionCases
     = DataCases::CaseGroup<DataActions::InitiateImageDescriptionParsing, DataActions::CompleteImageDescriptionParsing,
         DataActions::SelectReusedDataForDescription, DataActions::ApplyImageDescription>;
 
-inline std::optional<DataState> reduceFlipPhotoCases(const DataAction& action, const DataState& state)
+// The cases of each group, for the tests that run a group apart from the reducer.
+inline std::optional<DataReduction> reduceFlipPhotoCases(
+    const DataAction& action, const DataState& state, const DataServices& services)
 {
-    return FlipPhotoCases::reduce(action, state);
+    return FlipPhotoCases::reduce(action, state, services);
 }
-inline std::optional<DataState> reducePlaceCases(const DataAction& action, const DataState& state)
+inline std::optional<DataReduction> reducePlaceCases(
+    const DataAction& action, const DataState& state, const DataServices& services)
 {
-    return PlaceCases::reduce(action, state);
+    return PlaceCases::reduce(action, state, services);
 }
-inline std::optional<DataState> reducePeopleAndSettingsCases(const DataAction& action, const DataState& state)
+inline std::optional<DataReduction> reducePeopleAndSettingsCases(
+    const DataAction& action, const DataState& state, const DataServices& services)
 {
-    return PeopleAndSettingsCases::reduce(action, state);
+    return PeopleAndSettingsCases::reduce(action, state, services);
 }
-inline std::optional<DataState> reduceDescriptionCases(const DataAction& action, const DataState& state)
+inline std::optional<DataReduction> reduceDescriptionCases(
+    const DataAction& action, const DataState& state, const DataServices& services)
 {
-    return DescriptionCases::reduce(action, state);
+    return DescriptionCases::reduce(action, state, services);
 }

@@ -1,36 +1,39 @@
 #include "AppLogic/Reducers/DataStore.h"
 
-#include "AppLogic/Reducers/ContactsLookup.h"
-#include "AppLogic/Reducers/ListFiles.h"
-#include "AppLogic/Reducers/SettingsPersistence.h"
-#include "shell/config/Settings.h"
+#include "AppLogic/Reducers/DataServices.h"
 
 template class Store<DataState, DataAction>;
 
-DataState initialDataState(const ContactsDelivery& deliverContacts)
+namespace {
+
+// The people list files, no contacts yet.
+PeopleDataRef loadPeopleData(const ListFileService& files)
+{
+    const QString peopleStart = QStringLiteral("Start parcing people string");
+    const QString peopleEnd = QStringLiteral("End parcing people string");
+    QStringList people = files.loadTextList(files.names.people, peopleStart, peopleEnd);
+    QStringList peopleGedcom = files.loadTextList(files.names.gedcom, peopleStart, peopleEnd);
+    QStringList relationships = files.loadTextList(files.names.relationships,
+        QStringLiteral("Start parcing relationships string"), QStringLiteral("End parcing relationships string"));
+    return std::make_shared<const PeopleData>(
+        std::move(people), QStringList {}, std::move(relationships), std::move(peopleGedcom));
+}
+
+}
+
+DataState initialDataState(const DataServices& services, const ContactsDelivery& deliverContacts)
 {
     FoldersDataRef folders = FoldersData::loadRootFolders();
     auto gallery = std::make_shared<const GalleryData>(GalleryItemSet {});
     auto globalImages = std::make_shared<const GlobalImagesData>(true, GalleryItemSet {});
     ActiveDataRef active = ActiveData::empty();
-    PlacesDataRef places = loadPlacesData(Settings::places().fileName);
-    PeopleDataRef people = loadPeopleData(deliverContacts);
-    SettingsDataRef settings = SettingsPersistence::loadSettingsData();
+    const ListFileService& files = services.listFiles;
+    auto places = std::make_shared<const PlacesData>(files.loadPlaces(files.names.places));
+    PeopleDataRef people = loadPeopleData(files);
+    if (services.settingsRecord.load()->contactsLookupEnabled()) {
+        services.lookUpContacts(deliverContacts);
+    }
+    SettingsDataRef settings = services.settingsRecord.load();
     return DataState(std::move(folders), std::move(gallery), std::move(globalImages), std::move(active),
         std::move(places), std::move(people), std::move(settings));
-}
-
-PlacesDataRef loadPlacesData(const QString& fileName)
-{
-    return std::make_shared<const PlacesData>(ListFiles::loadPlaces(fileName));
-}
-
-PeopleDataRef loadPeopleData(const ContactsDelivery& deliverContacts)
-{
-    PeopleLists lists = ListFiles::loadPeopleLists();
-    if (SettingsPersistence::loadSettingsData()->contactsLookupEnabled()) {
-        ContactsLookup::lookUpNames(ContactsLookup::contactStore(), deliverContacts);
-    }
-    return std::make_shared<const PeopleData>(
-        std::move(lists.people), QStringList {}, std::move(lists.relationships), std::move(lists.peopleGedcom));
 }

@@ -8,19 +8,17 @@
 
 #include <functional>
 
+struct DataServices;
+
 // The store of the data side: folders, gallery, selection, editing work, lists and settings.
 using DataStore = Store<DataState, DataAction>;
 
 // Receives the contact names that a contacts lookup found, on the main queue.
 using ContactsDelivery = std::function<void(const QStringList& names)>;
 
-// The first state, read in this order: the root folders, the places of "Locations.txt", the
-// people lists (with the contacts lookup started when it is on), then the settings record or,
-// at the first start, the default settings (nothing is stored).
-DataState initialDataState(const ContactsDelivery& deliverContacts);
-
-// The places of a list file of the settings folder; empty when it is missing or unreadable.
-PlacesDataRef loadPlacesData(const QString& fileName);
-// "Names.txt", "GEDCOM.txt" and "Relationships.txt", no contacts yet. When the stored settings
-// have contacts lookup on, the names are looked up and handed to `deliverContacts` later.
-PeopleDataRef loadPeopleData(const ContactsDelivery& deliverContacts);
+// The first state, read in this order: the root folders, the places list file, the people list
+// files (with the contacts lookup started when the stored settings have it on; its names go to
+// `deliverContacts` later), then the settings record or, at the first start, the default
+// settings (nothing is stored). Its request numbers start at 0: the contacts lookup started here
+// is number 0.
+DataState initialDataState(const DataServices& services, const ContactsDelivery& deliverContacts);

@@ -1,10 +1,9 @@
 #include "AppLogic/Reducers/DescriptionCases.h"
 
+#include "AppLogic/Reducers/CaseHelpers.h"
 #include "AppLogic/Reducers/DataReducerCases.h"
-#include "AppLogic/Reducers/FollowUps.h"
 #include "base/Console.h"
 #include "eventtext/VXEventParser.h"
-#include "shell/config/Settings.h"
 
 #include <spdlog/spdlog.h>
 
@@ -14,21 +13,6 @@ namespace {
 
 constexpr int parserServiceProvider = 2;
 
-// Parses: only the result of the newest one is taken.
-RequestSequence& parses()
-{
-    static RequestSequence sequence;
-    return sequence;
-}
-
-// The parser made last. A parser replaced here while it parses keeps itself alive until its
-// completion has run.
-std::shared_ptr<VXEventParser>& parserSlot()
-{
-    static std::shared_ptr<VXEventParser> parser;
-    return parser;
-}
-
 template <class Object>
 QString optionalDescription(const std::shared_ptr<Object>& object)
 {
@@ -36,10 +20,10 @@ QString optionalDescription(const std::shared_ptr<Object>& object)
 }
 
 // Queues the parse's description unless a newer parse was started or the pair changed meanwhile.
-void completeParse(std::uint64_t parse, const EditedPair& pair, DescribeDataRef describe)
+void completeParse(DataEffectContext& context, std::uint64_t parse, const EditedPair& pair, DescribeDataRef describe)
 {
-    onFollowUpStore([parse, pair, describe = std::move(describe)](DataStore& store) {
-        if (!parses().isNewest(parse) || editedPair(store.state()) != pair) {
+    context.followUp([parse, pair, describe = std::move(describe)](DataStore& store) {
+        if (store.state().requests().parse != parse || editedPair(store.state()) != pair) {
             return;
         }
         store.dispatch(DataActions::CompleteImageDescriptionParsing {
@@ -63,15 +47,16 @@ DescribeDataRef describeDataFromResult(const std::shared_ptr<const VXParserResul
         text, std::move(place), result ? result->date() : std::nullopt, result ? result->persons() : std::nullopt);
 }
 
-void initiateImageDescriptionParsing(const QString& text, const PeopleData& people, const DataState& state)
+// Starts the parse of the text with the names and relationship words of the people lists.
+void startParse(DataEffectContext& context, std::uint64_t parse, const EditedPair& pair, const QString& text,
+    const PeopleData& people)
 {
-    const std::uint64_t parse = parses().start();
-    const EditedPair pair = editedPair(state);
     if (text.isEmpty()) {
-        completeParse(parse, pair, nullptr);
+        completeParse(context, parse, pair, nullptr);
         return;
     }
-    const std::shared_ptr<VXTextRecognitionConfig>& config = Settings::program().textRecognitionConfig;
+    const DescriptionParserService& parser = context.services().descriptionParser;
+    const std::shared_ptr<VXTextRecognitionConfig>& config = parser.configuration;
     if (config) {
         config->updateEventParserServiceProvider(parserServiceProvider);
         config->updateGeocoderServiceProvider(parserServiceProvider);
@@ -83,17 +68,20 @@ void initiateImageDescriptionParsing(const QString& text, const PeopleData& peop
     if (!config || !entitled) {
         printLine(QStringLiteral("Failed to initialize text parser.\nConfig: %1.\nPeopleEntitled:  %2")
                       .arg(optionalDescription(config), optionalDescription(entitled)));
-        completeParse(parse, pair, nullptr);
+        completeParse(context, parse, pair, nullptr);
         return;
     }
-    parserSlot() = VXEventParser::parserUsingConfiguration(config, entitled);
-    if (!parserSlot()) {
-        return;
-    }
-    parserSlot()->parseText(
-        text, [parse, pair, text](std::shared_ptr<const VXParserResult> result, std::shared_ptr<const void>) {
-            completeParse(parse, pair, describeDataFromResult(result, text));
-        });
+    parser.parse(config, entitled, text, [&context, parse, pair, text](std::shared_ptr<const VXParserResult> result) {
+        completeParse(context, parse, pair, describeDataFromResult(result, text));
+    });
+}
+
+DataReduction initiateImageDescriptionParsing(const QString& text, const DataState& state)
+{
+    const DataState parsing = withRequests(state, [](RequestNumbers& requests) { ++requests.parse; });
+    return { parsing,
+        { [parse = parsing.requests().parse, pair = editedPair(state), text, people = state.people()](
+              DataEffectContext& context) { startParse(context, parse, pair, text, *people); } } };
 }
 
 ActiveDataRef withDescribe(const ActiveData& active, DescribeDataRef describe)
@@ -186,24 +174,23 @@ namespace DataCases {
 
 using namespace DataActions;
 
-DataState reduceCase(const InitiateImageDescriptionParsing& command, const DataState& state)
+DataReduction reduceCase(const InitiateImageDescriptionParsing& command, const DataState& state)
 {
-    initiateImageDescriptionParsing(command.text, *state.people(), state);
-    return state;
+    return initiateImageDescriptionParsing(command.text, state);
 }
 
-DataState reduceCase(const CompleteImageDescriptionParsing& command, const DataState& state)
+DataReduction reduceCase(const CompleteImageDescriptionParsing& command, const DataState& state)
 {
     return state.copyWith(
         { .active = withDescribe(*state.active(), command.describe ? command.describe->shared() : nullptr) });
 }
 
-DataState reduceCase(const SelectReusedDataForDescription& command, const DataState& state)
+DataReduction reduceCase(const SelectReusedDataForDescription& command, const DataState& state)
 {
     return selectReusedData(command, state);
 }
 
-DataState reduceCase(const ApplyImageDescription&, const DataState& state)
+DataReduction reduceCase(const ApplyImageDescription&, const DataState& state)
 {
     return applyImageDescription(state);
 }

@@ -1,22 +1,12 @@
 #include "AppLogic/Reducers/FlipPhotoCases.h"
 
-#include "AppLogic/Reducers/FollowUps.h"
-
+#include "AppLogic/Reducers/CaseHelpers.h"
 #include "AppLogic/Reducers/DataReducerCases.h"
-#include "AppLogic/Reducers/DataStore.h"
 #include "AppLogic/Reducers/PlaceCases.h"
 #include "base/Console.h"
-#include "base/MainQueue.h"
-#include "base/NamedSound.h"
 #include "metadata/MultiPageTiffWriter.h"
 
 namespace {
-
-std::uint64_t& pairSequence()
-{
-    static std::uint64_t sequence = 0;
-    return sequence;
-}
 
 QString urlText(const std::optional<QUrl>& url)
 {
@@ -32,19 +22,21 @@ ReadableMetadataRef emptyMetadata()
 
 // The pair of the two photos. While the front stays the same, the metadata edited so far stays
 // with it; a new front is read. A front that cannot be read starts from empty metadata.
-ImageEditingDataRef pairOf(
-    const ImageEditingDataRef& current, const std::optional<QUrl>& primary, const std::optional<QUrl>& secondary)
+ImageEditingDataRef pairOf(const ImageEditingDataRef& current, const std::optional<QUrl>& primary,
+    const std::optional<QUrl>& secondary, const DataServices& services)
 {
     if (current && primary && current->primaryPhoto() == primary && current->metadata()) {
         return std::make_shared<const ImageEditingData>(primary, secondary, current->metadata());
     }
-    auto pair = std::make_shared<const ImageEditingData>(primary, secondary);
-    if (pair->primaryPhoto() && !pair->metadata()) {
-        printLine(QStringLiteral("Couldn't read the tags of ") + urlText(primary)
-            + QStringLiteral("; its metadata starts empty"));
-        return std::make_shared<const ImageEditingData>(*pair, emptyMetadata());
+    if (!primary) {
+        return std::make_shared<const ImageEditingData>(primary, secondary, nullptr);
     }
-    return pair;
+    if (ReadableMetadataRef read = services.readTags(*primary)) {
+        return std::make_shared<const ImageEditingData>(primary, secondary, std::move(read));
+    }
+    printLine(QStringLiteral("Couldn't read the tags of ") + urlText(primary)
+        + QStringLiteral("; its metadata starts empty"));
+    return std::make_shared<const ImageEditingData>(primary, secondary, emptyMetadata());
 }
 
 // A new active part with the folder and selection as given, and nothing else but the pair.
@@ -73,88 +65,80 @@ namespace DataCases {
 
 using namespace DataActions;
 
-DataState reduceCase(const SelectPrimaryPhoto& command, const DataState& state)
+DataReduction reduceCase(const SelectPrimaryPhoto& command, const DataState& state, const DataServices& services)
 {
-    return withActive(state, {}, pairOf(state.active()->imageEditing(), command.photo, currentSecondary(state)));
+    return withActive(
+        state, {}, pairOf(state.active()->imageEditing(), command.photo, currentSecondary(state), services));
 }
 
-DataState reduceCase(const SelectSecondaryPhoto& command, const DataState& state)
+DataReduction reduceCase(const SelectSecondaryPhoto& command, const DataState& state, const DataServices& services)
 {
-    return withActive(state, {}, pairOf(state.active()->imageEditing(), currentPrimary(state), command.photo));
+    return withActive(
+        state, {}, pairOf(state.active()->imageEditing(), currentPrimary(state), command.photo, services));
 }
 
-DataState reduceCase(const UpdateMetadata& command, const DataState& state)
+DataReduction reduceCase(const UpdateMetadata& command, const DataState& state)
 {
     return ReducerCases::replacingMetadata(state, command.metadata.shared());
 }
 
-DataState reduceCase(const ClearFlipPhotos&, const DataState& state)
+DataReduction reduceCase(const ClearFlipPhotos&, const DataState& state)
 {
     return withActive(state, {}, std::make_shared<const ImageEditingData>(std::nullopt, std::nullopt));
 }
 
-DataState reduceCase(const LoadActiveGalleryItemMetadata&, const DataState& state)
+DataReduction reduceCase(const LoadActiveGalleryItemMetadata&, const DataState& state)
 {
     return withActive(state, state.active()->galleryItems(), nullptr);
 }
 
-DataState reduceCase(const SaveFlipPhotosWithMetadata&, const DataState& state)
+DataReduction reduceCase(const SaveFlipPhotosWithMetadata&, const DataState& state)
 {
-    return saveFlipPhotos(state);
+    return { state, saveFlipPhotos(state) };
 }
 
 }
 
-DataState saveFlipPhotos(const DataState& state)
+std::vector<DataEffect> saveFlipPhotos(const DataState& state)
 {
     const ImageEditingDataRef& pair = state.active()->imageEditing();
     if (!pair || !pair->hasBothPhotos()) {
-        return state;
+        return {};
     }
     const ReadableMetadataRef& readable = pair->metadata();
     if (!readable || !readable->metadata()) {
-        return state;
-    }
-    if (const std::optional<QString> place = ReducerCases::holdSaveForPlaceBeingLocated(state)) {
-        printLine(QStringLiteral("The place \"") + *place
-            + QStringLiteral("\" is still being located; the flip photos are saved once it is in their metadata"));
-        return state;
+        return {};
     }
     const MetadataRef& metadata = readable->metadata();
     const ImageFileSettingsData& imageFile = *state.settings()->imageFile();
     const std::optional<QDateTime> renameDate = imageFile.shouldUseDateFormat() ? metadata->date() : std::nullopt;
-    const std::unique_ptr<MultiPageTiffWriter> writer = MultiPageTiffWriter::make(
-        { *pair->primaryPhoto(), *pair->secondaryPhoto() }, metadata, renameDate, imageFile.saveLocation());
-    if (!writer->write()) {
-        printLine(QStringLiteral("Couldn't save the flip photos ") + urlText(pair->primaryPhoto())
-            + QStringLiteral(" and ") + urlText(pair->secondaryPhoto())
-            + QStringLiteral("; they stay picked for another try"));
-        return state;
-    }
-    printLine(QStringLiteral("Saved the flip photos to ") + urlText(writer->writtenUrl()));
-    const std::uint64_t sequence = FlipPhotoPairSequence::current();
-    MainQueue::async([sequence] { finishFlipPhotoSave(sequence); });
-    return state;
+    return { [front = *pair->primaryPhoto(), back = *pair->secondaryPhoto(), metadata, renameDate,
+                 saveLocation = imageFile.saveLocation(), editing = editedPair(state),
+                 pairNumber = state.requests().flipPhotoPair](DataEffectContext& context) {
+        if (const std::optional<QString> place = ReducerCases::holdSaveForPlaceBeingLocated(context, editing)) {
+            printLine(QStringLiteral("The place \"") + *place
+                + QStringLiteral("\" is still being located; the flip photos are saved once it is in their metadata"));
+            return;
+        }
+        const std::unique_ptr<MultiPageTiffWriter> writer = MultiPageTiffWriter::make(
+            { front, back }, metadata, renameDate, saveLocation, context.services().writeTags);
+        if (!writer->write()) {
+            printLine(QStringLiteral("Couldn't save the flip photos ") + urlText(front) + QStringLiteral(" and ")
+                + urlText(back) + QStringLiteral("; they stay picked for another try"));
+            return;
+        }
+        printLine(QStringLiteral("Saved the flip photos to ") + urlText(writer->writtenUrl()));
+        context.followUp(
+            [&context, pairNumber](DataStore& store) { finishFlipPhotoSave(store, context.services(), pairNumber); });
+    } };
 }
 
-void finishFlipPhotoSave(std::uint64_t pairSequence)
+void finishFlipPhotoSave(DataStore& store, const DataServices& services, std::uint64_t pairNumber)
 {
-    if (pairSequence != FlipPhotoPairSequence::current()) {
+    if (pairNumber != store.state().requests().flipPhotoPair) {
         printLine(QStringLiteral("The flip photos changed after the save; they stay as they are"));
         return;
     }
-    NamedSound::play(QStringLiteral("ToggleDown"));
-    ReducerCases::followUpStore().dispatch(DataActions::ClearFlipPhotos {});
-}
-
-std::uint64_t FlipPhotoPairSequence::current()
-{
-    return pairSequence();
-}
-
-void FlipPhotoPairSequence::advanceWhenReplaced(const DataState& before, const DataState& after)
-{
-    if (before.active()->imageEditing() != after.active()->imageEditing()) {
-        ++pairSequence();
-    }
+    services.playSound(QStringLiteral("ToggleDown"));
+    store.dispatch(DataActions::ClearFlipPhotos {});
 }

@@ -1,24 +1,12 @@
 #pragma once
 
-#include "AppLogic/Data/DataState.h"
+#include "AppLogic/Reducers/DataEffects.h"
 
-#include <cstdint>
-
-// Writes the pair as a new two-page TIFF (front first) tagged with its metadata. On success the
-// end of the save follows on the main queue; a failure is printed and leaves the pair for another
-// try. Always answers the state it was given.
-DataState saveFlipPhotos(const DataState& state);
+// The effect of a save: writes the pair as a new two-page TIFF (front first) tagged with its
+// metadata. On success the end of the save follows on the main queue; a failure is printed and
+// leaves the pair for another try. No effect without both photos and metadata.
+std::vector<DataEffect> saveFlipPhotos(const DataState& state);
 
 // The end of a successful save: the "ToggleDown" sound, then `clearFlipPhotos`. Dropped when the
-// pair has been replaced since the save (`pairSequence` is the pair's number at the save).
-void finishFlipPhotoSave(std::uint64_t pairSequence);
-
-// Numbers the flip-photo pairs: advances with each reduction that replaces the pair object, so
-// that a follow-up made for one pair can tell that it arrived too late.
-class FlipPhotoPairSequence {
-public:
-    FlipPhotoPairSequence() = delete;
-
-    static std::uint64_t current();
-    static void advanceWhenReplaced(const DataState& before, const DataState& after);
-};
+// pair has been replaced since the save (`pairNumber` is the pair's request number at the save).
+void finishFlipPhotoSave(DataStore& store, const DataServices& services, std::uint64_t pairNumber);

@@ -45,16 +45,16 @@ DataState activateFolder(const DataState& state, const FolderItemRef& item)
         .active = std::make_shared<const ActiveData>(item, GalleryItemSet {}, nullptr, nullptr, nullptr) });
 }
 
-DataState deleteRootFolder(const DataState& state, const FolderItemRef& item)
+DataState deleteRootFolder(const DataState& state, const FolderItemRef& item, const RootFolderService& rootFolders)
 {
     const DataState deactivated = state.active()->folder() == item ? deactivateActiveFolder(state) : state;
-    std::vector<FolderItemRef> items = removeRootFolder(item, deactivated.folders()->items());
+    std::vector<FolderItemRef> items = removeRootFolder(item, deactivated.folders()->items(), rootFolders);
     return deactivated.copyWith({ .folders = std::make_shared<const FoldersData>(std::move(items)) });
 }
 
-DataState appendRootFolder(const DataState& state, const QUrl& url)
+DataState appendRootFolder(const DataState& state, const QUrl& url, const RootFolderService& rootFolders)
 {
-    std::optional<std::vector<FolderItemRef>> items = addRootFolder(url, state.folders()->items());
+    std::optional<std::vector<FolderItemRef>> items = addRootFolder(url, state.folders()->items(), rootFolders);
     if (!items) {
         return state;
     }
@@ -89,7 +89,7 @@ namespace DataCases {
 
 using namespace DataActions;
 
-DataState reduceCase(const ActivateFolder& command, const DataState& state)
+DataReduction reduceCase(const ActivateFolder& command, const DataState& state)
 {
     if (!command.item.shared()) {
         printLine(QStringLiteral("activateFolder without a folder; nothing changed"));
@@ -98,39 +98,39 @@ DataState reduceCase(const ActivateFolder& command, const DataState& state)
     return activateFolder(state, command.item.shared());
 }
 
-DataState reduceCase(const DeleteRootFolder& command, const DataState& state)
+DataReduction reduceCase(const DeleteRootFolder& command, const DataState& state, const DataServices& services)
 {
     if (!command.item.shared()) {
         printLine(QStringLiteral("deleteRootFolder without a folder; nothing changed"));
         return state;
     }
-    return deleteRootFolder(state, command.item.shared());
+    return deleteRootFolder(state, command.item.shared(), services.rootFolders);
 }
 
-DataState reduceCase(const AppendRootFolder& command, const DataState& state)
+DataReduction reduceCase(const AppendRootFolder& command, const DataState& state, const DataServices& services)
 {
-    return appendRootFolder(state, command.usingUrl);
+    return appendRootFolder(state, command.usingUrl, services.rootFolders);
 }
 
-DataState reduceCase(const SelectGalleryItems& command, const DataState& state)
+DataReduction reduceCase(const SelectGalleryItems& command, const DataState& state)
 {
     return state.copyWith(
         { .active = activeWithSelection(state, selectionWith(state.active()->galleryItems(), command.items)) });
 }
 
-DataState reduceCase(const DeselectGalleryItems& command, const DataState& state)
+DataReduction reduceCase(const DeselectGalleryItems& command, const DataState& state)
 {
     return state.copyWith(
         { .active = activeWithSelection(state, selectionWithout(state.active()->galleryItems(), command.items)) });
 }
 
-DataState reduceCase(const HideTaggedItems& command, const DataState& state)
+DataReduction reduceCase(const HideTaggedItems& command, const DataState& state)
 {
     return state.copyWith({ .globalImages
         = std::make_shared<const GlobalImagesData>(command.active, state.globalImages()->taggedItems()) });
 }
 
-DataState reduceCase(const DeactivateFolder&, const DataState& state)
+DataReduction reduceCase(const DeactivateFolder&, const DataState& state)
 {
     return deactivateActiveFolder(state);
 }
@@ -166,9 +166,10 @@ DataState deactivateActiveFolder(const DataState& state)
     return state.copyWith({ .gallery = emptyGallery(), .active = ActiveData::empty() });
 }
 
-std::vector<FolderItemRef> removeRootFolder(const FolderItemRef& item, const std::vector<FolderItemRef>& items)
+std::vector<FolderItemRef> removeRootFolder(
+    const FolderItemRef& item, const std::vector<FolderItemRef>& items, const RootFolderService& rootFolders)
 {
-    if (item->realmBacked() && !RootFolders::deleteStoredRootFolder(*item)) {
+    if (item->realmBacked() && !rootFolders.remove(*item)) {
         printLine(QStringLiteral("Couldn't delete the root folder ") + item->path()
             + QStringLiteral(" from the database; it stays in the list"));
         return items;
@@ -179,7 +180,8 @@ std::vector<FolderItemRef> removeRootFolder(const FolderItemRef& item, const std
     return result;
 }
 
-std::optional<std::vector<FolderItemRef>> addRootFolder(const QUrl& url, const std::vector<FolderItemRef>& items)
+std::optional<std::vector<FolderItemRef>> addRootFolder(
+    const QUrl& url, const std::vector<FolderItemRef>& items, const RootFolderService& rootFolders)
 {
     const QString path = url.toLocalFile();
     const QString key = folderKey(path);
@@ -192,7 +194,7 @@ std::optional<std::vector<FolderItemRef>> addRootFolder(const QUrl& url, const s
     auto item = std::make_shared<FolderItem>();
     item->setPath(path);
     item->setBookmark(createBookmark(url));
-    if (!RootFolders::storeRootFolder(*item)) {
+    if (!rootFolders.store(*item)) {
         printLine(QStringLiteral("Couldn't store the root folder ") + path + QStringLiteral(" in the database"));
         return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppLogic/Data/DataState.h"
+#include "AppLogic/Reducers/DataServices.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -16,11 +17,13 @@ DataState deactivateActiveFolder(const DataState& state);
 
 // The items without the very item, in their order, with its record deleted when it is stored.
 // When the record cannot be deleted (printed), the items stay as they are.
-std::vector<FolderItemRef> removeRootFolder(const FolderItemRef& item, const std::vector<FolderItemRef>& items);
+std::vector<FolderItemRef> removeRootFolder(
+    const FolderItemRef& item, const std::vector<FolderItemRef>& items, const RootFolderService& rootFolders);
 
 // The items with a new stored root folder for the URL, sorted. None, with a printed line, when
 // the folder is in the list already or cannot be stored.
-std::optional<std::vector<FolderItemRef>> addRootFolder(const QUrl& url, const std::vector<FolderItemRef>& items);
+std::optional<std::vector<FolderItemRef>> addRootFolder(
+    const QUrl& url, const std::vector<FolderItemRef>& items, const RootFolderService& rootFolders);
 
 // May the file be picked as a front or back scan: a regular file with one of the extensions.
 bool isSupportedImageFile(const QUrl& url, const QStringList& extensions);

@@ -1,7 +1,7 @@
 #include "AppLogic/Reducers/ListFiles.h"
 
 #include "base/Console.h"
-#include "shell/config/Settings.h"
+#include "base/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +49,7 @@ void ListFiles::releaseSkippedLines(const QString& fileName, const QStringList& 
 
 QString ListFiles::filePath(const QString& fileName)
 {
-    return QDir(Settings::program().settingsFolder.toLocalFile()).filePath(fileName);
+    return QDir(Paths::settingsFolder()).filePath(fileName);
 }
 
 ListFiles::FileText ListFiles::readFile(const QString& fileName)
@@ -183,19 +183,6 @@ std::vector<PlaceRef> ListFiles::loadPlaces(const QString& fileName)
 {
     const std::optional<QString> text = readListText(fileName);
     return text ? parsePlacesList(*text) : std::vector<PlaceRef> {};
-}
-
-PeopleLists ListFiles::loadPeopleLists()
-{
-    const PeopleSettings& names = Settings::people();
-    const QString peopleStart = QStringLiteral("Start parcing people string");
-    const QString peopleEnd = QStringLiteral("End parcing people string");
-    PeopleLists lists;
-    lists.people = loadTextList(names.peopleFileName, peopleStart, peopleEnd);
-    lists.peopleGedcom = loadTextList(names.gedcomFileName, peopleStart, peopleEnd);
-    lists.relationships = loadTextList(names.relationshipsFileName,
-        QStringLiteral("Start parcing relationships string"), QStringLiteral("End parcing relationships string"));
-    return lists;
 }
 
 bool ListFiles::saveTextFile(const QString& text, const QString& fileName, ListFormat format)

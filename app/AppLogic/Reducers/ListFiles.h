@@ -14,14 +14,7 @@ enum class ListFormat {
     places, // one stored place per line
 };
 
-// The people lists read when the data store is created.
-struct PeopleLists {
-    QStringList people;
-    QStringList peopleGedcom;
-    QStringList relationships;
-};
-
-// The user's list files in the settings folder ("Locations.txt", "Names.txt",
+// The user's list files in the settings folder of the base layer ("Locations.txt", "Names.txt",
 // "Relationships.txt", "GEDCOM.txt"): UTF-8 text, one entry per line. Older files may be in
 // UTF-16 or UTF-32 with a byte order mark, or in Windows-1252.
 class ListFiles {
@@ -60,8 +53,6 @@ public:
     // printed).
     static QStringList loadTextList(const QString& fileName, const QString& startMessage, const QString& endMessage);
     static std::vector<PlaceRef> loadPlaces(const QString& fileName);
-    // "Names.txt", "GEDCOM.txt" and "Relationships.txt", in this order.
-    static PeopleLists loadPeopleLists();
 
     // Replaces the file as a whole with the text in UTF-8, creating the settings folder when
     // needed; a file in Windows-1252 is first kept beside it, once. Lines of the old file that

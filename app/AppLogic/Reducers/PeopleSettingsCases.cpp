@@ -1,12 +1,7 @@
-#include "AppLogic/Reducers/ContactsLookup.h"
+#include "AppLogic/Reducers/CaseHelpers.h"
 #include "AppLogic/Reducers/DataReducerCases.h"
-#include "AppLogic/Reducers/FollowUps.h"
-#include "AppLogic/Reducers/ListFiles.h"
-#include "AppLogic/Reducers/SettingsPersistence.h"
-#include "base/Analytics.h"
 #include "base/Console.h"
 #include "metadata/MetadataWriter.h"
-#include "shell/config/Settings.h"
 
 #include <QFileInfo>
 
@@ -28,21 +23,37 @@ DataState replacingList(const DataState& state, PeopleList list, const QStringLi
               list == PeopleList::peopleGedcom ? names : people.peopleGedcom()) });
 }
 
-// Every entry followed by a line feed; empty for no entries.
-void saveList(const QStringList& entries, const QString& fileName)
+// The list file of a list.
+using ListFileName = QString ListFileNames::*;
+
+// The effect that writes the entries into the list's file, each followed by a line feed; an
+// empty list gives an empty file.
+DataEffect savingList(const QStringList& entries, ListFileName file)
 {
-    QString text;
-    for (const QString& entry : entries) {
-        text += entry + QLatin1Char('\n');
-    }
-    ListFiles::saveTextFile(text, fileName, ListFormat::tokens);
+    return [entries, file](DataEffectContext& context) {
+        QString text;
+        for (const QString& entry : entries) {
+            text += entry + QLatin1Char('\n');
+        }
+        const ListFileService& files = context.services().listFiles;
+        files.saveTextFile(text, files.names.*file, ListFormat::tokens);
+    };
 }
 
-template <class Reloaded>
-void reloadList(const QString& fileName, const QString& startMessage, const QString& endMessage)
+DataEffect trackingGedcomSave()
 {
-    const QStringList entries = ListFiles::loadTextList(fileName, startMessage, endMessage);
-    onFollowUpStore([entries](DataStore& store) { store.dispatch(Reloaded { entries }); });
+    return [](DataEffectContext& context) { context.services().trackUsageEvent(gedcomSaveEvent); };
+}
+
+// The effect that reads the list's file and sends its entries as the `Reloaded` follow-up.
+template <class Reloaded>
+DataEffect reloadingList(ListFileName file, const QString& startMessage, const QString& endMessage)
+{
+    return [file, startMessage, endMessage](DataEffectContext& context) {
+        const ListFileService& files = context.services().listFiles;
+        const QStringList entries = files.loadTextList(files.names.*file, startMessage, endMessage);
+        context.followUp([entries](DataStore& store) { store.dispatch(Reloaded { entries }); });
+    };
 }
 
 DataState withSettings(const DataState& state, std::shared_ptr<const ImageFileSettingsData> imageFile,
@@ -75,30 +86,40 @@ DataState updateBackupFolder(const Payload<BackupFolderItem>& folder, const Data
     return withSettings(state, settings.imageFile(), settings.contactsLookupEnabled(), item);
 }
 
-DataState handleContactsLookupState(bool enabled, const DataState& state)
+// Switching on looks the names up; switching off drops what a lookup still running finds and
+// empties the contacts. Either way a new lookup number starts.
+DataReduction handleContactsLookupState(bool enabled, const DataState& state)
 {
     const SettingsData& settings = *state.settings();
     if (enabled == settings.contactsLookupEnabled()) {
         return state;
     }
-    if (enabled) {
-        // The user turning the switch on after a refusal is asked again.
-        if (SettingsPersistence::loadContactsAuthorization() == ContactsAuthorizationStatus::denied) {
-            SettingsPersistence::storeContactsAuthorization(ContactsAuthorizationStatus::notDetermined);
-        }
-        ContactsLookup::lookUpNames(ContactsLookup::contactStore(),
-            [](const QStringList& names) { followUpStore().dispatch(DataActions::UpdateContacts { names }); });
-    } else {
-        ContactsLookup::cancelLookups();
-        onFollowUpStore([](DataStore& store) { store.dispatch(DataActions::UpdateContacts {}); });
+    const DataState switched = withRequests(withSettings(state, settings.imageFile(), enabled, settings.backupFolder()),
+        [](RequestNumbers& requests) { ++requests.contactsLookup; });
+    if (!enabled) {
+        return { switched, { [](DataEffectContext& context) {
+                    context.followUp([](DataStore& store) { store.dispatch(DataActions::UpdateContacts {}); });
+                } } };
     }
-    return withSettings(state, settings.imageFile(), enabled, settings.backupFolder());
+    return { switched, { [lookup = switched.requests().contactsLookup](DataEffectContext& context) {
+                const SettingsRecordService& record = context.services().settingsRecord;
+                // The user turning the switch on after a refusal is asked again.
+                if (record.loadContactsAuthorization() == ContactsAuthorizationStatus::denied) {
+                    record.storeContactsAuthorization(ContactsAuthorizationStatus::notDetermined);
+                }
+                context.services().lookUpContacts([&context, lookup](const QStringList& names) {
+                    DataStore* store = context.store();
+                    if (store && store->state().requests().contactsLookup == lookup) {
+                        store->dispatch(DataActions::UpdateContacts { names });
+                    }
+                });
+            } } };
 }
 
 // Writes the edited tags into the image of each selected gallery item; an item that was tagged
 // counts as tagged and takes the place of the selected one in the gallery (a renamed file as a
 // new item), one that was not stays as it was.
-DataState saveMetadataToSelectedGalleryItems(const DataState& state)
+DataState saveMetadataToSelectedGalleryItems(const DataState& state, const TagWriter& writeTags)
 {
     const ActiveData& active = *state.active();
     const ReadableMetadataRef metadata = active.imageEditing() ? active.imageEditing()->metadata() : nullptr;
@@ -110,7 +131,7 @@ DataState saveMetadataToSelectedGalleryItems(const DataState& state)
     const ImageFileSettingsData& imageFile = *settings.imageFile();
     const MetadataWriter writer(metadata->metadata()->tagTextsForWriting(),
         imageFile.shouldMakeCopy() ? settings.backupFolder() : nullptr,
-        imageFile.shouldUseDateFormat() ? metadata->metadata()->date() : std::nullopt);
+        imageFile.shouldUseDateFormat() ? metadata->metadata()->date() : std::nullopt, writeTags);
     GalleryItemSet gallery = state.gallery()->items();
     GalleryItemSet tagged = state.globalImages()->taggedItems();
     for (const GalleryItemRef& item : sortedGalleryItems(active.galleryItems())) {
@@ -132,106 +153,98 @@ namespace DataCases {
 
 using namespace DataActions;
 
-DataState reduceCase(const UpdatePeople& command, const DataState& state)
+DataReduction reduceCase(const UpdatePeople& command, const DataState& state)
 {
     return replacingList(state, PeopleList::people, command.people);
 }
 
-DataState reduceCase(const UpdatePeopleGedcom& command, const DataState& state)
+DataReduction reduceCase(const UpdatePeopleGedcom& command, const DataState& state)
 {
-    UsageReporter::trackEvent(gedcomSaveEvent);
-    return replacingList(state, PeopleList::peopleGedcom, command.people);
+    return { replacingList(state, PeopleList::peopleGedcom, command.people), { trackingGedcomSave() } };
 }
 
-DataState reduceCase(const UpdateRelationships& command, const DataState& state)
+DataReduction reduceCase(const UpdateRelationships& command, const DataState& state)
 {
     return replacingList(state, PeopleList::relationships, command.relationships);
 }
 
-DataState reduceCase(const UpdateContacts& command, const DataState& state)
+DataReduction reduceCase(const UpdateContacts& command, const DataState& state)
 {
     return replacingList(state, PeopleList::contacts, command.contacts);
 }
 
-DataState reduceCase(const ReloadPeople&, const DataState& state)
+DataReduction reduceCase(const ReloadPeople&, const DataState& state)
 {
-    const PeopleSettings& files = Settings::people();
-    reloadList<UpdatePeople>(files.peopleFileName, QStringLiteral("Start parcing people string"),
-        QStringLiteral("End parcing people string"));
-    return state;
+    return { state,
+        { reloadingList<UpdatePeople>(&ListFileNames::people, QStringLiteral("Start parcing people string"),
+            QStringLiteral("End parcing people string")) } };
 }
 
-DataState reduceCase(const ReloadRelationships&, const DataState& state)
+DataReduction reduceCase(const ReloadRelationships&, const DataState& state)
 {
-    const PeopleSettings& files = Settings::people();
-    reloadList<UpdateRelationships>(files.relationshipsFileName, QStringLiteral("Start parcing relationships string"),
-        QStringLiteral("End parcing relationships string"));
-    return state;
+    return { state,
+        { reloadingList<UpdateRelationships>(&ListFileNames::relationships,
+            QStringLiteral("Start parcing relationships string"),
+            QStringLiteral("End parcing relationships string")) } };
 }
 
-DataState reduceCase(const SavePeople&, const DataState& state)
+DataReduction reduceCase(const SavePeople&, const DataState& state)
 {
-    const PeopleSettings& files = Settings::people();
-    saveList(state.people()->people(), files.peopleFileName);
-    return state;
+    return { state, { savingList(state.people()->people(), &ListFileNames::people) } };
 }
 
-DataState reduceCase(const SaveRelationships&, const DataState& state)
+DataReduction reduceCase(const SaveRelationships&, const DataState& state)
 {
-    const PeopleSettings& files = Settings::people();
-    saveList(state.people()->relationships(), files.relationshipsFileName);
-    return state;
+    return { state, { savingList(state.people()->relationships(), &ListFileNames::relationships) } };
 }
 
-DataState reduceCase(const SaveGedcomPeople&, const DataState& state)
+DataReduction reduceCase(const SaveGedcomPeople&, const DataState& state)
 {
-    const PeopleSettings& files = Settings::people();
-    saveList(state.people()->peopleGedcom(), files.gedcomFileName);
-    UsageReporter::trackEvent(gedcomSaveEvent);
-    return state;
+    return { state, { savingList(state.people()->peopleGedcom(), &ListFileNames::gedcom), trackingGedcomSave() } };
 }
 
-DataState reduceCase(const HandleContactsLookupState& command, const DataState& state)
+DataReduction reduceCase(const HandleContactsLookupState& command, const DataState& state)
 {
     return handleContactsLookupState(command.enabled, state);
 }
 
-DataState reduceCase(const UpdateImageTypes& command, const DataState& state)
+DataReduction reduceCase(const UpdateImageTypes& command, const DataState& state)
 {
     const ImageFileSettingsData& imageFile = *state.settings()->imageFile();
     return withImageFile(
         state, command.types, imageFile.shouldMakeCopy(), imageFile.shouldUseDateFormat(), imageFile.saveLocation());
 }
 
-DataState reduceCase(const UpdateMakeCopy& command, const DataState& state)
+DataReduction reduceCase(const UpdateMakeCopy& command, const DataState& state)
 {
     const ImageFileSettingsData& imageFile = *state.settings()->imageFile();
     return withImageFile(
         state, imageFile.availableTypes(), command.should, imageFile.shouldUseDateFormat(), imageFile.saveLocation());
 }
 
-DataState reduceCase(const UpdateRenameUsingDateFormat& command, const DataState& state)
+DataReduction reduceCase(const UpdateRenameUsingDateFormat& command, const DataState& state)
 {
     const ImageFileSettingsData& imageFile = *state.settings()->imageFile();
     return withImageFile(
         state, imageFile.availableTypes(), imageFile.shouldMakeCopy(), command.should, imageFile.saveLocation());
 }
 
-DataState reduceCase(const UpdateSaveImageLocation& command, const DataState& state)
+DataReduction reduceCase(const UpdateSaveImageLocation& command, const DataState& state)
 {
     const ImageFileSettingsData& imageFile = *state.settings()->imageFile();
     return withImageFile(state, imageFile.availableTypes(), imageFile.shouldMakeCopy(), imageFile.shouldUseDateFormat(),
         command.location);
 }
 
-DataState reduceCase(const UpdateBackupFolder& command, const DataState& state)
+DataReduction reduceCase(const UpdateBackupFolder& command, const DataState& state)
 {
     return updateBackupFolder(command.folder, state);
 }
 
-DataState reduceCase(const SaveMetedataToSelectedGalleryItems&, const DataState& state)
+DataReduction reduceCase(
+    const SaveMetedataToSelectedGalleryItems&, const DataState& state, const DataServices& services)
 {
-    return saveMetadataToSelectedGalleryItems(state);
+    return saveMetadataToSelectedGalleryItems(state, services.writeTags);
 }
 
 }

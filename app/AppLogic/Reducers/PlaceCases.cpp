@@ -1,11 +1,8 @@
 #include "AppLogic/Reducers/PlaceCases.h"
 
+#include "AppLogic/Reducers/CaseHelpers.h"
 #include "AppLogic/Reducers/DataReducerCases.h"
-#include "AppLogic/Reducers/FollowUps.h"
-#include "AppLogic/Reducers/ListFiles.h"
 #include "base/Console.h"
-#include "geocoder/VXGeocoder.h"
-#include "shell/config/Settings.h"
 
 #include <typeinfo>
 
@@ -13,48 +10,21 @@ using namespace ReducerCases;
 
 namespace {
 
-// Location searches: only the answer to the newest one is shown.
-RequestSequence& locationSearches()
+// The state with a new choice of place for the metadata numbered.
+DataState withPlaceChoice(const DataState& state)
 {
-    static RequestSequence sequence;
-    return sequence;
+    return withRequests(state, [](RequestNumbers& requests) { ++requests.placeChoice; });
 }
 
-// Places chosen for the metadata: a stored place located late is applied only while it is
-// still the newest choice.
-RequestSequence& placeChoices()
+// The effect of a place that applies now: no place is being located any more, and a save that
+// waited for one runs at once.
+void endPlaceBeingLocated(DataEffectContext& context)
 {
-    static RequestSequence sequence;
-    return sequence;
-}
-
-// A stored place being located for the pair's metadata; a save asked for meanwhile waits for it.
-struct PlaceBeingLocated {
-    std::uint64_t choice;
-    EditedPair pair;
-    QString text;
-    bool saveWaits;
-};
-
-std::optional<PlaceBeingLocated>& placeBeingLocated()
-{
-    static std::optional<PlaceBeingLocated> place;
-    return place;
-}
-
-// A new choice of place for the metadata. A save that waited for an earlier place being located
-// waits for this choice instead: at once when it applies now, else when it is located.
-std::uint64_t startPlaceChoice(bool appliesNow)
-{
-    const std::uint64_t choice = placeChoices().start();
-    std::optional<PlaceBeingLocated>& pending = placeBeingLocated();
-    if (appliesNow && pending && pending->saveWaits) {
-        onFollowUpStore([](DataStore& store) { store.dispatch(DataActions::SaveFlipPhotosWithMetadata {}); });
+    std::optional<DataEffectContext::PlaceBeingLocated>& pending = context.placeBeingLocated();
+    if (pending && pending->saveWaits) {
+        context.followUp([](DataStore& store) { store.dispatch(DataActions::SaveFlipPhotosWithMetadata {}); });
     }
-    if (appliesNow) {
-        pending.reset();
-    }
-    return choice;
+    pending.reset();
 }
 
 std::vector<LocatedPlaceRef> locatedPlaces(const std::vector<Payload<const LocatedPlace>>& payloads)
@@ -93,89 +63,99 @@ DataState applyingPlace(const DataState& state, const LocatedPlaceRef& place)
     return metadata ? replacingMetadata(state, metadata) : state;
 }
 
-// Geocodes a stored place known only by its text; the first place found locates the list entry,
-// then goes into the metadata unless another place was chosen or the pair changed meanwhile.
-void locateStoredPlace(const Place& place, const DataState& state)
+// On the main queue, with the first place found for a stored place (none when nothing was found):
+// the list entry is located, then the place goes into the metadata while its choice is the newest
+// and the pair is the one it was chosen for, then a save that waited for it runs.
+void applyLocatedStoredPlace(DataEffectContext& context, DataStore& store, std::uint64_t choice, const EditedPair& pair,
+    const QString& text, const LocatedPlaceRef& first)
 {
-    const std::uint64_t choice = startPlaceChoice(false);
-    const EditedPair pair = editedPair(state);
-    const QString text = place.searchText();
-    std::optional<PlaceBeingLocated>& pending = placeBeingLocated();
-    const bool saveWaits = pending && pending->saveWaits;
-    pending.reset();
-    const ImageEditingDataRef& editing = state.active()->imageEditing();
-    if (editing && editing->metadata()) {
-        pending = PlaceBeingLocated { choice, pair, text, saveWaits };
+    std::optional<DataEffectContext::PlaceBeingLocated>& located = context.placeBeingLocated();
+    const bool saveWaited = located && located->choice == choice && located->saveWaits;
+    if (located && located->choice == choice) {
+        located.reset();
     }
-    const auto followUps = [choice, pair, text](const std::vector<LocatedPlaceRef>& found) {
-        const LocatedPlaceRef first = found.empty() ? nullptr : found.front();
-        onFollowUpStore([choice, pair, first, text](DataStore& store) {
-            std::optional<PlaceBeingLocated>& located = placeBeingLocated();
-            const bool saveWaited = located && located->choice == choice && located->saveWaits;
-            if (located && located->choice == choice) {
-                located.reset();
-            }
-            store.dispatch(DataActions::UpdatePlaceLocation {
-                first ? std::optional(Payload<const LocatedPlace>(first)) : std::nullopt });
-            const bool applies = placeChoices().isNewest(choice) && editedPair(store.state()) == pair;
-            if (applies) {
-                store.dispatch(DataActions::AppendUserPlaceToMetadata {
-                    first ? std::optional(Payload<const Place>(first)) : std::nullopt });
-            }
-            if (saveWaited && applies && first) {
-                store.dispatch(DataActions::SaveFlipPhotosWithMetadata {});
-            } else if (saveWaited) {
-                printLine(QStringLiteral("Couldn't locate the place \"") + text
-                    + QStringLiteral("\"; the flip photos were not saved and stay picked"));
-            }
-        });
-    };
-    if (text.isEmpty()) {
-        followUps({});
-        return;
+    store.dispatch(
+        DataActions::UpdatePlaceLocation { first ? std::optional(Payload<const LocatedPlace>(first)) : std::nullopt });
+    const bool applies = store.state().requests().placeChoice == choice && editedPair(store.state()) == pair;
+    if (applies) {
+        store.dispatch(DataActions::AppendUserPlaceToMetadata {
+            first ? std::optional(Payload<const Place>(first)) : std::nullopt });
     }
-    VXGeocoder::shared().geocodeAddress(text, VXGeocoder::webService,
-        [text, followUps](std::vector<VXTarnvelRef> records, std::optional<VXGeocoderError>) {
-            followUps(locatedPlacesFromTarnvels(records, text));
-        });
+    if (saveWaited && applies && first) {
+        store.dispatch(DataActions::SaveFlipPhotosWithMetadata {});
+    } else if (saveWaited) {
+        printLine(QStringLiteral("Couldn't locate the place \"") + text
+            + QStringLiteral("\"; the flip photos were not saved and stay picked"));
+    }
 }
 
-DataState appendUserPlaceToMetadata(const DataActions::AppendUserPlaceToMetadata& action, const DataState& state)
+// Geocodes a stored place known only by its text; the first place found locates the list entry,
+// then goes into the metadata unless another place was chosen or the pair changed meanwhile.
+DataReduction locateStoredPlace(const Place& place, const DataState& state)
+{
+    const DataState chosen = withPlaceChoice(state);
+    const std::uint64_t choice = chosen.requests().placeChoice;
+    const EditedPair pair = editedPair(state);
+    const ImageEditingDataRef& editing = state.active()->imageEditing();
+    const bool forMetadata = editing && editing->metadata();
+    return { chosen, { [choice, pair, forMetadata, text = place.searchText()](DataEffectContext& context) {
+                std::optional<DataEffectContext::PlaceBeingLocated>& pending = context.placeBeingLocated();
+                const bool saveWaits = pending && pending->saveWaits;
+                pending.reset();
+                if (forMetadata) {
+                    pending = DataEffectContext::PlaceBeingLocated { choice, pair, text, saveWaits };
+                }
+                const auto followUps = [&context, choice, pair, text](const std::vector<LocatedPlaceRef>& found) {
+                    const LocatedPlaceRef first = found.empty() ? nullptr : found.front();
+                    context.followUp([&context, choice, pair, first, text](DataStore& store) {
+                        applyLocatedStoredPlace(context, store, choice, pair, text, first);
+                    });
+                };
+                if (text.isEmpty()) {
+                    followUps({});
+                    return;
+                }
+                context.services().geocode(text, [text, followUps](std::vector<VXTarnvelRef> records) {
+                    followUps(locatedPlacesFromTarnvels(records, text));
+                });
+            } } };
+}
+
+DataReduction appendUserPlaceToMetadata(const DataActions::AppendUserPlaceToMetadata& action, const DataState& state)
 {
     if (!action.place || !action.place->shared()) {
         return state;
     }
     const PlaceRef& place = action.place->shared();
     if (auto located = std::dynamic_pointer_cast<const LocatedPlace>(place)) {
-        startPlaceChoice(true);
-        return applyingPlace(state, located);
+        return { applyingPlace(withPlaceChoice(state), located), { &endPlaceBeingLocated } };
     }
-    locateStoredPlace(*place, state);
-    return state;
+    return locateStoredPlace(*place, state);
 }
 
-DataState initiateLocationSearch(const QString& address, const DataState& state)
+DataReduction initiateLocationSearch(const QString& address, const DataState& state)
 {
-    const std::uint64_t search = locationSearches().start();
-    const EditedPair pair = editedPair(state);
-    const auto complete = [search, pair](std::vector<LocatedPlaceRef> found) {
-        onFollowUpStore([search, pair, found = std::move(found)](DataStore& store) {
-            if (!locationSearches().isNewest(search) || editedPair(store.state()) != pair) {
+    const DataState searching = withRequests(state, [](RequestNumbers& requests) { ++requests.locationSearch; });
+    return { searching,
+        { [search = searching.requests().locationSearch, pair = editedPair(state), address](
+              DataEffectContext& context) {
+            const auto complete = [&context, search, pair](std::vector<LocatedPlaceRef> found) {
+                context.followUp([search, pair, found = std::move(found)](DataStore& store) {
+                    if (store.state().requests().locationSearch != search || editedPair(store.state()) != pair) {
+                        return;
+                    }
+                    std::vector<Payload<const LocatedPlace>> places(found.begin(), found.end());
+                    store.dispatch(DataActions::CompleteLocationSearch { std::move(places) });
+                });
+            };
+            if (address.isEmpty()) {
+                complete({});
                 return;
             }
-            std::vector<Payload<const LocatedPlace>> places(found.begin(), found.end());
-            store.dispatch(DataActions::CompleteLocationSearch { std::move(places) });
-        });
-    };
-    if (address.isEmpty()) {
-        complete({});
-        return state;
-    }
-    VXGeocoder::shared().geocodeAddress(address, VXGeocoder::webService,
-        [address, complete](std::vector<VXTarnvelRef> records, std::optional<VXGeocoderError>) {
-            complete(locatedPlacesFromTarnvels(records, address));
-        });
-    return state;
+            context.services().geocode(address, [address, complete](std::vector<VXTarnvelRef> records) {
+                complete(locatedPlacesFromTarnvels(records, address));
+            });
+        } } };
 }
 
 DataState appendActivePlaceToPlaces(const DataState& state)
@@ -190,26 +170,28 @@ DataState appendActivePlaceToPlaces(const DataState& state)
         .places = std::make_shared<const PlacesData>(std::move(places)) });
 }
 
-DataState appendActivePlaceToMetadata(const DataState& state)
+DataReduction appendActivePlaceToMetadata(const DataState& state)
 {
-    startPlaceChoice(true);
-    const PlaceSearchDataRef& search = state.active()->placeSearch();
-    const DataState applied = search ? applyingPlace(state, search->mainPlace()) : state;
-    return applied.copyWith({ .active = withPlaceSearch(*applied.active(), nullptr) });
+    const DataState chosen = withPlaceChoice(state);
+    const PlaceSearchDataRef& search = chosen.active()->placeSearch();
+    const DataState applied = search ? applyingPlace(chosen, search->mainPlace()) : chosen;
+    return { applied.copyWith({ .active = withPlaceSearch(*applied.active(), nullptr) }), { &endPlaceBeingLocated } };
 }
 
-DataState savePlaces(const DataState& state)
+DataReduction savePlaces(const DataState& state)
 {
-    ListFiles::saveTextFile(state.places()->placesListText(), Settings::places().fileName, ListFormat::places);
-    return state;
+    return { state, { [text = state.places()->placesListText()](DataEffectContext& context) {
+                const ListFileService& files = context.services().listFiles;
+                files.saveTextFile(text, files.names.places, ListFormat::places);
+            } } };
 }
 
 }
 
-std::optional<QString> ReducerCases::holdSaveForPlaceBeingLocated(const DataState& state)
+std::optional<QString> ReducerCases::holdSaveForPlaceBeingLocated(DataEffectContext& context, const EditedPair& pair)
 {
-    std::optional<PlaceBeingLocated>& pending = placeBeingLocated();
-    if (!pending || pending->pair != editedPair(state)) {
+    std::optional<DataEffectContext::PlaceBeingLocated>& pending = context.placeBeingLocated();
+    if (!pending || pending->pair != pair) {
         return std::nullopt;
     }
     pending->saveWaits = true;
@@ -244,17 +226,19 @@ namespace DataCases {
 
 using namespace DataActions;
 
-DataState reduceCase(const UpdatePlaceLocation& command, const DataState& state)
+DataReduction reduceCase(const UpdatePlaceLocation& command, const DataState& state)
 {
     if (!command.place || !command.place->shared()) {
         return state;
     }
-    onFollowUpStore([](DataStore& store) { store.dispatch(SavePlaces {}); });
-    return state.copyWith({ .places
-        = std::make_shared<const PlacesData>(replacingPlace(command.place->shared(), state.places()->places())) });
+    return { state.copyWith({ .places = std::make_shared<const PlacesData>(
+                                  replacingPlace(command.place->shared(), state.places()->places())) }),
+        { [](DataEffectContext& context) {
+            context.followUp([](DataStore& store) { store.dispatch(SavePlaces {}); });
+        } } };
 }
 
-DataState reduceCase(const UpdatePlaces& command, const DataState& state)
+DataReduction reduceCase(const UpdatePlaces& command, const DataState& state)
 {
     std::vector<PlaceRef> places;
     for (const Payload<const Place>& place : command.places) {
@@ -265,42 +249,43 @@ DataState reduceCase(const UpdatePlaces& command, const DataState& state)
     return state.copyWith({ .places = std::make_shared<const PlacesData>(std::move(places)) });
 }
 
-DataState reduceCase(const AppendUserPlaceToMetadata& command, const DataState& state)
+DataReduction reduceCase(const AppendUserPlaceToMetadata& command, const DataState& state)
 {
     return appendUserPlaceToMetadata(command, state);
 }
 
-DataState reduceCase(const UpdateSearchPlaces& command, const DataState& state)
+DataReduction reduceCase(const UpdateSearchPlaces& command, const DataState& state)
 {
     return withSearchPlaces(state, command.places);
 }
 
-DataState reduceCase(const InitiateLocationSearch& command, const DataState& state)
+DataReduction reduceCase(const InitiateLocationSearch& command, const DataState& state)
 {
     return initiateLocationSearch(command.address, state);
 }
 
-DataState reduceCase(const CompleteLocationSearch& command, const DataState& state)
+DataReduction reduceCase(const CompleteLocationSearch& command, const DataState& state)
 {
     return withSearchPlaces(state, command.foundPlaces);
 }
 
-DataState reduceCase(const ReloadPlaces&, const DataState& state)
+DataReduction reduceCase(const ReloadPlaces&, const DataState& state, const DataServices& services)
 {
-    return state.copyWith({ .places = loadPlacesData(Settings::places().fileName) });
+    const ListFileService& files = services.listFiles;
+    return state.copyWith({ .places = std::make_shared<const PlacesData>(files.loadPlaces(files.names.places)) });
 }
 
-DataState reduceCase(const SavePlaces&, const DataState& state)
+DataReduction reduceCase(const SavePlaces&, const DataState& state)
 {
     return savePlaces(state);
 }
 
-DataState reduceCase(const AppendActivePlaceToPlaces&, const DataState& state)
+DataReduction reduceCase(const AppendActivePlaceToPlaces&, const DataState& state)
 {
     return appendActivePlaceToPlaces(state);
 }
 
-DataState reduceCase(const AppendActivePlaceToMetadata&, const DataState& state)
+DataReduction reduceCase(const AppendActivePlaceToMetadata&, const DataState& state)
 {
     return appendActivePlaceToMetadata(state);
 }

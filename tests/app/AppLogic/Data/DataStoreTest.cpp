@@ -1,11 +1,11 @@
 #include "AppLogic/Reducers/DataStore.h"
-#include "shell/Stores.h"
 
 #include "AppLogic/Data/RootFolders.h"
 #include "AppLogic/Reducers/ContactsLookup.h"
 #include "AppLogic/Reducers/ListFiles.h"
 #include "AppLogic/Reducers/SettingsPersistence.h"
 #include "Model/SettingsStorage.h"
+#include "shell/Stores.h"
 #include "shell/config/Settings.h"
 
 #include "CapturedOutput.h"
@@ -97,7 +97,8 @@ protected:
 
     DataState createState()
     {
-        return initialDataState([this](const QStringList& names) { deliveries.push_back(names); });
+        return initialDataState(
+            programDataServices(), [this](const QStringList& names) { deliveries.push_back(names); });
     }
 
     std::vector<QStringList> deliveries;

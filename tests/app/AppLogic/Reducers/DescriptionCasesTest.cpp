@@ -6,20 +6,17 @@
 #include "CaseStates.h"
 #include "CaseTestStore.h"
 
-#include <QThreadPool>
-
 #include <gtest/gtest.h>
 
 namespace {
 
 const QString roseInBoston = QStringLiteral("Rose Miller in Boston, July 1965");
 
-// Waits until every parse started so far has finished (parsers run on the global thread pool)
-// and the follow-ups they queued have run.
-void finishParses()
+// A description case with its effects run over test services.
+DataState reduced(const DataAction& action, const DataState& state)
 {
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
-    drainMainQueue();
+    CaseRunner cases;
+    return cases.reduce(reduceDescriptionCases, action, state);
 }
 
 DescribeDataRef parsedDescribe(const DataState& state)
@@ -42,9 +39,7 @@ DataState stateWithRecentValues()
 
 DataState withDescribe(const DataState& state, DescribeDataRef describe)
 {
-    return reduceDescriptionCases(
-        DataActions::CompleteImageDescriptionParsing { Payload<const DescribeData>(describe) }, state)
-        .value();
+    return reduced(DataActions::CompleteImageDescriptionParsing { Payload<const DescribeData>(describe) }, state);
 }
 
 }
@@ -61,7 +56,9 @@ TEST(DescriptionCasesTest, AParsedDescriptionArrivesWithThePeopleDateAndPlaceFou
 
     store.dispatch(DataActions::InitiateImageDescriptionParsing { roseInBoston });
     EXPECT_EQ(parsedDescribe(store.state()), nullptr);
-    ASSERT_TRUE(store.waitForCount("completeImageDescriptionParsing", 1));
+    ASSERT_TRUE(store.parser().finish(roseInBoston));
+    store.runFollowUps();
+    ASSERT_EQ(store.receivedCount("completeImageDescriptionParsing"), 1);
     const DescribeDataRef describe = parsedDescribe(store.state());
     ASSERT_NE(describe, nullptr);
     EXPECT_EQ(describe->text(), roseInBoston);
@@ -76,7 +73,9 @@ TEST(DescriptionCasesTest, AParsedDescriptionArrivesWithThePeopleDateAndPlaceFou
     EXPECT_EQ(Settings::program().textRecognitionConfig->geocoderServiceProvider(), 2);
 
     store.dispatch(DataActions::InitiateImageDescriptionParsing { "" });
-    ASSERT_TRUE(store.waitForCount("completeImageDescriptionParsing", 2));
+    store.runFollowUps();
+    ASSERT_EQ(store.receivedCount("completeImageDescriptionParsing"), 2);
+    EXPECT_TRUE(store.parser().pending().isEmpty()) << "an empty text is not parsed";
     EXPECT_EQ(parsedDescribe(store.state()), nullptr);
 }
 
@@ -87,8 +86,11 @@ TEST(DescriptionCasesTest, OnlyTheNewestParseOfThePairIsTaken)
     const std::string output = capturedOutput([&] {
         store.dispatch(DataActions::InitiateImageDescriptionParsing { "First text from 1950" });
         store.dispatch(DataActions::InitiateImageDescriptionParsing { "Second text from 1960" });
-        // The first parser, replaced in the slot while parsing, still finishes.
-        finishParses();
+        // The second result comes first; the first, later, is printed but not taken.
+        ASSERT_TRUE(store.parser().finish("Second text from 1960"));
+        store.runFollowUps();
+        ASSERT_TRUE(store.parser().finish("First text from 1950"));
+        store.runFollowUps();
     });
     EXPECT_NE(output.find("metadata description: \"First text from 1950\" parsed with \n result:Optional("),
         std::string::npos);
@@ -98,7 +100,8 @@ TEST(DescriptionCasesTest, OnlyTheNewestParseOfThePairIsTaken)
 
     store.dispatch(DataActions::InitiateImageDescriptionParsing { "Third text from 1970" });
     store.dispatch(DataActions::SelectSecondaryPhoto { QUrl::fromLocalFile("/scans/back2.tif") });
-    finishParses();
+    ASSERT_TRUE(store.parser().finish("Third text from 1970"));
+    store.runFollowUps();
     EXPECT_EQ(store.receivedCount("completeImageDescriptionParsing"), 1) << "the pair changed meanwhile";
     EXPECT_EQ(parsedDescribe(store.state()), nullptr);
 }
@@ -109,8 +112,7 @@ TEST(DescriptionCasesTest, RecentValuesAreReusedByIndex)
     const RecentlyUsedNLTTags& lists = *recent.settings()->recentTags();
     const auto reuse
         = [](const DataState& state, std::optional<int> names, std::optional<int> date, std::optional<int> place) {
-              return reduceDescriptionCases(DataActions::SelectReusedDataForDescription { names, date, place }, state)
-                  .value();
+              return reduced(DataActions::SelectReusedDataForDescription { names, date, place }, state);
           };
 
     const DataState fresh = reuse(recent, 1, 0, 0);
@@ -144,11 +146,10 @@ TEST(DescriptionCasesTest, ApplyingWritesTheDescribedValuesAndRecordsThemAsRecen
         VXTarnvel::tarnvelUsingSublocation(std::nullopt, "Boston", "Massachusetts", "United States", "US", nullptr));
     const auto describe
         = std::make_shared<const DescribeData>(roseInBoston, place, date, QStringList { "Rose Miller" });
-    const DataState searched
-        = reduceDescriptionCases(DataActions::CompleteImageDescriptionParsing {}, caseState()).value();
+    const DataState searched = reduced(DataActions::CompleteImageDescriptionParsing {}, caseState());
     const DataState start = withDescribe(withPair(searched, "/scans/back.tif", fileMetadata("old text")), describe);
 
-    const DataState applied = reduceDescriptionCases(DataActions::ApplyImageDescription {}, start).value();
+    const DataState applied = reduced(DataActions::ApplyImageDescription {}, start);
     const Metadata& metadata = *applied.active()->imageEditing()->metadata()->metadata();
     EXPECT_EQ(metadata.describe(), roseInBoston);
     EXPECT_EQ(metadata.people(), QStringList { "Rose Miller" });
@@ -167,14 +168,13 @@ TEST(DescriptionCasesTest, ApplyingNeverWipesTheFilesDescription)
 {
     const DataState paired = withPair(stateWithRecentValues(), "/scans/back.tif", fileMetadata("Written on the back"));
 
-    const DataState undescribed = reduceDescriptionCases(DataActions::ApplyImageDescription {}, paired).value();
+    const DataState undescribed = reduced(DataActions::ApplyImageDescription {}, paired);
     EXPECT_EQ(undescribed.active(), paired.active()) << "nothing parsed, nothing applied";
     EXPECT_EQ(undescribed.settings(), paired.settings());
 
     const DataState reused
-        = reduceDescriptionCases(DataActions::SelectReusedDataForDescription { 0, std::nullopt, std::nullopt }, paired)
-              .value();
-    const DataState applied = reduceDescriptionCases(DataActions::ApplyImageDescription {}, reused).value();
+        = reduced(DataActions::SelectReusedDataForDescription { 0, std::nullopt, std::nullopt }, paired);
+    const DataState applied = reduced(DataActions::ApplyImageDescription {}, reused);
     const Metadata& metadata = *applied.active()->imageEditing()->metadata()->metadata();
     EXPECT_EQ(metadata.describe(), "Written on the back");
     EXPECT_EQ(metadata.people(), QStringList { "Ann Lee" });
@@ -187,7 +187,7 @@ TEST(DescriptionCasesTest, ApplyingWithoutAPairOnlyRecordsTheRecentValues)
         caseState(), std::make_shared<const DescribeData>("New Year's Eve 1999", nullptr, date, std::nullopt));
 
     const std::string output = capturedOutput([&] {
-        const DataState applied = reduceDescriptionCases(DataActions::ApplyImageDescription {}, start).value();
+        const DataState applied = reduced(DataActions::ApplyImageDescription {}, start);
         EXPECT_EQ(applied.active(), start.active());
         EXPECT_EQ(applied.settings(), start.settings());
     });

@@ -1,13 +1,12 @@
 #include "AppLogic/Reducers/DataReducer.h"
-#include "AppLogic/Reducers/FollowUps.h"
 
 #include "Model/SettingsStorage.h"
 #include "base/Paths.h"
 
 #include "CapturedOutput.h"
-#include "MainQueueWait.h"
 #include "ReducerTestState.h"
 #include "TemporaryDatabase.h"
+#include "TestDataServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,11 +17,6 @@
 namespace {
 
 using namespace DataActions;
-
-DataState reduced(const DataAction& action, const DataState& state)
-{
-    return dataReducer()(action, state);
-}
 
 std::optional<QString> cityOf(const ImageEditingDataRef& pair)
 {
@@ -42,19 +36,19 @@ protected:
         ASSERT_TRUE(writeTestImage(folder_.filePath("back.png"), "PNG"));
         ASSERT_TRUE(setTagsWithExiftool(folder_.filePath("oslo.jpg"), { "-City=Oslo" }));
         ASSERT_TRUE(setTagsWithExiftool(folder_.filePath("bergen.jpg"), { "-City=Bergen" }));
-        ReducerCases::useFollowUpStore(&followUps_);
+        context_.attach(followUps_);
     }
 
-    void TearDown() override
-    {
-        drainMainQueue();
-        ReducerCases::useFollowUpStore(nullptr);
-    }
+    void TearDown() override { runFollowUps(); }
+
+    // The data reducer, its effects run over the test's services.
+    DataState reduced(const DataAction& action, const DataState& state) { return reducer_(action, state); }
+    void runFollowUps() { services_.queue.run(); }
 
     QUrl url(const QString& name) const { return QUrl::fromLocalFile(folder_.filePath(name)); }
 
     // A pair of the Oslo front and the back whose metadata the user has edited.
-    DataState editedPair() const
+    DataState editedPair()
     {
         DataState state = reducerTestState({}, ActiveData::empty());
         state = reduced(SelectPrimaryPhoto { url("oslo.jpg") }, state);
@@ -66,8 +60,11 @@ protected:
 
     TemporaryDatabase database_;
     QTemporaryDir folder_;
+    TestDataServices services_;
+    DataEffectContext context_ { services_.services() };
+    DataStore::Reducer reducer_ = makeDataReducer(context_);
     // Receives the follow-ups of a save.
-    DataStore followUps_ { dataReducer(), reducerTestState({}, ActiveData::empty()) };
+    DataStore followUps_ { reducer_, reducerTestState({}, ActiveData::empty()) };
 };
 
 TEST_F(FlipPhotoCasesTest, frameReportsTheCommandBeforeItsCaseAndTheStateAfterIt)
@@ -92,6 +89,29 @@ TEST_F(FlipPhotoCasesTest, frameReportsTheCommandBeforeItsCaseAndTheStateAfterIt
     // Only a new settings part is written to the database.
     EXPECT_EQ(next.settings(), state.settings());
     EXPECT_FALSE(Database::defaultDatabase().first<SettingsStorage>());
+}
+
+// What an effect prints comes after the command and before the new state; its follow-ups come
+// after the dispatch, when the queue runs.
+TEST_F(FlipPhotoCasesTest, frameRunsTheEffectsBeforeTheStateAndTheFollowUpsAfterIt)
+{
+    DataStore store(reducer_, editedPair());
+    context_.attach(store);
+    const QString output
+        = QString::fromStdString(capturedOutput([&] { store.dispatch(SaveFlipPhotosWithMetadata {}); }));
+    const QStringList lines = output.split('\n');
+    const qsizetype receivedAt = lines.indexOf("received data action: saveFlipPhotosWithMetadata");
+    const qsizetype effectAt = lines.indexOf(QRegularExpression("^Saved the flip photos to .*"));
+    const qsizetype stateAt = lines.indexOf(QRegularExpression("^got state: <DataState $"));
+    ASSERT_GE(receivedAt, 0) << output.toStdString();
+    EXPECT_LT(receivedAt, effectAt) << output.toStdString();
+    EXPECT_LT(effectAt, stateAt) << output.toStdString();
+    EXPECT_FALSE(output.contains("clearFlipPhotos"));
+
+    const QString later = QString::fromStdString(capturedOutput([&] { runFollowUps(); }));
+    EXPECT_TRUE(later.contains("received data action: clearFlipPhotos")) << later.toStdString();
+    QFile::remove(QDir(Paths::desktop()).filePath("oslo MultiPage.tif"));
+    context_.attach(followUps_);
 }
 
 // Picking or clearing the back, or picking the same front again, keeps the user's edits.
@@ -175,7 +195,7 @@ TEST_F(FlipPhotoCasesTest, anUnreadableFrontIsTaggedFromEmptyMetadataAndSaved)
     exiftool.start("exiftool", { "-s3", "-DateTimeOriginal", QDir(Paths::desktop()).filePath(saved.first()) });
     ASSERT_TRUE(exiftool.waitForFinished(60000));
     EXPECT_EQ(exiftool.readAllStandardOutput().trimmed(), "2019:01:07 10:15:00");
-    drainMainQueue();
+    runFollowUps();
 }
 
 TEST_F(FlipPhotoCasesTest, pickingAPhotoEndsTheSelectionTheDescriptionAndThePlaceSearch)
@@ -250,7 +270,7 @@ TEST_F(FlipPhotoCasesTest, savesThatCannotHappenOrFailKeepThePair)
         DataState next = each.state;
         const std::string output = capturedOutput([&] {
             next = reduced(SaveFlipPhotosWithMetadata {}, each.state);
-            drainMainQueue();
+            runFollowUps();
         });
         if (each.line) {
             EXPECT_NE(output.find(each.line), std::string::npos) << each.what << output;
@@ -262,6 +282,48 @@ TEST_F(FlipPhotoCasesTest, savesThatCannotHappenOrFailKeepThePair)
         EXPECT_EQ(next.active(), each.state.active()) << each.what;
     }
     QFile::remove(blocker.fileName());
+}
+
+// The end of a save comes after the state with the full pair is published: the "ToggleDown"
+// sound, then the pair is emptied. A pair picked before the end came is left alone, silently.
+TEST_F(FlipPhotoCasesTest, theEndOfASavePlaysTheSoundAndEmptiesOnlyThePairItSaved)
+{
+    const DataState edited = editedPair();
+    const QDir desktop(Paths::desktop());
+    const struct {
+        const char* what;
+        std::optional<DataAction> before; // dispatched after the save, before its end comes
+        QStringList sounds;
+        bool emptied;
+    } cases[] = {
+        { "nothing in between", std::nullopt, { "ToggleDown" }, true },
+        { "another front", DataAction(SelectPrimaryPhoto { url("bergen.jpg") }), {}, false },
+        { "the same front again", DataAction(SelectPrimaryPhoto { url("oslo.jpg") }), {}, false },
+    };
+    for (const auto& each : cases) {
+        services_.sounds.clear();
+        DataStore store(reducer_, edited);
+        context_.attach(store);
+        store.dispatch(SaveFlipPhotosWithMetadata {});
+        EXPECT_TRUE(store.state().active()->imageEditing()->hasBothPhotos()) << each.what;
+        EXPECT_TRUE(services_.sounds.isEmpty()) << each.what;
+        if (each.before) {
+            store.dispatch(*each.before);
+        }
+        const ImageEditingDataRef beforeTheEnd = store.state().active()->imageEditing();
+        const std::string output = capturedOutput([&] { runFollowUps(); });
+        EXPECT_EQ(services_.sounds, each.sounds) << each.what;
+        const ImageEditingDataRef& pair = store.state().active()->imageEditing();
+        if (each.emptied) {
+            EXPECT_FALSE(pair->primaryPhoto() || pair->secondaryPhoto() || pair->metadata()) << each.what;
+        } else {
+            EXPECT_EQ(pair, beforeTheEnd) << each.what;
+            EXPECT_NE(output.find("The flip photos changed after the save; they stay as they are"), std::string::npos)
+                << each.what << output;
+        }
+        QFile::remove(desktop.filePath("oslo MultiPage.tif"));
+        context_.attach(followUps_);
+    }
 }
 
 // With rename by date on, a pair without a date is saved under the front's own name.
@@ -285,7 +347,7 @@ TEST_F(FlipPhotoCasesTest, renameByDateWithoutADateKeepsTheFrontsName)
         added.removeOne(name);
     }
     EXPECT_EQ(added, QStringList { "oslo MultiPage.tif" });
-    drainMainQueue();
+    runFollowUps();
     QFile::remove(desktop.filePath("oslo MultiPage.tif"));
 }
 

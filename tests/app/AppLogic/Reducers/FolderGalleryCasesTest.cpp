@@ -4,6 +4,7 @@
 #include "CapturedOutput.h"
 #include "ReducerTestState.h"
 #include "TemporaryDatabase.h"
+#include "TestDataServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,8 @@ using namespace DataActions;
 
 DataState reduced(const DataAction& action, const DataState& state)
 {
-    return dataReducer()(action, state);
+    TestDataReducer reducer;
+    return reducer(action, state);
 }
 
 void touch(const QString& path)
@@ -202,6 +204,31 @@ TEST_F(FolderGalleryCasesTest, deletingTheActiveRootFolderEndsItThenRemovesItFro
     // The home folder is no stored record: it leaves the list only.
     state = reduced(DeleteRootFolder { home }, state);
     EXPECT_EQ(folderNames(state.folders()), (QStringList { "Albums" }));
+    EXPECT_EQ(storedFolderCount(), 1u);
+}
+
+// When the database refuses the write, the list stays as it was and a line says so.
+TEST_F(FolderGalleryCasesTest, rootFolderWritesTheDatabaseRefusesLeaveTheListAsItWas)
+{
+    QDir(roots_.path()).mkpath("Scans");
+    const DataState stored = reduced(
+        AppendRootFolder { QUrl::fromLocalFile(roots_.filePath("Scans")) }, reducerTestState({}, ActiveData::empty()));
+    ASSERT_EQ(folderNames(stored.folders()), QStringList { "Scans" });
+    TestDataReducer refusing([](DataServices& services) {
+        services.rootFolders.store = [](FolderItem&) { return false; };
+        services.rootFolders.remove = [](FolderItem&) { return false; };
+    });
+    QDir(roots_.path()).mkpath("Albums");
+    const std::pair<DataAction, const char*> cases[] = {
+        { AppendRootFolder { QUrl::fromLocalFile(roots_.filePath("Albums")) }, "Couldn't store the root folder " },
+        { DeleteRootFolder { stored.folders()->items().front() }, "Couldn't delete the root folder " },
+    };
+    for (const auto& [action, line] : cases) {
+        DataState next = stored;
+        const std::string output = capturedOutput([&] { next = refusing(action, stored); });
+        EXPECT_NE(output.find(line), std::string::npos) << output;
+        EXPECT_EQ(folderNames(next.folders()), QStringList { "Scans" }) << line;
+    }
     EXPECT_EQ(storedFolderCount(), 1u);
 }
 

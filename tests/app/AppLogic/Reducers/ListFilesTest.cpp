@@ -1,5 +1,6 @@
 #include "AppLogic/Reducers/ListFiles.h"
 
+#include "shell/Stores.h"
 #include "shell/config/Settings.h"
 
 #include "CapturedOutput.h"
@@ -206,11 +207,12 @@ TEST_F(ListFilesTest, PeopleListsComeFromTheirThreeFiles)
     for (const QString& name : { names.peopleFileName, names.gedcomFileName, names.relationshipsFileName }) {
         ASSERT_TRUE(ListFiles::saveTextFile(name + "-entry\n", name, ListFormat::tokens));
     }
-    PeopleLists lists;
-    const std::string output = capturedOutput([&] { lists = ListFiles::loadPeopleLists(); });
-    EXPECT_EQ(lists.people, QStringList({ "Names.txt-entry" }));
-    EXPECT_EQ(lists.peopleGedcom, QStringList({ "GEDCOM.txt-entry" }));
-    EXPECT_EQ(lists.relationships, QStringList({ "Relationships.txt-entry" }));
+    PeopleDataRef lists;
+    const std::string output
+        = capturedOutput([&] { lists = initialDataState(programDataServices(), [](const QStringList&) {}).people(); });
+    EXPECT_EQ(lists->people(), QStringList({ "Names.txt-entry" }));
+    EXPECT_EQ(lists->peopleGedcom(), QStringList({ "GEDCOM.txt-entry" }));
+    EXPECT_EQ(lists->relationships(), QStringList({ "Relationships.txt-entry" }));
     EXPECT_NE(output.find("Start parcing relationships string"), std::string::npos);
     for (const QString& name : { names.peopleFileName, names.gedcomFileName, names.relationshipsFileName }) {
         QFile::remove(ListFiles::filePath(name));

@@ -1,14 +1,13 @@
 #include "AppLogic/Reducers/ContactsLookup.h"
-#include "AppLogic/Reducers/DataReducer.h"
 #include "AppLogic/Reducers/ListFiles.h"
 #include "AppLogic/Reducers/SettingsPersistence.h"
 #include "Model/SettingsStorage.h"
-#include "base/Analytics.h"
 #include "shell/config/Settings.h"
 
 #include "CapturedOutput.h"
 #include "CaseStates.h"
 #include "CaseTestStore.h"
+#include "MainQueueWait.h"
 #include "TemporaryDatabase.h"
 #include "TestImages.h"
 
@@ -40,7 +39,7 @@ void writeAddressBook()
         "BEGIN:VCARD\nVERSION:3.0\nFN:Rose Miller\nEND:VCARD\nBEGIN:VCARD\nVERSION:4.0\nFN:Carmen Reyes\nEND:VCARD\n");
 }
 
-// Each test has its own database, no list files and no address books; usage events are collected.
+// Each test has its own database, no list files and no address books.
 class PeopleSettingsCasesTest : public testing::Test {
 protected:
     void SetUp() override
@@ -50,20 +49,22 @@ protected:
             QFile::remove(ListFiles::filePath(name));
         }
         QDir(ContactStore::defaultAddressBooksFolder()).removeRecursively();
-        previousSink_ = UsageReporter::replaceSink([this](const QString& name) { events << name; });
     }
 
     void TearDown() override
     {
-        drainMainQueue();
-        UsageReporter::replaceSink(previousSink_);
         ContactsLookup::useAccessQuestion({});
         QDir(ContactStore::defaultAddressBooksFolder()).removeRecursively();
     }
 
+    // A case of the group with its effects run over test services.
+    DataState reduce(const DataAction& action, const DataState& state)
+    {
+        return cases_.reduce(reducePeopleAndSettingsCases, action, state);
+    }
+
     TemporaryDatabase database_;
-    UsageReporter::Sink previousSink_;
-    QStringList events;
+    CaseRunner cases_;
 };
 
 }
@@ -89,7 +90,7 @@ TEST_F(PeopleSettingsCasesTest, ListsAreSavedReadBackAndReloaded)
     EXPECT_EQ(fileText(files.peopleFileName), "Ann Lee\nBob Stone\n");
     EXPECT_EQ(fileText(files.relationshipsFileName), "Mom = Rose Miller\nuncle\n");
     EXPECT_EQ(fileText(files.gedcomFileName), "Eve Old\n");
-    EXPECT_EQ(events, (QStringList { "GEDCOMSave", "GEDCOMSave" }));
+    EXPECT_EQ(store.services().usageEvents, (QStringList { "GEDCOMSave", "GEDCOMSave" }));
 
     store.dispatch(DataActions::UpdatePeople { {} });
     store.dispatch(DataActions::SavePeople {});
@@ -116,9 +117,6 @@ TEST_F(PeopleSettingsCasesTest, ListsAreSavedReadBackAndReloaded)
 TEST_F(PeopleSettingsCasesTest, EachSettingsCaseBuildsNewSettingsAndKeepsTheOtherValues)
 {
     const DataState start = caseState();
-    const auto reduce = [](const DataAction& action, const DataState& state) {
-        return reducePeopleAndSettingsCases(action, state).value();
-    };
     const DataState documents = reduce(DataActions::UpdateSaveImageLocation { SaveLocation::documents }, start);
     EXPECT_EQ(documents.settings()->imageFile()->saveLocation(), SaveLocation::documents);
 
@@ -152,16 +150,12 @@ TEST_F(PeopleSettingsCasesTest, ABackupFolderIsRecordedOnlyWhenItExists)
     const DataState start = caseState();
 
     const auto existing = backupFolder(folders.path());
-    const DataState recorded
-        = reducePeopleAndSettingsCases(DataActions::UpdateBackupFolder { Payload<BackupFolderItem>(existing) }, start)
-              .value();
+    const DataState recorded = reduce(DataActions::UpdateBackupFolder { Payload<BackupFolderItem>(existing) }, start);
     EXPECT_EQ(recorded.settings()->backupFolder(), existing);
     EXPECT_EQ(recorded.settings()->imageFile(), start.settings()->imageFile());
 
     const auto missing = backupFolder(folders.filePath("not/made"));
-    const DataState kept
-        = reducePeopleAndSettingsCases(DataActions::UpdateBackupFolder { Payload<BackupFolderItem>(missing) }, recorded)
-              .value();
+    const DataState kept = reduce(DataActions::UpdateBackupFolder { Payload<BackupFolderItem>(missing) }, recorded);
     EXPECT_EQ(kept.settings(), recorded.settings());
 }
 
@@ -196,7 +190,7 @@ TEST_F(PeopleSettingsCasesTest, SwitchingLookupOnAsksOnceStoresTheAnswerAndFetch
     ASSERT_TRUE(store.waitForCount("updateContacts", 3));
     EXPECT_EQ(store.state().people()->contacts().size(), 2);
     EXPECT_EQ(questions, 1) << "the stored answer is not asked again";
-    drainMainQueue();
+    store.runFollowUps();
     EXPECT_EQ(store.receivedCount("updateContacts"), 3);
 }
 
@@ -237,9 +231,9 @@ TEST_F(PeopleSettingsCasesTest, ARefusalIsStoredAndALateAnswerDoesNotRefillTheCo
     ASSERT_TRUE(waitOnMainQueue([&] { return (reply = answered()) != nullptr; }));
     store.dispatch(DataActions::HandleContactsLookupState { false });
     reply(true);
-    ASSERT_TRUE(waitOnMainQueue(
+    ASSERT_TRUE(store.runFollowUpsUntil(
         [] { return SettingsPersistence::loadContactsAuthorization() == ContactsAuthorizationStatus::authorized; }));
-    drainMainQueue();
+    store.runFollowUps();
     EXPECT_EQ(store.receivedCount("updateContacts"), 1) << "only the switch-off's empty list";
     EXPECT_TRUE(store.state().people()->contacts().isEmpty());
 
@@ -265,7 +259,10 @@ TEST_F(PeopleSettingsCasesTest, ARefusalIsStoredAndALateAnswerDoesNotRefillTheCo
 TEST_F(PeopleSettingsCasesTest, TheStoredAnswerSurvivesSettingsWrites)
 {
     ASSERT_TRUE(SettingsPersistence::storeContactsAuthorization(ContactsAuthorizationStatus::denied));
-    const DataState changed = reducePeopleAndSettingsCases(DataActions::UpdateMakeCopy { true }, caseState()).value();
+    const DataState changed
+        = reducePeopleAndSettingsCases(DataActions::UpdateMakeCopy { true }, caseState(), cases_.services().services())
+              .value()
+              .state;
     ASSERT_TRUE(SettingsPersistence::persistSettingsData(*changed.settings()));
     EXPECT_EQ(SettingsPersistence::loadContactsAuthorization(), ContactsAuthorizationStatus::denied);
     EXPECT_TRUE(SettingsPersistence::loadSettingsData()->imageFile()->shouldMakeCopy());
@@ -275,17 +272,18 @@ TEST_F(PeopleSettingsCasesTest, TheStoredAnswerSurvivesSettingsWrites)
 // the one record, and not for other commands.
 TEST_F(PeopleSettingsCasesTest, TheSettingsRecordIsRewrittenAfterEachSettingsCommand)
 {
+    TestDataReducer reducer;
     DataState state = caseState();
-    state = dataReducer()(DataActions::HideTaggedItems { false }, state);
+    state = reducer(DataActions::HideTaggedItems { false }, state);
     EXPECT_FALSE(Database::defaultDatabase().first<SettingsStorage>()) << "no settings command, nothing stored";
 
-    state = dataReducer()(DataActions::UpdateSaveImageLocation { SaveLocation::documents }, state);
+    state = reducer(DataActions::UpdateSaveImageLocation { SaveLocation::documents }, state);
     EXPECT_EQ(Database::defaultDatabase().objects<SettingsStorage>().size(), 1u);
     EXPECT_EQ(SettingsPersistence::loadSettingsData()->imageFile()->saveLocation(), SaveLocation::documents);
     EXPECT_FALSE(SettingsPersistence::loadSettingsData()->imageFile()->shouldMakeCopy());
 
-    state = dataReducer()(DataActions::UpdateMakeCopy { true }, state);
-    state = dataReducer()(DataActions::UpdateImageTypes { { ImageType::png } }, state);
+    state = reducer(DataActions::UpdateMakeCopy { true }, state);
+    state = reducer(DataActions::UpdateImageTypes { { ImageType::png } }, state);
     EXPECT_EQ(Database::defaultDatabase().objects<SettingsStorage>().size(), 1u);
     const SettingsDataRef stored = SettingsPersistence::loadSettingsData();
     EXPECT_EQ(stored->imageFile()->saveLocation(), SaveLocation::documents);
@@ -328,8 +326,7 @@ TEST_F(PeopleSettingsCasesTest, SavingTheMetadataToTheSelectionTagsItsImagesAndK
                 std::vector<ImageType> { ImageType::tiff }, true, true, SaveLocation::desktop),
             false, backup, std::make_shared<RecentlyUsedNLTTags>()) });
 
-    const DataState saved
-        = reducePeopleAndSettingsCases(DataActions::SaveMetedataToSelectedGalleryItems {}, start).value();
+    const DataState saved = reduce(DataActions::SaveMetedataToSelectedGalleryItems {}, start);
 
     EXPECT_EQ(saved.active()->folder(), photos);
     EXPECT_TRUE(saved.active()->galleryItems().empty());
@@ -353,9 +350,8 @@ TEST_F(PeopleSettingsCasesTest, SavingTheMetadataToTheSelectionTagsItsImagesAndK
     const DataState unpaired = start.copyWith(
         { .active = std::make_shared<const ActiveData>(photos, selection, nullptr, nullptr, nullptr) });
     std::optional<DataState> unchanged;
-    const std::string output = capturedOutput([&] {
-        unchanged = reducePeopleAndSettingsCases(DataActions::SaveMetedataToSelectedGalleryItems {}, unpaired);
-    });
+    const std::string output
+        = capturedOutput([&] { unchanged = reduce(DataActions::SaveMetedataToSelectedGalleryItems {}, unpaired); });
     EXPECT_NE(output.find("Failed to create metadata writer for active state: <ActiveData "), std::string::npos);
     EXPECT_EQ(unchanged->active(), unpaired.active());
     EXPECT_EQ(unchanged->gallery(), unpaired.gallery());

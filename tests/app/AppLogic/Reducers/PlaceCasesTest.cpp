@@ -2,13 +2,11 @@
 
 #include "AppLogic/Reducers/ListFiles.h"
 #include "base/Paths.h"
-#include "geocoder/VXGeocoder.h"
 #include "shell/config/Settings.h"
 
 #include "CapturedOutput.h"
 #include "CaseStates.h"
 #include "CaseTestStore.h"
-#include "LoopbackGeocodingServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,30 +16,21 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
-using namespace std::chrono_literals;
-
 namespace {
-
-// A geocoding answer in the Google format with one city per entry.
-std::string citiesAnswer(const std::vector<std::string>& cities)
-{
-    std::string results;
-    for (const std::string& city : cities) {
-        if (!results.empty()) {
-            results += ",";
-        }
-        results += R"({"address_components":[{"long_name":")" + city
-            + R"(","short_name":"x","types":["locality","political"]},{"long_name":"United States","short_name":"US","types":["country","political"]}],"geometry":{"location":{"lat":42.36,"lng":-71.06}}})";
-    }
-    return R"({"status":")" + std::string(cities.empty() ? "ZERO_RESULTS" : "OK") + R"(","results":[)" + results + "]}";
-}
 
 VXTarnvelRef cityRecord(const QString& city)
 {
     return VXTarnvel::tarnvelUsingSublocation(std::nullopt, city, std::nullopt, QStringLiteral("United States"),
         QStringLiteral("US"), VXLocation::locationUsingLatitude(42.36, -71.06, std::nullopt));
+}
+
+std::vector<VXTarnvelRef> cityRecords(const QStringList& cities)
+{
+    std::vector<VXTarnvelRef> records;
+    for (const QString& city : cities) {
+        records.push_back(cityRecord(city));
+    }
+    return records;
 }
 
 QStringList cities(const std::vector<LocatedPlaceRef>& places)
@@ -59,51 +48,18 @@ QString placesFileText()
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
 }
 
-// Geocoding goes to a loopback server that answers each address with the cities the test gives,
-// after the delay the test gives for it.
+// Geocoding goes to the test's geocoder, which the test answers in the order it chooses.
 class PlaceCasesTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        QFile::remove(ListFiles::filePath(Settings::places().fileName));
-        VXGeocoder::shared().acceptGoogleGeocoderApiKey(QStringLiteral("test-key"));
-        VXGeocoder::shared().setGeocoderBaseUrl(server_.googleUrl());
-        server_.answer([this](const httplib::Request& request, httplib::Response& response) {
-            const std::string address = request.get_param_value("address");
-            std::vector<std::string> found;
-            std::chrono::milliseconds delay {};
-            {
-                std::lock_guard lock(mutex_);
-                found = answers_[address];
-                delay = delays_[address];
-            }
-            std::this_thread::sleep_for(delay);
-            response.set_content(citiesAnswer(found), "application/json");
-        });
-    }
+    void SetUp() override { QFile::remove(ListFiles::filePath(Settings::places().fileName)); }
 
-    void answer(const std::string& address, std::vector<std::string> found, std::chrono::milliseconds delay = {})
+    // Answers the geocoder's oldest request for the address with the cities, then runs the
+    // follow-ups.
+    static void answer(CaseTestStore& store, const QString& address, const QStringList& found)
     {
-        std::lock_guard lock(mutex_);
-        answers_[address] = std::move(found);
-        delays_[address] = delay;
+        ASSERT_TRUE(store.geocoder().answer(address, cityRecords(found))) << qPrintable(address);
+        store.runFollowUps();
     }
-
-    // Waits until the geocoder has answered everything asked before (it answers in order), and
-    // the follow-ups queued by those answers have run.
-    void settleGeocoding()
-    {
-        std::atomic<bool> answered = false;
-        VXGeocoder::shared().geocodeAddress(QStringLiteral("settle"), VXGeocoder::webService,
-            [&](std::vector<VXTarnvelRef>, std::optional<VXGeocoderError>) { answered = true; });
-        ASSERT_TRUE(waitOnMainQueue([&] { return answered.load(); }, 20000));
-        drainMainQueue();
-    }
-
-    LoopbackGeocodingServer server_;
-    std::mutex mutex_;
-    std::map<std::string, std::vector<std::string>> answers_;
-    std::map<std::string, std::chrono::milliseconds> delays_;
 };
 
 }
@@ -133,13 +89,12 @@ TEST(ReplacingPlaceTest, OnlyTheFirstPlainPlaceOfTheTextIsReplaced)
 
 TEST_F(PlaceCasesTest, ASearchShowsWhatWasFoundUnderTheSearchedTextAndNothingClosesIt)
 {
-    answer("Boston, MA", { "Boston", "Cambridge" });
-    answer("Nowhere at all", {});
     CaseTestStore store(caseState());
 
     store.dispatch(DataActions::InitiateLocationSearch { "Boston, MA" });
     EXPECT_EQ(store.state().active()->placeSearch(), nullptr) << "the reduction itself changes nothing";
-    ASSERT_TRUE(store.waitForCount("completeLocationSearch", 1));
+    answer(store, "Boston, MA", { "Boston", "Cambridge" });
+    ASSERT_EQ(store.receivedCount("completeLocationSearch"), 1);
     const PlaceSearchDataRef search = store.state().active()->placeSearch();
     ASSERT_NE(search, nullptr);
     EXPECT_EQ(cities(search->places()), (QStringList { "Boston", "Cambridge" }));
@@ -149,40 +104,41 @@ TEST_F(PlaceCasesTest, ASearchShowsWhatWasFoundUnderTheSearchedTextAndNothingClo
     EXPECT_EQ(search->mainPlace(), search->places().front());
 
     store.dispatch(DataActions::InitiateLocationSearch { "Nowhere at all" });
-    ASSERT_TRUE(store.waitForCount("completeLocationSearch", 2));
+    answer(store, "Nowhere at all", {});
+    ASSERT_EQ(store.receivedCount("completeLocationSearch"), 2);
     EXPECT_EQ(store.state().active()->placeSearch(), nullptr);
 
     store.dispatch(DataActions::InitiateLocationSearch { "Boston, MA" });
-    ASSERT_TRUE(store.waitForCount("completeLocationSearch", 3));
+    answer(store, "Boston, MA", { "Boston" });
+    ASSERT_EQ(store.receivedCount("completeLocationSearch"), 3);
     store.dispatch(DataActions::InitiateLocationSearch { "" });
-    ASSERT_TRUE(store.waitForCount("completeLocationSearch", 4));
+    store.runFollowUps();
+    ASSERT_EQ(store.receivedCount("completeLocationSearch"), 4);
+    EXPECT_TRUE(store.geocoder().pending().isEmpty()) << "an empty text is not geocoded";
     EXPECT_EQ(store.state().active()->placeSearch(), nullptr);
 }
 
 TEST_F(PlaceCasesTest, ALateAnswerLandsNeitherOnANewerSearchNorOnAnotherPair)
 {
-    answer("Slow town", { "Slowburg" }, 400ms);
-    answer("Fast town", { "Fastville" });
     CaseTestStore store(withPair(caseState(), "/scans/back1.tif", fileMetadata("x")));
 
     store.dispatch(DataActions::InitiateLocationSearch { "Slow town" });
     store.dispatch(DataActions::InitiateLocationSearch { "Fast town" });
-    ASSERT_TRUE(store.waitForCount("completeLocationSearch", 1));
-    settleGeocoding();
+    answer(store, "Fast town", { "Fastville" });
+    answer(store, "Slow town", { "Slowburg" });
     EXPECT_EQ(store.receivedCount("completeLocationSearch"), 1);
     ASSERT_NE(store.state().active()->placeSearch(), nullptr);
     EXPECT_EQ(cities(store.state().active()->placeSearch()->places()), QStringList { "Fastville" });
 
     store.dispatch(DataActions::InitiateLocationSearch { "Slow town" });
     store.dispatch(DataActions::SelectSecondaryPhoto { QUrl::fromLocalFile("/scans/back2.tif") });
-    settleGeocoding();
+    answer(store, "Slow town", { "Slowburg" });
     EXPECT_EQ(store.receivedCount("completeLocationSearch"), 1);
     EXPECT_EQ(store.state().active()->placeSearch(), nullptr);
 }
 
 TEST_F(PlaceCasesTest, AStoredPlaceKnownByTextIsLocatedSavedAndApplied)
 {
-    answer("Boston", { "Boston" });
     const VXTarnvelRef record = cityRecord("Boston");
     const PlaceRef named = std::make_shared<const NamedPlace>("Boston", record, "Boston");
     const PlaceRef plain = std::make_shared<const Place>("Boston");
@@ -190,8 +146,8 @@ TEST_F(PlaceCasesTest, AStoredPlaceKnownByTextIsLocatedSavedAndApplied)
     CaseTestStore store(withPair(caseState({ named, plain, oslo }), "/scans/back.tif", fileMetadata("x")));
 
     store.dispatch(DataActions::AppendUserPlaceToMetadata { Payload<const Place>(plain) });
-    ASSERT_TRUE(store.waitForCount("savePlaces", 1));
-    drainMainQueue();
+    answer(store, "Boston", { "Boston" });
+    ASSERT_EQ(store.receivedCount("savePlaces"), 1);
 
     const std::vector<PlaceRef>& places = store.state().places()->places();
     ASSERT_EQ(places.size(), 3u);
@@ -207,14 +163,13 @@ TEST_F(PlaceCasesTest, AStoredPlaceKnownByTextIsLocatedSavedAndApplied)
 
 TEST_F(PlaceCasesTest, AStoredPlaceLocatedLateDoesNotOverwriteANewerChoice)
 {
-    answer("Boston", { "Boston" }, 400ms);
     const PlaceRef plain = std::make_shared<const Place>("Boston");
     const auto chosen = std::make_shared<const NamedPlace>("Home", cityRecord("Springfield"), "Home");
     CaseTestStore store(withPair(caseState({ plain }), "/scans/back.tif", fileMetadata("x")));
 
     store.dispatch(DataActions::AppendUserPlaceToMetadata { Payload<const Place>(plain) });
     store.dispatch(DataActions::AppendUserPlaceToMetadata { Payload<const Place>(chosen) });
-    settleGeocoding();
+    answer(store, "Boston", { "Boston" });
 
     EXPECT_EQ(store.receivedCount("updatePlaceLocation"), 1) << "the list entry is still located";
     EXPECT_EQ(store.state().places()->places().front()->className(), "LocatedPlace");
@@ -235,8 +190,6 @@ QString savedCity(const QString& path)
 
 TEST_F(PlaceCasesTest, ASaveWaitsForAStoredPlaceStillBeingLocated)
 {
-    answer("Boston", { "Boston" }, 300ms);
-    answer("Atlantis", {}, 300ms);
     QTemporaryDir scans;
     QImage scan(24, 16, QImage::Format_RGB32);
     scan.fill(Qt::darkGreen);
@@ -257,7 +210,7 @@ TEST_F(PlaceCasesTest, ASaveWaitsForAStoredPlaceStillBeingLocated)
     store.dispatch(DataActions::AppendUserPlaceToMetadata { Payload<const Place>(atlantis) });
     std::string log = capturedOutput([&] { store.dispatch(DataActions::SaveFlipPhotosWithMetadata {}); });
     EXPECT_NE(log.find("\"Atlantis\" is still being located"), std::string::npos) << log;
-    log = capturedOutput([&] { settleGeocoding(); });
+    log = capturedOutput([&] { answer(store, "Atlantis", {}); });
     EXPECT_NE(log.find("Couldn't locate the place \"Atlantis\"; the flip photos were not saved"), std::string::npos)
         << log;
     EXPECT_EQ(store.receivedCount("saveFlipPhotosWithMetadata"), 1);
@@ -267,8 +220,8 @@ TEST_F(PlaceCasesTest, ASaveWaitsForAStoredPlaceStillBeingLocated)
     store.dispatch(DataActions::AppendUserPlaceToMetadata { Payload<const Place>(boston) });
     store.dispatch(DataActions::SaveFlipPhotosWithMetadata {});
     EXPECT_TRUE(QDir(desktop).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "the save waits";
-    ASSERT_TRUE(store.waitForCount("saveFlipPhotosWithMetadata", 3));
-    settleGeocoding();
+    answer(store, "Boston", { "Boston" });
+    ASSERT_EQ(store.receivedCount("saveFlipPhotosWithMetadata"), 3);
     const QStringList order = store.receivedCases().mid(store.receivedCases().lastIndexOf("appendUserPlaceToMetadata"));
     EXPECT_EQ(order.value(1), "saveFlipPhotosWithMetadata");
     EXPECT_EQ(store.state().active()->imageEditing()->metadata()->metadata()->place()->city(), "Boston");
@@ -277,16 +230,14 @@ TEST_F(PlaceCasesTest, ASaveWaitsForAStoredPlaceStillBeingLocated)
 
 TEST_F(PlaceCasesTest, AStoredPlaceChosenWithoutAPairIsStillLocated)
 {
-    answer("Nothing here", {});
-    answer("Oslo", { "Oslo" });
     const PlaceRef unknown = std::make_shared<const Place>("Nothing here");
     const PlaceRef oslo = std::make_shared<const Place>("Oslo");
     CaseTestStore store(caseState({ unknown, oslo }));
 
     store.dispatch(DataActions::AppendUserPlaceToMetadata { Payload<const Place>(unknown) });
     store.dispatch(DataActions::AppendUserPlaceToMetadata { Payload<const Place>(oslo) });
-    ASSERT_TRUE(store.waitForCount("savePlaces", 1));
-    settleGeocoding();
+    answer(store, "Oslo", { "Oslo" });
+    answer(store, "Nothing here", {});
     EXPECT_EQ(store.receivedCount("updatePlaceLocation"), 2) << "nothing found locates nothing";
     EXPECT_EQ(store.receivedCount("savePlaces"), 1);
     EXPECT_EQ(store.state().places()->places()[0], unknown);
@@ -298,31 +249,32 @@ TEST_F(PlaceCasesTest, TheActivePlaceGoesIntoTheListOrTheMetadataAndTheSearchClo
 {
     const auto found = std::make_shared<const LocatedPlace>("Boston", cityRecord("Boston"));
     const PlaceRef stored = std::make_shared<const Place>("Boston");
+    CaseRunner cases;
+    const auto reduced = [&](const DataAction& action, const DataState& state) {
+        return cases.reduce(reducePlaceCases, action, state);
+    };
     const auto searched = [&](const DataState& state) {
-        return reducePlaceCases(DataActions::CompleteLocationSearch { { Payload<const LocatedPlace>(found) } }, state)
-            .value();
+        return reduced(DataActions::CompleteLocationSearch { { Payload<const LocatedPlace>(found) } }, state);
     };
 
-    const DataState listed
-        = reducePlaceCases(DataActions::AppendActivePlaceToPlaces {}, searched(caseState({ stored }))).value();
+    const DataState listed = reduced(DataActions::AppendActivePlaceToPlaces {}, searched(caseState({ stored })));
     ASSERT_EQ(listed.places()->places().size(), 2u);
     EXPECT_EQ(listed.places()->places()[1], found) << "appended even though the list has that text";
     EXPECT_EQ(listed.active()->placeSearch(), nullptr);
     EXPECT_EQ(placesFileText(), "<missing>") << "the list is not saved";
 
     const DataState unsearched = caseState({ stored });
-    const DataState same = reducePlaceCases(DataActions::AppendActivePlaceToPlaces {}, unsearched).value();
+    const DataState same = reduced(DataActions::AppendActivePlaceToPlaces {}, unsearched);
     EXPECT_EQ(same.places(), unsearched.places());
     EXPECT_EQ(same.active(), unsearched.active());
 
-    const DataState withoutPair
-        = reducePlaceCases(DataActions::AppendActivePlaceToMetadata {}, searched(caseState())).value();
+    const DataState withoutPair = reduced(DataActions::AppendActivePlaceToMetadata {}, searched(caseState()));
     EXPECT_EQ(withoutPair.active()->placeSearch(), nullptr);
     EXPECT_EQ(withoutPair.active()->imageEditing(), nullptr);
 
-    const DataState applied = reducePlaceCases(DataActions::AppendActivePlaceToMetadata {},
-        searched(withPair(caseState(), "/scans/back.tif", fileMetadata("x"))))
-                                  .value();
+    const DataState applied = reduced(DataActions::AppendActivePlaceToMetadata {},
+        searched(withPair(caseState(), "/scans/back.tif", fileMetadata("x"))));
+    EXPECT_FALSE(cases.hasFollowUps());
     EXPECT_EQ(applied.active()->placeSearch(), nullptr);
     EXPECT_EQ(applied.active()->imageEditing()->metadata()->metadata()->place()->city(), "Boston");
     EXPECT_EQ(applied.active()->imageEditing()->metadata()->metadata()->describe(), "x");
