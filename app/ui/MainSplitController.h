@@ -14,7 +14,7 @@ class MainSplitController : public QSplitter {
 public:
     // The sidebar's width when the window has room for it, and the least width it is shown at.
     static constexpr int sidebarWidth = 260;
-    static constexpr int minimumSidebarWidth = 180;
+    static constexpr int minimumSidebarWidth = 220;
 
     MainSplitController(const ViewContext& context, PanelMaker makePanel, QWidget* parent = nullptr);
 

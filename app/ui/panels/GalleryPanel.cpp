@@ -43,6 +43,8 @@ GalleryPanel::GalleryPanel(GalleryViewModel* viewModel, QWidget* parent)
 
     descriptionTitle_->setObjectName(QStringLiteral("descriptionTitle"));
     descriptionTitle_->setText(viewModel_->title());
+    // In the narrowest sidebar the title wraps rather than slide under the toggle.
+    descriptionTitle_->setWordWrap(true);
 
     hideTaggedButton_->setObjectName(QStringLiteral("hideTaggedButton"));
     hideTaggedButton_->setText(tr("Hide Tagged"));

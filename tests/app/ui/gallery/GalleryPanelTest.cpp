@@ -1,5 +1,6 @@
 #include "ui/panels/GalleryPanel.h"
 
+#include "ui/MainSplitController.h"
 #include "ui/PanelFactory.h"
 #include "ui/panels/FoldersPanel.h"
 
@@ -275,4 +276,20 @@ TEST(GalleryPanelFactoryTest, FactoryMakesTheFoldersAndGalleryPanels)
     EXPECT_NE(folders->findChild<QTreeView*>(QStringLiteral("foldersList")), nullptr);
 }
 
+}
+
+// The panel fits the narrowest sidebar: the title wraps beside the toggle, neither covers the
+// other and the whole title is shown.
+TEST_F(GalleryPanelTest, TheTitleKeepsClearOfTheToggleInTheNarrowestSidebar)
+{
+    makePanel();
+    EXPECT_LE(panel_->minimumSizeHint().width(), MainSplitController::minimumSidebarWidth);
+    panel_->resize(MainSplitController::minimumSidebarWidth, 420);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto* label = panel_->findChild<QLabel*>(QStringLiteral("descriptionTitle"));
+    auto* toggle = panel_->findChild<QToolButton*>(QStringLiteral("hideTaggedButton"));
+    EXPECT_FALSE(label->geometry().intersects(toggle->geometry()));
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    EXPECT_LE(toggle->geometry().right(), panel_->width());
+    saveScreenshot(panel_.get(), QStringLiteral("gallery-narrowest"));
 }
