@@ -61,7 +61,7 @@ QPointer<Marble::MarbleWidget>& spareMarbleWidget()
 struct MarbleViewpoint {
     qreal longitude = 0;
     qreal latitude = 0;
-    int zoom = 0;
+    int radius = 0;
 };
 
 std::optional<MarbleViewpoint>& newMarbleViewpoint()
@@ -221,11 +221,6 @@ MapView::MapView(QWidget* parent)
     setObjectName(QStringLiteral("mapView"));
     marble_->setObjectName(QStringLiteral("marbleMap"));
     marble_->setProjection(Marble::Mercator);
-    marble_->setShowOverviewMap(false);
-    marble_->setShowScaleBar(false);
-    marble_->setShowCompass(false);
-    marble_->setShowCrosshairs(false);
-    marble_->setShowGrid(false);
     marble_->setGraphicsEffect(opacity_);
     marble_->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
@@ -265,10 +260,10 @@ MapView::MapView(QWidget* parent)
 
     std::optional<MarbleViewpoint>& viewpoint = newMarbleViewpoint();
     if (!viewpoint) {
-        viewpoint = MarbleViewpoint { marble_->centerLongitude(), marble_->centerLatitude(), marble_->zoom() };
+        viewpoint = MarbleViewpoint { marble_->centerLongitude(), marble_->centerLatitude(), marble_->radius() };
     } else if (reused) {
         marble_->centerOn(viewpoint->longitude, viewpoint->latitude);
-        marble_->setZoom(viewpoint->zoom);
+        marble_->setRadius(viewpoint->radius);
     }
 }
 
@@ -316,6 +311,12 @@ void MapView::useTheme(const QString& themeId)
     // Only the online theme may download; everything else stays on this machine.
     marble_->model()->setWorkOffline(themeId != onlineThemeId());
     marble_->setMapThemeId(themeId);
+    // A theme brings its own choice of these; the map has none of them.
+    marble_->setShowOverviewMap(false);
+    marble_->setShowScaleBar(false);
+    marble_->setShowCompass(false);
+    marble_->setShowCrosshairs(false);
+    marble_->setShowGrid(false);
     for (Marble::AbstractFloatItem* item : marble_->floatItems()) {
         item->setVisible(item->nameId() == QLatin1String("license"));
     }

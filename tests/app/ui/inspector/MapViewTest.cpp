@@ -22,6 +22,9 @@ TEST(MapView, UsesTheThemeTheEnvironmentChooses)
     MapView map;
     EXPECT_EQ(map.themeId(), QStringLiteral("earth/plain/plain.dgml"));
     EXPECT_EQ(qEnvironmentVariable("PELMORA_MAP_THEME"), map.themeId());
+    // The theme's own choice does not bring the coordinate grid back.
+    EXPECT_FALSE(map.marbleWidget()->showGrid());
+    EXPECT_FALSE(map.marbleWidget()->showCrosshairs());
 }
 
 TEST(MapView, ShowsOnePinCentredAndNoneAfterRemoval)
@@ -74,13 +77,13 @@ namespace {
 struct Viewpoint {
     qreal longitude;
     qreal latitude;
-    int zoom;
+    int radius;
 };
 
 Viewpoint viewpointOf(MapView& map)
 {
     const Marble::MarbleWidget* marble = map.marbleWidget();
-    return { marble->centerLongitude(), marble->centerLatitude(), marble->zoom() };
+    return { marble->centerLongitude(), marble->centerLatitude(), marble->radius() };
 }
 
 }
@@ -109,7 +112,7 @@ TEST(MapView, TheNextMapTakesOverTheWidgetOfOneGoneClean)
     const Viewpoint taken = viewpointOf(second);
     EXPECT_DOUBLE_EQ(taken.longitude, start.longitude);
     EXPECT_DOUBLE_EQ(taken.latitude, start.latitude);
-    EXPECT_EQ(taken.zoom, start.zoom);
+    EXPECT_EQ(taken.radius, start.radius);
     ASSERT_TRUE(showActive(second, { 400, 300 }));
     EXPECT_FALSE(second.pin());
     EXPECT_EQ(second.findChildren<QWidget*>(QStringLiteral("mapPin")).size(), 1);
@@ -118,6 +121,7 @@ TEST(MapView, TheNextMapTakesOverTheWidgetOfOneGoneClean)
     EXPECT_FALSE(second.findChild<QWidget*>(QStringLiteral("mapPinCallout"))->isVisible());
     EXPECT_DOUBLE_EQ(second.mapOpacity(), startOpacity);
     EXPECT_EQ(second.themeId(), QStringLiteral("earth/plain/plain.dgml"));
+    EXPECT_FALSE(second.marbleWidget()->showGrid());
 
     QSignalSpy applied(&second, &MapView::applyClicked);
     second.showPin({ 51.5074, -0.1278, QStringLiteral("London") }, false);
