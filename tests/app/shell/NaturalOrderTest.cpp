@@ -173,6 +173,17 @@ TEST(NaturalOrder, IdenticalTextsKeepTheirOrder)
     EXPECT_EQ(items, (std::vector<Named> { { "a", 2 }, { "a", 5 }, { "B", 4 }, { "b", 1 }, { "b", 3 }, { "b", 6 } }));
 }
 
+// A text of ignorable characters alone has the empty text's key; the order is still the comparison's.
+TEST(NaturalOrder, TextsThatCollateAsNothing)
+{
+    const std::vector<QString> names { "b", QString::fromUtf8("\u200B"), "a", "", QString::fromUtf8("\u200B\u200B"),
+        "A" };
+    std::vector<QString> sorted = names;
+    naturalSort(sorted, [](const QString& name) { return name; });
+    EXPECT_EQ(sorted, sortedByComparison(names));
+    EXPECT_EQ(sorted.front(), QString());
+}
+
 TEST(NaturalOrder, PositionsOfTheTexts)
 {
     EXPECT_EQ(naturalOrderOf({}), std::vector<std::size_t> {});
