@@ -35,7 +35,7 @@ TEST(MapView, ShowsOnePinCentredAndNoneAfterRemoval)
 
     map.showPin({ 48.8566, 2.3522, QStringLiteral("Paris") }, false);
     map.showPin({ 51.5074, -0.1278, QStringLiteral("London") }, false);
-    QTRY_VERIFY(pinOf(map)->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&map] { return pinOf(map)->isVisible(); }));
     EXPECT_EQ(map.findChildren<QWidget*>(QStringLiteral("mapPin")).size(), 1);
     ASSERT_TRUE(map.pin());
     EXPECT_EQ(map.pin()->title, QStringLiteral("London"));
@@ -60,7 +60,7 @@ TEST(MapView, ThePinsCalloutAppliesThePlace)
     ASSERT_TRUE(showActive(map, { 400, 300 }));
     QSignalSpy applied(&map, &MapView::applyClicked);
     map.showPin({ 48.8566, 2.3522, QStringLiteral("Paris") }, false);
-    QTRY_VERIFY(pinOf(map)->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&map] { return pinOf(map)->isVisible(); }));
     QTest::mouseClick(pinOf(map), Qt::LeftButton);
     auto* callout = map.findChild<QWidget*>(QStringLiteral("mapPinCallout"));
     ASSERT_TRUE(callout);
