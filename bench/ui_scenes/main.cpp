@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 #include <QToolButton>
 
@@ -45,6 +46,27 @@ InterfaceState reduceScenes(const InterfaceAction& action, const InterfaceState&
     return next;
 }
 
+// A line of /proc/self/status in megabytes: "VmRSS" now, "VmHWM" the peak.
+double statusMegabytes(const QByteArray& key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key + ':')) {
+            return line.mid(key.size() + 1).trimmed().split(' ').first().toDouble() / 1024.0;
+        }
+    }
+    return 0;
+}
+
+double loadAverage()
+{
+    QFile load(QStringLiteral("/proc/loadavg"));
+    return load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').first().toDouble() : 0;
+}
+
 double percentile(std::vector<double> values, double fraction)
 {
     std::sort(values.begin(), values.end());
@@ -59,6 +81,14 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // The maps as the tests have them: the offline theme, software rendering for Marble's web view,
+    // no web sandbox (a bench may run as root).
+    if (qEnvironmentVariableIsEmpty("PELMORA_MAP_THEME")) {
+        qputenv("PELMORA_MAP_THEME", "earth/plain/plain.dgml");
+    }
+    qputenv("QT_QUICK_BACKEND", "software");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
 
     DataStore data([](const DataAction&, const DataState& state) { return state; }, emptyState());
@@ -94,6 +124,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "the first scene was not laid out\n");
         return 1;
     }
+    const double startMegabytes = statusMegabytes("VmRSS");
 
     const std::pair<UIScene, std::optional<ToolbarButton>> scenes[] = {
         { UIScene::flipImage, std::nullopt },
@@ -143,10 +174,13 @@ int main(int argc, char* argv[])
     const double median = percentile(changes, 0.5);
     const double p95 = percentile(changes, 0.95);
     const double baseline = percentile(repaints, 0.5);
-    std::printf("scene changes: %zu over %d rounds of the 30 scene pairs\n", changes.size(), rounds);
+    std::printf("scene changes: %zu over %d rounds of the 30 scene pairs; load average now %.1f\n", changes.size(),
+        rounds, loadAverage());
     std::printf("scene change median %.2f ms, p95 %.2f ms; repaint without a change (baseline) %.2f ms; "
                 "ratio median/baseline %.1f, p95/baseline %.1f\n",
         median, p95, baseline, median / baseline, p95 / baseline);
+    std::printf("memory: %.1f MB with the first scene in place, %.1f MB at the end, peak %.1f MB\n", startMegabytes,
+        statusMegabytes("VmRSS"), statusMegabytes("VmHWM"));
     std::printf("goal scene_change_median_ms: %.2f <= %.0f -> %s\n", median, medianGoalMilliseconds,
         median <= medianGoalMilliseconds ? "met" : "missed");
     std::printf("goal scene_change_p95_ms: %.2f <= %.0f -> %s\n", p95, p95GoalMilliseconds,

@@ -2,6 +2,7 @@
 
 #include "AppLogic/Data/RootFolders.h"
 #include "base/Console.h"
+#include "base/NaturalOrder.h"
 #include "metadata/FileManager.h"
 #include "metadata/TestExif.h"
 
@@ -206,7 +207,7 @@ QString PeopleData::description() const
 GalleryItemList sortedGalleryItems(const GalleryItemSet& items)
 {
     GalleryItemList sorted(items.begin(), items.end());
-    std::sort(sorted.begin(), sorted.end(), GalleryItem::Less {});
+    naturalSort(sorted, [](const GalleryItemRef& item) { return item ? item->urlText() : QString(); });
     return sorted;
 }
 

@@ -6,6 +6,7 @@
 #include <marble/MarbleDirs.h>
 #include <marble/MarbleModel.h>
 #include <marble/MarbleWidget.h>
+#include <marble/RenderPlugin.h>
 
 #include <QDebug>
 #include <QFileInfo>
@@ -18,8 +19,11 @@
 #include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -42,6 +46,71 @@ QString themeIdFromSetting(const QString& setting)
         return setting;
     }
     return QStringLiteral("earth/%1/%1.dgml").arg(setting);
+}
+
+// Marble widgets are costly to make and to paint for the first time (their model, their plugins,
+// a web view for Marble's own popups), so a map that goes away leaves its widget to the next map.
+// One widget is kept for that; it goes before the application does.
+QPointer<Marble::MarbleWidget>& spareMarbleWidget()
+{
+    static QPointer<Marble::MarbleWidget> spare;
+    return spare;
+}
+
+// Where a new widget looks first; a kept widget is put back there.
+struct MarbleViewpoint {
+    qreal longitude = 0;
+    qreal latitude = 0;
+    int radius = 0;
+};
+
+std::optional<MarbleViewpoint>& newMarbleViewpoint()
+{
+    static std::optional<MarbleViewpoint> viewpoint;
+    return viewpoint;
+}
+
+Marble::MarbleWidget* makeMarbleWidget(QWidget* parent)
+{
+    auto* marble = new Marble::MarbleWidget(parent);
+    for (Marble::RenderPlugin* plugin : marble->renderPlugins()) {
+        // The year's eclipses, which the first paint would work out, have nothing to do with a photo's place.
+        if (plugin->nameId() == QLatin1String("eclipses")) {
+            plugin->setEnabled(false);
+        }
+    }
+    return marble;
+}
+
+Marble::MarbleWidget* takeSpareMarbleWidget(QWidget* parent)
+{
+    QPointer<Marble::MarbleWidget>& spare = spareMarbleWidget();
+    Marble::MarbleWidget* marble = spare;
+    spare = nullptr;
+    if (marble) {
+        marble->setParent(parent);
+        marble->show();
+    }
+    return marble;
+}
+
+void keepSpareMarbleWidget(Marble::MarbleWidget* marble)
+{
+    marble->hide();
+    marble->setParent(nullptr);
+    QPointer<Marble::MarbleWidget>& spare = spareMarbleWidget();
+    if (spare) {
+        delete marble;
+        return;
+    }
+    // Post routines run last added first: added after the first Marble widget was made, this one
+    // runs before the web engine behind Marble's popups closes down.
+    static const bool deletedAtTheEnd = [] {
+        qAddPostRoutine([] { delete spareMarbleWidget().data(); });
+        return true;
+    }();
+    static_cast<void>(deletedAtTheEnd);
+    spare = marble;
 }
 
 // Asks the tile server once per run whether tiles can be had; maps that use the online theme
@@ -142,17 +211,16 @@ private:
 
 MapView::MapView(QWidget* parent)
     : QWidget(parent)
-    , marble_(new Marble::MarbleWidget(this))
+    , marble_(takeSpareMarbleWidget(this))
     , opacity_(new QGraphicsOpacityEffect(this))
 {
+    const bool reused = marble_ != nullptr;
+    if (!reused) {
+        marble_ = makeMarbleWidget(this);
+    }
     setObjectName(QStringLiteral("mapView"));
     marble_->setObjectName(QStringLiteral("marbleMap"));
     marble_->setProjection(Marble::Mercator);
-    marble_->setShowOverviewMap(false);
-    marble_->setShowScaleBar(false);
-    marble_->setShowCompass(false);
-    marble_->setShowCrosshairs(false);
-    marble_->setShowGrid(false);
     marble_->setGraphicsEffect(opacity_);
     marble_->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
@@ -189,9 +257,25 @@ MapView::MapView(QWidget* parent)
             probe.start();
         }
     }
+
+    std::optional<MarbleViewpoint>& viewpoint = newMarbleViewpoint();
+    if (!viewpoint) {
+        viewpoint = MarbleViewpoint { marble_->centerLongitude(), marble_->centerLatitude(), marble_->radius() };
+    } else if (reused) {
+        marble_->centerOn(viewpoint->longitude, viewpoint->latitude);
+        marble_->setRadius(viewpoint->radius);
+    }
 }
 
-MapView::~MapView() = default;
+MapView::~MapView()
+{
+    disconnect(marble_, nullptr, this, nullptr);
+    marble_->removeEventFilter(this);
+    delete pinMarker_;
+    delete callout_;
+    marble_->setGraphicsEffect(nullptr);
+    keepSpareMarbleWidget(marble_);
+}
 
 QString MapView::onlineThemeId()
 {
@@ -227,6 +311,12 @@ void MapView::useTheme(const QString& themeId)
     // Only the online theme may download; everything else stays on this machine.
     marble_->model()->setWorkOffline(themeId != onlineThemeId());
     marble_->setMapThemeId(themeId);
+    // A theme brings its own choice of these; the map has none of them.
+    marble_->setShowOverviewMap(false);
+    marble_->setShowScaleBar(false);
+    marble_->setShowCompass(false);
+    marble_->setShowCrosshairs(false);
+    marble_->setShowGrid(false);
     for (Marble::AbstractFloatItem* item : marble_->floatItems()) {
         item->setVisible(item->nameId() == QLatin1String("license"));
     }

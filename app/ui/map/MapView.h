@@ -20,6 +20,9 @@ class MarbleWidget;
 // The map theme: PELMORA_MAP_THEME when set (a theme id such as "earth/plain/plain.dgml", or a
 // theme folder name such as "plain"), else OpenStreetMap with its attribution shown; when no tile
 // server answers, the offline theme. The offline theme never goes to the network.
+//
+// A map that goes away leaves its Marble widget to the next map made, which takes it over as new
+// (making one and painting it the first time is slow); one such widget is kept.
 class MapView : public QWidget {
     Q_OBJECT
 public:

@@ -35,3 +35,157 @@ TEST(NaturalOrder, SortsAFolderAsAPersonWould)
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return naturalCompare(a, b) < 0; });
     EXPECT_EQ(names, (std::vector<QString> { "IMG_1.jpg", "IMG_2.jpg", "img_3.jpg", "IMG_10.jpg", "img_20.jpg" }));
 }
+
+namespace {
+
+// Digits and leading zeros, case, accents, dots, spaces, punctuation, long numbers, non-Latin
+// scripts and digits, and whole URLs.
+const std::vector<QString>& awkwardNames()
+{
+    static const std::vector<QString> names {
+        "IMG_10.jpg",
+        "IMG_2.jpg",
+        "img_2.jpg",
+        "IMG_02.jpg",
+        "IMG_002.jpg",
+        "IMG_1.jpg",
+        "IMG 1.jpg",
+        "IMG-1.jpg",
+        "IMG.1.jpg",
+        "IMG1.jpg",
+        "Img1.JPG",
+        "IMG_12345678901234567890.jpg",
+        "IMG_9.jpg",
+        "écu.jpg",
+        "ecu.jpg",
+        "Ecu.jpg",
+        "eçu.jpg",
+        "zebra.jpg",
+        "Zürich 3.tif",
+        "Zurich 3.tif",
+        "Zürich 12.tif",
+        "фото 2.png",
+        "фото 10.png",
+        "Фото 1.png",
+        "写真 1.jpg",
+        "写真 10.jpg",
+        "写真 9.jpg",
+        "صورة ١٢.jpg",
+        "صورة ٣.jpg",
+        "a.b.c",
+        "a b c",
+        "a..b",
+        "ab",
+        "a",
+        "",
+        "v1.10.2",
+        "v1.9.10",
+        " leading space",
+        "file:///tmp/Scans/IMG_5.jpg",
+        "file:///tmp/Scans/IMG_40.jpg",
+        "file:///tmp/scans/img_7.jpg",
+        "file:///tmp/Scans%20old/IMG_5.jpg",
+    };
+    return names;
+}
+
+std::vector<QString> sortedByComparison(std::vector<QString> names)
+{
+    std::stable_sort(
+        names.begin(), names.end(), [](const QString& a, const QString& b) { return naturalCompare(a, b) < 0; });
+    return names;
+}
+
+}
+
+TEST(NaturalOrder, SortingByKeysGivesTheOrderOfTheComparison)
+{
+    const std::vector<QString> expected = sortedByComparison(awkwardNames());
+    ASSERT_EQ(expected.size(), awkwardNames().size());
+    // Several starting orders: the result depends on the texts alone.
+    std::vector<QString> reversed(awkwardNames().rbegin(), awkwardNames().rend());
+    std::vector<QString> rotated = awkwardNames();
+    std::rotate(rotated.begin(), rotated.begin() + 17, rotated.end());
+    for (std::vector<QString> names : { awkwardNames(), reversed, rotated, expected }) {
+        naturalSort(names, [](const QString& name) { return name; });
+        EXPECT_EQ(names, expected);
+    }
+}
+
+// Accents and case count only between texts that are otherwise alike; punctuation and spaces
+// come before letters and digits; numbers go by value in every script.
+TEST(NaturalOrder, OrderOfAwkwardNames)
+{
+    const std::vector<QString> expected {
+        "",
+        " leading space",
+        "a",
+        "a b c",
+        "a..b",
+        "a.b.c",
+        "ab",
+        "Ecu.jpg",
+        "ecu.jpg",
+        "eçu.jpg",
+        "écu.jpg",
+        "file:///tmp/Scans/IMG_5.jpg",
+        "file:///tmp/scans/img_7.jpg",
+        "file:///tmp/Scans/IMG_40.jpg",
+        "file:///tmp/Scans%20old/IMG_5.jpg",
+        "IMG 1.jpg",
+        "IMG_1.jpg",
+        "IMG_002.jpg",
+        "IMG_02.jpg",
+        "IMG_2.jpg",
+        "img_2.jpg",
+        "IMG_9.jpg",
+        "IMG_10.jpg",
+        "IMG_12345678901234567890.jpg",
+        "IMG-1.jpg",
+        "IMG.1.jpg",
+        "IMG1.jpg",
+        "Img1.JPG",
+        "v1.9.10",
+        "v1.10.2",
+        "zebra.jpg",
+        "Zurich 3.tif",
+        "Zürich 3.tif",
+        "Zürich 12.tif",
+        "Фото 1.png",
+        "фото 2.png",
+        "фото 10.png",
+        "صورة ٣.jpg",
+        "صورة ١٢.jpg",
+        "写真 1.jpg",
+        "写真 9.jpg",
+        "写真 10.jpg",
+    };
+    std::vector<QString> names = awkwardNames();
+    naturalSort(names, [](const QString& name) { return name; });
+    EXPECT_EQ(names, expected);
+}
+
+TEST(NaturalOrder, IdenticalTextsKeepTheirOrder)
+{
+    using Named = std::pair<QString, int>;
+    std::vector<Named> items { { "b", 1 }, { "a", 2 }, { "b", 3 }, { "B", 4 }, { "a", 5 }, { "b", 6 } };
+    naturalSort(items, [](const Named& item) { return item.first; });
+    EXPECT_EQ(items, (std::vector<Named> { { "a", 2 }, { "a", 5 }, { "B", 4 }, { "b", 1 }, { "b", 3 }, { "b", 6 } }));
+}
+
+// A text of ignorable characters alone has the empty text's key; the order is still the comparison's.
+TEST(NaturalOrder, TextsThatCollateAsNothing)
+{
+    const std::vector<QString> names { "b", QString::fromUtf8("\u200B"), "a", "", QString::fromUtf8("\u200B\u200B"),
+        "A" };
+    std::vector<QString> sorted = names;
+    naturalSort(sorted, [](const QString& name) { return name; });
+    EXPECT_EQ(sorted, sortedByComparison(names));
+    EXPECT_EQ(sorted.front(), QString());
+}
+
+TEST(NaturalOrder, PositionsOfTheTexts)
+{
+    EXPECT_EQ(naturalOrderOf({}), std::vector<std::size_t> {});
+    EXPECT_EQ(naturalOrderOf({ "IMG_10", "img_9", "", "IMG_9" }), (std::vector<std::size_t> { 2, 3, 1, 0 }));
+}

@@ -2,6 +2,7 @@
 
 #include "PanelTestSupport.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -21,6 +22,9 @@ TEST(MapView, UsesTheThemeTheEnvironmentChooses)
     MapView map;
     EXPECT_EQ(map.themeId(), QStringLiteral("earth/plain/plain.dgml"));
     EXPECT_EQ(qEnvironmentVariable("PELMORA_MAP_THEME"), map.themeId());
+    // The theme's own choice does not bring the coordinate grid back.
+    EXPECT_FALSE(map.marbleWidget()->showGrid());
+    EXPECT_FALSE(map.marbleWidget()->showCrosshairs());
 }
 
 TEST(MapView, ShowsOnePinCentredAndNoneAfterRemoval)
@@ -31,7 +35,7 @@ TEST(MapView, ShowsOnePinCentredAndNoneAfterRemoval)
 
     map.showPin({ 48.8566, 2.3522, QStringLiteral("Paris") }, false);
     map.showPin({ 51.5074, -0.1278, QStringLiteral("London") }, false);
-    QTRY_VERIFY(pinOf(map)->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&map] { return pinOf(map)->isVisible(); }));
     EXPECT_EQ(map.findChildren<QWidget*>(QStringLiteral("mapPin")).size(), 1);
     ASSERT_TRUE(map.pin());
     EXPECT_EQ(map.pin()->title, QStringLiteral("London"));
@@ -56,7 +60,7 @@ TEST(MapView, ThePinsCalloutAppliesThePlace)
     ASSERT_TRUE(showActive(map, { 400, 300 }));
     QSignalSpy applied(&map, &MapView::applyClicked);
     map.showPin({ 48.8566, 2.3522, QStringLiteral("Paris") }, false);
-    QTRY_VERIFY(pinOf(map)->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&map] { return pinOf(map)->isVisible(); }));
     QTest::mouseClick(pinOf(map), Qt::LeftButton);
     auto* callout = map.findChild<QWidget*>(QStringLiteral("mapPinCallout"));
     ASSERT_TRUE(callout);
@@ -66,4 +70,71 @@ TEST(MapView, ThePinsCalloutAppliesThePlace)
     EXPECT_EQ(applied.count(), 1);
 }
 
+}
+
+namespace {
+
+struct Viewpoint {
+    qreal longitude;
+    qreal latitude;
+    int radius;
+};
+
+Viewpoint viewpointOf(MapView& map)
+{
+    const Marble::MarbleWidget* marble = map.marbleWidget();
+    return { marble->centerLongitude(), marble->centerLatitude(), marble->radius() };
+}
+
+}
+
+// Maps hand their Marble widget on: the next map takes it over with nothing of the last one's
+// place, pin, callout or dimming, and works as a map of its own.
+TEST(MapView, TheNextMapTakesOverTheWidgetOfOneGoneClean)
+{
+    Marble::MarbleWidget* leftBehind = nullptr;
+    Viewpoint start {};
+    qreal startOpacity = 0;
+    {
+        MapView first;
+        start = viewpointOf(first);
+        startOpacity = first.mapOpacity();
+        ASSERT_TRUE(showActive(first, { 400, 300 }));
+        first.showPin({ 48.8566, 2.3522, QStringLiteral("Paris") }, false);
+        ASSERT_TRUE(QTest::qWaitFor([&first] { return pinOf(first)->isVisible(); }));
+        QTest::mouseClick(pinOf(first), Qt::LeftButton);
+        first.setMapOpacity(0.3);
+        leftBehind = first.marbleWidget();
+    }
+
+    MapView second;
+    EXPECT_EQ(second.marbleWidget(), leftBehind);
+    const Viewpoint taken = viewpointOf(second);
+    EXPECT_DOUBLE_EQ(taken.longitude, start.longitude);
+    EXPECT_DOUBLE_EQ(taken.latitude, start.latitude);
+    EXPECT_EQ(taken.radius, start.radius);
+    ASSERT_TRUE(showActive(second, { 400, 300 }));
+    EXPECT_FALSE(second.pin());
+    EXPECT_EQ(second.findChildren<QWidget*>(QStringLiteral("mapPin")).size(), 1);
+    EXPECT_EQ(second.findChildren<QWidget*>(QStringLiteral("mapPinCallout")).size(), 1);
+    EXPECT_FALSE(pinOf(second)->isVisible());
+    EXPECT_FALSE(second.findChild<QWidget*>(QStringLiteral("mapPinCallout"))->isVisible());
+    EXPECT_DOUBLE_EQ(second.mapOpacity(), startOpacity);
+    EXPECT_EQ(second.themeId(), QStringLiteral("earth/plain/plain.dgml"));
+    EXPECT_FALSE(second.marbleWidget()->showGrid());
+
+    QSignalSpy applied(&second, &MapView::applyClicked);
+    second.showPin({ 51.5074, -0.1278, QStringLiteral("London") }, false);
+    ASSERT_TRUE(QTest::qWaitFor([&second] { return pinOf(second)->isVisible(); }));
+    EXPECT_NEAR(second.marbleWidget()->centerLatitude(), 51.5074, 0.01);
+    QTest::mouseClick(pinOf(second), Qt::LeftButton);
+    EXPECT_EQ(second.findChild<QLabel*>(QStringLiteral("mapPinTitle"))->text(), QStringLiteral("London"));
+    QTest::mouseClick(second.findChild<QPushButton*>(QStringLiteral("mapPinApplyButton")), Qt::LeftButton);
+    EXPECT_EQ(applied.count(), 1);
+    waitForMapDrawn(second);
+    saveScreenshot(second, QStringLiteral("map-taken-over"));
+
+    // A map made while the other is still there has a widget of its own.
+    MapView third;
+    EXPECT_NE(third.marbleWidget(), second.marbleWidget());
 }

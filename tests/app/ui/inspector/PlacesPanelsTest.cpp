@@ -61,7 +61,7 @@ TEST_F(LocationSearchPanelTest, ChoosingTheSecondResultActivatesIt)
     QTest::keyClick(field(), Qt::Key_Down);
     QMenu* menu = field()->resultsMenu();
     ASSERT_TRUE(menu);
-    QTRY_VERIFY(menu->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
     saveScreenshot(*menu, "location-search-results");
     QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Down);
@@ -144,7 +144,7 @@ TEST(MapPanel, ThePinsApplyAddsThePlaceWithoutAUsageEvent)
     MapPanel panel(stores.context());
     ASSERT_TRUE(showActive(panel, { 400, 300 }));
     auto* pin = panel.findChild<QWidget*>("mapPin");
-    QTRY_VERIFY(pin->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([pin] { return pin->isVisible(); }));
     QTest::mouseClick(pin, Qt::LeftButton);
     QTest::mouseClick(panel.findChild<QPushButton*>("mapPinApplyButton"), Qt::LeftButton);
     EXPECT_EQ(stores.intentNames(), QStringList({ applyToPlacesIntent }));
