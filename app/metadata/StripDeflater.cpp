@@ -39,6 +39,8 @@ void differenceRow(unsigned char* row, int64_t rowBytes, uint16_t stride)
 
 struct StripJob {
     std::vector<unsigned char> rows;
+    uint32_t strip = 0;
+    // Bytes of rows held, or -1 when the fill failed.
     int64_t size = 0;
     std::vector<unsigned char> packed;
     size_t packedSize = 0;
@@ -46,6 +48,10 @@ struct StripJob {
 
 void compress(StripJob& job, const StripDeflater::Layout& layout)
 {
+    job.packedSize = 0;
+    if (job.size < 0) {
+        return;
+    }
     if (layout.predictor) {
         for (int64_t offset = 0; offset < job.size; offset += layout.rowBytes) {
             unsigned char* row = job.rows.data() + offset;
@@ -72,7 +78,7 @@ void compress(StripJob& job, const StripDeflater::Layout& layout)
 
 }
 
-bool StripDeflater::write(TIFF* out, const Layout& layout, uint32_t stripCount, const Fill& fill)
+bool StripDeflater::write(TIFF* out, const Layout& layout, uint32_t stripCount, const Fill& fill, Filling filling)
 {
     const size_t stripBytes = static_cast<size_t>(layout.rowBytes) * layout.rowsPerStrip;
     const size_t batch
@@ -93,13 +99,22 @@ bool StripDeflater::write(TIFF* out, const Layout& layout, uint32_t stripCount, 
             job.packed.resize(libdeflate_zlib_compress_bound(nullptr, stripBytes));
         }
     }
-    const auto compressAll = [&layout](StripJob& job) { compress(job, layout); };
+    const auto fillStrip = [&fill, &layout](StripJob& job) {
+        const int64_t rows = fill(job.strip, job.rows.data());
+        job.size = rows < 0 ? -1 : rows * layout.rowBytes;
+    };
+    const auto compressAll = [&](StripJob& job) {
+        if (filling == Filling::concurrently) {
+            fillStrip(job);
+        }
+        compress(job, layout);
+    };
     const auto writeCompressed = [&](Slot& slot) {
         slot.compressing.waitForFinished();
         for (size_t index = 0; index < slot.count; ++index) {
             const StripJob& job = slot.jobs[index];
             const tmsize_t size = static_cast<tmsize_t>(job.packedSize);
-            if ((job.packedSize == 0 && job.size > 0)
+            if (job.size < 0 || (job.packedSize == 0 && job.size > 0)
                 || TIFFWriteRawStrip(out, slot.first + static_cast<uint32_t>(index),
                        const_cast<unsigned char*>(job.packed.data()), size)
                     != size) {
@@ -128,11 +143,14 @@ bool StripDeflater::write(TIFF* out, const Layout& layout, uint32_t stripCount, 
         }
         const size_t count = std::min<size_t>(batch, stripCount - first);
         for (size_t index = 0; index < count; ++index) {
-            const int64_t rows = fill(first + static_cast<uint32_t>(index), slot.jobs[index].rows.data());
-            if (rows < 0) {
-                return abandon();
+            StripJob& job = slot.jobs[index];
+            job.strip = first + static_cast<uint32_t>(index);
+            if (filling == Filling::inOrder) {
+                fillStrip(job);
+                if (job.size < 0) {
+                    return abandon();
+                }
             }
-            slot.jobs[index].size = rows * layout.rowBytes;
         }
         slot.compressing
             = QtConcurrent::map(slot.jobs.begin(), slot.jobs.begin() + static_cast<std::ptrdiff_t>(count), compressAll);

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <random>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -289,7 +290,8 @@ Measure runChild(const QString& program, const QStringList& arguments)
 // In a child of its own: the save as the application makes it, timed from the call to the end.
 // The tag service's exiftool runs in a process of its own, so the peak of the saving process is
 // reported apart from that of the whole tree.
-int saveInChild(const QString& front, const QString& back, const QString& output, const QString& timingFile)
+int saveInChild(
+    const QString& front, const QString& back, const QString& output, const QString& timingFile, bool tagged)
 {
     const std::vector<TagText> tags = benchTags();
     // The application starts the tag service at launch, before any save.
@@ -297,8 +299,10 @@ int saveInChild(const QString& front, const QString& back, const QString& output
     const TagWriter writeTags = tagServiceWriter();
     QElapsedTimer timer;
     timer.start();
-    const std::optional<QString> saved
-        = saveMultiPageTiff({ front, back }, output, [&](const QString& path) { return writeTags(tags, path); });
+    const std::function<bool(const QString&)> finish = tagged
+        ? std::function<bool(const QString&)>([&](const QString& path) { return writeTags(tags, path); })
+        : std::function<bool(const QString&)>();
+    const std::optional<QString> saved = saveMultiPageTiff({ front, back }, output, finish);
     bool synced = false;
     if (saved) {
         const int fd = ::open(QFile::encodeName(*saved).constData(), O_RDONLY);
@@ -316,13 +320,14 @@ int saveInChild(const QString& front, const QString& back, const QString& output
     return 0;
 }
 
-Measure save(
-    const QString& self, const QString& front, const QString& back, const QString& output, const QString& timingFile)
+Measure save(const QString& self, const QString& front, const QString& back, const QString& output,
+    const QString& timingFile, bool tagged = true)
 {
     QFile::remove(output);
     dropFromPageCache(front);
     dropFromPageCache(back);
-    Measure measure = runChild(self, { QStringLiteral("--save"), front, back, output, timingFile });
+    Measure measure = runChild(self,
+        { tagged ? QStringLiteral("--save") : QStringLiteral("--save-untagged"), front, back, output, timingFile });
     QFile timing(timingFile);
     if (measure.ok && timing.open(QIODevice::ReadOnly)) {
         const QList<QByteArray> figures = timing.readAll().split(' ');
@@ -358,8 +363,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    if (arguments.size() == 6 && arguments.at(1) == QLatin1String("--save")) {
-        return saveInChild(arguments.at(2), arguments.at(3), arguments.at(4), arguments.at(5));
+    if (arguments.size() == 6
+        && (arguments.at(1) == QLatin1String("--save") || arguments.at(1) == QLatin1String("--save-untagged"))) {
+        return saveInChild(arguments.at(2), arguments.at(3), arguments.at(4), arguments.at(5),
+            arguments.at(1) == QLatin1String("--save"));
     }
     const double loadAtStart = loadAverage();
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/flip_save-XXXXXX"));
@@ -381,8 +388,10 @@ int main(int argc, char** argv)
     const double rawBytes = 2.0 * kScanWidth * kScanHeight * 6;
     std::vector<Measure> tiffRuns;
     std::vector<Measure> jpegRuns;
+    std::vector<Measure> untaggedRuns;
     std::vector<Limit> limits;
     for (int run = 0; run < kRuns; ++run) {
+        untaggedRuns.push_back(save(argv[0], scans[0], scans[1], path("scans MultiPage.tif"), path("timing"), false));
         tiffRuns.push_back(save(argv[0], scans[0], scans[1], path("scans MultiPage.tif"), path("timing")));
         const qint64 savedBytes = QFileInfo(path("scans MultiPage.tif")).size();
         Limit limit;
@@ -398,7 +407,8 @@ int main(int argc, char** argv)
     }
     const Measure tiff = median(tiffRuns);
     const Measure jpeg = median(jpegRuns);
-    if (!tiff.ok || !jpeg.ok) {
+    const Measure untagged = median(untaggedRuns);
+    if (!tiff.ok || !jpeg.ok || !untagged.ok) {
         std::printf("a run failed (scans %d, photos %d)\n", tiff.ok, jpeg.ok);
         return 1;
     }
@@ -419,6 +429,9 @@ int main(int argc, char** argv)
     std::printf("save of the scans (fsync'd):  %.0f ms, peak %.1f MiB saving, %.1f MiB with the tag writer "
                 "(%.2fx the limit)\n",
         tiff.milliseconds, tiff.ownPeakMiB, tiff.peakMiB, timeRatio);
+    std::printf("the same save without the tag write: %.0f ms (%.2fx the limit; the tags add %.0f ms)\n",
+        untagged.milliseconds, untagged.milliseconds / (limit.seconds() * 1000.0),
+        tiff.milliseconds - untagged.milliseconds);
     std::printf("save of the photos (fsync'd): %.0f ms, peak %.1f MiB saving, %.1f MiB with the tag writer\n",
         jpeg.milliseconds, jpeg.ownPeakMiB, jpeg.peakMiB);
     std::printf("one decoded page: scans %.1f MiB, photos %.1f MiB; fixed overhead allowed %.0f MiB\n", scanPageMiB,
