@@ -69,6 +69,10 @@ TEST_F(TiffPagesTest, TiffSourcesKeepTheirPixelsAndDescriptionUnchanged)
         { "gray8-uncompressed-one-strip",
             { 900, 700, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, PLANARCONFIG_CONTIG, 700, 0, 300.0f, {} },
             COMPRESSION_ADOBE_DEFLATE },
+        // More strips than are compressed at once, so that every job takes several in turn.
+        { "gray8-uncompressed-large",
+            { 4500, 4000, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, PLANARCONFIG_CONTIG, 64, 0, 300.0f, {} },
+            COMPRESSION_ADOBE_DEFLATE },
         { "rgb16-uncompressed-big-endian",
             { 300, 250, 16, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, PLANARCONFIG_CONTIG, 9, 0, 300.0f, {}, true },
             COMPRESSION_ADOBE_DEFLATE },
