@@ -11,6 +11,7 @@
 
 #include <QColorSpace>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -104,13 +105,17 @@ double diskReadSeconds(const std::vector<QString>& paths)
     return secondsSince(timer);
 }
 
-// Seconds to write that many bytes that do not compress to a new file and fsync it.
-double diskWriteSeconds(const QString& path, qint64 bytes)
+// Seconds to write that many bytes that do not compress to a new file and fsync it, handing each
+// piece to the disk as it is written (as the save does), so that the disk is busy all along. The
+// bytes never repeat, within the file or from one run to the next, as a saved file's do not: a
+// disk that finds a block it already holds may take a different time over it.
+double diskWriteSeconds(const QString& path, qint64 bytes, unsigned seed)
 {
-    std::vector<uint32_t> buffer((4 << 20) / sizeof(uint32_t));
-    std::minstd_rand noise(7);
-    std::generate(buffer.begin(), buffer.end(), [&noise] { return static_cast<uint32_t>(noise()); });
-    const size_t chunk = buffer.size() * sizeof(uint32_t);
+    std::vector<uint32_t> noise(static_cast<size_t>(bytes + 3) / sizeof(uint32_t));
+    std::mt19937 generator(seed);
+    std::generate(noise.begin(), noise.end(), [&generator] { return static_cast<uint32_t>(generator()); });
+    const auto* data = reinterpret_cast<const char*>(noise.data());
+    constexpr qint64 chunk = 4 << 20;
     QElapsedTimer timer;
     timer.start();
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -118,12 +123,13 @@ double diskWriteSeconds(const QString& path, qint64 bytes)
         return 0;
     }
     for (qint64 written = 0; written < bytes;) {
-        const ssize_t step = ::write(fd, buffer.data(), static_cast<size_t>(std::min<qint64>(chunk, bytes - written)));
+        const ssize_t step = ::write(fd, data + written, static_cast<size_t>(std::min(chunk, bytes - written)));
         if (step <= 0) {
             ::close(fd);
             return 0;
         }
         written += step;
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
     ::fsync(fd);
     ::close(fd);
@@ -294,8 +300,10 @@ int saveInChild(
     const QString& front, const QString& back, const QString& output, const QString& timingFile, bool tagged)
 {
     const std::vector<TagText> tags = benchTags();
-    // The application starts the tag service at launch, before any save.
+    // The application starts the tag service at launch, and reads the front's tags through it
+    // when the front is picked, before any save.
     TestExif::shared().createTool();
+    TestExif::shared().readTagsForKeys(TestExif::imageMetadataKeys(), front);
     const TagWriter writeTags = tagServiceWriter();
     QElapsedTimer timer;
     timer.start();
@@ -396,7 +404,8 @@ int main(int argc, char** argv)
         const qint64 savedBytes = QFileInfo(path("scans MultiPage.tif")).size();
         Limit limit;
         limit.readSeconds = diskReadSeconds(scans);
-        limit.writeSeconds = diskWriteSeconds(path("written"), savedBytes);
+        limit.writeSeconds = diskWriteSeconds(
+            path("written"), savedBytes, static_cast<unsigned>(QDateTime::currentMSecsSinceEpoch()) + run);
         const double deflateRate = deflateBytesPerSecond(scans[0], 1);
         limit.deflateSeconds = deflateRate > 0 ? rawBytes / deflateRate / threads : 0;
         const double deflateNowRate = deflateBytesPerSecond(scans[0], threads);
