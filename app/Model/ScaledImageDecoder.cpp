@@ -9,10 +9,13 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -167,9 +170,11 @@ std::optional<TiffLayout> readableLayout(TIFF* tiff)
 // Box-averages rows of k × k source pixels into one output row.
 class BoxShrinker {
 public:
-    BoxShrinker(const TiffLayout& layout, uint32_t factor)
+    // Each box is `factor` pixels across and averages `rowsPerBox` of its `factor` rows.
+    BoxShrinker(const TiffLayout& layout, uint32_t factor, uint32_t rowsPerBox)
         : layout_(layout)
         , factor_(factor)
+        , rowsPerBox_(std::clamp<uint32_t>(rowsPerBox, 1, factor))
         , image_(int(layout.width / factor), int(layout.height / factor), QImage::Format_RGB32)
         , sums_(size_t(layout.width / factor) * 3, 0)
     {
@@ -178,6 +183,12 @@ public:
     bool valid() const { return !image_.isNull(); }
     bool finished() const { return nextOutputRow_ >= image_.height(); }
     QImage image() const { return image_; }
+    uint32_t rowsPerBox() const { return rowsPerBox_; }
+    // The source row that is the `index`th of those a box averages: spread evenly over the box.
+    uint32_t sourceRow(uint32_t outputRow, uint32_t index) const
+    {
+        return outputRow * factor_ + ((2 * index + 1) * factor_) / (2 * rowsPerBox_);
+    }
 
     void addRow(const uint8_t* row)
     {
@@ -189,7 +200,7 @@ public:
         } else {
             accumulate(row, 0);
         }
-        if (++rowsInBox_ == factor_) {
+        if (++rowsInBox_ == rowsPerBox_) {
             emitRow();
         }
     }
@@ -228,7 +239,7 @@ private:
 
     void emitRow()
     {
-        const uint64_t area = uint64_t(factor_) * factor_;
+        const uint64_t area = uint64_t(factor_) * rowsPerBox_;
         auto* out = reinterpret_cast<QRgb*>(image_.scanLine(nextOutputRow_));
         const uint32_t* sum = sums_.data();
         for (int column = 0; column < image_.width(); ++column, sum += 3) {
@@ -249,11 +260,71 @@ private:
 
     const TiffLayout layout_;
     const uint32_t factor_;
+    const uint32_t rowsPerBox_;
     QImage image_;
     std::vector<uint32_t> sums_;
     uint32_t rowsInBox_ = 0;
     int nextOutputRow_ = 0;
 };
+
+// Rows a box averages when rows can be read one by one from anywhere: a few, spread over the box,
+// are as good for a thumbnail and leave most of the file untouched.
+constexpr uint32_t kSampledRowsPerBox = 4;
+
+// Whether the page's rows are stored uncompressed, as they are decoded, in strips.
+bool rowsStoredAsDecoded(TIFF* tiff, const TiffLayout& layout)
+{
+    uint16_t compression = COMPRESSION_NONE;
+    uint16_t fillOrder = FILLORDER_MSB2LSB;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_FILLORDER, &fillOrder);
+    return !layout.tiled && compression == COMPRESSION_NONE && fillOrder == FILLORDER_MSB2LSB
+        && (layout.bitsPerSample == 8 || !TIFFIsByteSwapped(tiff));
+}
+
+// Reads only the rows the boxes average, each straight from the file.
+bool readStoredRows(TIFF* tiff, const TiffLayout& layout, BoxShrinker& shrinker)
+{
+    const tmsize_t rowBytes = TIFFScanlineSize(tiff);
+    uint32_t rowsPerStrip = layout.height;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, layout.height);
+    uint64_t* offsets = nullptr;
+    uint64_t* byteCounts = nullptr;
+    const uint32_t strips = TIFFNumberOfStrips(tiff);
+    if (rowBytes <= 0 || strips != (layout.height + rowsPerStrip - 1) / rowsPerStrip
+        || TIFFGetField(tiff, TIFFTAG_STRIPOFFSETS, &offsets) != 1
+        || TIFFGetField(tiff, TIFFTAG_STRIPBYTECOUNTS, &byteCounts) != 1 || offsets == nullptr
+        || byteCounts == nullptr) {
+        return false;
+    }
+    const int fd = TIFFFileno(tiff);
+    std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
+    for (uint32_t outputRow = 0; !shrinker.finished(); ++outputRow) {
+        for (uint32_t index = 0; index < shrinker.rowsPerBox(); ++index) {
+            const uint32_t y = shrinker.sourceRow(outputRow, index);
+            const uint32_t strip = y / rowsPerStrip;
+            const uint64_t within = uint64_t(y % rowsPerStrip) * uint64_t(rowBytes);
+            if (y >= layout.height || within + uint64_t(rowBytes) > byteCounts[strip]) {
+                return false;
+            }
+            size_t done = 0;
+            while (done < row.size()) {
+                const ssize_t got
+                    = ::pread(fd, row.data() + done, row.size() - done, off_t(offsets[strip] + within + done));
+                if (got < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (got <= 0) {
+                    return false;
+                }
+                done += size_t(got);
+            }
+            shrinker.addRow(row.data());
+        }
+    }
+    return true;
+}
 
 bool readStrips(TIFF* tiff, const TiffLayout& layout, BoxShrinker& shrinker)
 {
@@ -385,12 +456,14 @@ std::optional<ScaledImage> readTiff(const QString& path, const WantedSize& wante
     const uint32_t factor = std::max<uint32_t>(1,
         std::min(
             { layout->width / uint32_t(wanted.width()), layout->height / uint32_t(wanted.height()), uint32_t(4096) }));
-    BoxShrinker shrinker(*layout, factor);
+    const bool sampled = rowsStoredAsDecoded(tiff.get(), *layout);
+    BoxShrinker shrinker(*layout, factor, sampled ? kSampledRowsPerBox : factor);
     if (!shrinker.valid()) {
         return std::nullopt;
     }
-    const bool read
-        = layout->tiled ? readTiles(tiff.get(), *layout, shrinker) : readStrips(tiff.get(), *layout, shrinker);
+    const bool read = sampled ? readStoredRows(tiff.get(), *layout, shrinker)
+        : layout->tiled       ? readTiles(tiff.get(), *layout, shrinker)
+                              : readStrips(tiff.get(), *layout, shrinker);
     if (!read || !shrinker.finished()) {
         return std::nullopt;
     }

@@ -11,7 +11,8 @@
 #include <optional>
 #include <vector>
 
-// Writes the tags into the image file in place; true on success.
+// Writes the tags into the image file in place; true on success. A save calls it on a thread
+// of its own while it writes the later pages.
 using TagWriter = std::function<bool(const std::vector<TagText>& tags, const QString& imagePath)>;
 
 // The tag service's write, which every writer uses unless given another.

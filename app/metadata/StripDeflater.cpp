@@ -1,13 +1,15 @@
 #include "metadata/StripDeflater.h"
 
 #include <QThread>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QThreadPool>
 
 #include <libdeflate.h>
 #include <tiffio.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <fcntl.h>
@@ -39,6 +41,8 @@ void differenceRow(unsigned char* row, int64_t rowBytes, uint16_t stride)
 
 struct StripJob {
     std::vector<unsigned char> rows;
+    uint32_t strip = 0;
+    // Bytes of rows held, or -1 when the fill failed.
     int64_t size = 0;
     std::vector<unsigned char> packed;
     size_t packedSize = 0;
@@ -46,6 +50,10 @@ struct StripJob {
 
 void compress(StripJob& job, const StripDeflater::Layout& layout)
 {
+    job.packedSize = 0;
+    if (job.size < 0) {
+        return;
+    }
     if (layout.predictor) {
         for (int64_t offset = 0; offset < job.size; offset += layout.rowBytes) {
             unsigned char* row = job.rows.data() + offset;
@@ -72,75 +80,78 @@ void compress(StripJob& job, const StripDeflater::Layout& layout)
 
 }
 
-bool StripDeflater::write(TIFF* out, const Layout& layout, uint32_t stripCount, const Fill& fill)
+bool StripDeflater::write(TIFF* out, const Layout& layout, uint32_t stripCount, const Fill& fill, Filling filling)
 {
     const size_t stripBytes = static_cast<size_t>(layout.rowBytes) * layout.rowsPerStrip;
-    const size_t batch
-        = std::min<size_t>(static_cast<size_t>(std::clamp(QThread::idealThreadCount(), 1, 16)) * 2, stripCount);
-    // Two batches in flight on the pool: while one is compressed, the one before it is written
-    // here and the next is filled, so that the pool never waits for this thread.
-    struct Slot {
-        std::vector<StripJob> jobs;
-        QFuture<void> compressing;
-        uint32_t first = 0;
-        size_t count = 0;
-    };
-    Slot slots[2];
-    for (Slot& slot : slots) {
-        slot.jobs.resize(batch);
-        for (StripJob& job : slot.jobs) {
-            job.rows.resize(stripBytes);
-            job.packed.resize(libdeflate_zlib_compress_bound(nullptr, stripBytes));
-        }
+    const auto threads = static_cast<size_t>(std::clamp(QThread::idealThreadCount(), 1, 16));
+    // Strips in flight on the pool, each in a job of its own: strip n goes to job n modulo the
+    // window. This thread writes them in order as they are done and starts the next at once, so
+    // that no thread waits for a whole batch.
+    const size_t window = std::min<size_t>(threads * 4, stripCount);
+    std::vector<StripJob> jobs(window);
+    for (StripJob& job : jobs) {
+        job.rows.resize(stripBytes);
+        job.packed.resize(libdeflate_zlib_compress_bound(nullptr, stripBytes));
     }
-    const auto compressAll = [&layout](StripJob& job) { compress(job, layout); };
-    const auto writeCompressed = [&](Slot& slot) {
-        slot.compressing.waitForFinished();
-        for (size_t index = 0; index < slot.count; ++index) {
-            const StripJob& job = slot.jobs[index];
-            const tmsize_t size = static_cast<tmsize_t>(job.packedSize);
-            if ((job.packedSize == 0 && job.size > 0)
-                || TIFFWriteRawStrip(out, slot.first + static_cast<uint32_t>(index),
-                       const_cast<unsigned char*>(job.packed.data()), size)
-                    != size) {
-                return false;
-            }
-        }
-        if (slot.count > 0) {
-            // The disk starts on the written strips now, so that the final flush finds little left.
-            ::sync_file_range(TIFFFileno(out), 0, 0, SYNC_FILE_RANGE_WRITE);
-        }
-        slot.count = 0;
-        return true;
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::vector<bool> done(window, true);
+    const auto fillStrip = [&fill, &layout](StripJob& job) {
+        const int64_t rows = fill(job.strip, job.rows.data());
+        job.size = rows < 0 ? -1 : rows * layout.rowBytes;
     };
-    const auto abandon = [&slots]() {
-        for (Slot& slot : slots) {
-            slot.compressing.waitForFinished();
+    const auto waitFor = [&](size_t slot) {
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [&] { return static_cast<bool>(done[slot]); });
+    };
+    const auto abandon = [&]() {
+        for (size_t slot = 0; slot < window; ++slot) {
+            waitFor(slot);
         }
         return false;
     };
-    int current = 0;
-    for (uint32_t first = 0; first < stripCount; first += static_cast<uint32_t>(batch), current = 1 - current) {
-        Slot& slot = slots[current];
-        // This slot's batch is the older of the two in flight.
-        if (!writeCompressed(slot)) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    uint32_t started = 0;
+    for (uint32_t strip = 0; strip < stripCount; ++strip) {
+        for (; started < stripCount && started < strip + window; ++started) {
+            const size_t slot = started % window;
+            StripJob& job = jobs[slot];
+            job.strip = started;
+            if (filling == Filling::inOrder) {
+                fillStrip(job);
+                if (job.size < 0) {
+                    return abandon();
+                }
+            }
+            {
+                std::lock_guard lock(mutex);
+                done[slot] = false;
+            }
+            pool->start([&, slot] {
+                StripJob& mine = jobs[slot];
+                if (filling == Filling::concurrently) {
+                    fillStrip(mine);
+                }
+                compress(mine, layout);
+                // Notified under the lock: once the writer sees the job done, it is left alone.
+                std::lock_guard lock(mutex);
+                done[slot] = true;
+                finished.notify_all();
+            });
+        }
+        const size_t slot = strip % window;
+        waitFor(slot);
+        const StripJob& job = jobs[slot];
+        const tmsize_t size = static_cast<tmsize_t>(job.packedSize);
+        if (job.size < 0 || (job.packedSize == 0 && job.size > 0)
+            || TIFFWriteRawStrip(out, strip, const_cast<unsigned char*>(job.packed.data()), size) != size) {
             return abandon();
         }
-        const size_t count = std::min<size_t>(batch, stripCount - first);
-        for (size_t index = 0; index < count; ++index) {
-            const int64_t rows = fill(first + static_cast<uint32_t>(index), slot.jobs[index].rows.data());
-            if (rows < 0) {
-                return abandon();
-            }
-            slot.jobs[index].size = rows * layout.rowBytes;
+        if ((strip + 1) % (threads * 2) == 0) {
+            // The disk starts on the written strips now, so that the final flush finds little left.
+            ::sync_file_range(TIFFFileno(out), 0, 0, SYNC_FILE_RANGE_WRITE);
         }
-        slot.compressing
-            = QtConcurrent::map(slot.jobs.begin(), slot.jobs.begin() + static_cast<std::ptrdiff_t>(count), compressAll);
-        slot.first = first;
-        slot.count = count;
     }
-    if (!writeCompressed(slots[current]) || !writeCompressed(slots[1 - current])) {
-        return abandon();
-    }
+    ::sync_file_range(TIFFFileno(out), 0, 0, SYNC_FILE_RANGE_WRITE);
     return true;
 }

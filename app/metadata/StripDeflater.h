@@ -24,5 +24,10 @@ public:
     // rows it put there, or -1 when they cannot be had.
     using Fill = std::function<int64_t(uint32_t strip, unsigned char* rows)>;
 
-    static bool write(TIFF* out, const Layout& layout, uint32_t stripCount, const Fill& fill);
+    // How the fill is called: one strip after the other on the calling thread, or on the pool's
+    // threads, several strips at once and in any order (the fill must then be safe for that).
+    enum class Filling { inOrder, concurrently };
+
+    static bool write(
+        TIFF* out, const Layout& layout, uint32_t stripCount, const Fill& fill, Filling filling = Filling::inOrder);
 };

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -531,7 +532,119 @@ bool TiffPageFile::recodeTiles(TIFF* source, const QString& sourcePath, const QS
     return true;
 }
 
-// Decodes row by row and writes strips of the output's own size.
+namespace {
+
+// The rows of an uncompressed page in strips, read straight from the file, so that any thread can
+// read any of them: the file's bytes are the samples as they go into the strips.
+class StoredRows {
+public:
+    static std::optional<StoredRows> of(TIFF* source, uint32_t height, int64_t rowBytes)
+    {
+        uint16_t compression = COMPRESSION_NONE;
+        uint16_t planar = PLANARCONFIG_CONTIG;
+        uint16_t samples = 1;
+        uint16_t bitsPerSample = 1;
+        uint16_t fillOrder = FILLORDER_MSB2LSB;
+        uint32_t rowsPerStrip = height;
+        TIFFGetFieldDefaulted(source, TIFFTAG_COMPRESSION, &compression);
+        TIFFGetFieldDefaulted(source, TIFFTAG_PLANARCONFIG, &planar);
+        TIFFGetFieldDefaulted(source, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        TIFFGetFieldDefaulted(source, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
+        TIFFGetFieldDefaulted(source, TIFFTAG_FILLORDER, &fillOrder);
+        TIFFGetFieldDefaulted(source, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        const bool samplesAsStored = bitsPerSample == 8 || (bitsPerSample % 8 == 0 && !TIFFIsByteSwapped(source));
+        uint64_t* offsets = nullptr;
+        uint64_t* byteCounts = nullptr;
+        if (compression != COMPRESSION_NONE || TIFFIsTiled(source) || (planar != PLANARCONFIG_CONTIG && samples > 1)
+            || !samplesAsStored || fillOrder != FILLORDER_MSB2LSB || rowsPerStrip == 0
+            || TIFFScanlineSize(source) != rowBytes || !TIFFGetField(source, TIFFTAG_STRIPOFFSETS, &offsets)
+            || !TIFFGetField(source, TIFFTAG_STRIPBYTECOUNTS, &byteCounts) || offsets == nullptr
+            || byteCounts == nullptr) {
+            return std::nullopt;
+        }
+        rowsPerStrip = std::min(rowsPerStrip, height);
+        const uint32_t strips = TIFFNumberOfStrips(source);
+        if (strips != (height + rowsPerStrip - 1) / rowsPerStrip) {
+            return std::nullopt;
+        }
+        StoredRows rows;
+        rows.fd_ = TIFFFileno(source);
+        rows.rowBytes_ = rowBytes;
+        rows.rowsPerStrip_ = rowsPerStrip;
+        rows.height_ = height;
+        for (uint32_t strip = 0; strip < strips; ++strip) {
+            const uint32_t held = std::min(rowsPerStrip, height - strip * rowsPerStrip);
+            if (byteCounts[strip] < uint64_t(held) * uint64_t(rowBytes) || offsets[strip] > uint64_t(INT64_MAX / 2)) {
+                return std::nullopt;
+            }
+        }
+        rows.offsets_.assign(offsets, offsets + strips);
+        return rows;
+    }
+
+    // Reads `count` rows from `top` into `target`, each run of rows that lie one behind the other
+    // in the file with one read; false when the file holds fewer bytes.
+    bool read(uint32_t top, uint32_t count, unsigned char* target) const
+    {
+        for (uint32_t row = top; row < top + count;) {
+            const uint64_t start = offsetOf(row);
+            uint32_t end = row + 1;
+            while (end < top + count && offsetOf(end) == start + uint64_t(end - row) * uint64_t(rowBytes_)) {
+                ++end;
+            }
+            const size_t size = size_t(end - row) * size_t(rowBytes_);
+            for (size_t done = 0; done < size;) {
+                const ssize_t got = ::pread(fd_, target + done, size - done, off_t(start + done));
+                if (got < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (got <= 0) {
+                    return false;
+                }
+                done += size_t(got);
+            }
+            target += size;
+            row = end;
+        }
+        return true;
+    }
+
+    // Has the system start reading the rows of the span from the disk.
+    void readAhead(uint32_t top, uint32_t count) const
+    {
+        if (top >= height_) {
+            return;
+        }
+        count = std::min(count, height_ - top);
+        const uint64_t start = offsetOf(top);
+        const uint64_t last = offsetOf(top + count - 1);
+        if (last >= start) {
+            ::posix_fadvise(fd_, off_t(start), off_t(last - start + uint64_t(rowBytes_)), POSIX_FADV_WILLNEED);
+        }
+    }
+
+private:
+    StoredRows() = default;
+
+    uint64_t offsetOf(uint32_t row) const
+    {
+        return offsets_[row / rowsPerStrip_] + uint64_t(row % rowsPerStrip_) * uint64_t(rowBytes_);
+    }
+
+    int fd_ = -1;
+    int64_t rowBytes_ = 0;
+    uint32_t rowsPerStrip_ = 1;
+    uint32_t height_ = 0;
+    std::vector<uint64_t> offsets_;
+};
+
+// Rows read ahead of those being compressed: a few batches of strips.
+constexpr int64_t kReadAheadBytes = int64_t(16) << 20;
+
+}
+
+// Decodes row by row and writes strips of the output's own size. Uncompressed rows are read
+// straight from the file on the compressing threads.
 bool TiffPageFile::recodeRows(TIFF* source, const QString& sourcePath, const QString& readErrors)
 {
     uint32_t height = 0;
@@ -539,6 +652,20 @@ bool TiffPageFile::recodeRows(TIFF* source, const QString& sourcePath, const QSt
     const StripDeflater::Layout layout = deflaterLayout(out_);
     if (layout.rowBytes <= 0 || TIFFScanlineSize(source) > layout.rowBytes) {
         return fail(QStringLiteral("cannot read the rows of ") + sourcePath);
+    }
+    if (const std::optional<StoredRows> stored = StoredRows::of(source, height, layout.rowBytes)) {
+        const auto aheadRows = static_cast<uint32_t>(std::max<int64_t>(1, kReadAheadBytes / layout.rowBytes));
+        stored->readAhead(0, aheadRows);
+        const auto fill = [&](uint32_t strip, unsigned char* rows) -> int64_t {
+            const uint32_t top = strip * layout.rowsPerStrip;
+            const uint32_t count = std::min(layout.rowsPerStrip, height - top);
+            stored->readAhead(top + aheadRows, layout.rowsPerStrip);
+            return stored->read(top, count, rows) ? int64_t(count) : int64_t(-1);
+        };
+        if (!StripDeflater::write(out_, layout, TIFFNumberOfStrips(out_), fill, StripDeflater::Filling::concurrently)) {
+            return fail(QStringLiteral("cannot read or write the rows of ") + sourcePath);
+        }
+        return true;
     }
     const uint32_t stripsPerPlane = (height + layout.rowsPerStrip - 1) / layout.rowsPerStrip;
     const auto fill = [&](uint32_t strip, unsigned char* rows) -> int64_t {
@@ -902,42 +1029,89 @@ bool TiffPageFile::appendRawPage(const QString& sourcePath, int pageNumber, int 
 
 namespace {
 
-// Runs the tag write on a one-pixel stand-in of the new file's first page and carries the tags
-// it wrote into the file, so that the pages are not written a second time. When the stand-in
-// cannot be made, the tag write runs on the file itself.
-bool tagThroughTemplate(const QString& path, const std::function<bool(const QString& path)>& finish, QString* error)
-{
-    // Named like the file, so that the tag tool takes it for the same format.
-    const QFileInfo file(path);
-    QByteArray pattern = QFile::encodeName(file.absolutePath() + QLatin1String("/.MultiPage-XXXXXX.") + file.suffix());
-    const int suffixLength = static_cast<int>(file.suffix().toUtf8().size()) + 1;
-    const int fd = ::mkstemps(pattern.data(), suffixLength);
-    if (fd < 0) {
-        *error = QStringLiteral("cannot create a file beside ") + path + QLatin1String(": ")
-            + QString::fromLocal8Bit(std::strerror(errno));
-        return false;
+// The tag write on a one-pixel stand-in of the new file's first page, run on a thread of its own
+// while the later pages are written; its tags are then carried into the finished file, so that
+// the pages are not written a second time. When no stand-in can be made, the tag write runs on
+// the finished file itself.
+class StandInTagWrite {
+public:
+    explicit StandInTagWrite(std::function<bool(const QString& path)> finish)
+        : finish_(std::move(finish))
+    {
     }
-    ::close(fd);
-    const QString stand = QFile::decodeName(pattern);
-    const auto removeStand = [&pattern] { ::unlink(pattern.constData()); };
-    QString templateError;
-    if (!TiffTagTemplate::make(path, stand, &templateError)) {
-        removeStand();
-        if (!finish(path)) {
+    ~StandInTagWrite()
+    {
+        if (writer_.joinable()) {
+            writer_.join();
+        }
+        removeStandIn();
+    }
+    StandInTagWrite(const StandInTagWrite&) = delete;
+    StandInTagWrite& operator=(const StandInTagWrite&) = delete;
+
+    // Starts the tag write on a stand-in of the first page of the file at `path`, which must
+    // already be in the file.
+    void start(const QString& path)
+    {
+        // Named like the file, so that the tag tool takes it for the same format.
+        const QFileInfo file(path);
+        standIn_ = QFile::encodeName(file.absolutePath() + QLatin1String("/.MultiPage-XXXXXX.") + file.suffix());
+        const int suffixLength = static_cast<int>(file.suffix().toUtf8().size()) + 1;
+        const int fd = ::mkstemps(standIn_.data(), suffixLength);
+        if (fd < 0) {
+            startError_ = QStringLiteral("cannot create a file beside ") + path + QLatin1String(": ")
+                + QString::fromLocal8Bit(std::strerror(errno));
+            standIn_.clear();
+            return;
+        }
+        ::close(fd);
+        if (!TiffTagTemplate::make(path, QFile::decodeName(standIn_))) {
+            removeStandIn();
+            return;
+        }
+        writer_ = std::thread([this, standIn = QFile::decodeName(standIn_)] { written_ = finish_(standIn); });
+    }
+
+    // Waits for the tag write and carries its tags into the finished file at `path`, or, when
+    // it was never started on a stand-in, runs it on the file.
+    bool complete(const QString& path, QString* error)
+    {
+        if (!startError_.isEmpty()) {
+            *error = startError_;
+            return false;
+        }
+        if (!writer_.joinable()) {
+            if (!finish_(path)) {
+                *error = QStringLiteral("cannot write the tags into ") + path;
+                return false;
+            }
+            return true;
+        }
+        writer_.join();
+        if (!written_) {
             *error = QStringLiteral("cannot write the tags into ") + path;
             return false;
         }
-        return true;
+        const bool carried = TiffTagTemplate::carry(QFile::decodeName(standIn_), path, error);
+        removeStandIn();
+        return carried;
     }
-    if (!finish(stand)) {
-        removeStand();
-        *error = QStringLiteral("cannot write the tags into ") + path;
-        return false;
+
+private:
+    void removeStandIn()
+    {
+        if (!standIn_.isEmpty()) {
+            ::unlink(standIn_.constData());
+            standIn_.clear();
+        }
     }
-    const bool carried = TiffTagTemplate::carry(stand, path, error);
-    removeStand();
-    return carried;
-}
+
+    std::function<bool(const QString& path)> finish_;
+    QByteArray standIn_;
+    QString startError_;
+    std::thread writer_;
+    bool written_ = false;
+};
 
 }
 
@@ -989,20 +1163,31 @@ std::optional<QString> saveMultiPageTiff(const std::vector<QString>& sources, co
         return discard(QStringLiteral("cannot start a TIFF file at ") + temporary);
     }
     const int pageCount = static_cast<int>(sources.size());
+    std::optional<StandInTagWrite> tagWrite;
     for (int page = 0; page < pageCount; ++page) {
         if (!file->appendPage(sources[static_cast<size_t>(page)], page, pageCount)) {
             const QString message = file->error();
             file.reset();
+            tagWrite.reset();
             return discard(message);
+        }
+        // The first page's tags are all in the file now: they are written while the later
+        // pages are.
+        if (page == 0 && finish) {
+            tagWrite.emplace(finish);
+            tagWrite->start(temporary);
         }
     }
     if (!file->close()) {
+        tagWrite.reset();
         return discard(QStringLiteral("cannot finish ") + temporary + QLatin1String(": ") + file->error());
     }
     file.reset();
-    if (finish) {
+    if (tagWrite) {
         QString tagError;
-        if (!tagThroughTemplate(temporary, finish, &tagError)) {
+        const bool tagged = tagWrite->complete(temporary, &tagError);
+        tagWrite.reset();
+        if (!tagged) {
             return discard(tagError);
         }
     }

@@ -51,7 +51,8 @@ bool hasTiffSignature(const QString& path);
 // folder, runs `finish` (the tag write) on a one-pixel stand-in of its first page and carries the
 // tags written there into the file (on the file itself when no stand-in can be made), flushes it
 // to the disk, and only then moves it to the destination, or to the first free name beside it:
-// no existing file is ever replaced. On any failure nothing is left behind and the result is
-// none; otherwise it is where the file went.
+// no existing file is ever replaced. `finish` runs on a thread of its own as soon as the first
+// page is written, beside the later pages. On any failure nothing is left behind and the result
+// is none; otherwise it is where the file went.
 std::optional<QString> saveMultiPageTiff(const std::vector<QString>& sources, const QString& destination,
     const std::function<bool(const QString& path)>& finish, QString* error = nullptr);

@@ -11,6 +11,7 @@
 
 #include <QColorSpace>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <random>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -103,13 +105,17 @@ double diskReadSeconds(const std::vector<QString>& paths)
     return secondsSince(timer);
 }
 
-// Seconds to write that many bytes that do not compress to a new file and fsync it.
-double diskWriteSeconds(const QString& path, qint64 bytes)
+// Seconds to write that many bytes that do not compress to a new file and fsync it, handing each
+// piece to the disk as it is written (as the save does), so that the disk is busy all along. The
+// bytes never repeat, within the file or from one run to the next, as a saved file's do not: a
+// disk that finds a block it already holds may take a different time over it.
+double diskWriteSeconds(const QString& path, qint64 bytes, unsigned seed)
 {
-    std::vector<uint32_t> buffer((4 << 20) / sizeof(uint32_t));
-    std::minstd_rand noise(7);
-    std::generate(buffer.begin(), buffer.end(), [&noise] { return static_cast<uint32_t>(noise()); });
-    const size_t chunk = buffer.size() * sizeof(uint32_t);
+    std::vector<uint32_t> noise(static_cast<size_t>(bytes + 3) / sizeof(uint32_t));
+    std::mt19937 generator(seed);
+    std::generate(noise.begin(), noise.end(), [&generator] { return static_cast<uint32_t>(generator()); });
+    const auto* data = reinterpret_cast<const char*>(noise.data());
+    constexpr qint64 chunk = 4 << 20;
     QElapsedTimer timer;
     timer.start();
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -117,12 +123,13 @@ double diskWriteSeconds(const QString& path, qint64 bytes)
         return 0;
     }
     for (qint64 written = 0; written < bytes;) {
-        const ssize_t step = ::write(fd, buffer.data(), static_cast<size_t>(std::min<qint64>(chunk, bytes - written)));
+        const ssize_t step = ::write(fd, data + written, static_cast<size_t>(std::min(chunk, bytes - written)));
         if (step <= 0) {
             ::close(fd);
             return 0;
         }
         written += step;
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
     ::fsync(fd);
     ::close(fd);
@@ -289,16 +296,21 @@ Measure runChild(const QString& program, const QStringList& arguments)
 // In a child of its own: the save as the application makes it, timed from the call to the end.
 // The tag service's exiftool runs in a process of its own, so the peak of the saving process is
 // reported apart from that of the whole tree.
-int saveInChild(const QString& front, const QString& back, const QString& output, const QString& timingFile)
+int saveInChild(
+    const QString& front, const QString& back, const QString& output, const QString& timingFile, bool tagged)
 {
     const std::vector<TagText> tags = benchTags();
-    // The application starts the tag service at launch, before any save.
+    // The application starts the tag service at launch, and reads the front's tags through it
+    // when the front is picked, before any save.
     TestExif::shared().createTool();
+    TestExif::shared().readTagsForKeys(TestExif::imageMetadataKeys(), front);
     const TagWriter writeTags = tagServiceWriter();
     QElapsedTimer timer;
     timer.start();
-    const std::optional<QString> saved
-        = saveMultiPageTiff({ front, back }, output, [&](const QString& path) { return writeTags(tags, path); });
+    const std::function<bool(const QString&)> finish = tagged
+        ? std::function<bool(const QString&)>([&](const QString& path) { return writeTags(tags, path); })
+        : std::function<bool(const QString&)>();
+    const std::optional<QString> saved = saveMultiPageTiff({ front, back }, output, finish);
     bool synced = false;
     if (saved) {
         const int fd = ::open(QFile::encodeName(*saved).constData(), O_RDONLY);
@@ -316,13 +328,14 @@ int saveInChild(const QString& front, const QString& back, const QString& output
     return 0;
 }
 
-Measure save(
-    const QString& self, const QString& front, const QString& back, const QString& output, const QString& timingFile)
+Measure save(const QString& self, const QString& front, const QString& back, const QString& output,
+    const QString& timingFile, bool tagged = true)
 {
     QFile::remove(output);
     dropFromPageCache(front);
     dropFromPageCache(back);
-    Measure measure = runChild(self, { QStringLiteral("--save"), front, back, output, timingFile });
+    Measure measure = runChild(self,
+        { tagged ? QStringLiteral("--save") : QStringLiteral("--save-untagged"), front, back, output, timingFile });
     QFile timing(timingFile);
     if (measure.ok && timing.open(QIODevice::ReadOnly)) {
         const QList<QByteArray> figures = timing.readAll().split(' ');
@@ -358,8 +371,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    if (arguments.size() == 6 && arguments.at(1) == QLatin1String("--save")) {
-        return saveInChild(arguments.at(2), arguments.at(3), arguments.at(4), arguments.at(5));
+    if (arguments.size() == 6
+        && (arguments.at(1) == QLatin1String("--save") || arguments.at(1) == QLatin1String("--save-untagged"))) {
+        return saveInChild(arguments.at(2), arguments.at(3), arguments.at(4), arguments.at(5),
+            arguments.at(1) == QLatin1String("--save"));
     }
     const double loadAtStart = loadAverage();
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/flip_save-XXXXXX"));
@@ -381,13 +396,16 @@ int main(int argc, char** argv)
     const double rawBytes = 2.0 * kScanWidth * kScanHeight * 6;
     std::vector<Measure> tiffRuns;
     std::vector<Measure> jpegRuns;
+    std::vector<Measure> untaggedRuns;
     std::vector<Limit> limits;
     for (int run = 0; run < kRuns; ++run) {
+        untaggedRuns.push_back(save(argv[0], scans[0], scans[1], path("scans MultiPage.tif"), path("timing"), false));
         tiffRuns.push_back(save(argv[0], scans[0], scans[1], path("scans MultiPage.tif"), path("timing")));
         const qint64 savedBytes = QFileInfo(path("scans MultiPage.tif")).size();
         Limit limit;
         limit.readSeconds = diskReadSeconds(scans);
-        limit.writeSeconds = diskWriteSeconds(path("written"), savedBytes);
+        limit.writeSeconds = diskWriteSeconds(
+            path("written"), savedBytes, static_cast<unsigned>(QDateTime::currentMSecsSinceEpoch()) + run);
         const double deflateRate = deflateBytesPerSecond(scans[0], 1);
         limit.deflateSeconds = deflateRate > 0 ? rawBytes / deflateRate / threads : 0;
         const double deflateNowRate = deflateBytesPerSecond(scans[0], threads);
@@ -398,7 +416,8 @@ int main(int argc, char** argv)
     }
     const Measure tiff = median(tiffRuns);
     const Measure jpeg = median(jpegRuns);
-    if (!tiff.ok || !jpeg.ok) {
+    const Measure untagged = median(untaggedRuns);
+    if (!tiff.ok || !jpeg.ok || !untagged.ok) {
         std::printf("a run failed (scans %d, photos %d)\n", tiff.ok, jpeg.ok);
         return 1;
     }
@@ -419,6 +438,9 @@ int main(int argc, char** argv)
     std::printf("save of the scans (fsync'd):  %.0f ms, peak %.1f MiB saving, %.1f MiB with the tag writer "
                 "(%.2fx the limit)\n",
         tiff.milliseconds, tiff.ownPeakMiB, tiff.peakMiB, timeRatio);
+    std::printf("the same save without the tag write: %.0f ms (%.2fx the limit; the tags add %.0f ms)\n",
+        untagged.milliseconds, untagged.milliseconds / (limit.seconds() * 1000.0),
+        tiff.milliseconds - untagged.milliseconds);
     std::printf("save of the photos (fsync'd): %.0f ms, peak %.1f MiB saving, %.1f MiB with the tag writer\n",
         jpeg.milliseconds, jpeg.ownPeakMiB, jpeg.peakMiB);
     std::printf("one decoded page: scans %.1f MiB, photos %.1f MiB; fixed overhead allowed %.0f MiB\n", scanPageMiB,

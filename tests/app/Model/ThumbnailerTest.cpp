@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -242,6 +244,26 @@ TEST_F(ThumbnailerTest, UnreadableFilesGiveNothing)
         EXPECT_TRUE(whole.open(QIODevice::ReadOnly));
         return whole.readAll();
     }();
+    // The same file with every strip moved to where the file has ended.
+    const QByteArray stripsPastTheEnd = [&] {
+        QByteArray bytes = validTiffStart;
+        const auto read16 = [&](int at) { return int(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8); };
+        const auto read32 = [&](int at) { return read16(at) | read16(at + 2) << 16; };
+        const int directory = read32(4);
+        for (int entry = 0; entry < read16(directory); ++entry) {
+            const int at = directory + 2 + entry * 12;
+            if (read16(at) == 273 && read16(at + 2) == 4) {
+                const int count = read32(at + 4);
+                const uint32_t end = uint32_t(bytes.size());
+                for (int strip = 0; strip < count; ++strip) {
+                    char* value = bytes.data() + (count == 1 ? at + 8 : read32(at + 8) + strip * 4);
+                    std::memcpy(value, &end, 4);
+                }
+            }
+        }
+        EXPECT_NE(bytes, validTiffStart);
+        return bytes;
+    }();
     struct Case {
         const char* name;
         QByteArray contents;
@@ -252,6 +274,7 @@ TEST_F(ThumbnailerTest, UnreadableFilesGiveNothing)
         { "garbage.jpg", QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(5000, '\x7F') },
         { "garbage.tif", QByteArray("II*\0\x08\0\0\0", 8) + QByteArray(300, '\xFF') },
         { "truncated.tif", validTiffStart.left(validTiffStart.size() / 3) },
+        { "strips past the end.tif", stripsPastTheEnd },
         { "garbage.dng", QByteArray("II*\0\x08\0\0\0", 8) + QByteArray(300, '\x01') },
     };
     for (const Case& c : cases) {

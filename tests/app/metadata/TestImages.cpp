@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -183,7 +184,10 @@ std::vector<TiffPage> readTiffPages(const QString& path)
     return pages;
 }
 
-bool claimMissingPixels(const QString& path)
+namespace {
+
+// Rewrites the value of the first directory's entry `tag` when it is one LONG held in the entry.
+bool rewriteInlineLong(const QString& path, uint16_t tag, const std::function<uint32_t(qint64 fileSize)>& value)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite)) {
@@ -199,15 +203,28 @@ bool claimMissingPixels(const QString& path)
     const uint16_t entries = read16(directory);
     for (uint16_t entry = 0; entry < entries; ++entry) {
         const int at = directory + 2 + entry * 12;
-        // StripByteCounts stored in the entry itself as one LONG.
-        if (read16(at) == 279 && read16(at + 2) == 4 && read32(at + 4) == 1) {
-            const uint32_t huge = 0x7fff0000;
-            std::memcpy(bytes.data() + at + 8, &huge, 4);
+        if (read16(at) == tag && read16(at + 2) == 4 && read32(at + 4) == 1) {
+            const uint32_t changed = value(bytes.size());
+            std::memcpy(bytes.data() + at + 8, &changed, 4);
             file.seek(0);
             return file.write(bytes) == bytes.size();
         }
     }
     return false;
+}
+
+}
+
+bool claimMissingPixels(const QString& path)
+{
+    // StripByteCounts
+    return rewriteInlineLong(path, 279, [](qint64) { return uint32_t(0x7fff0000); });
+}
+
+bool moveStripPastTheEnd(const QString& path)
+{
+    // StripOffsets: a hundred bytes before the end.
+    return rewriteInlineLong(path, 273, [](qint64 size) { return uint32_t(size - 100); });
 }
 
 QByteArray fileBytes(const QString& path)

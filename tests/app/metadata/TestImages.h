@@ -53,6 +53,8 @@ std::vector<TiffPage> readTiffPages(const QString& path);
 
 // Makes the one strip of a little-endian TIFF claim more bytes than the file holds.
 bool claimMissingPixels(const QString& path);
+// Moves the one strip of a little-endian TIFF so that it runs past the end of the file.
+bool moveStripPastTheEnd(const QString& path);
 
 QByteArray fileBytes(const QString& path);
 

@@ -61,6 +61,21 @@ TEST_F(TiffPagesTest, TiffSourcesKeepTheirPixelsAndDescriptionUnchanged)
         { "rgb16-lzw-big-endian",
             { 33, 21, 16, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, PLANARCONFIG_CONTIG, 4, 0, 300.0f, {}, true },
             COMPRESSION_ADOBE_DEFLATE },
+        // Uncompressed rows are read straight from the file: strips of the source that do not
+        // line up with the page's, one strip for all rows, and the other byte order.
+        { "rgb16-uncompressed-many-strips",
+            { 700, 530, 16, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, PLANARCONFIG_CONTIG, 7, 0, 600.0f, adobe },
+            COMPRESSION_ADOBE_DEFLATE },
+        { "gray8-uncompressed-one-strip",
+            { 900, 700, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, PLANARCONFIG_CONTIG, 700, 0, 300.0f, {} },
+            COMPRESSION_ADOBE_DEFLATE },
+        // More strips than are compressed at once, so that every job takes several in turn.
+        { "gray8-uncompressed-large",
+            { 4500, 4000, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, PLANARCONFIG_CONTIG, 64, 0, 300.0f, {} },
+            COMPRESSION_ADOBE_DEFLATE },
+        { "rgb16-uncompressed-big-endian",
+            { 300, 250, 16, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, PLANARCONFIG_CONTIG, 9, 0, 300.0f, {}, true },
+            COMPRESSION_ADOBE_DEFLATE },
     };
     TestTiff back;
     back.dpi = 400.0f;
@@ -532,6 +547,78 @@ TEST_F(TiffPagesTest, TagsWrittenThroughAStandInMatchTagsWrittenIntoTheFile)
     }
 }
 
+TEST_F(TiffPagesTest, TagsWrittenBesideTheLaterPagesLandOnTheFirstPageOnly)
+{
+    QImage photo(40, 24, QImage::Format_RGB32);
+    photo.fill(Qt::darkMagenta);
+    ASSERT_TRUE(photo.save(pathOf("camera.jpg"), "JPG"));
+    ASSERT_TRUE(photo.save(pathOf("phone.jpg"), "JPG"));
+    TestTiff scan;
+    scan.width = 700;
+    scan.height = 530;
+    scan.bitsPerSample = 16;
+    scan.rowsPerStrip = 7;
+    writeTestTiff(pathOf("scanner.tif"), scan);
+    ASSERT_TRUE(runExiftool({ "-q", "-m", "-overwrite_original", "-Make=CameraCo", pathOf("camera.jpg") }));
+    ASSERT_TRUE(runExiftool({ "-q", "-m", "-overwrite_original", "-Make=PhoneCo", pathOf("phone.jpg") }));
+    ASSERT_TRUE(runExiftool({ "-q", "-m", "-overwrite_original", "-Make=ScannerCo", pathOf("scanner.tif") }));
+    const Metadata metadata(QDateTime(QDate(1968, 7, 14), QTime(9, 30)), QStringLiteral("Harbour"),
+        QStringList { "Bob" },
+        Metadata::makeTarnvel(QStringLiteral("Pier 2"), QStringLiteral("Valparaíso"), std::nullopt,
+            QStringLiteral("Chile"), QStringLiteral("CL"), VXLocation::locationUsingLatitude(-33.0472, -71.6127)));
+    const std::vector<TagText> tags = overrulingCarriedTags(metadata.tagTextsForWriting());
+
+    struct Order {
+        const char* name;
+        std::vector<QString> sources;
+        std::vector<const char*> makes;
+    };
+    const Order orders[] = {
+        { "photo first", { pathOf("camera.jpg"), pathOf("phone.jpg"), pathOf("scanner.tif") },
+            { "CameraCo", "PhoneCo", "ScannerCo" } },
+        { "scan first", { pathOf("scanner.tif"), pathOf("camera.jpg"), pathOf("phone.jpg") },
+            { "ScannerCo", "CameraCo", "PhoneCo" } },
+    };
+    for (const Order& order : orders) {
+        SCOPED_TRACE(order.name);
+        QString error;
+        const std::optional<QString> untagged = saveMultiPageTiff(order.sources, pathOf("untagged.tif"), {}, &error);
+        ASSERT_TRUE(untagged) << error.toStdString();
+        const std::optional<QString> saved = saveMultiPageTiff(
+            order.sources, pathOf("saved.tif"), [&](const QString& path) { return writeTagsWithExiftool(tags, path); },
+            &error);
+        ASSERT_TRUE(saved) << error.toStdString();
+
+        const std::vector<TiffPage> pages = readTiffPages(*saved);
+        const std::vector<TiffPage> untaggedPages = readTiffPages(*untagged);
+        ASSERT_EQ(pages.size(), 3u);
+        ASSERT_EQ(untaggedPages.size(), 3u);
+        for (int page = 0; page < 3; ++page) {
+            SCOPED_TRACE(page);
+            EXPECT_TRUE(pages[size_t(page)].pixels == untaggedPages[size_t(page)].pixels);
+            const CarriedTags carried = carriedTags(*saved, page);
+            EXPECT_EQ(carried.make, order.makes[size_t(page)]);
+            if (page == 0) {
+                EXPECT_EQ(carried.dateTimeOriginal, "1968:07:14 09:30:00");
+                EXPECT_TRUE(carried.xmp.contains("Harbour")) << carried.xmp.toStdString();
+                EXPECT_TRUE(carried.xmp.contains("Bob")) << carried.xmp.toStdString();
+                EXPECT_TRUE(carried.iptc.contains("Valpara\xc3\xadso")) << carried.iptc.toHex().toStdString();
+            } else {
+                EXPECT_EQ(carried.dateTimeOriginal, "");
+                EXPECT_FALSE(carried.xmp.contains("Harbour")) << carried.xmp.toStdString();
+                EXPECT_FALSE(carried.iptc.contains("Valpara")) << carried.iptc.toHex().toStdString();
+            }
+        }
+        const QJsonObject read = readTagsWithExiftool(*saved);
+        EXPECT_NEAR(read.value("GPSLatitude").toDouble(), 33.0472, 1e-4);
+        EXPECT_EQ(read.value("GPSLatitudeRef").toString(), "S");
+        EXPECT_EQ(read.value("GPSLongitudeRef").toString(), "W");
+        EXPECT_EQ(entries().filter(QStringLiteral(".MultiPage-")), QStringList());
+        QFile::remove(*untagged);
+        QFile::remove(*saved);
+    }
+}
+
 TEST_F(TiffPagesTest, OnlyRegularFilesAreOpened)
 {
     writeTestTiff(pathOf("back.tif"), {});
@@ -604,15 +691,22 @@ TEST_F(TiffPagesTest, FailuresLeaveNothingBehind)
     large.compression = COMPRESSION_LZW;
     writeTestTiff(pathOf("cut.tif"), large);
     ASSERT_TRUE(claimMissingPixels(pathOf("cut.tif")));
+    // An uncompressed one whose strip runs past the end of the file.
+    large.compression = COMPRESSION_NONE;
+    writeTestTiff(pathOf("short.tif"), large);
+    ASSERT_TRUE(moveStripPastTheEnd(pathOf("short.tif")));
     const QStringList before = entries();
+    // The tag write starts on a stand-in as soon as the first page is in the file, beside the
+    // later pages; a later page that fails still leaves nothing behind.
     const std::vector<std::pair<std::vector<QString>, bool>> cases {
-        { { pathOf("broken.tif"), pathOf("back.tif") }, true },
+        { { pathOf("broken.tif"), pathOf("back.tif") }, false },
         { { pathOf("back.tif"), pathOf("notes.jpg") }, true },
-        { { pathOf("missing.png"), pathOf("back.tif") }, true },
+        { { pathOf("missing.png"), pathOf("back.tif") }, false },
         { { pathOf("back.tif"), pathOf("cut.tif") }, true },
-        { { pathOf("back.tif"), pathOf("back.tif") }, false },
+        { { pathOf("back.tif"), pathOf("short.tif") }, true },
+        { { pathOf("back.tif"), pathOf("back.tif") }, true },
     };
-    for (const auto& [sources, readFails] : cases) {
+    for (const auto& [sources, firstPageWritten] : cases) {
         SCOPED_TRACE(sources.back().toStdString());
         bool finished = false;
         QString error;
@@ -627,7 +721,7 @@ TEST_F(TiffPagesTest, FailuresLeaveNothingBehind)
             &error);
         EXPECT_FALSE(saved);
         EXPECT_FALSE(error.isEmpty());
-        EXPECT_EQ(finished, !readFails);
+        EXPECT_EQ(finished, firstPageWritten);
         EXPECT_EQ(entries(), before);
     }
 }
