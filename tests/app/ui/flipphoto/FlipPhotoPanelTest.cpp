@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,9 @@ TEST_F(FlipPhotoPanelTest, TheOpenDialogIsTestedLikeADrop)
         QStringList { "flipPhotos(action: Pelmora.FlipPhotosAction.selectSecondaryPhoto(photo: Optional("
             + back.toString() + ")))" });
     EXPECT_EQ(test.usage, QStringList { "ImportBackImage" });
+    // What the first pick set going (decodes, the panel's next-turn updates) ends before the next pick.
+    QThreadPool::globalInstance()->waitForDone();
+    drainMainQueue();
 
     answer = QUrl::fromLocalFile(folder.filePath("x.jpg"));
     ASSERT_TRUE(chooseMenuItem(rightMenu, "openRightImageMenuItem"));

@@ -128,7 +128,7 @@ TEST(MainWindowSidebar, OpensAtItsWidthBesideTheSceneWhenTheScreenHasRoomElseNar
     const Case cases[] = {
         { 1920, MainSplitController::sidebarWidth },
         { 1164 + handle + MainSplitController::sidebarWidth, MainSplitController::sidebarWidth },
-        { 1366, 1366 - 1164 - handle },
+        { 1400, 1400 - 1164 - handle },
         { 1164 + handle + MainSplitController::minimumSidebarWidth, MainSplitController::minimumSidebarWidth },
         { 1164 + handle + MainSplitController::minimumSidebarWidth - 1, 0 },
         { 1280, 0 },
