@@ -1,6 +1,7 @@
 #include "shell/Stores.h"
 
 #include "AppLogic/Data/RootFolders.h"
+#include "AppLogic/Data/Storyboard.h"
 #include "AppLogic/Reducers/ContactsLookup.h"
 #include "AppLogic/Reducers/DataReducer.h"
 #include "AppLogic/Reducers/FolderGalleryCases.h"
@@ -10,11 +11,16 @@
 #include "base/Analytics.h"
 #include "base/MainQueue.h"
 #include "base/NamedSound.h"
+#include "base/PreviewPanel.h"
+#include "base/Workspace.h"
 #include "eventtext/VXEventParser.h"
 #include "geocoder/VXGeocoder.h"
 #include "shell/FileLogger.h"
 #include "shell/Integration.h"
 #include "shell/config/Settings.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 
 template class Store<InterfaceState, InterfaceAction>;
 
@@ -101,6 +107,69 @@ DataServices programDataServices()
     };
 }
 
+namespace {
+
+const QString mainStoryboard = QStringLiteral("Main");
+
+// The storyboard item of "Main" as the kind asked for; none when it is missing or of another kind.
+template <class Controller>
+std::shared_ptr<Controller> storyboardController(const QString& identifier)
+{
+    const std::optional<Storyboard::Item> item = Storyboard::instantiate(mainStoryboard, identifier);
+    if (!item) {
+        return nullptr;
+    }
+    const auto* controller = std::get_if<std::shared_ptr<Controller>>(&*item);
+    return controller != nullptr ? *controller : nullptr;
+}
+
+QScreen* mainScreen()
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+        return nullptr;
+    }
+    return QGuiApplication::primaryScreen();
+}
+
+}
+
+InterfaceServices programInterfaceServices()
+{
+    return {
+        .makeSplashWindow = []() -> std::shared_ptr<WindowController> {
+            QScreen* screen = mainScreen();
+            const Storyboard::SplashWindowMaker& makeSplashWindow = Storyboard::splashWindowMaker();
+            if (screen == nullptr || !makeSplashWindow) {
+                return nullptr;
+            }
+            std::shared_ptr<ViewController> content
+                = storyboardController<ViewController>(QStringLiteral("SplashScreenViewController"));
+            if (!content) {
+                return nullptr;
+            }
+            return makeSplashWindow(std::move(content), screen, Settings::splashScreen().size);
+        },
+        .makeMainWindow = [] { return storyboardController<WindowController>(QStringLiteral("MainWindowController")); },
+        .revealInFileManager = [](const QUrl& url) { Workspace::revealInFileManager(url); },
+        .openUrl = [](const QUrl& url) { Workspace::open(url); },
+        .openPreview =
+            [] {
+                if (PreviewPanel* panel = PreviewPanel::shared()) {
+                    panel->makeKeyAndOrderFront();
+                    panel->reloadData();
+                }
+            },
+        .closePreview =
+            [] {
+                PreviewPanel* panel = PreviewPanel::existing();
+                if (panel != nullptr && panel->isVisible()) {
+                    panel->orderOut();
+                    panel->close();
+                }
+            },
+    };
+}
+
 // The stores live for the whole run and are never destroyed: objects that outlive them at exit
 // (gallery items, windows) still reach them.
 DataStore& dataStore()
@@ -117,7 +186,8 @@ StatelessActions& statelessActions()
 
 InterfaceStore& interfaceStore()
 {
-    static InterfaceStore* store = new InterfaceStore(interfaceReducer, initialInterfaceState());
+    static InterfaceStore* store
+        = new InterfaceStore(makeInterfaceReducer(programInterfaceServices()), initialInterfaceState());
     return *store;
 }
 

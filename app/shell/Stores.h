@@ -25,7 +25,13 @@ DataServices programDataServices();
 // follow-ups come back to it.
 DataStore& dataStore();
 
-// The interface store with the interface reducer, starting from initialInterfaceState().
+// The services of the program's interface reducer: the windows the storyboard registry makes
+// (the splash on the main screen at its configured size), the file manager, the web opener and
+// the preview panel.
+InterfaceServices programInterfaceServices();
+
+// The interface store with the interface reducer over `programInterfaceServices`, starting from
+// initialInterfaceState().
 InterfaceStore& interfaceStore();
 
 // The channel of the one command without state; `initial` until the first command.

@@ -156,7 +156,7 @@ int main(int argc, char* argv[])
     DataEffectContext effects(programDataServices());
     DataStore store(makeDataReducer(effects), startState(everyone));
     effects.attach(store);
-    InterfaceStore interface(&interfaceReducer, initialInterfaceState());
+    InterfaceStore interface(makeInterfaceReducer(programInterfaceServices()), initialInterfaceState());
     ObservableVariable<InterfaceStatelessAction> stateless(InterfaceStatelessAction::initial);
     const IntentTargets targets { store, interface, stateless, [&logger] { return logger.logsFolderURL(); }, [] {} };
     const ViewContext context { store, interface, stateless,

@@ -1,4 +1,4 @@
-"""The data reducer rule of scripts/check-include-layers: each way of reaching past the services
+"""The reducer rule of scripts/check-include-layers: each way of reaching past the services
 is reported with its file and line, and what is allowed is not."""
 import importlib.machinery
 import importlib.util
@@ -49,7 +49,6 @@ class ReducerServicesRule(unittest.TestCase):
             ("PlaceCases.cpp", "    static constexpr int provider = 2;"),
             ("PlaceCases.cpp", "static std::uint64_t fileScopeIsNotAFunctionLocal();"),
             ("PlaceCases.cpp", "    context.services().playSound(QStringLiteral(\"ToggleDown\"));"),
-            ("InterfaceReducer.cpp", "    PreviewPanel::shared();"),
             ("PlaceCases.txt", "    MainQueue::async([] {});"),
         ]
         for name, line in cases:

@@ -1,18 +1,12 @@
 #include "AppLogic/Reducers/InterfaceReducer.h"
 
 #include "AppLogic/Actions/Event.h"
-#include "AppLogic/Data/Storyboard.h"
 #include "base/Console.h"
-#include "base/PreviewPanel.h"
-#include "base/Workspace.h"
-#include "shell/config/Settings.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include <vector>
 
 namespace {
 
-const QString mainStoryboard = QStringLiteral("Main");
 const QString mainWindowControllerName = QStringLiteral("MainWindowController");
 
 template <class... Handlers>
@@ -20,124 +14,125 @@ struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
 
-QScreen* mainScreen()
-{
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
-        return nullptr;
-    }
-    return QGuiApplication::primaryScreen();
-}
+// The next state and the effects the command asks for.
+struct InterfaceReduction {
+    InterfaceState state;
+    std::vector<std::function<void(const InterfaceServices& services)>> effects;
+};
 
 // The new controller replaces the one on screen.
-InterfaceState switchedTo(std::shared_ptr<WindowController> controller, const InterfaceState& state)
+InterfaceReduction switchedTo(std::shared_ptr<WindowController> controller, const InterfaceState& state)
 {
+    InterfaceReduction reduction { InterfaceState { controller, state.mainWindow, state.gallery }, {} };
     if (state.currentController) {
-        dismissWindowController(*state.currentController);
+        reduction.effects.push_back(
+            [previous = state.currentController](const InterfaceServices&) { previous->dismiss(); });
     }
-    presentWindowController(*controller);
-    return InterfaceState { std::move(controller), state.mainWindow, state.gallery };
+    reduction.effects.push_back([controller](const InterfaceServices&) { controller->present(); });
+    return reduction;
 }
 
-InterfaceState displaySplashScreen(const InterfaceState& state)
+InterfaceReduction displaySplashScreen(const InterfaceState& state, const InterfaceServices& services)
 {
-    QScreen* screen = mainScreen();
-    const Storyboard::SplashWindowMaker& makeSplashWindowController = Storyboard::splashWindowMaker();
-    if (screen == nullptr || !makeSplashWindowController) {
-        return state;
-    }
-    std::shared_ptr<ViewController> content = makeSplashScreenController();
-    if (!content) {
-        return state;
-    }
-    std::shared_ptr<WindowController> splash
-        = makeSplashWindowController(std::move(content), screen, Settings::splashScreen().size);
+    std::shared_ptr<WindowController> splash = services.makeSplashWindow();
     if (!splash) {
-        return state;
+        return { state, {} };
     }
     return switchedTo(std::move(splash), state);
 }
 
 // A main window already on screen stays: the splash's button and the start-up's delayed command
 // both ask for the main window, and the second must not build another one over the first.
-InterfaceState displayMainScreen(const InterfaceState& state)
+InterfaceReduction displayMainScreen(const InterfaceState& state, const InterfaceServices& services)
 {
     if (state.currentController && state.currentController->className() == mainWindowControllerName) {
-        return state;
+        return { state, {} };
     }
-    std::shared_ptr<WindowController> mainWindow = makeMainWindowController();
+    std::shared_ptr<WindowController> mainWindow = services.makeMainWindow();
     if (!mainWindow) {
-        return state;
+        return { state, {} };
     }
     return switchedTo(std::move(mainWindow), state);
 }
 
-void perform(const AppAction& action)
+std::function<void(const InterfaceServices& services)> effectOf(const AppAction& action)
 {
-    std::visit(Overloaded {
-                   [](const AppActions::ShowInFinder& show) { Workspace::revealInFileManager(show.url); },
-                   [](const AppActions::OpenUrl& open) { Workspace::open(open.url); },
-                   [](const AppActions::OpenPreview&) {
-                       if (PreviewPanel* panel = PreviewPanel::shared()) {
-                           panel->makeKeyAndOrderFront();
-                           panel->reloadData();
-                       }
-                   },
-                   [](const AppActions::ClosePreview&) {
-                       PreviewPanel* panel = PreviewPanel::existing();
-                       if (panel != nullptr && panel->isVisible()) {
-                           panel->orderOut();
-                           panel->close();
-                       }
-                   },
-               },
+    return std::visit(Overloaded {
+                          [](const AppActions::ShowInFinder& show) -> std::function<void(const InterfaceServices&)> {
+                              return [url = show.url](
+                                         const InterfaceServices& services) { services.revealInFileManager(url); };
+                          },
+                          [](const AppActions::OpenUrl& open) -> std::function<void(const InterfaceServices&)> {
+                              return [url = open.url](const InterfaceServices& services) { services.openUrl(url); };
+                          },
+                          [](const AppActions::OpenPreview&) -> std::function<void(const InterfaceServices&)> {
+                              return [](const InterfaceServices& services) { services.openPreview(); };
+                          },
+                          [](const AppActions::ClosePreview&) -> std::function<void(const InterfaceServices&)> {
+                              return [](const InterfaceServices& services) { services.closePreview(); };
+                          },
+                      },
         action);
 }
 
-InterfaceState reduced(const InterfaceAction& action, const InterfaceState& state)
+InterfaceReduction reduced(
+    const InterfaceAction& action, const InterfaceState& state, const InterfaceServices& services)
 {
     return std::visit(
         Overloaded {
-            [&](const InterfaceActions::UpdateScreen& update) {
-                return InterfaceState { state.currentController,
-                    std::make_shared<const WindowInterface>(update.forScene, state.mainWindow->sidebarHidden()),
-                    state.gallery };
+            [&](const InterfaceActions::UpdateScreen& update) -> InterfaceReduction {
+                return { InterfaceState { state.currentController,
+                             std::make_shared<const WindowInterface>(
+                                 update.forScene, state.mainWindow->sidebarHidden()),
+                             state.gallery },
+                    {} };
             },
-            [&](const InterfaceActions::ToggleSidebar&) {
-                return InterfaceState { state.currentController,
-                    std::make_shared<const WindowInterface>(
-                        state.mainWindow->activeScene(), !state.mainWindow->sidebarHidden()),
-                    state.gallery };
+            [&](const InterfaceActions::ToggleSidebar&) -> InterfaceReduction {
+                return { InterfaceState { state.currentController,
+                             std::make_shared<const WindowInterface>(
+                                 state.mainWindow->activeScene(), !state.mainWindow->sidebarHidden()),
+                             state.gallery },
+                    {} };
             },
-            [&](const InterfaceActions::Gallery& gallery) {
+            [&](const InterfaceActions::Gallery& gallery) -> InterfaceReduction {
                 return std::visit(
                     Overloaded {
-                        [&](const GalleryInterfaceActions::ChangeGridItem& change) {
-                            return InterfaceState { state.currentController, state.mainWindow,
-                                std::make_shared<const GalleryInterface>(change.size) };
+                        [&](const GalleryInterfaceActions::ChangeGridItem& change) -> InterfaceReduction {
+                            return { InterfaceState { state.currentController, state.mainWindow,
+                                         std::make_shared<const GalleryInterface>(change.size) },
+                                {} };
                         },
                     },
                     gallery.action);
             },
-            [&](const InterfaceActions::App& app) {
-                perform(app.action);
-                return state;
+            [&](const InterfaceActions::App& app) -> InterfaceReduction {
+                return { state, { effectOf(app.action) } };
             },
-            [&](const InterfaceActions::DisplaySplashScreen&) { return displaySplashScreen(state); },
-            [&](const InterfaceActions::DisplayMainScreen&) { return displayMainScreen(state); },
+            [&](const InterfaceActions::DisplaySplashScreen&) { return displaySplashScreen(state, services); },
+            [&](const InterfaceActions::DisplayMainScreen&) { return displayMainScreen(state, services); },
         },
         action);
 }
 
-}
-
-InterfaceState interfaceReducer(const InterfaceAction& action, const InterfaceState& state)
+InterfaceState reduce(const InterfaceAction& action, const InterfaceState& state, const InterfaceServices& services)
 {
     Event::trackAction(action);
     printLine(QStringLiteral("=========================="));
     printLine(QStringLiteral("received interface action: ") + printedForm(action));
-    InterfaceState next = reduced(action, state);
-    printLine(QStringLiteral("got state: ") + printedForm(next));
-    return next;
+    InterfaceReduction reduction = reduced(action, state, services);
+    for (const auto& effect : reduction.effects) {
+        effect(services);
+    }
+    printLine(QStringLiteral("got state: ") + printedForm(reduction.state));
+    return reduction.state;
+}
+
+}
+
+InterfaceStore::Reducer makeInterfaceReducer(InterfaceServices services)
+{
+    return [services = std::move(services)](
+               const InterfaceAction& action, const InterfaceState& state) { return reduce(action, state, services); };
 }
 
 InterfaceAction sceneActionForToolbarButton(ToolbarButton button, UIScene activeScene)
@@ -163,35 +158,4 @@ InterfaceAction sceneActionForToolbarButton(ToolbarButton button, UIScene active
         break;
     }
     return InterfaceActions::UpdateScreen { scene == activeScene ? UIScene::flipImage : scene };
-}
-
-std::shared_ptr<ViewController> makeSplashScreenController()
-{
-    const std::optional<Storyboard::Item> item
-        = Storyboard::instantiate(mainStoryboard, QStringLiteral("SplashScreenViewController"));
-    if (!item) {
-        return nullptr;
-    }
-    const auto* controller = std::get_if<std::shared_ptr<ViewController>>(&*item);
-    return controller != nullptr ? *controller : nullptr;
-}
-
-std::shared_ptr<WindowController> makeMainWindowController()
-{
-    const std::optional<Storyboard::Item> item = Storyboard::instantiate(mainStoryboard, mainWindowControllerName);
-    if (!item) {
-        return nullptr;
-    }
-    const auto* controller = std::get_if<std::shared_ptr<WindowController>>(&*item);
-    return controller != nullptr ? *controller : nullptr;
-}
-
-void dismissWindowController(WindowController& controller)
-{
-    controller.dismiss();
-}
-
-void presentWindowController(WindowController& controller)
-{
-    controller.present();
 }

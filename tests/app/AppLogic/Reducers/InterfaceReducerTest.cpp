@@ -1,6 +1,7 @@
 #include "AppLogic/Reducers/InterfaceReducer.h"
 #include "AppLogic/Data/Storyboard.h"
 #include "base/Analytics.h"
+#include "base/Console.h"
 #include "base/PreviewPanel.h"
 #include "base/Workspace.h"
 #include "shell/Stores.h"
@@ -79,7 +80,7 @@ protected:
     InterfaceState reduce(const InterfaceAction& action)
     {
         testing::internal::CaptureStdout();
-        state = interfaceReducer(action, state);
+        state = reducer(action, state);
         testing::internal::GetCapturedStdout();
         return state;
     }
@@ -89,6 +90,7 @@ protected:
     const QString mainIdentifier = QStringLiteral("MainWindowController");
     std::vector<SplashWindowRequest> splashRequests;
     InterfaceState state;
+    const InterfaceStore::Reducer reducer = makeInterfaceReducer(programInterfaceServices());
 };
 
 }
@@ -146,7 +148,7 @@ TEST_F(InterfaceReducerTest, ReportsTheCommandThenPrintsItAndTheNewState)
     AnalyticsTracker::activate(QStringLiteral("UA-TEST"));
 
     const std::string output
-        = capturedOutput([&] { state = interfaceReducer(InterfaceActions::UpdateScreen { UIScene::places }, state); });
+        = capturedOutput([&] { state = reducer(InterfaceActions::UpdateScreen { UIScene::places }, state); });
 
     AnalyticsTracker::deactivate();
     AnalyticsTracker::replaceSink(previousSink);
@@ -336,6 +338,72 @@ TEST_F(InterfaceReducerTest, PreviewIsClosedOnlyWhenItIsOpen)
     PreviewPanel::setProvider(nullptr);
     reduce(InterfaceActions::App { AppActions::OpenPreview {} });
     reduce(InterfaceActions::App { AppActions::ClosePreview {} });
+}
+
+// The reducer needs nothing but its services: the windows it switches and the desktop effects
+// come from them, in order, between the printed command and the printed state.
+TEST(InterfaceReducerServices, EffectsRunThroughTheServicesBeforeTheStateIsPrinted)
+{
+    std::vector<QString> calls;
+    const auto window = [&calls](QString name) {
+        class Window : public WindowController {
+        public:
+            Window(QString name, std::vector<QString>& calls)
+                : name_(std::move(name))
+                , calls_(calls)
+            {
+            }
+            QString className() const override { return name_; }
+            void present() override { calls_.push_back("present " + name_); }
+            void dismiss() override { calls_.push_back("dismiss " + name_); }
+
+        private:
+            QString name_;
+            std::vector<QString>& calls_;
+        };
+        return std::make_shared<Window>(std::move(name), calls);
+    };
+    const InterfaceStore::Reducer reducer = makeInterfaceReducer({
+        .makeSplashWindow = [&] { return window("SplashWindowController"); },
+        .makeMainWindow = [&] { return window("MainWindowController"); },
+        .revealInFileManager =
+            [&](const QUrl& url) {
+                calls.push_back("reveal " + url.toString());
+                printLine("revealing " + url.toString());
+            },
+        .openUrl = [&](const QUrl& url) { calls.push_back("open " + url.toString()); },
+        .openPreview = [&] { calls.push_back("open preview"); },
+        .closePreview = [&] { calls.push_back("close preview"); },
+    });
+    InterfaceState state { window("WindowController"),
+        std::make_shared<const WindowInterface>(UIScene::flipImage, false),
+        std::make_shared<const GalleryInterface>(150) };
+    const auto step = [&](const InterfaceAction& action) {
+        return capturedOutput([&] {
+            calls.push_back("before");
+            state = reducer(action, state);
+        });
+    };
+    step(InterfaceActions::DisplaySplashScreen {});
+    step(InterfaceActions::DisplayMainScreen {});
+    step(InterfaceActions::DisplayMainScreen {});
+    const std::string output
+        = step(InterfaceActions::App { AppActions::ShowInFinder { QUrl::fromLocalFile("/photos/a.tif") } });
+    const size_t received = output.find("received interface action: ");
+    const size_t revealing = output.find("revealing file:///photos/a.tif");
+    const size_t printed = output.find("got state: ");
+    EXPECT_LT(received, revealing);
+    EXPECT_LT(revealing, printed);
+    EXPECT_NE(printed, std::string::npos);
+    step(InterfaceActions::App { AppActions::OpenUrl { QUrl("https://example.org/manual") } });
+    step(InterfaceActions::App { AppActions::OpenPreview {} });
+    step(InterfaceActions::App { AppActions::ClosePreview {} });
+    EXPECT_EQ(calls,
+        (std::vector<QString> { "before", "dismiss WindowController", "present SplashWindowController", "before",
+            "dismiss SplashWindowController", "present MainWindowController", "before", "before",
+            "reveal file:///photos/a.tif", "before", "open https://example.org/manual", "before", "open preview",
+            "before", "close preview" }));
+    EXPECT_EQ(state.currentController->className(), "MainWindowController");
 }
 
 TEST(InterfaceStore, StartsWithAPlainControllerOnTheFlipPhotoSceneAndPublishesEveryCommand)
