@@ -122,6 +122,12 @@ TEST(MapView, TheNextMapTakesOverTheWidgetOfOneGoneClean)
     EXPECT_DOUBLE_EQ(second.mapOpacity(), startOpacity);
     EXPECT_EQ(second.themeId(), QStringLiteral("earth/plain/plain.dgml"));
     EXPECT_FALSE(second.marbleWidget()->showGrid());
+    // Empty and dimmed, it is still drawn, as a new map is.
+    second.setMapOpacity(0.3);
+    const QColor background = second.palette().color(QPalette::Window);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&second, background] { return second.grab().toImage().pixelColor(2, 2) != background; }, 5000));
+    saveScreenshot(second, QStringLiteral("map-taken-over-empty"));
 
     QSignalSpy applied(&second, &MapView::applyClicked);
     second.showPin({ 51.5074, -0.1278, QStringLiteral("London") }, false);
