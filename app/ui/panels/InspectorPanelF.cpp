@@ -227,6 +227,8 @@ void InspectorPanelF::applyAvailability()
     const bool editable = viewModel_->isEditable();
     content_->setEnabled(editable);
     dimming_->setOpacity(editable ? 1.0 : dimmedOpacity);
+    // Undimmed, the panel draws directly: an effect around the map's own dimming hides the map.
+    dimming_->setEnabled(!editable);
     clearButton_->setEnabled(viewModel_->canSave());
     saveButton_->setEnabled(viewModel_->canSave());
 }

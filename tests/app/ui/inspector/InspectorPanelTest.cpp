@@ -104,6 +104,22 @@ TEST_F(InspectorPanelTest, WithoutPairEverythingIsEmptyDimmedAndInert)
     saveScreenshot(*panel_, "inspector-empty");
 }
 
+// Editable with no place, the map is empty and dimmed, and still drawn inside the undimmed panel.
+TEST_F(InspectorPanelTest, AnEmptyMapIsDrawnDimmedInTheEditablePanel)
+{
+    stores_.publish(inspectorState({ .metadata = ReadableMetadata::fromFile(std::make_shared<const Metadata>(
+                                         std::nullopt, QStringLiteral("Picnic"), std::nullopt, nullptr)) }));
+    ASSERT_TRUE(child("inspectorContent")->isEnabled());
+    auto* map = child<MapView>("mapView");
+    EXPECT_FALSE(map->pin());
+    EXPECT_DOUBLE_EQ(map->mapOpacity(), 0.3);
+    const QColor background = panel_->palette().color(QPalette::Window);
+    const QPoint corner = map->mapTo(panel_.get(), QPoint(2, 2));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return panel_->grab().toImage().pixelColor(corner * panel_->devicePixelRatioF()) != background; }, 5000));
+    saveScreenshot(*panel_, "inspector-no-place");
+}
+
 TEST_F(InspectorPanelTest, FrontPhotoOnlyIsEditableButSaveAndClearWait)
 {
     stores_.publish(inspectorState({ .metadata = boston(), .bothPhotos = false }));
