@@ -31,6 +31,26 @@
 
 namespace {
 
+// How a page's samples are stored, each field as libtiff defaults it when the page leaves it out.
+struct SampleCoding {
+    uint16_t bitsPerSample = 1;
+    uint16_t samplesPerPixel = 1;
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    uint16_t compression = COMPRESSION_NONE;
+    uint16_t fillOrder = FILLORDER_MSB2LSB;
+};
+
+SampleCoding sampleCodingOf(TIFF* source)
+{
+    SampleCoding coding;
+    TIFFGetFieldDefaulted(source, TIFFTAG_BITSPERSAMPLE, &coding.bitsPerSample);
+    TIFFGetFieldDefaulted(source, TIFFTAG_SAMPLESPERPIXEL, &coding.samplesPerPixel);
+    TIFFGetFieldDefaulted(source, TIFFTAG_PLANARCONFIG, &coding.planar);
+    TIFFGetFieldDefaulted(source, TIFFTAG_COMPRESSION, &coding.compression);
+    TIFFGetFieldDefaulted(source, TIFFTAG_FILLORDER, &coding.fillOrder);
+    return coding;
+}
+
 // The mode the user's umask gives a new file (mkstemps makes it 0600 whatever the umask).
 mode_t newFileMode()
 {
@@ -380,18 +400,9 @@ bool TiffPageFile::appendTiffPage(const QString& sourcePath, int pageNumber, int
         || !TIFFGetField(source, TIFFTAG_PHOTOMETRIC, &photometric) || width == 0 || height == 0) {
         return fail(QStringLiteral("cannot read the image size or colours of ") + sourcePath);
     }
-    uint16_t bitsPerSample = 1;
-    uint16_t samplesPerPixel = 1;
-    uint16_t planar = PLANARCONFIG_CONTIG;
-    uint16_t compression = COMPRESSION_NONE;
+    const auto [bitsPerSample, samplesPerPixel, planar, compression, fillOrder] = sampleCodingOf(source);
     uint16_t sampleFormat = SAMPLEFORMAT_UINT;
-    uint16_t fillOrder = FILLORDER_MSB2LSB;
-    TIFFGetFieldDefaulted(source, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
-    TIFFGetFieldDefaulted(source, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
-    TIFFGetFieldDefaulted(source, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(source, TIFFTAG_COMPRESSION, &compression);
     TIFFGetFieldDefaulted(source, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
-    TIFFGetFieldDefaulted(source, TIFFTAG_FILLORDER, &fillOrder);
 
     // Coded strips hold samples in the source's byte order; the new file has the host's.
     // Uncompressed subsampled YCbCr cannot be decoded here without loss, so it is copied as it is.
@@ -540,17 +551,8 @@ class StoredRows {
 public:
     static std::optional<StoredRows> of(TIFF* source, uint32_t height, int64_t rowBytes)
     {
-        uint16_t compression = COMPRESSION_NONE;
-        uint16_t planar = PLANARCONFIG_CONTIG;
-        uint16_t samples = 1;
-        uint16_t bitsPerSample = 1;
-        uint16_t fillOrder = FILLORDER_MSB2LSB;
+        const auto [bitsPerSample, samples, planar, compression, fillOrder] = sampleCodingOf(source);
         uint32_t rowsPerStrip = height;
-        TIFFGetFieldDefaulted(source, TIFFTAG_COMPRESSION, &compression);
-        TIFFGetFieldDefaulted(source, TIFFTAG_PLANARCONFIG, &planar);
-        TIFFGetFieldDefaulted(source, TIFFTAG_SAMPLESPERPIXEL, &samples);
-        TIFFGetFieldDefaulted(source, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
-        TIFFGetFieldDefaulted(source, TIFFTAG_FILLORDER, &fillOrder);
         TIFFGetFieldDefaulted(source, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
         const bool samplesAsStored = bitsPerSample == 8 || (bitsPerSample % 8 == 0 && !TIFFIsByteSwapped(source));
         uint64_t* offsets = nullptr;
