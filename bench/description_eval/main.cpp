@@ -5,6 +5,7 @@
 //
 // usage: description_eval [CORPUS]   (default: shared/eval/descriptions.tsv beside the checkout)
 
+#include "MachineFigures.h"
 #include "eventtext/DateRecognizer.h"
 #include "eventtext/TextTokens.h"
 #include "eventtext/VXEventParser.h"
@@ -118,21 +119,6 @@ double percentile(const std::vector<double>& sorted, double share)
     return sorted[index];
 }
 
-// The process's resident memory in MiB, from /proc.
-double residentMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
-        }
-    }
-    return 0;
-}
-
 }
 
 int main(int argc, char** argv)
@@ -206,10 +192,10 @@ int main(int argc, char** argv)
         const auto result = parser->parseNow(text);
         times.push_back(millisecondsSince(start));
         if (i + 1 == settledCount) {
-            settledMiB = residentMiB();
+            settledMiB = statusMegabytes("VmRSS");
         }
     }
-    const double finalMiB = residentMiB();
+    const double finalMiB = statusMegabytes("VmRSS");
     std::sort(times.begin(), times.end());
     const double median = percentile(times, 0.5);
     const double p99 = percentile(times, 0.99);

@@ -4,6 +4,7 @@
 // writing share the disk; compressing overlaps them, so the limit is the larger of the two.
 // The saved file is fsync'd inside the timing, and the scans leave the page cache before each run.
 
+#include "MachineFigures.h"
 #include "metadata/Metadata.h"
 #include "metadata/MultiPageTiffWriter.h"
 #include "metadata/TestExif.h"
@@ -60,12 +61,6 @@ double ownPeakMiB()
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-double loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : 0;
 }
 
 double secondsSince(const QElapsedTimer& timer)

@@ -6,6 +6,7 @@
 // The floor, measured in the same run, is a bare QListView with 10,000 text items.
 
 #include "AppLogic/Reducers/FolderGalleryCases.h"
+#include "MachineFigures.h"
 #include "Model/GalleryItemThumbnailQueue.h"
 #include "ui/panels/GalleryPanel.h"
 #include "view/GalleryViewModel.h"
@@ -155,26 +156,6 @@ double threadCpuMilliseconds()
     timespec now {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double loadAverage()
-{
-    QFile load(QStringLiteral("/proc/loadavg"));
-    return load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').first().toDouble() : 0;
-}
-
-double peakMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-        }
-    }
-    return 0;
 }
 
 bool visibleCellsHaveThumbnails(QListView* grid)
@@ -333,14 +314,14 @@ int main(int argc, char* argv[])
     auto folder = std::make_shared<FolderItem>();
     folder->setPath(pictures);
 
-    const double afterImages = peakMegabytes();
+    const double afterImages = statusMegabytes("VmHWM");
     const double floor = floorFirstPaint();
     const OpenResult cold = openFolder(folder, true);
-    const double afterCold = peakMegabytes();
+    const double afterCold = statusMegabytes("VmHWM");
     const OpenResult warm = openFolder(folder, true);
     qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache-jump")).toUtf8());
     const OpenResult jump = openFolder(folder, false);
-    const double peak = peakMegabytes();
+    const double peak = statusMegabytes("VmHWM");
     const int cachedThumbnails
         = int(QDir(home.filePath(QStringLiteral("cache-warm/thumbnails/large"))).entryList(QDir::Files).size());
 

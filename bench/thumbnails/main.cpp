@@ -11,6 +11,7 @@
 // round with an empty cache of its own, and each keeps its best round, so that a busy machine
 // hurts both alike.
 
+#include "MachineFigures.h"
 #include "Model/GalleryItem.h"
 #include "Model/GalleryItemDelegate.h"
 #include "Model/GalleryItemThumbnailQueue.h"
@@ -219,21 +220,6 @@ void warmPageCache(const QStringList& files)
 
 // --- Measuring ------------------------------------------------------------------------------------
 
-// Peak resident memory since the last reset, in megabytes.
-double peakMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-        }
-    }
-    return 0;
-}
-
 void resetPeak()
 {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
@@ -345,12 +331,6 @@ Run runGdkPixbuf(const QStringList& files, int threads, const QString& outputFol
     return run;
 }
 
-double loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : 0;
-}
-
 class CountingDelegate : public GalleryItemDelegate {
 public:
     void didLoadThumbnail(const std::shared_ptr<GalleryItem>&, const QImage& thumbnail) override
@@ -391,7 +371,7 @@ Run runItems(const QStringList& files, int count)
     run.seconds = timer.nsecsElapsed() / 1e9;
     run.images = cell.delivered;
     run.failures = count - cell.delivered;
-    run.peakMegabytes = peakMegabytes();
+    run.peakMegabytes = statusMegabytes("VmHWM");
     run.thumbnailMegabytes = GalleryItem::thumbnailMemoryInUse() / 1048576.0;
     return run;
 }

@@ -5,6 +5,7 @@
 #include "AppLogic/Data/SettingsData.h"
 #include "AppLogic/Reducers/DataStore.h"
 #include "AppLogic/Reducers/InterfaceReducer.h"
+#include "MachineFigures.h"
 #include "shell/Stores.h"
 #include "ui/MainWindow.h"
 #include "ui/panels/ToolbarPanel.h"
@@ -44,27 +45,6 @@ InterfaceState reduceScenes(const InterfaceAction& action, const InterfaceState&
         next.mainWindow = std::make_shared<const WindowInterface>(update->forScene, state.mainWindow->sidebarHidden());
     }
     return next;
-}
-
-// A line of /proc/self/status in megabytes: "VmRSS" now, "VmHWM" the peak.
-double statusMegabytes(const QByteArray& key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key + ':')) {
-            return line.mid(key.size() + 1).trimmed().split(' ').first().toDouble() / 1024.0;
-        }
-    }
-    return 0;
-}
-
-double loadAverage()
-{
-    QFile load(QStringLiteral("/proc/loadavg"));
-    return load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').first().toDouble() : 0;
 }
 
 double percentile(std::vector<double> values, double fraction)
