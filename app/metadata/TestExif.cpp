@@ -6,9 +6,14 @@
 #include "metadata/FileManager.h"
 #include "metadata/TagInfo.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 
+#include <tiffio.h>
+
+#include <array>
 #include <chrono>
 #include <cstdio>
 
@@ -37,6 +42,29 @@ QString oneLine(QString text)
 QString secondsText(double seconds)
 {
     return QString::number(seconds, 'g', 6);
+}
+
+// An 8 by 8 grey TIFF.
+bool writeSmallTiff(const QString& path)
+{
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (tiff == nullptr) {
+        return false;
+    }
+    constexpr uint32_t side = 8;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, side);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, side);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, side);
+    std::array<unsigned char, side> row {};
+    bool written = true;
+    for (uint32_t y = 0; y < side && written; ++y) {
+        written = TIFFWriteScanline(tiff, row.data(), y, 0) == 1;
+    }
+    TIFFClose(tiff);
+    return written;
 }
 
 bool isValidUtf8(std::string_view bytes)
@@ -155,7 +183,11 @@ TestExif::~TestExif()
 
 TestExif& TestExif::shared()
 {
-    static TestExif instance;
+    static TestExif instance([] {
+        Options options;
+        options.warmsWriter = true;
+        return options;
+    }());
     return instance;
 }
 
@@ -293,10 +325,50 @@ void TestExif::startDaemonUsing(std::optional<std::string> path)
         m_changed.notify_all();
     }
     auto session2 = std::make_shared<Session>(path);
-    std::lock_guard lock(m_mutex);
-    m_session2 = std::move(session2);
-    m_state = State::running;
-    m_changed.notify_all();
+    std::shared_ptr<Session> writer;
+    {
+        std::lock_guard lock(m_mutex);
+        m_session2 = std::move(session2);
+        m_state = State::running;
+        m_changed.notify_all();
+        writer = m_session1;
+    }
+    if (m_options.warmsWriter && writer) {
+        warmWriter(writer);
+    }
+}
+
+// Loading exiftool's writing code costs it more processor time than a whole later write, and the
+// first write usually comes with a flip-photo save that keeps every core busy. Skipped when a
+// caller already holds the session; a failed warm-up changes nothing, and a co-process that does
+// not answer is ended, for the next call to restart.
+void TestExif::warmWriter(const std::shared_ptr<Session>& session)
+{
+    std::unique_lock use(session->use, std::try_to_lock);
+    if (!use.owns_lock() || !session->tool.isChildAlive()) {
+        return;
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("warm.tif"));
+    if (!folder.isValid() || !writeSmallTiff(path)) {
+        return;
+    }
+    ExifTool& tool = session->tool;
+    tool.clearNewValues();
+    // One tag of each kind the program writes: EXIF, GPS, IPTC and XMP.
+    for (const auto& [name, value] : { std::pair { "DateTimeOriginal", "2000:01:01 00:00:00" },
+             std::pair { "GPSLatitude", "1" }, std::pair { "GPSLatitudeRef", "N" }, std::pair { "Keywords", "a" },
+             std::pair { "Subject", "a" }, std::pair { "City", "a" } }) {
+        tool.queueNewValue(name, std::string_view(value));
+    }
+    const QByteArray file = FileManager::nativePath(path);
+    const int number = tool.writeQueuedValues(view(file), writeOptionsWithValues);
+    if (number > 0 && tool.waitForCommand(number, m_options.writeTimeoutSeconds) == 0) {
+        logLine(QStringLiteral("Exiftool: no answer to the first write within %1 seconds; ending exiftool\n")
+                    .arg(secondsText(m_options.writeTimeoutSeconds)));
+        tool.killChild();
+    }
+    tool.clearNewValues();
 }
 
 std::optional<ETag> TestExif::tagForKey(const QString& key, const TagInfo& info)

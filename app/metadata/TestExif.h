@@ -34,6 +34,9 @@ public:
         // How long a read or a write may take before its co-process is ended.
         double readTimeoutSeconds = 60.0;
         double writeTimeoutSeconds = 300.0;
+        // Whether session 1, once started, writes tags into a small file of its own, so that
+        // exiftool has its writing code loaded before the first real write.
+        bool warmsWriter = false;
     };
 
     TestExif();
@@ -82,6 +85,7 @@ private:
     void restartLocked(std::unique_lock<std::mutex>& lock);
     void restartIfCurrent(const std::shared_ptr<Session>& session, int index);
     void startDaemonUsing(std::optional<std::string> path);
+    void warmWriter(const std::shared_ptr<Session>& session);
 
     Options m_options;
     std::mutex m_mutex;

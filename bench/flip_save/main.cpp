@@ -79,13 +79,19 @@ void dropFromPageCache(const QString& path)
     }
 }
 
-// Seconds to read the files from the disk, in large sequential reads.
+// Each side of the disk at its fastest: on one virtual machine, 4 MiB writes ran about 35 times
+// slower than 256 KiB ones (the size the save writes a strip in), while 256 KiB reads ran about
+// 4 times slower than 4 MiB ones.
+constexpr size_t kReadPieceBytes = 4 << 20;
+constexpr size_t kWritePieceBytes = 256 << 10;
+
+// Seconds to read the files from the disk, in sequential reads.
 double diskReadSeconds(const std::vector<QString>& paths)
 {
     for (const QString& path : paths) {
         dropFromPageCache(path);
     }
-    std::vector<char> buffer(4 << 20);
+    std::vector<char> buffer(kReadPieceBytes);
     QElapsedTimer timer;
     timer.start();
     for (const QString& path : paths) {
@@ -100,31 +106,34 @@ double diskReadSeconds(const std::vector<QString>& paths)
     return secondsSince(timer);
 }
 
-// Seconds to write that many bytes that do not compress to a new file and fsync it, handing each
-// piece to the disk as it is written (as the save does), so that the disk is busy all along. The
-// bytes never repeat, within the file or from one run to the next, as a saved file's do not: a
-// disk that finds a block it already holds may take a different time over it.
+// Seconds to write that many bytes that do not compress to a new file and fsync it, handing every
+// sixteen pieces to the disk as they are written (as the save does), so that the disk is busy all
+// along. The bytes never repeat, within the file or from one run to the next, as a saved file's do
+// not: a disk that finds a block it already holds may take a different time over it.
 double diskWriteSeconds(const QString& path, qint64 bytes, unsigned seed)
 {
     std::vector<uint32_t> noise(static_cast<size_t>(bytes + 3) / sizeof(uint32_t));
     std::mt19937 generator(seed);
     std::generate(noise.begin(), noise.end(), [&generator] { return static_cast<uint32_t>(generator()); });
     const auto* data = reinterpret_cast<const char*>(noise.data());
-    constexpr qint64 chunk = 4 << 20;
+    constexpr qint64 piece = kWritePieceBytes;
+    constexpr int piecesPerFlush = 16;
     QElapsedTimer timer;
     timer.start();
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {
         return 0;
     }
-    for (qint64 written = 0; written < bytes;) {
-        const ssize_t step = ::write(fd, data + written, static_cast<size_t>(std::min(chunk, bytes - written)));
+    for (qint64 written = 0, pieces = 1; written < bytes; ++pieces) {
+        const ssize_t step = ::write(fd, data + written, static_cast<size_t>(std::min(piece, bytes - written)));
         if (step <= 0) {
             ::close(fd);
             return 0;
         }
         written += step;
-        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        if (pieces % piecesPerFlush == 0) {
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        }
     }
     ::fsync(fd);
     ::close(fd);
@@ -406,6 +415,11 @@ int main(int argc, char** argv)
         const double deflateNowRate = deflateBytesPerSecond(scans[0], threads);
         limit.deflateNowSeconds = deflateNowRate > 0 ? rawBytes / deflateNowRate : 0;
         limits.push_back(limit);
+        std::printf("run %d: save %.0f ms (%.0f ms untagged); limit: read %.0f ms, write %.0f ms, Deflate %.0f ms "
+                    "(%.0f ms on %d threads now)\n",
+            run + 1, tiffRuns.back().milliseconds, untaggedRuns.back().milliseconds, limit.readSeconds * 1000,
+            limit.writeSeconds * 1000, limit.deflateSeconds * 1000, limit.deflateNowSeconds * 1000, threads);
+        std::fflush(stdout);
         jpegRuns.push_back(
             save(argv[0], path("front.jpg"), path("back.jpg"), path("photos MultiPage.tif"), path("timing")));
     }

@@ -3,7 +3,9 @@
 // while every thumbnail streams in (the lateness of a 1 ms timer), the paint time of full-window
 // scroll steps, the time from a jump to the grid's end until every visible cell shows its
 // thumbnail, and the peak memory. Thumbnails are first cold (an empty thumbnail cache), then warm.
-// The floor, measured in the same run, is a bare QListView with 10,000 text items.
+// The floor, measured in the same run, is a bare QListView with 10,000 text items. The first grid
+// is set against it as the median of several rounds that take turns with the floor, so that a
+// moment of load on the machine does not decide the ratio.
 
 #include "AppLogic/Reducers/FolderGalleryCases.h"
 #include "MachineFigures.h"
@@ -34,6 +36,7 @@
 namespace {
 
 constexpr int imageCount = 10000;
+constexpr int firstGridRounds = 7;
 constexpr QSize windowSize(1280, 800);
 
 // Stores that publish whatever state the bench sets.
@@ -194,9 +197,11 @@ void line(const char* name, double measured, const char* op, double target, bool
     std::printf("goal %s: %.2f %s %g -> %s\n", name, measured, op, target, met ? "met" : "missed");
 }
 
+enum class AfterFirstGrid { scrollThrough, jumpToEnd, stop };
+
 // A fresh panel on the folder: the time to the first grid, then either every thumbnail streamed
-// in by scrolling through page by page, or a jump to the end.
-OpenResult openFolder(const FolderItemRef& folder, bool scrollThrough)
+// in by scrolling through page by page, or a jump to the end, or nothing more.
+OpenResult openFolder(const FolderItemRef& folder, AfterFirstGrid then)
 {
     OpenResult result;
     BenchStores stores(emptyState());
@@ -219,6 +224,12 @@ OpenResult openFolder(const FolderItemRef& folder, bool scrollThrough)
     result.state = clock.nsecsElapsed() / 1e6 - result.scan;
     runUntil([&] { return paints.painted(); });
     result.firstGrid = clock.nsecsElapsed() / 1e6;
+    if (then == AfterFirstGrid::stop) {
+        GalleryItemThumbnailQueue::pool().clear();
+        GalleryItemThumbnailQueue::pool().waitForDone();
+        QCoreApplication::processEvents();
+        return result;
+    }
 
     // The grid lays its cells out in batches after the first paint; scrolling waits for the end.
     const QModelIndex last = grid->model()->index(imageCount - 1, 0);
@@ -228,7 +239,7 @@ OpenResult openFolder(const FolderItemRef& folder, bool scrollThrough)
     });
 
     StallWatch stalls;
-    if (scrollThrough) {
+    if (then == AfterFirstGrid::scrollThrough) {
         stalls.start();
         QScrollBar* bar = grid->verticalScrollBar();
         std::vector<double> steps;
@@ -316,11 +327,17 @@ int main(int argc, char* argv[])
 
     const double afterImages = statusMegabytes("VmHWM");
     const double floor = floorFirstPaint();
-    const OpenResult cold = openFolder(folder, true);
+    const OpenResult cold = openFolder(folder, AfterFirstGrid::scrollThrough);
     const double afterCold = statusMegabytes("VmHWM");
-    const OpenResult warm = openFolder(folder, true);
+    const OpenResult warm = openFolder(folder, AfterFirstGrid::scrollThrough);
+    std::vector<double> floors { floor };
+    std::vector<double> firstGrids;
+    for (int round = 0; round < firstGridRounds; ++round) {
+        firstGrids.push_back(openFolder(folder, AfterFirstGrid::stop).firstGrid);
+        floors.push_back(floorFirstPaint());
+    }
     qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache-jump")).toUtf8());
-    const OpenResult jump = openFolder(folder, false);
+    const OpenResult jump = openFolder(folder, AfterFirstGrid::jumpToEnd);
     const double peak = statusMegabytes("VmHWM");
     const int cachedThumbnails
         = int(QDir(home.filePath(QStringLiteral("cache-warm/thumbnails/large"))).entryList(QDir::Files).size());
@@ -343,8 +360,12 @@ int main(int argc, char* argv[])
     std::printf("peak memory after making the images %.1f MB, after the cold run %.1f MB\n", afterImages, afterCold);
     std::printf("peak memory: %.1f MB; thumbnails in the cold run's cache: %d\n", peak, cachedThumbnails);
 
+    const double medianFloor = percentile(floors, 0.5);
+    const double medianFirst = percentile(firstGrids, 0.5);
+    std::printf("%d rounds taking turns: first grid median %.1f ms, floor median %.1f ms\n", firstGridRounds,
+        medianFirst, medianFloor);
     const double worstFirst = std::max(cold.firstGrid, warm.firstGrid);
-    line("first_grid_vs_floor_x", worstFirst / floor, "<=", 1.5, worstFirst <= 1.5 * floor);
+    line("first_grid_vs_floor_x", medianFirst / medianFloor, "<=", 1.5, medianFirst <= 1.5 * medianFloor);
     line("first_grid_ms", worstFirst, "<=", 200, worstFirst <= 200);
     const double worstStall = std::max(cold.worstStall, warm.worstStall);
     line("worst_stall_ms", worstStall, "<=", 50, worstStall <= 50);

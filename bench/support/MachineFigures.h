@@ -27,3 +27,19 @@ inline double statusMegabytes(const QByteArray& key)
     }
     return 0;
 }
+
+// Bytes this process and its waited-for children have read through system calls, from the page
+// cache or the disk ("rchar" of /proc/self/io).
+inline double bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:")) {
+            return line.mid(6).trimmed().toDouble();
+        }
+    }
+    return 0;
+}

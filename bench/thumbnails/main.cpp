@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
@@ -234,12 +235,14 @@ struct Run {
     int failures = 0;
     double peakMegabytes = 0;
     double thumbnailMegabytes = 0;
+    double megabytesRead = 0;
     double imagesPerSecond() const { return seconds > 0 ? images / seconds : 0; }
 };
 
 // vipsthumbnail: the files split between `threads` processes, each evaluating with one thread.
 Run runVips(const QStringList& files, int threads, const QString& outputFolder)
 {
+    const double readBefore = bytesReadSoFar();
     QElapsedTimer timer;
     timer.start();
     std::vector<pid_t> children;
@@ -274,6 +277,7 @@ Run runVips(const QStringList& files, int threads, const QString& outputFolder)
     run.seconds = timer.nsecsElapsed() / 1e9;
     run.images = int(QDir(outputFolder).entryList({ QStringLiteral("*.png") }, QDir::Files).size());
     run.failures += int(children.size()) < threads ? 1 : 0;
+    run.megabytesRead = (bytesReadSoFar() - readBefore) / 1e6;
     return run;
 }
 
@@ -281,6 +285,7 @@ Run runVips(const QStringList& files, int threads, const QString& outputFolder)
 // `threads` of them at a time, each writing the 256-pixel PNG of the shared cache's "large" size.
 Run runGdkPixbuf(const QStringList& files, int threads, const QString& outputFolder)
 {
+    const double readBefore = bytesReadSoFar();
     QElapsedTimer timer;
     timer.start();
     Run run;
@@ -328,6 +333,7 @@ Run runGdkPixbuf(const QStringList& files, int threads, const QString& outputFol
     }
     run.seconds = timer.nsecsElapsed() / 1e9;
     run.images = int(QDir(outputFolder).entryList({ QStringLiteral("*.png") }, QDir::Files).size());
+    run.megabytesRead = (bytesReadSoFar() - readBefore) / 1e6;
     return run;
 }
 
@@ -347,6 +353,7 @@ public:
 Run runItems(const QStringList& files, int count)
 {
     resetPeak();
+    const double readBefore = bytesReadSoFar();
     CountingDelegate cell;
     std::vector<std::shared_ptr<GalleryItem>> items;
     items.reserve(size_t(count));
@@ -373,13 +380,14 @@ Run runItems(const QStringList& files, int count)
     run.failures = count - cell.delivered;
     run.peakMegabytes = statusMegabytes("VmHWM");
     run.thumbnailMegabytes = GalleryItem::thumbnailMemoryInUse() / 1048576.0;
+    run.megabytesRead = (bytesReadSoFar() - readBefore) / 1e6;
     return run;
 }
 
 void printRun(const char* name, const Run& run)
 {
-    std::printf("%-34s %6d images %8.2f s %9.1f images/s   peak %7.1f MB%s\n", name, run.images, run.seconds,
-        run.imagesPerSecond(), run.peakMegabytes,
+    std::printf("%-34s %6d images %8.2f s %9.1f images/s   peak %7.1f MB   read %8.1f MB%s\n", name, run.images,
+        run.seconds, run.imagesPerSecond(), run.peakMegabytes, run.megabytesRead,
         run.failures > 0 ? qPrintable(QStringLiteral("   FAILURES: %1").arg(run.failures)) : "");
 }
 
@@ -459,6 +467,7 @@ int main(int argc, char* argv[])
             total->seconds += run.seconds;
             total->images += run.images;
             total->failures += run.failures;
+            total->megabytesRead += run.megabytesRead;
             total->peakMegabytes = std::max(total->peakMegabytes, run.peakMegabytes);
         }
         complete = complete && kind.vips.failures == 0 && kind.cold.failures == 0 && kind.warm.failures == 0;
@@ -485,7 +494,18 @@ int main(int argc, char* argv[])
     const double jpegRatio = jpeg.cold.seconds / fastestJpegPeer;
     printGoal("cold_jpeg_time_vs_fastest_peer", jpegRatio, "<=", 0.9, complete && jpegRatio <= 0.9, "x");
     if (!kinds[1].files.isEmpty()) {
-        const double tiffRatio = kinds[1].cold.seconds / kinds[1].vips.seconds;
+        const Kind& tiff = kinds[1];
+        double tiffMegabytes = 0;
+        for (const QString& path : tiff.files) {
+            tiffMegabytes += QFileInfo(path).size() / 1e6;
+        }
+        // Not the same work: these scans are stored uncompressed, so each of our thumbnail boxes
+        // averages a few rows read straight from the file, where the peers decode every row.
+        std::printf(
+            "TIFF files hold %.1f MB: cold gallery items read %.1f MB (%.0f%%), vipsthumbnail %.1f MB (%.0f%%)\n",
+            tiffMegabytes, tiff.cold.megabytesRead, 100 * tiff.cold.megabytesRead / tiffMegabytes,
+            tiff.vips.megabytesRead, 100 * tiff.vips.megabytesRead / tiffMegabytes);
+        const double tiffRatio = tiff.cold.seconds / tiff.vips.seconds;
         printGoal("cold_tiff_time_vs_vipsthumbnail", tiffRatio, "<=", 0.35, complete && tiffRatio <= 0.35, "x");
     }
     const double warmSpeedup = warmTotal.imagesPerSecond() / coldTotal.imagesPerSecond();

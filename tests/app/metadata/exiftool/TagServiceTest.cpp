@@ -390,6 +390,60 @@ TEST_F(TagService, endsAndRestartsAHungCoProcess)
     }
 }
 
+TEST_F(TagService, aWarmingServiceRestartsWritesAndEndsWithoutWaitingOnItself)
+{
+    const QString temporary = folder.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    const QByteArray oldTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary));
+    TestExif::Options options;
+    options.warmsWriter = true;
+    {
+        TestExif service(options);
+        service.createTool();
+        // The restart waits for the start thread, which may be warming session 1.
+        service.restartDaemon();
+        ASSERT_TRUE(service.writeTags({ ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Bonn")) }, jpeg));
+        const auto read = service.readTagsForKeys(TestExif::imageMetadataKeys(), jpeg);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->at(QStringLiteral("City")).stringValue(), QStringLiteral("Bonn"));
+        expectTwoSessions();
+    }
+    {
+        TestExif endedAtOnce(options);
+        endedAtOnce.createTool();
+    }
+    qputenv("TMPDIR", oldTemporary);
+    EXPECT_TRUE(QDir(temporary).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+TEST_F(TagService, aWarmWriteWithoutAnswerEndsTheCoProcess)
+{
+    TestExif::Options options;
+    options.executable
+        = writeScript(folder.path(), QStringLiteral("mute"), "while IFS= read -r line; do :; done\n").toStdString();
+    options.writeTimeoutSeconds = 0.5;
+    options.warmsWriter = true;
+    testing::internal::CaptureStdout();
+    {
+        TestExif service(options);
+        service.createTool();
+        // Both sessions start, then the silent one that was warming is ended.
+        bool sawBoth = false;
+        for (int waited = 0; waited < 5000; waited += 10) {
+            const size_t running = coProcesses().size();
+            sawBoth = sawBoth || running == 2;
+            if (sawBoth && running == 1) {
+                break;
+            }
+            QThread::msleep(10);
+        }
+    }
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Exiftool: no answer to the first write within 0.5 seconds; ending exiftool"), std::string::npos)
+        << log;
+}
+
 TEST_F(TagService, readsFromOtherThreadsUseTheirOwnSession)
 {
     TestExif service;
