@@ -57,6 +57,11 @@ void Splash::paintEvent(QPaintEvent* event)
         painted_ = true;
         // The frame reaches the window once this paint has returned; the mark follows it.
         QMetaObject::invokeMethod(
-            this, [] { StartupTrace::mark("splash shown"); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                StartupTrace::mark("splash shown");
+                Q_EMIT firstFrameShown();
+            },
+            Qt::QueuedConnection);
     }
 }

@@ -18,6 +18,10 @@ public:
 public Q_SLOTS:
     void backMain();
 
+Q_SIGNALS:
+    // The first frame has reached the window.
+    void firstFrameShown();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

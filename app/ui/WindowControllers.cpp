@@ -7,6 +7,7 @@
 #include "ui/Splash.h"
 #include "ui/SplashWindow.h"
 #include "ui/UserNoticeBox.h"
+#include "ui/map/MapView.h"
 #include "view/SplashViewModel.h"
 #include "view/ViewContext.h"
 
@@ -102,8 +103,15 @@ std::shared_ptr<WindowController> makeSplashWindowController(
 void prepareInterface()
 {
     const QString main = QStringLiteral("Main");
-    Storyboard::replaceItem(main, QStringLiteral("SplashScreenViewController"),
-        [] { return std::make_shared<WidgetViewController>(new Splash(SplashViewModel::makeForProgram())); });
+    Storyboard::replaceItem(main, QStringLiteral("SplashScreenViewController"), [] {
+        auto* splash = new Splash(SplashViewModel::makeForProgram());
+        // While the splash is on screen, the first map is made ahead.
+        QObject::connect(splash, &Splash::firstFrameShown, qApp, [] {
+            MapView::prepareSpareWidget();
+            StartupTrace::mark("map made ahead");
+        });
+        return std::make_shared<WidgetViewController>(splash);
+    });
     Storyboard::replaceItem(
         main, QStringLiteral("MainWindowController"), [] { return std::make_shared<MainWindowController>(); });
     Storyboard::replaceSplashWindowMaker(makeSplashWindowController);

@@ -8,6 +8,7 @@
 #include "MachineFigures.h"
 #include "shell/Stores.h"
 #include "ui/MainWindow.h"
+#include "ui/map/MapView.h"
 #include "ui/panels/ToolbarPanel.h"
 #include "view/ViewContext.h"
 
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -104,6 +106,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "the first scene was not laid out\n");
         return 1;
     }
+    // The program makes its first map while the splash shows.
+    MapView::prepareSpareWidget();
     const double startMegabytes = statusMegabytes("VmRSS");
 
     const std::pair<UIScene, std::optional<ToolbarButton>> scenes[] = {
@@ -115,6 +119,9 @@ int main(int argc, char* argv[])
         { UIScene::settings, ToolbarButton::settings },
     };
     std::vector<double> changes;
+    double firstPlacesVisit = 0;
+    double slowest = 0;
+    std::string slowestChange;
     for (int round = 0; round < rounds; ++round) {
         for (const auto& [from, fromButton] : scenes) {
             for (const auto& [to, toButton] : scenes) {
@@ -139,6 +146,14 @@ int main(int argc, char* argv[])
                 }
                 window.repaint();
                 changes.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+                if (changes.back() > slowest) {
+                    slowest = changes.back();
+                    slowestChange = std::string(caseName(from)) + " to " + std::string(caseName(to)) + " in round "
+                        + std::to_string(round + 1);
+                }
+                if (to == UIScene::places && firstPlacesVisit == 0) {
+                    firstPlacesVisit = changes.back();
+                }
             }
         }
     }
@@ -159,6 +174,8 @@ int main(int argc, char* argv[])
     std::printf("scene change median %.2f ms, p95 %.2f ms; repaint without a change (baseline) %.2f ms; "
                 "ratio median/baseline %.1f, p95/baseline %.1f\n",
         median, p95, baseline, median / baseline, p95 / baseline);
+    std::printf("slowest change %.2f ms (%s); the first visit to the places scene %.2f ms\n", slowest,
+        slowestChange.c_str(), firstPlacesVisit);
     std::printf("memory: %.1f MB with the first scene in place, %.1f MB at the end, peak %.1f MB\n", startMegabytes,
         statusMegabytes("VmRSS"), statusMegabytes("VmHWM"));
     std::printf("goal scene_change_median_ms: %.2f <= %.0f -> %s\n", median, medianGoalMilliseconds,

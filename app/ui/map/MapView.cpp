@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QNetworkAccessManager>
@@ -265,6 +266,17 @@ MapView::MapView(QWidget* parent)
         marble_->centerOn(viewpoint->longitude, viewpoint->latitude);
         marble_->setRadius(viewpoint->radius);
     }
+}
+
+void MapView::prepareSpareWidget()
+{
+    if (spareMarbleWidget()) {
+        return;
+    }
+    MapView map;
+    map.resize(400, 300);
+    QImage image(map.size(), QImage::Format_ARGB32_Premultiplied);
+    map.render(&image);
 }
 
 MapView::~MapView()

@@ -44,6 +44,9 @@ public:
     static QString offlineThemeId();
     // The theme a new map starts with.
     static QString chosenThemeId();
+    // Makes a map and draws it once off screen, then keeps its widget for the next map, which then
+    // opens without the wait; nothing when a widget is kept already.
+    static void prepareSpareWidget();
 
 Q_SIGNALS:
     // The callout's Apply button was clicked.

@@ -12,13 +12,15 @@
 namespace {
 
 // Starts the program on a virtual screen, photographs the screen once the splash is painted and
-// again once the main window is, then ends the program.
+// again once the main window is, waits for the map made ahead while the splash showed, then ends
+// the program.
 const char* const script = R"(
 start_program "$PELMORA"
 wait_for "splash shown" "$PELMORA_STARTUP_TRACE"
 sleep 0.3
 import -window root "$RUN/splash.png"
 wait_for "main window shown" "$PELMORA_STARTUP_TRACE"
+wait_for "map made ahead" "$PELMORA_STARTUP_TRACE"
 # The trace marks the start of the window's first paint; photograph until the screen has it.
 tries=0
 until import -window root "$RUN/main.png" && light=$(convert "$RUN/main.png" -format '%[fx:mean>0.2]' info:) \

@@ -88,6 +88,36 @@ Viewpoint viewpointOf(MapView& map)
 
 }
 
+// A map made ahead leaves one hidden widget, which the next map takes over.
+TEST(MapView, APreparedWidgetIsTheOneTheNextMapTakesOver)
+{
+    const auto marbleWidgets = [] {
+        std::vector<Marble::MarbleWidget*> found;
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (auto* marble = qobject_cast<Marble::MarbleWidget*>(widget)) {
+                found.push_back(marble);
+            }
+        }
+        return found;
+    };
+    Marble::MarbleWidget* prepared = nullptr;
+    {
+        // It takes over whatever widget an earlier map left.
+        MapView onScreen;
+        MapView::prepareSpareWidget();
+        MapView::prepareSpareWidget();
+        const std::vector<Marble::MarbleWidget*> made = marbleWidgets();
+        ASSERT_EQ(made.size(), 2u);
+        prepared = made.front() == onScreen.marbleWidget() ? made.back() : made.front();
+        EXPECT_FALSE(prepared->isVisible());
+        EXPECT_EQ(prepared->parentWidget(), nullptr);
+    }
+    EXPECT_EQ(marbleWidgets().size(), 1u);
+    MapView map;
+    EXPECT_EQ(map.marbleWidget(), prepared);
+    EXPECT_EQ(marbleWidgets().size(), 1u);
+}
+
 // Maps hand their Marble widget on: the next map takes it over with nothing of the last one's
 // place, pin, callout or dimming, and works as a map of its own.
 TEST(MapView, TheNextMapTakesOverTheWidgetOfOneGoneClean)
