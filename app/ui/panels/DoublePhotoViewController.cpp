@@ -37,6 +37,8 @@ DoublePhotoViewController::DoublePhotoViewController(const ViewContext& context,
     connect(&viewModel_, &FlipPhotoViewModel::photoChanged, this, [this](Side side) {
         showImage(side);
         validateMenuItems();
+        // A new photo takes the place of any message; a scan still unreadable is named again.
+        showMessage({});
         showUnreadableScans();
     });
     connect(&viewModel_, &FlipPhotoViewModel::fileRefused, this, &DoublePhotoViewController::showMessage);
@@ -105,11 +107,7 @@ QWidget* DoublePhotoViewController::makeHalf(Side side, Half& half)
     half.imageView->setObjectName(prefix + QStringLiteral("ImageView"));
     half.imageView->borderColor = palette().color(QPalette::Mid);
     half.imageView->borderWidth = 1;
-    connect(half.imageView, &VXImageView::imageReady, this, [this, &half] {
-        if (half.imageView->failed()) {
-            showUnreadableScans();
-        }
-    });
+    connect(half.imageView, &VXImageView::imageReady, this, [this] { showUnreadableScans(); });
 
     half.stack = new QStackedLayout(half.dropView);
     half.stack->addWidget(half.placeholderView);
@@ -198,11 +196,18 @@ void DoublePhotoViewController::showUnreadableScans()
     if (right_.imageView->failed()) {
         unreadable << tr("The back scan cannot be read as an image: %1").arg(right_.imageView->imageFile());
     }
-    showMessage(unreadable.join(QLatin1Char('\n')));
+    if (!unreadable.isEmpty()) {
+        showMessage(unreadable.join(QLatin1Char('\n')));
+        unreadableShown_ = true;
+    } else if (unreadableShown_) {
+        // The scan was made again into the same file, and reads now.
+        showMessage({});
+    }
 }
 
 void DoublePhotoViewController::showMessage(const QString& message)
 {
+    unreadableShown_ = false;
     messageLabel_->setText(message);
     messageLabel_->setVisible(!message.isEmpty());
 }

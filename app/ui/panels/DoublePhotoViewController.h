@@ -55,4 +55,6 @@ private:
     Half left_;
     Half right_;
     QLabel* messageLabel_ = nullptr;
+    // The message shown is the one about unreadable scans.
+    bool unreadableShown_ = false;
 };

@@ -3,6 +3,7 @@
 #include "Model/ScaledImageDecoder.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -12,6 +13,17 @@ VXImageView::VXImageView(QWidget* parent)
     : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    changed_.setSingleShot(true);
+    changed_.setInterval(200);
+    connect(&changed_, &QTimer::timeout, this, [this] {
+        watch();
+        decode();
+    });
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this](const QString& path) {
+        if (path == path_) {
+            changed_.start();
+        }
+    });
 }
 
 QSize VXImageView::sizeHint() const
@@ -29,8 +41,21 @@ void VXImageView::setImageFile(const QString& path)
     failed_ = false;
     decodedFor_ = {};
     ++generation_;
+    changed_.stop();
+    watch();
     update();
     decode();
+}
+
+// Watches the shown file alone; a file replaced by another of its name is watched again.
+void VXImageView::watch()
+{
+    if (!watcher_.files().isEmpty()) {
+        watcher_.removePaths(watcher_.files());
+    }
+    if (!path_.isEmpty() && QFileInfo::exists(path_)) {
+        watcher_.addPath(path_);
+    }
 }
 
 void VXImageView::resizeEvent(QResizeEvent* event)

@@ -1,15 +1,18 @@
 #pragma once
 
 #include <QColor>
+#include <QFileSystemWatcher>
 #include <QImage>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
 #include <optional>
 
 // Shows one image file scaled to fit, with an optional border. The file is decoded off the main
-// thread through the program's decoders (16-bit TIFF and DNG included) and shown when ready.
+// thread through the program's decoders (16-bit TIFF and DNG included) and shown when ready, and
+// decoded again when it changes on the disk (a print scanned again into the same file).
 class VXImageView : public QWidget {
     Q_OBJECT
 public:
@@ -39,8 +42,12 @@ protected:
 
 private:
     void decode();
+    void watch();
 
     QString path_;
+    QFileSystemWatcher watcher_;
+    // A file being written sends several changes; it is decoded once they stop.
+    QTimer changed_;
     QImage image_;
     bool failed_ = false;
     std::uint64_t generation_ = 0;

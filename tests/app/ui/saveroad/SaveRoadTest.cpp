@@ -488,7 +488,7 @@ class UnreadableScan : public SaveRoadAfterAFault, public testing::WithParamInte
 
 // A scan that cannot be read: the window says so as soon as it is dropped; Save then fails with a
 // line in the log and keeps the pair and its tags; once the side is scanned again into the same
-// file, Save works and the tags are in the new file.
+// file, the window shows it and drops the message, and Save works with the tags in the new file.
 TEST_P(UnreadableScan, IsReportedAndTheTagsWaitForTheScanAgain)
 {
     const UnreadableScanCase& scan = GetParam();
@@ -528,6 +528,12 @@ TEST_P(UnreadableScan, IsReportedAndTheTagsWaitForTheScanAgain)
 
     ASSERT_TRUE(front ? writeFrontScan(scans.front) : writeBackScan(scans.back));
     scans.remember();
+    ASSERT_TRUE(waitOnMainQueue([&] { return !flipMessage()->isVisible(); }))
+        << "the message goes once the scan made again reads";
+    const VXImageView* scannedAgain = imageView(front ? "leftImageView" : "rightImageView");
+    EXPECT_FALSE(scannedAgain->failed());
+    EXPECT_FALSE(scannedAgain->image().isNull());
+    shots.step(QStringLiteral("scanned-again"));
     ASSERT_TRUE(clickSave());
     expectSavedWithTags(scans.front, desktop);
     EXPECT_TRUE(scans.unchanged());
