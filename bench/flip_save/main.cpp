@@ -79,9 +79,8 @@ void dropFromPageCache(const QString& path)
     }
 }
 
-// Each side of the disk at its fastest: on one virtual machine, 4 MiB writes ran about 35 times
-// slower than 256 KiB ones (the size the save writes a strip in), while 256 KiB reads ran about
-// 4 times slower than 4 MiB ones.
+// Writes go in pieces of about the size the save writes a strip in: on one virtual machine, 4 MiB
+// writes ran about 35 times slower than 256 KiB ones, which measured something other than the disk.
 constexpr size_t kReadPieceBytes = 4 << 20;
 constexpr size_t kWritePieceBytes = 256 << 10;
 
