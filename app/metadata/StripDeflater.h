@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -30,4 +31,12 @@ public:
 
     static bool write(
         TIFF* out, const Layout& layout, uint32_t stripCount, const Fill& fill, Filling filling = Filling::inOrder);
+
+    // Room for the compressed form of `size` bytes of rows, however little they compress.
+    static size_t packedRoom(size_t size);
+
+    // Compresses `size` bytes of whole rows as one strip, after taking the predictor's differences
+    // in place when the layout asks for them. Gives the bytes put into `packed`, or 0 on failure.
+    static size_t compressRows(
+        const Layout& layout, unsigned char* rows, size_t size, unsigned char* packed, size_t packedRoom);
 };

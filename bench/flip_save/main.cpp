@@ -7,6 +7,7 @@
 #include "MachineFigures.h"
 #include "metadata/Metadata.h"
 #include "metadata/MultiPageTiffWriter.h"
+#include "metadata/StripDeflater.h"
 #include "metadata/TestExif.h"
 #include "metadata/TiffPages.h"
 
@@ -21,8 +22,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <libdeflate.h>
 
 #include <tiffio.h>
 
@@ -141,39 +140,35 @@ double diskWriteSeconds(const QString& path, qint64 bytes, unsigned seed)
     return seconds;
 }
 
-// Bytes per second that `threads` threads together compress the scan's rows with, as the save
-// does: strips of about 256 KiB, horizontal differences of the 16-bit samples, libdeflate at
-// level 1. With one thread it is one core's speed; with several, what the machine gives now.
+// Bytes per second that `threads` threads together compress the scan's rows with, through the
+// save's own strip compressor: strips of about 256 KiB, horizontal differences of the 16-bit
+// samples. With one thread it is one core's speed; with several, what the machine gives now.
 double deflateBytesPerSecond(const QString& scanPath, int threads)
 {
     TIFF* tiff = TIFFOpen(QFile::encodeName(scanPath).constData(), "r");
     if (tiff == nullptr) {
         return 0;
     }
-    const tmsize_t rowBytes = TIFFScanlineSize(tiff);
-    const uint32_t rowsPerStrip = static_cast<uint32_t>(std::max<tmsize_t>(1, (1 << 18) / rowBytes));
-    const uint32_t rows = std::min<uint32_t>(kScanHeight, rowsPerStrip * 64);
-    std::vector<unsigned char> pixels(static_cast<size_t>(rowBytes) * rows);
+    StripDeflater::Layout layout;
+    layout.bitsPerSample = 16;
+    layout.sampleStride = 3;
+    layout.rowBytes = TIFFScanlineSize(tiff);
+    layout.rowsPerStrip = static_cast<uint32_t>(std::max<int64_t>(1, (1 << 18) / layout.rowBytes));
+    layout.predictor = true;
+    const uint32_t rows = std::min<uint32_t>(kScanHeight, layout.rowsPerStrip * 256);
+    std::vector<unsigned char> pixels(static_cast<size_t>(layout.rowBytes) * rows);
     for (uint32_t row = 0; row < rows; ++row) {
-        TIFFReadScanline(tiff, pixels.data() + static_cast<size_t>(row) * rowBytes, row, 0);
+        TIFFReadScanline(tiff, pixels.data() + static_cast<size_t>(row) * layout.rowBytes, row, 0);
     }
     TIFFClose(tiff);
-    const size_t stripBytes = static_cast<size_t>(rowBytes) * rowsPerStrip;
+    const size_t stripBytes = static_cast<size_t>(layout.rowBytes) * layout.rowsPerStrip;
     const auto compressAll = [&]() {
-        libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
         std::vector<unsigned char> strip(stripBytes);
-        std::vector<unsigned char> packed(libdeflate_zlib_compress_bound(compressor, stripBytes));
+        std::vector<unsigned char> packed(StripDeflater::packedRoom(stripBytes));
         for (size_t offset = 0; offset + stripBytes <= pixels.size(); offset += stripBytes) {
             std::memcpy(strip.data(), pixels.data() + offset, stripBytes);
-            for (size_t rowStart = 0; rowStart < stripBytes; rowStart += static_cast<size_t>(rowBytes)) {
-                auto* samples = reinterpret_cast<uint16_t*>(strip.data() + rowStart);
-                for (size_t index = static_cast<size_t>(rowBytes) / 2 - 1; index >= 3; --index) {
-                    samples[index] = static_cast<uint16_t>(samples[index] - samples[index - 3]);
-                }
-            }
-            libdeflate_zlib_compress(compressor, strip.data(), stripBytes, packed.data(), packed.size());
+            StripDeflater::compressRows(layout, strip.data(), stripBytes, packed.data(), packed.size());
         }
-        libdeflate_free_compressor(compressor);
     };
     const size_t perThread = pixels.size() / stripBytes * stripBytes;
     QElapsedTimer timer;
