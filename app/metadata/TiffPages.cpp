@@ -611,20 +611,6 @@ public:
         return true;
     }
 
-    // Has the system start reading the rows of the span from the disk.
-    void readAhead(uint32_t top, uint32_t count) const
-    {
-        if (top >= height_) {
-            return;
-        }
-        count = std::min(count, height_ - top);
-        const uint64_t start = offsetOf(top);
-        const uint64_t last = offsetOf(top + count - 1);
-        if (last >= start) {
-            ::posix_fadvise(fd_, off_t(start), off_t(last - start + uint64_t(rowBytes_)), POSIX_FADV_WILLNEED);
-        }
-    }
-
 private:
     StoredRows() = default;
 
@@ -640,9 +626,6 @@ private:
     std::vector<uint64_t> offsets_;
 };
 
-// Rows read ahead of those being compressed: a few batches of strips.
-constexpr int64_t kReadAheadBytes = int64_t(16) << 20;
-
 }
 
 // Decodes row by row and writes strips of the output's own size. Uncompressed rows are read
@@ -656,12 +639,9 @@ bool TiffPageFile::recodeRows(TIFF* source, const QString& sourcePath, const QSt
         return fail(QStringLiteral("cannot read the rows of ") + sourcePath);
     }
     if (const std::optional<StoredRows> stored = StoredRows::of(source, height, layout.rowBytes)) {
-        const auto aheadRows = static_cast<uint32_t>(std::max<int64_t>(1, kReadAheadBytes / layout.rowBytes));
-        stored->readAhead(0, aheadRows);
         const auto fill = [&](uint32_t strip, unsigned char* rows) -> int64_t {
             const uint32_t top = strip * layout.rowsPerStrip;
             const uint32_t count = std::min(layout.rowsPerStrip, height - top);
-            stored->readAhead(top + aheadRows, layout.rowsPerStrip);
             return stored->read(top, count, rows) ? int64_t(count) : int64_t(-1);
         };
         if (!StripDeflater::write(out_, layout, TIFFNumberOfStrips(out_), fill, StripDeflater::Filling::concurrently)) {
