@@ -150,7 +150,7 @@ struct TestExif::Session {
         : tool(path)
     {
     }
-    std::mutex use;
+    std::timed_mutex use;
     ExifTool tool;
 };
 
@@ -166,6 +166,7 @@ TestExif::TestExif(Options options)
 
 TestExif::~TestExif()
 {
+    m_warmUpCalledOff = true;
     if (m_starter.joinable()) {
         m_starter.join();
     }
@@ -293,9 +294,11 @@ void TestExif::restartLocked(std::unique_lock<std::mutex>& lock)
     std::shared_ptr<Session> old1 = std::move(m_session1);
     std::shared_ptr<Session> old2 = std::move(m_session2);
     m_state = State::starting;
+    m_warmUpCalledOff = true;
     if (m_starter.joinable()) {
         m_starter.join();
     }
+    m_warmUpCalledOff = false;
     lock.unlock();
     old2.reset();
     old1.reset();
@@ -339,13 +342,19 @@ void TestExif::startDaemonUsing(std::optional<std::string> path)
 }
 
 // Loading exiftool's writing code costs it more processor time than a whole later write, and the
-// first write usually comes with a flip-photo save that keeps every core busy. Skipped when a
-// caller already holds the session; a failed warm-up changes nothing, and a co-process that does
-// not answer is ended, for the next call to restart.
+// first write usually comes with a flip-photo save that keeps every core busy. A caller using the
+// session is waited for, unless a restart or the end of the instance calls the warm-up off; a
+// failed warm-up changes nothing, and a co-process that does not answer is ended, for the next
+// call to restart.
 void TestExif::warmWriter(const std::shared_ptr<Session>& session)
 {
-    std::unique_lock use(session->use, std::try_to_lock);
-    if (!use.owns_lock() || !session->tool.isChildAlive()) {
+    std::unique_lock use(session->use, std::defer_lock);
+    while (!use.try_lock_for(std::chrono::milliseconds(20))) {
+        if (m_warmUpCalledOff) {
+            return;
+        }
+    }
+    if (!session->tool.isChildAlive()) {
         return;
     }
     QTemporaryDir folder;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -94,4 +95,6 @@ private:
     std::shared_ptr<Session> m_session1;
     std::shared_ptr<Session> m_session2;
     std::thread m_starter;
+    // Set while a restart or the destructor waits for the start thread.
+    std::atomic<bool> m_warmUpCalledOff = false;
 };

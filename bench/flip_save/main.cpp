@@ -298,9 +298,10 @@ int saveInChild(
     const QString& front, const QString& back, const QString& output, const QString& timingFile, bool tagged)
 {
     const std::vector<TagText> tags = benchTags();
-    // The application starts the tag service at launch, and reads the front's tags through it
-    // when the front is picked, before any save.
+    // The application starts the tag service at launch, which then loads exiftool's writing code,
+    // and reads the front's tags through it when the front is picked, seconds later, before any save.
     TestExif::shared().createTool();
+    QThread::sleep(2);
     TestExif::shared().readTagsForKeys(TestExif::imageMetadataKeys(), front);
     const TagWriter writeTags = tagServiceWriter();
     QElapsedTimer timer;

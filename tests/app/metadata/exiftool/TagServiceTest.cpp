@@ -444,6 +444,51 @@ TEST_F(TagService, aWarmWriteWithoutAnswerEndsTheCoProcess)
         << log;
 }
 
+// A read holding session 1 when the start thread comes to the warm-up is waited for. The stand-in
+// for exiftool passes its input on and notes each line; it holds back a read of hold.jpg until
+// the file "go" exists.
+TEST_F(TagService, aWarmUpWaitsForACallerUsingSessionOne)
+{
+    const QString script = folder.filePath(QStringLiteral("holding"));
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/bash\n"
+               "folder=$(dirname \"$0\")\n"
+               "exec exiftool \"$@\" < <(while IFS= read -r line; do\n"
+               "  printf '%s\\n' \"$line\" >> \"$folder/lines\"\n"
+               "  case $line in *hold.jpg) while [ ! -e \"$folder/go\" ]; do sleep 0.01; done ;; esac\n"
+               "  printf '%s\\n' \"$line\"\n"
+               "done)\n");
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString held = folder.filePath(QStringLiteral("hold.jpg"));
+    ASSERT_TRUE(QFile::copy(jpeg, held));
+    TestExif::Options options;
+    options.executable = script.toStdString();
+    options.warmsWriter = true;
+    TestExif service(options);
+    service.createTool();
+    // Session 2 answers once it is up; the start thread then comes to the warm-up while this
+    // thread's read holds session 1.
+    std::thread releaser([&] {
+        EXPECT_TRUE(service.readTagsForKeys({ QStringLiteral("City") }, jpeg));
+        QThread::msleep(300);
+        QFile go(folder.filePath(QStringLiteral("go")));
+        EXPECT_TRUE(go.open(QIODevice::WriteOnly));
+    });
+    EXPECT_TRUE(service.readTagsForKeys(TestExif::imageMetadataKeys(), held));
+    releaser.join();
+    const QString lines = folder.filePath(QStringLiteral("lines"));
+    bool warmed = false;
+    for (int waited = 0; !warmed && waited < 20000; waited += 10) {
+        warmed = fileBytes(lines).contains("warm.tif");
+        if (!warmed) {
+            QThread::msleep(10);
+        }
+    }
+    EXPECT_TRUE(warmed) << fileBytes(lines).toStdString();
+}
+
 TEST_F(TagService, readsFromOtherThreadsUseTheirOwnSession)
 {
     TestExif service;
