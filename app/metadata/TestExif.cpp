@@ -236,6 +236,11 @@ bool TestExif::guardTool()
     return ensureRunning(session, 1);
 }
 
+void TestExif::waitUntilStarted()
+{
+    m_startOver.wait(false);
+}
+
 void TestExif::restartDaemon()
 {
     std::unique_lock lock(m_mutex);
@@ -299,6 +304,7 @@ void TestExif::restartLocked(std::unique_lock<std::mutex>& lock)
         m_starter.join();
     }
     m_warmUpCalledOff = false;
+    m_startOver = false;
     lock.unlock();
     old2.reset();
     old1.reset();
@@ -311,6 +317,15 @@ void TestExif::restartLocked(std::unique_lock<std::mutex>& lock)
 
 void TestExif::startDaemonUsing(std::optional<std::string> path)
 {
+    // Told without m_mutex, which a restart holds while it waits for this thread.
+    struct StartOver {
+        std::atomic<bool>& over;
+        ~StartOver()
+        {
+            over = true;
+            over.notify_all();
+        }
+    } startOver { m_startOver };
     logLine(QStringLiteral("Exiftool: Initiate daemon\n"));
     ExifTool::setWatchdogEnabled(true);
     if (!ExifTool::locateExecutable(path.value_or("exiftool"))) {

@@ -54,6 +54,8 @@ public:
     // True when session 1 exists and its co-process runs; starts or restarts the sessions
     // otherwise (waiting for a start under way).
     bool guardTool();
+    // Waits until the start under way, session 1's warm-up included, is over.
+    void waitUntilStarted();
     // Ends both sessions and starts new ones on a thread of their own; returns at once.
     void restartDaemon();
 
@@ -95,6 +97,8 @@ private:
     std::shared_ptr<Session> m_session1;
     std::shared_ptr<Session> m_session2;
     std::thread m_starter;
+    // False while a start thread works.
+    std::atomic<bool> m_startOver = true;
     // Set while a restart or the destructor waits for the start thread.
     std::atomic<bool> m_warmUpCalledOff = false;
 };

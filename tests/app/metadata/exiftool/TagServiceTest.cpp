@@ -478,15 +478,9 @@ TEST_F(TagService, aWarmUpWaitsForACallerUsingSessionOne)
     });
     EXPECT_TRUE(service.readTagsForKeys(TestExif::imageMetadataKeys(), held));
     releaser.join();
-    const QString lines = folder.filePath(QStringLiteral("lines"));
-    bool warmed = false;
-    for (int waited = 0; !warmed && waited < 20000; waited += 10) {
-        warmed = fileBytes(lines).contains("warm.tif");
-        if (!warmed) {
-            QThread::msleep(10);
-        }
-    }
-    EXPECT_TRUE(warmed) << fileBytes(lines).toStdString();
+    service.waitUntilStarted();
+    const QByteArray lines = fileBytes(folder.filePath(QStringLiteral("lines")));
+    EXPECT_TRUE(lines.contains("warm.tif")) << lines.toStdString();
 }
 
 TEST_F(TagService, readsFromOtherThreadsUseTheirOwnSession)
