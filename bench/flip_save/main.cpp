@@ -44,7 +44,7 @@ constexpr uint32_t kScanHeight = 6600;
 constexpr int kPhotoWidth = 4000;
 constexpr int kPhotoHeight = 3000;
 constexpr double kFixedOverheadMiB = 64;
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
 
 struct Measure {
     double milliseconds = 0;
@@ -400,8 +400,11 @@ int main(int argc, char** argv)
     std::vector<Measure> untaggedRuns;
     std::vector<Limit> limits;
     for (int run = 0; run < kRuns; ++run) {
-        untaggedRuns.push_back(save(argv[0], scans[0], scans[1], path("scans MultiPage.tif"), path("timing"), false));
-        tiffRuns.push_back(save(argv[0], scans[0], scans[1], path("scans MultiPage.tif"), path("timing")));
+        // The two saves take turns at going first, so that neither always follows the other steps.
+        for (const bool tagged : { run % 2 == 1, run % 2 == 0 }) {
+            (tagged ? tiffRuns : untaggedRuns)
+                .push_back(save(argv[0], scans[0], scans[1], path("scans MultiPage.tif"), path("timing"), tagged));
+        }
         const qint64 savedBytes = QFileInfo(path("scans MultiPage.tif")).size();
         Limit limit;
         limit.readSeconds = diskReadSeconds(scans);
