@@ -99,15 +99,11 @@ TEST(InspectorRoad, TagAPickedPairWithDatePeopleAndAFoundPlace)
     EXPECT_EQ(*pair()->metadata()->metadata()->people(), QStringList({ "Carla Diaz", "Anna Berg", "Bob Berg" }));
 
     // A place found by name, pinned on the map, then applied.
-    auto* search = inspector->findChild<PlaceSearchField*>(QStringLiteral("locationSearchField"));
-    QTest::mouseClick(search, Qt::LeftButton);
-    QTest::keyClicks(search, QStringLiteral("Reykjavik"));
-    QTest::keyClick(search, Qt::Key_Return);
-    auto* map = inspector->findChild<MapView*>(QStringLiteral("mapView"));
-    ASSERT_TRUE(waitOnMainQueue([&] { return map->pin().has_value(); }, 30000));
-    EXPECT_TRUE(map->pin()->title.contains(QStringLiteral("Reykjavik"))) << map->pin()->title.toStdString();
-    EXPECT_NEAR(map->pin()->latitude, 64.1355, 0.01);
-    EXPECT_NEAR(map->pin()->longitude, -21.8954, 0.01);
+    const OptionalMapPin pin = searchPlace(inspector, QStringLiteral("Reykjavik"));
+    ASSERT_TRUE(pin.has_value());
+    EXPECT_TRUE(pin->title.contains(QStringLiteral("Reykjavik"))) << pin->title.toStdString();
+    EXPECT_NEAR(pin->latitude, 64.1355, 0.01);
+    EXPECT_NEAR(pin->longitude, -21.8954, 0.01);
     shots.step(QStringLiteral("place-found"));
     QTest::mouseClick(inspector->findChild<QPushButton*>(QStringLiteral("locationApplyButton")), Qt::LeftButton);
     ASSERT_TRUE(waitOnMainQueue([&] { return field("cityField")->text() == QStringLiteral("Reykjavik"); }));
@@ -134,6 +130,7 @@ TEST(InspectorRoad, TagAPickedPairWithDatePeopleAndAFoundPlace)
     EXPECT_EQ(people->look(), SourceLook::modified);
     EXPECT_TRUE(field("dateField")->font().bold());
     EXPECT_FALSE(field("descriptionField")->font().bold());
+    auto* search = inspector->findChild<PlaceSearchField*>(QStringLiteral("locationSearchField"));
     EXPECT_TRUE(search->text().isEmpty()) << "applying clears the search";
 
     // The search field's clear button fades out after the search was cleared; its animation lets

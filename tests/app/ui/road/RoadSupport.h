@@ -8,7 +8,9 @@
 #include "shell/Stores.h"
 #include "ui/MainWindow.h"
 #include "ui/WindowControllers.h"
+#include "ui/map/MapView.h"
 #include "ui/panels/TextEditorPanel.h"
+#include "ui/widgets/PlaceSearchField.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -89,6 +91,22 @@ inline void typeInto(QLineEdit* field, const QString& text)
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClicks(field, text);
     QTest::keyClick(field, Qt::Key_Tab);
+}
+
+// Types the name into the inspector's place search, presses Return and waits for the pin on its
+// map; none when no pin comes.
+inline OptionalMapPin searchPlace(QWidget* inspector, const QString& name)
+{
+    auto* search = inspector->findChild<PlaceSearchField*>(QStringLiteral("locationSearchField"));
+    auto* map = inspector->findChild<MapView*>(QStringLiteral("mapView"));
+    if (search == nullptr || map == nullptr) {
+        return {};
+    }
+    QTest::mouseClick(search, Qt::LeftButton);
+    QTest::keyClicks(search, name);
+    QTest::keyClick(search, Qt::Key_Return);
+    waitOnMainQueue([&] { return map->pin().has_value(); }, 30000);
+    return map->pin();
 }
 
 // Makes the gesture and waits until the scene it leads to is laid out.

@@ -8,7 +8,6 @@
 #include "ui/map/MapView.h"
 #include "ui/panels/InspectorPanelF.h"
 #include "ui/widgets/PeopleTokenField.h"
-#include "ui/widgets/PlaceSearchField.h"
 #include "ui/widgets/SourceLineEdit.h"
 #include "ui/widgets/VXImageView.h"
 #include "view/FlipPhotoViewModel.h"
@@ -310,15 +309,11 @@ TEST_F(SaveRoad, TagAPairAndSaveItOnTheDesktop)
 
     // Rome, found by name: of the places that bear it, the largest, in Italy, is pinned on the
     // inspector's map; the user applies it.
-    auto* search = inspector->findChild<PlaceSearchField*>(QStringLiteral("locationSearchField"));
-    QTest::mouseClick(search, Qt::LeftButton);
-    QTest::keyClicks(search, QStringLiteral("Rome"));
-    QTest::keyClick(search, Qt::Key_Return);
-    auto* map = inspector->findChild<MapView*>(QStringLiteral("mapView"));
-    ASSERT_TRUE(waitOnMainQueue([&] { return map->pin().has_value(); }, 30000));
-    EXPECT_TRUE(map->pin()->title.contains(QStringLiteral("Rome"))) << map->pin()->title.toStdString();
-    EXPECT_NEAR(map->pin()->latitude, 41.89, 0.05);
-    EXPECT_NEAR(map->pin()->longitude, 12.51, 0.05);
+    const OptionalMapPin pin = searchPlace(inspector, QStringLiteral("Rome"));
+    ASSERT_TRUE(pin.has_value());
+    EXPECT_TRUE(pin->title.contains(QStringLiteral("Rome"))) << pin->title.toStdString();
+    EXPECT_NEAR(pin->latitude, 41.89, 0.05);
+    EXPECT_NEAR(pin->longitude, 12.51, 0.05);
     shots.step(QStringLiteral("rome-found"));
     QTest::mouseClick(inspector->findChild<QPushButton*>(QStringLiteral("locationApplyButton")), Qt::LeftButton);
     ASSERT_TRUE(waitOnMainQueue([&] { return field("cityField")->text() == QStringLiteral("Rome"); }));
