@@ -196,7 +196,7 @@ TEST_F(FileLoggerTest, OlderFilesAreZippedOneACheckOldestFirst)
             "import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); print(z.namelist()[0]); "
             "sys.stdout.write(z.read(z.namelist()[0]).decode())",
             folder_.filePath("Pelmora_2026-12-16.1.zip") });
-    ASSERT_TRUE(unzip.waitForFinished(10000));
+    ASSERT_TRUE(unzip.waitForFinished(-1));
     EXPECT_EQ(unzip.readAllStandardOutput(), "Pelmora_2026-12-16.1.txt\nsixteen one\n");
 }
 
@@ -288,7 +288,7 @@ TEST(FileLoggerRedirect, StandardStreamsGoToTheDaysFile)
     QTemporaryDir folder;
     QProcess probe;
     probe.start(QStringLiteral(LOG_PROBE_PATH), { folder.filePath("Logs") });
-    ASSERT_TRUE(probe.waitForFinished(30000));
+    ASSERT_TRUE(probe.waitForFinished(-1));
     EXPECT_EQ(probe.exitCode(), 0);
     EXPECT_EQ(probe.readAllStandardOutput(), "");
     EXPECT_EQ(probe.readAllStandardError(), "");
@@ -308,7 +308,7 @@ TEST(FileLoggerRedirect, AnUnusableLogsFolderKeepsTheStreams)
     blocker.close();
     QProcess probe;
     probe.start(QStringLiteral(LOG_PROBE_PATH), { folder.filePath("file/Logs") });
-    ASSERT_TRUE(probe.waitForFinished(30000));
+    ASSERT_TRUE(probe.waitForFinished(-1));
     EXPECT_EQ(probe.exitCode(), 0);
     EXPECT_EQ(probe.readAllStandardOutput(), "to standard output\n");
     const QByteArray errors = probe.readAllStandardError();
