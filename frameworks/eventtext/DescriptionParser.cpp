@@ -70,11 +70,58 @@ namespace {
         return words;
     }
 
+    // An ordinary word, also one joined of ordinary words ("great-grandkids").
+    bool ordinaryWord(const QString& folded)
+    {
+        if (ordinaryWords().contains(folded)) {
+            return true;
+        }
+        if (!folded.contains(u'-')) {
+            return false;
+        }
+        const QStringList parts = folded.split(u'-', Qt::SkipEmptyParts);
+        return !parts.isEmpty() && std::all_of(parts.begin(), parts.end(), [](const QString& part) {
+            return ordinaryWords().contains(part);
+        });
+    }
+
+    // An ordinary word misspelt by one letter left out, added, changed or two swapped ("evryone",
+    // "aniversary"); words shorter than six letters are too near too many others to tell.
+    bool misspeltOrdinaryWord(const QString& folded)
+    {
+        if (folded.size() < 6) {
+            return false;
+        }
+        const auto known = [](const QString& candidate) { return ordinaryWords().contains(candidate); };
+        QString candidate;
+        for (int i = 0; i < folded.size(); ++i) {
+            if (known(QString(folded).remove(i, 1))) {
+                return true;
+            }
+            if (i + 1 < folded.size()) {
+                candidate = folded;
+                candidate[i] = folded[i + 1];
+                candidate[i + 1] = folded[i];
+                if (known(candidate)) {
+                    return true;
+                }
+            }
+            for (char16_t letter = u'a'; letter <= u'z'; ++letter) {
+                candidate = folded;
+                candidate[i] = QChar(letter);
+                if (known(candidate) || known(QString(folded).insert(i, QChar(letter)))) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
     // A word that is a name by itself: a given name, a word the dictionary writes only with a
     // capital, or one it does not know.
     bool nameWord(const QString& folded)
     {
-        return givenNames().contains(folded) || properNames().contains(folded) || !ordinaryWords().contains(folded);
+        return givenNames().contains(folded) || properNames().contains(folded) || !ordinaryWord(folded);
     }
 
     // Words for a person that a name follows ("his buddy Stan", "her friend Marisol", "Godparents
@@ -613,7 +660,8 @@ private:
     {
         const QString& word = tokens_[i].folded;
         return givenNames().contains(word) || properNames().contains(word)
-            || (word.size() > 1 && !ordinaryWords().contains(word) && endsName(i + 1));
+            || (word.size() > 1 && !ordinaryWord(word) && !companionNoun(word.section(u'-', -1)) && endsName(i + 1)
+                && !misspeltOrdinaryWord(word));
     }
 
     // An ordinary word that is no name ("Godparents", "Sun"); a capital at a sentence's start does
@@ -1178,6 +1226,10 @@ private:
     // a family's own ("the Lincoln house").
     bool cityBeforeCommonNoun(std::size_t next) const
     {
+        // "the Seattle World's Fair": an event's name of its own between them.
+        if (isWordAt(next) && tokens_[next].capitalized && tokens_[next].possessive && isWordAt(next + 1)) {
+            ++next;
+        }
         if (!isWordAt(next) || familyNouns().contains(tokens_[next].folded)) {
             return false;
         }

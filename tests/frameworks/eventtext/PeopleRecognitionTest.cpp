@@ -109,7 +109,10 @@ INSTANTIATE_TEST_SUITE_P(NamesFromTheirContext, PeopleNamed,
         PeopleCase { "Bob with a sailor named Vern, 1943", "Bob | Vern" },
         PeopleCase { "Agnes with her new bike, 1950", "Agnes" },
         PeopleCase { "Hal at his desk at the bank, 1952", "Hal" },
-        PeopleCase { "Fr. Dombrowski at the altar", "Fr. Dombrowski" }));
+        PeopleCase { "Fr. Dombrowski at the altar", "Fr. Dombrowski" },
+        PeopleCase { "Lolo and Pita dancing at the fiesta, 1961", "Lolo | Pita" },
+        PeopleCase { "Stan Musial signing autographs, 1950", "Stan Musial" },
+        PeopleCase { "Hazel and Pearl, the Jones twins, 1935", "Hazel | Pearl" }));
 
 // Where a text is written in lower case, names are too: a given name, or a word the dictionary
 // does not know, where the sentence tells it is a person.
@@ -119,7 +122,9 @@ INSTANTIATE_TEST_SUITE_P(NamesWrittenInLowerCase, PeopleNamed,
         PeopleCase { "cousin stevie at the Tulsa fair", "Cousin Stevie" },
         PeopleCase { "uncle zeke and aunt bea in the yard, 1955", "Uncle Zeke | Aunt Bea" },
         PeopleCase { "joey and his new bike, 1955", "Joey" }, PeopleCase { "mom cooking dinner", "Mom" },
-        PeopleCase { "uncle fishing at the lake", "Uncle" }));
+        PeopleCase { "uncle fishing at the lake", "Uncle" },
+        PeopleCase { "mom and dad with evryone at the picnic", "Mom | Dad" },
+        PeopleCase { "nana's 80th with great-grandkids, 1990", "Nana" }));
 
 // Ordinary words, places, shops and pets are nobody, whatever their capitals.
 INSTANTIATE_TEST_SUITE_P(NoPersonFromOrdinaryWords, PeopleNamed,
@@ -147,7 +152,10 @@ INSTANTIATE_TEST_SUITE_P(NoPersonFromOrdinaryWords, PeopleNamed,
         PeopleCase { "Kresge's lunch counter, 1950", "" }, PeopleCase { "Sears, Roebuck and Co., Chicago", "" },
         PeopleCase { "Godparents and the baby after the christening", "" },
         PeopleCase { "Midnight Mass, Christmas 1950", "" }, PeopleCase { "Mardi Gras in New Orleans, 1958", "" },
-        PeopleCase { "his new Chevy in the driveway", "" }, PeopleCase { "the gang at Woolworth's, 1952", "" }));
+        PeopleCase { "his new Chevy in the driveway", "" }, PeopleCase { "the gang at Woolworth's, 1952", "" },
+        PeopleCase { "Peanuts and Popcorn at the ballgame, 1958", "" },
+        PeopleCase { "Pretzel and Fritz, our dachshunds", "" },
+        PeopleCase { "Walgreen's and Kresge's on State Street", "" }));
 
 TEST(People, NoneWithoutAnyoneNamed)
 {

@@ -74,6 +74,7 @@ INSTANTIATE_TEST_SUITE_P(PlacesNamedInPassing, PlacesNamed,
         PlaceCase { "calf roping at the Tulsa rodeo, 1949", "Tulsa, US" },
         PlaceCase { "the Memphis cotton carnival, 1950", "Memphis, US" },
         PlaceCase { "Dad's shift at the Akron tire plant", "Akron, US" },
+        PlaceCase { "Mom and Dad at the Chicago World's Fair, 1933", "Chicago, US" },
         PlaceCase { "The Ile de France docking at Le Havre, 1951", "Le Havre, FR" }));
 
 INSTANTIATE_TEST_SUITE_P(NaturalPlacesBeforeTheirRegion, PlacesNamed,
