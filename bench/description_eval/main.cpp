@@ -1,8 +1,9 @@
 // Runs the description parser over annotated photo-back descriptions and prints how often it
 // finds the date, the people and the place the annotations give, for each corpus file and each
 // range of one; then how long one description takes over all of them repeated to 10,000
-// descriptions, against the date detector alone over the same descriptions (what the date field
-// runs as the user types), and whether memory stays flat meanwhile.
+// descriptions, by the clock and by the time the thread ran (which other programs on a busy
+// machine do not lengthen), against the date detector alone over the same descriptions (what the
+// date field runs as the user types), and whether memory stays flat meanwhile.
 //
 // usage: description_eval [FILE[@RANGE] ...]
 //   RANGE is FIRST-LAST (entry numbers from 1, both included) or -N (the last N entries).
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -117,6 +119,32 @@ double millisecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
+
+// The time this thread has run, in milliseconds: on a busy machine, what the work itself took
+// without the time other programs had the core.
+double threadMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Times of one step each, by the clock and by the thread's own running time, sorted.
+struct Times {
+    std::vector<double> clock;
+    std::vector<double> running;
+
+    void add(std::chrono::steady_clock::time_point start, double runningStart)
+    {
+        clock.push_back(millisecondsSince(start));
+        running.push_back(threadMilliseconds() - runningStart);
+    }
+    void sort()
+    {
+        std::sort(clock.begin(), clock.end());
+        std::sort(running.begin(), running.end());
+    }
+};
 
 // The value below which the given share of the sorted times lie.
 double percentile(const std::vector<double>& sorted, double share)
@@ -364,43 +392,46 @@ int main(int argc, char** argv)
     // Speed: every description timed on its own, the pool repeated to 10,000 descriptions.
     constexpr std::size_t timedCount = 10000;
     constexpr std::size_t settledCount = 1000;
-    std::vector<double> times;
-    times.reserve(timedCount);
+    Times times;
     double settledMiB = 0;
     for (std::size_t i = 0; i < timedCount; ++i) {
         const Timed& timed = pool[i % pool.size()];
+        const double running = threadMilliseconds();
         const auto start = std::chrono::steady_clock::now();
         const auto result = timed.file->parser->parseNow(*timed.text);
-        times.push_back(millisecondsSince(start));
+        times.add(start, running);
         if (i + 1 == settledCount) {
             settledMiB = statusMegabytes("VmRSS");
         }
     }
     const double finalMiB = statusMegabytes("VmRSS");
-    std::sort(times.begin(), times.end());
-    const double median = percentile(times, 0.5);
-    const double p99 = percentile(times, 0.99);
+    times.sort();
+    const double p99 = percentile(times.clock, 0.99);
+    const double runningP99 = percentile(times.running, 0.99);
 
     // Baseline: the date detector alone over the same descriptions, as often.
-    std::vector<double> baselineTimes;
-    baselineTimes.reserve(timedCount);
+    Times baseline;
     for (std::size_t i = 0; i < timedCount; ++i) {
         const Timed& timed = pool[i % pool.size()];
+        const double running = threadMilliseconds();
         const auto start = std::chrono::steady_clock::now();
         timed.file->dateDetector->detectDataUsingString(*timed.text, [](const std::optional<QDateTime>&) {});
-        baselineTimes.push_back(millisecondsSince(start));
+        baseline.add(start, running);
     }
-    std::sort(baselineTimes.begin(), baselineTimes.end());
-    const double baselineMedian = percentile(baselineTimes, 0.5);
-    const double baselineP99 = percentile(baselineTimes, 0.99);
+    baseline.sort();
 
-    print(QStringLiteral("time per description: median %1 ms, p99 %2 ms over %3 descriptions")
-              .arg(QString::number(median, 'f', 3), QString::number(p99, 'f', 3))
-              .arg(timedCount));
-    print(QStringLiteral("baseline, the date detector alone over the same descriptions: median %1 ms, p99 %2 ms; "
-                         "the whole parse takes %3x its median time")
-              .arg(QString::number(baselineMedian, 'f', 3), QString::number(baselineP99, 'f', 3),
-                  QString::number(median / std::max(baselineMedian, 1e-6), 'f', 1)));
+    const auto figures = [](const std::vector<double>& sorted) {
+        return QStringLiteral("median %1 ms, p99 %2 ms")
+            .arg(QString::number(percentile(sorted, 0.5), 'f', 3), QString::number(percentile(sorted, 0.99), 'f', 3));
+    };
+    print(QStringLiteral("time per description over %1 descriptions: %2 by the clock, %3 running")
+              .arg(timedCount)
+              .arg(figures(times.clock), figures(times.running)));
+    print(QStringLiteral("baseline, the date detector alone over the same descriptions: %1 by the clock, %2 running; "
+                         "the whole parse takes %3x its median running time")
+              .arg(figures(baseline.clock), figures(baseline.running),
+                  QString::number(
+                      percentile(times.running, 0.5) / std::max(percentile(baseline.running, 0.5), 1e-6), 'f', 1)));
     print(QStringLiteral("resident memory: %1 MiB after %2 descriptions, %3 MiB after %4")
               .arg(QString::number(settledMiB, 'f', 1))
               .arg(settledCount)
@@ -413,6 +444,7 @@ int main(int argc, char** argv)
         goal(QStringLiteral("place_accuracy@") + name, scores.placeAccuracy(), ">=", 0.95, 3);
     }
     goal(QStringLiteral("parse_p99_ms"), p99, "<=", 1.0, 3);
+    goal(QStringLiteral("parse_p99_running_ms"), runningP99, "<=", 1.0, 3);
     goal(QStringLiteral("memory_growth_mib"), finalMiB - settledMiB, "<=", 2.0, 1);
     return 0;
 }

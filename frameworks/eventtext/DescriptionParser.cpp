@@ -343,6 +343,7 @@ public:
         , used_(tokens_.size(), false)
         , part_(tokens_.size(), 0)
         , sentence_(tokens_.size(), 0)
+        , lowerCaseNames_(tokens_.size(), Unknown)
     {
     }
 
@@ -658,10 +659,14 @@ private:
     // one it does not know where a name ends ("uncle dom on their anniversary").
     bool lowerCaseName(std::size_t i) const
     {
-        const QString& word = tokens_[i].folded;
-        return givenNames().contains(word) || properNames().contains(word)
-            || (word.size() > 1 && !ordinaryWord(word) && !companionNoun(word.section(u'-', -1)) && endsName(i + 1)
-                && !misspeltOrdinaryWord(word));
+        if (lowerCaseNames_[i] == Unknown) {
+            const QString& word = tokens_[i].folded;
+            const bool name = givenNames().contains(word) || properNames().contains(word)
+                || (word.size() > 1 && !ordinaryWord(word) && !companionNoun(word.section(u'-', -1)) && endsName(i + 1)
+                    && !misspeltOrdinaryWord(word));
+            lowerCaseNames_[i] = name ? Yes : No;
+        }
+        return lowerCaseNames_[i] == Yes;
     }
 
     // An ordinary word that is no name ("Godparents", "Sun"); a capital at a sentence's start does
@@ -1340,6 +1345,8 @@ private:
     std::vector<int> part_;
     std::vector<int> sentence_;
     std::vector<bool> lowerCaseSentence_; // by sentence: opens in lower case
+    enum Known : char { Unknown, Yes, No };
+    mutable std::vector<Known> lowerCaseNames_; // by token: what lowerCaseName() found
     QSet<std::size_t> personToken_;
     QSet<std::size_t> listedWithPlaces_; // first tokens of names listed together with places
     std::vector<std::pair<int, QString>> mentions_;
