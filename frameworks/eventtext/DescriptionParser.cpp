@@ -1146,7 +1146,9 @@ private:
         if (next < tokens_.size() && tokens_[next].isMark(QChar(','))) {
             ++next;
         }
-        return determiners.contains(foldedAt(next)) && animalNoun(foldedAt(next + 1));
+        // "the barn cats", "our old dogs": one word may stand between.
+        return determiners.contains(foldedAt(next))
+            && (animalNoun(foldedAt(next + 1)) || (isWordAt(next + 1) && animalNoun(foldedAt(next + 2))));
     }
 
     bool runWord(std::size_t i) const

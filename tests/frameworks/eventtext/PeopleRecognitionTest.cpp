@@ -155,6 +155,7 @@ INSTANTIATE_TEST_SUITE_P(NoPersonFromOrdinaryWords, PeopleNamed,
         PeopleCase { "his new Chevy in the driveway", "" }, PeopleCase { "the gang at Woolworth's, 1952", "" },
         PeopleCase { "Peanuts and Popcorn at the ballgame, 1958", "" },
         PeopleCase { "Pretzel and Fritz, our dachshunds", "" },
+        PeopleCase { "Mitzi, Boots and Ziggy, the barn cats", "" },
         PeopleCase { "Walgreen's and Kresge's on State Street", "" }));
 
 TEST(People, NoneWithoutAnyoneNamed)
