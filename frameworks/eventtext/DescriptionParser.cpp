@@ -305,8 +305,10 @@ namespace {
 
     const QSet<QString>& titles()
     {
-        static const QSet<QString> words = { "mr", "mrs", "ms", "miss", "dr", "rev", "fr", "sr", "msgr", "prof", "sgt",
-            "capt", "lt", "col", "gen", "cpl", "pvt", "judge", "father", "sister", "brother" };
+        static const QSet<QString> words
+            = { "mr", "mrs", "ms", "miss", "dr", "rev", "fr", "sr", "msgr", "prof", "sgt", "capt", "lt", "col", "gen",
+                  "cpl", "pvt", "judge", "father", "sister", "brother", "captain", "sergeant", "lieutenant", "colonel",
+                  "corporal", "admiral", "professor", "doctor", "pastor", "reverend", "deacon", "monsignor" };
         return words;
     }
 
@@ -737,7 +739,11 @@ private:
                 continue;
             }
             if (companionWordAt(i) || tokens_[i].folded == u"with") {
-                if (const std::size_t length = unlistedNameAt(i + 1); length > 0 && !tokens_[i].possessive) {
+                // A capitalised word for a person before an ordinary one names a group or a body:
+                // "Girl Scouts", "Nurse Corps".
+                const bool titleOfThing = casing_ == Casing::Mixed && tokens_[i].capitalized && ordinaryOnly(i + 1);
+                if (const std::size_t length = unlistedNameAt(i + 1);
+                    length > 0 && !tokens_[i].possessive && !titleOfThing) {
                     if ((tokens_[i].folded != u"with" || !namesPlace(i + 1, i + 1 + length))
                         && !animalFollows(i + 1 + length) && !namesRegion(i + 1, i + 1 + length)) {
                         addMention(i + 1, i + 1 + length, titleCased(textOf(i + 1, i + 1 + length)));

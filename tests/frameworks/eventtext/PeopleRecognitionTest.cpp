@@ -110,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(NamesFromTheirContext, PeopleNamed,
         PeopleCase { "Agnes with her new bike, 1950", "Agnes" },
         PeopleCase { "Hal at his desk at the bank, 1952", "Hal" },
         PeopleCase { "Fr. Dombrowski at the altar", "Fr. Dombrowski" },
+        PeopleCase { "Captain Dunn and his crew, 1944", "Captain Dunn" },
         PeopleCase { "Lolo and Pita dancing at the fiesta, 1961", "Lolo | Pita" },
         PeopleCase { "Stan Musial signing autographs, 1950", "Stan Musial" },
         PeopleCase { "Hazel and Pearl, the Jones twins, 1935", "Hazel | Pearl" }));
@@ -155,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(NoPersonFromOrdinaryWords, PeopleNamed,
         PeopleCase { "his new Chevy in the driveway", "" }, PeopleCase { "the gang at Woolworth's, 1952", "" },
         PeopleCase { "Peanuts and Popcorn at the ballgame, 1958", "" },
         PeopleCase { "Pretzel and Fritz, our dachshunds", "" },
-        PeopleCase { "Mitzi, Boots and Ziggy, the barn cats", "" },
+        PeopleCase { "Mitzi, Boots and Ziggy, the barn cats", "" }, PeopleCase { "Girl Scouts at Camp Kern, 1956", "" },
+        PeopleCase { "Nurse Corps graduation, 1943", "" },
         PeopleCase { "Walgreen's and Kresge's on State Street", "" }));
 
 TEST(People, NoneWithoutAnyoneNamed)
