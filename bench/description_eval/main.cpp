@@ -1,23 +1,31 @@
 // Runs the description parser over annotated photo-back descriptions and prints how often it
-// finds the date, the people and the place the annotations give, then how long one description
-// takes over the corpus repeated to 10,000 descriptions, against a baseline that compiles the date
-// expressions again for every description, and whether memory stays flat meanwhile.
+// finds the date, the people and the place the annotations give, for each corpus file and each
+// range of one; then how long one description takes over all of them repeated to 10,000
+// descriptions, by the clock and by the time the thread ran (which other programs on a busy
+// machine do not lengthen), against the date detector alone over the same descriptions (what the
+// date field runs as the user types), and whether memory stays flat meanwhile.
 //
-// usage: description_eval [CORPUS]   (default: shared/eval/descriptions.tsv beside the checkout)
+// usage: description_eval [FILE[@RANGE] ...]
+//   RANGE is FIRST-LAST (entry numbers from 1, both included) or -N (the last N entries).
+//   Without arguments: shared/eval/descriptions.tsv beside the checkout, whole and its last 30
+//   entries, and own-descriptions.tsv beside this source.
+//   The goal lines judge every whole file given.
 
 #include "MachineFigures.h"
-#include "eventtext/DateRecognizer.h"
 #include "eventtext/TextTokens.h"
 #include "eventtext/VXEventParser.h"
+#include "eventtext/VXLogicDateDetector.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTextStream>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -112,6 +120,32 @@ double millisecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The time this thread has run, in milliseconds: on a busy machine, what the work itself took
+// without the time other programs had the core.
+double threadMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Times of one step each, by the clock and by the thread's own running time, sorted.
+struct Times {
+    std::vector<double> clock;
+    std::vector<double> running;
+
+    void add(std::chrono::steady_clock::time_point start, double runningStart)
+    {
+        clock.push_back(millisecondsSince(start));
+        running.push_back(threadMilliseconds() - runningStart);
+    }
+    void sort()
+    {
+        std::sort(clock.begin(), clock.end());
+        std::sort(running.begin(), running.end());
+    }
+};
+
 // The value below which the given share of the sorted times lie.
 double percentile(const std::vector<double>& sorted, double share)
 {
@@ -119,144 +153,298 @@ double percentile(const std::vector<double>& sorted, double share)
     return sorted[index];
 }
 
+// What the parser got right of one description.
+struct Outcome {
+    bool date = false;
+    bool place = false;
+    int peopleRight = 0;
+    int peopleFound = 0;
+    int peopleExpected = 0;
+};
+
+struct Scores {
+    int count = 0;
+    int dates = 0;
+    int places = 0;
+    int peopleRight = 0;
+    int peopleFound = 0;
+    int peopleExpected = 0;
+
+    void add(const Outcome& outcome)
+    {
+        ++count;
+        dates += outcome.date ? 1 : 0;
+        places += outcome.place ? 1 : 0;
+        peopleRight += outcome.peopleRight;
+        peopleFound += outcome.peopleFound;
+        peopleExpected += outcome.peopleExpected;
+    }
+    double dateAccuracy() const { return count > 0 ? double(dates) / count : 1.0; }
+    double placeAccuracy() const { return count > 0 ? double(places) / count : 1.0; }
+    double precision() const { return peopleFound > 0 ? double(peopleRight) / peopleFound : 1.0; }
+    double recall() const { return peopleExpected > 0 ? double(peopleRight) / peopleExpected : 1.0; }
+    double f1() const
+    {
+        const double sum = precision() + recall();
+        return sum > 0 ? 2 * precision() * recall() / sum : 0.0;
+    }
+};
+
+// One corpus file, its parser and what the parser got right of each of its descriptions.
+struct Evaluated {
+    Corpus corpus;
+    std::shared_ptr<VXEventParser> parser;
+    std::shared_ptr<VXLogicDateDetector> dateDetector;
+    std::vector<Outcome> outcomes;
+};
+
+// A file, or a range of its entries: from `first` to `last` (numbers from 1, both included), or
+// the last `lastCount`.
+struct Selection {
+    QString path;
+    std::size_t first = 0;
+    std::size_t last = 0;
+    std::size_t lastCount = 0;
+
+    bool whole() const { return first == 0 && lastCount == 0; }
+
+    // The entries covered in a file of `count` entries: [begin, end) from 0.
+    std::pair<std::size_t, std::size_t> entries(std::size_t count) const
+    {
+        if (lastCount > 0) {
+            return { count - std::min(count, lastCount), count };
+        }
+        if (first > 0) {
+            return { std::min(first - 1, count), std::min(last, count) };
+        }
+        return { 0, count };
+    }
+};
+
+std::optional<Selection> selectionFrom(const QString& argument)
+{
+    const int at = argument.lastIndexOf(QChar('@'));
+    if (at < 0) {
+        return Selection { argument };
+    }
+    Selection selection { argument.left(at) };
+    const QStringList bounds = argument.mid(at + 1).split(QChar('-'));
+    if (bounds.size() != 2) {
+        return std::nullopt;
+    }
+    bool lastOk = false;
+    const std::size_t last = bounds[1].toUInt(&lastOk);
+    if (bounds[0].isEmpty()) {
+        selection.lastCount = last;
+        return lastOk && last > 0 ? std::optional(selection) : std::nullopt;
+    }
+    bool firstOk = false;
+    selection.first = bounds[0].toUInt(&firstOk);
+    selection.last = last;
+    return firstOk && lastOk && selection.first > 0 && last >= selection.first ? std::optional(selection)
+                                                                               : std::nullopt;
 }
 
-int main(int argc, char** argv)
+std::optional<Evaluated> evaluate(const QString& path)
 {
-    QCoreApplication app(argc, argv);
-    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                  : QStringLiteral(PELMORA_SOURCE_DIR "/../shared/eval/descriptions.tsv");
-    const auto corpus = readCorpus(path);
+    auto corpus = readCorpus(path);
     if (!corpus || corpus->entries.empty()) {
-        std::fprintf(stderr, "description_eval: cannot read a corpus from %s\n", path.toLocal8Bit().constData());
-        return 2;
+        return std::nullopt;
     }
-
     const auto config = VXTextRecognitionConfig::localConfigurationUsingLanguage(QStringLiteral("en-US"));
     const auto relationships = VXPeopleEntitled::composeRelationshipsFrom(
         VXPeopleEntitled::buildRelationshipsListUsing(corpus->relationships));
     const auto entitled = VXPeopleEntitled::entitledUsingPeople(corpus->people + corpus->gedcom, relationships);
-    const auto parser = VXEventParser::parserUsingConfiguration(config, entitled);
-    if (!parser) {
-        std::fprintf(stderr, "description_eval: no parser\n");
-        return 2;
+    Evaluated evaluated { std::move(*corpus), VXEventParser::parserUsingConfiguration(config, entitled),
+        VXLogicDateDetector::detectorUsingConfiguration(config, entitled), {} };
+    if (!evaluated.parser || !evaluated.dateDetector) {
+        return std::nullopt;
     }
-
-    int datesRight = 0;
-    int placesRight = 0;
-    int peopleFound = 0;
-    int peopleExpected = 0;
-    int peopleRight = 0;
-    for (const Entry& entry : corpus->entries) {
-        const auto result = parser->parseNow(entry.text);
+    for (const Entry& entry : evaluated.corpus.entries) {
+        const auto result = evaluated.parser->parseNow(entry.text);
         const QString date = result->dateText();
         const QString place = placeAsAnnotated(*result);
         const QStringList persons = result->persons().value_or(QStringList());
-
-        if (date == entry.date) {
-            ++datesRight;
-        } else {
+        Outcome outcome;
+        outcome.date = date == entry.date;
+        if (!outcome.date) {
             print(QStringLiteral("date  | %1 | expected \"%2\", found \"%3\"").arg(entry.text, entry.date, date));
         }
-        if (key(place) == key(entry.place)) {
-            ++placesRight;
-        } else {
+        outcome.place = key(place) == key(entry.place);
+        if (!outcome.place) {
             print(QStringLiteral("place | %1 | expected \"%2\", found \"%3\"").arg(entry.text, entry.place, place));
         }
         QSet<QString> expected;
         for (const QString& name : entry.people) {
             expected.insert(key(name));
         }
-        int right = 0;
         for (const QString& name : persons) {
-            right += expected.contains(key(name)) ? 1 : 0;
+            outcome.peopleRight += expected.contains(key(name)) ? 1 : 0;
         }
-        peopleRight += right;
-        peopleFound += int(persons.size());
-        peopleExpected += int(expected.size());
-        if (right != int(persons.size()) || right != int(expected.size())) {
+        outcome.peopleFound = int(persons.size());
+        outcome.peopleExpected = int(expected.size());
+        if (outcome.peopleRight != outcome.peopleFound || outcome.peopleRight != outcome.peopleExpected) {
             print(QStringLiteral("people| %1 | expected \"%2\", found \"%3\"")
                       .arg(entry.text, entry.people.join(QStringLiteral(" | ")), persons.join(QStringLiteral(" | "))));
         }
+        evaluated.outcomes.push_back(outcome);
+    }
+    return evaluated;
+}
+
+void printScores(const QString& name, const Scores& scores)
+{
+    print(QStringLiteral("descriptions: %1 (%2)").arg(scores.count).arg(name));
+    print(QStringLiteral("  date accuracy: %1 (%2 of %3)")
+              .arg(ratio(scores.dateAccuracy()))
+              .arg(scores.dates)
+              .arg(scores.count));
+    print(QStringLiteral("  people precision: %1, recall: %2, F1: %3 (%4 right, %5 found, %6 expected)")
+              .arg(ratio(scores.precision()), ratio(scores.recall()), ratio(scores.f1()))
+              .arg(scores.peopleRight)
+              .arg(scores.peopleFound)
+              .arg(scores.peopleExpected));
+    print(QStringLiteral("  place accuracy: %1 (%2 of %3)")
+              .arg(ratio(scores.placeAccuracy()))
+              .arg(scores.places)
+              .arg(scores.count));
+}
+
+void goal(const QString& name, double measured, const char* op, double target, int decimals)
+{
+    const bool met = QByteArray(op) == ">=" ? measured >= target : measured <= target;
+    print(QStringLiteral("goal %1: %2 %3 %4 -> %5")
+              .arg(name, QString::number(measured, 'f', decimals), QString::fromLatin1(op),
+                  QString::number(target, 'f', decimals), met ? QStringLiteral("met") : QStringLiteral("missed")));
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    if (arguments.isEmpty()) {
+        const QString shared = QStringLiteral(PELMORA_SOURCE_DIR "/../shared/eval/descriptions.tsv");
+        arguments << shared << shared + QStringLiteral("@-30")
+                  << QStringLiteral(PELMORA_SOURCE_DIR "/bench/description_eval/own-descriptions.tsv");
+    }
+    std::vector<Selection> selections;
+    for (const QString& argument : arguments) {
+        const auto selection = selectionFrom(argument);
+        if (!selection) {
+            std::fprintf(stderr, "description_eval: not FILE, FILE@FIRST-LAST or FILE@-N: %s\n",
+                argument.toLocal8Bit().constData());
+            return 2;
+        }
+        selections.push_back(*selection);
     }
 
-    // Speed: every description timed on its own, the corpus repeated to 10,000 descriptions.
+    // Each file read, parsed and scored once, in the order first named.
+    QStringList paths;
+    std::vector<Evaluated> files;
+    for (const Selection& selection : selections) {
+        if (paths.contains(selection.path)) {
+            continue;
+        }
+        auto evaluated = evaluate(selection.path);
+        if (!evaluated) {
+            std::fprintf(stderr, "description_eval: cannot read a corpus or make a parser from %s\n",
+                selection.path.toLocal8Bit().constData());
+            return 2;
+        }
+        paths.append(selection.path);
+        files.push_back(std::move(*evaluated));
+    }
+
+    std::vector<std::pair<QString, Scores>> wholeFiles;
+    for (const Selection& selection : selections) {
+        const Evaluated& file = files[std::size_t(paths.indexOf(selection.path))];
+        const auto [first, last] = selection.entries(file.outcomes.size());
+        Scores scores;
+        for (std::size_t i = first; i < last; ++i) {
+            scores.add(file.outcomes[i]);
+        }
+        QString name = selection.path;
+        if (selection.whole()) {
+            wholeFiles.emplace_back(QFileInfo(selection.path).fileName(), scores);
+        } else {
+            name += QStringLiteral(", entries %1 to %2").arg(first + 1).arg(last);
+        }
+        printScores(name, scores);
+    }
+
+    // Every description of the files with its own parser and date detector, in turn.
+    struct Timed {
+        const QString* text;
+        const Evaluated* file;
+    };
+    std::vector<Timed> pool;
+    for (const Evaluated& file : files) {
+        for (const Entry& entry : file.corpus.entries) {
+            pool.push_back({ &entry.text, &file });
+        }
+    }
+
+    // Speed: every description timed on its own, the pool repeated to 10,000 descriptions.
     constexpr std::size_t timedCount = 10000;
     constexpr std::size_t settledCount = 1000;
-    std::vector<double> times;
-    times.reserve(timedCount);
+    Times times;
     double settledMiB = 0;
     for (std::size_t i = 0; i < timedCount; ++i) {
-        const QString& text = corpus->entries[i % corpus->entries.size()].text;
+        const Timed& timed = pool[i % pool.size()];
+        const double running = threadMilliseconds();
         const auto start = std::chrono::steady_clock::now();
-        const auto result = parser->parseNow(text);
-        times.push_back(millisecondsSince(start));
+        const auto result = timed.file->parser->parseNow(*timed.text);
+        times.add(start, running);
         if (i + 1 == settledCount) {
             settledMiB = statusMegabytes("VmRSS");
         }
     }
     const double finalMiB = statusMegabytes("VmRSS");
-    std::sort(times.begin(), times.end());
-    const double median = percentile(times, 0.5);
-    const double p99 = percentile(times, 0.99);
+    times.sort();
+    const double p99 = percentile(times.clock, 0.99);
+    const double runningP99 = percentile(times.running, 0.99);
 
-    // Baseline: the date step alone, with its expressions compiled again for every description.
-    const std::size_t baselineCount = std::min<std::size_t>(1000, corpus->entries.size() * 5);
-    std::vector<double> baselineTimes;
-    for (std::size_t i = 0; i < baselineCount; ++i) {
-        const QString& text = corpus->entries[i % corpus->entries.size()].text;
+    // Baseline: the date detector alone over the same descriptions, as often.
+    Times baseline;
+    for (std::size_t i = 0; i < timedCount; ++i) {
+        const Timed& timed = pool[i % pool.size()];
+        const double running = threadMilliseconds();
         const auto start = std::chrono::steady_clock::now();
-        [[maybe_unused]] const auto date = eventtext::DateRecognizer(config->dateRules()).find(text);
-        baselineTimes.push_back(millisecondsSince(start));
+        timed.file->dateDetector->detectDataUsingString(*timed.text, [](const std::optional<QDateTime>&) {});
+        baseline.add(start, running);
     }
-    std::sort(baselineTimes.begin(), baselineTimes.end());
-    const double baselineMedian = percentile(baselineTimes, 0.5);
+    baseline.sort();
 
-    const double count = double(corpus->entries.size());
-    const double dateAccuracy = datesRight / count;
-    const double placeAccuracy = placesRight / count;
-    const double precision = peopleFound > 0 ? double(peopleRight) / peopleFound : 1.0;
-    const double recall = peopleExpected > 0 ? double(peopleRight) / peopleExpected : 1.0;
-    const double f1 = precision + recall > 0 ? 2 * precision * recall / (precision + recall) : 0.0;
-
-    print(QStringLiteral("descriptions: %1 (%2)").arg(corpus->entries.size()).arg(path));
-    print(QStringLiteral("date accuracy: %1 (%2 of %3)")
-              .arg(ratio(dateAccuracy))
-              .arg(datesRight)
-              .arg(corpus->entries.size()));
-    print(QStringLiteral("people precision: %1, recall: %2, F1: %3 (%4 right, %5 found, %6 expected)")
-              .arg(ratio(precision), ratio(recall), ratio(f1))
-              .arg(peopleRight)
-              .arg(peopleFound)
-              .arg(peopleExpected));
-    print(QStringLiteral("place accuracy: %1 (%2 of %3)")
-              .arg(ratio(placeAccuracy))
-              .arg(placesRight)
-              .arg(corpus->entries.size()));
-    print(QStringLiteral("time per description: median %1 ms, p99 %2 ms over %3 descriptions")
-              .arg(QString::number(median, 'f', 3), QString::number(p99, 'f', 3))
-              .arg(timedCount));
-    print(QStringLiteral("baseline (date expressions compiled per description, date step only): median %1 ms over %2; "
-                         "whole parse is %3x faster")
-              .arg(QString::number(baselineMedian, 'f', 3))
-              .arg(baselineCount)
-              .arg(QString::number(baselineMedian / std::max(median, 1e-6), 'f', 1)));
+    const auto figures = [](const std::vector<double>& sorted) {
+        return QStringLiteral("median %1 ms, p99 %2 ms")
+            .arg(QString::number(percentile(sorted, 0.5), 'f', 3), QString::number(percentile(sorted, 0.99), 'f', 3));
+    };
+    print(QStringLiteral("time per description over %1 descriptions: %2 by the clock, %3 running")
+              .arg(timedCount)
+              .arg(figures(times.clock), figures(times.running)));
+    print(QStringLiteral("baseline, the date detector alone over the same descriptions: %1 by the clock, %2 running; "
+                         "the whole parse takes %3x its median running time")
+              .arg(figures(baseline.clock), figures(baseline.running),
+                  QString::number(
+                      percentile(times.running, 0.5) / std::max(percentile(baseline.running, 0.5), 1e-6), 'f', 1)));
     print(QStringLiteral("resident memory: %1 MiB after %2 descriptions, %3 MiB after %4")
               .arg(QString::number(settledMiB, 'f', 1))
               .arg(settledCount)
               .arg(QString::number(finalMiB, 'f', 1))
               .arg(timedCount));
-    const auto goal = [](const char* name, double measured, const char* op, double target, int decimals) {
-        const bool met = QByteArray(op) == ">=" ? measured >= target : measured <= target;
-        print(QStringLiteral("goal %1: %2 %3 %4 -> %5")
-                  .arg(QString::fromLatin1(name), QString::number(measured, 'f', decimals), QString::fromLatin1(op),
-                      QString::number(target, 'f', decimals), met ? QStringLiteral("met") : QStringLiteral("missed")));
-    };
-    goal("date_accuracy", dateAccuracy, ">=", 0.98, 3);
-    goal("people_f1", f1, ">=", 0.98, 3);
-    goal("people_precision", precision, ">=", 0.97, 3);
-    goal("place_accuracy", placeAccuracy, ">=", 0.95, 3);
-    goal("parse_p99_ms", p99, "<=", 1.0, 3);
-    goal("memory_growth_mib", finalMiB - settledMiB, "<=", 2.0, 1);
+    for (const auto& [name, scores] : wholeFiles) {
+        goal(QStringLiteral("date_accuracy@") + name, scores.dateAccuracy(), ">=", 0.98, 3);
+        goal(QStringLiteral("people_f1@") + name, scores.f1(), ">=", 0.98, 3);
+        goal(QStringLiteral("people_precision@") + name, scores.precision(), ">=", 0.97, 3);
+        goal(QStringLiteral("place_accuracy@") + name, scores.placeAccuracy(), ">=", 0.95, 3);
+    }
+    goal(QStringLiteral("parse_p99_ms"), p99, "<=", 1.0, 3);
+    goal(QStringLiteral("parse_p99_running_ms"), runningP99, "<=", 1.0, 3);
+    goal(QStringLiteral("memory_growth_mib"), finalMiB - settledMiB, "<=", 2.0, 1);
     return 0;
 }

@@ -33,35 +33,187 @@ namespace {
         return words;
     }
 
+    QSet<QString> wordsOf(const QString& resource)
+    {
+        QSet<QString> loaded;
+        QFile file(resource);
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                if (!line.isEmpty() && !line.startsWith('#')) {
+                    loaded.insert(QString::fromUtf8(line));
+                }
+            }
+        }
+        return loaded;
+    }
+
     // Words an English dictionary writes only with a capital: given names, surnames, places, brands.
     // In a text without capitals they tell a name from an ordinary word.
     const QSet<QString>& properNames()
     {
-        static const QSet<QString> words = [] {
-            QSet<QString> loaded;
-            QFile file(QStringLiteral(":/eventtext/propernames.txt"));
-            if (file.open(QIODevice::ReadOnly)) {
-                for (const QByteArray& line : file.readAll().split('\n')) {
-                    if (!line.isEmpty() && !line.startsWith('#')) {
-                        loaded.insert(QString::fromUtf8(line));
-                    }
-                }
-            }
-            return loaded;
-        }();
+        static const QSet<QString> words = wordsOf(QStringLiteral(":/eventtext/propernames.txt"));
         return words;
     }
 
-    // Words for a person that a name follows ("his buddy Stan", "her friend Marisol"); the name is
-    // the person. "best man" and "maid/matron of honor" end in "man" and "honor".
+    // First names ("tony", "bobby", "peggy"), some of them ordinary words too ("bill").
+    const QSet<QString>& givenNames()
+    {
+        static const QSet<QString> words = wordsOf(QStringLiteral(":/eventtext/givennames.txt"));
+        return words;
+    }
+
+    // The words the dictionary writes in lower case ("sun", "mass", "godparents"): a capital alone
+    // does not make one of them a name.
+    const QSet<QString>& ordinaryWords()
+    {
+        static const QSet<QString> words = wordsOf(QStringLiteral(":/eventtext/ordinarywords.txt"));
+        return words;
+    }
+
+    // An ordinary word, also one joined of ordinary words ("great-grandkids").
+    bool ordinaryWord(const QString& folded)
+    {
+        if (ordinaryWords().contains(folded)) {
+            return true;
+        }
+        if (!folded.contains(u'-')) {
+            return false;
+        }
+        const QStringList parts = folded.split(u'-', Qt::SkipEmptyParts);
+        return !parts.isEmpty() && std::all_of(parts.begin(), parts.end(), [](const QString& part) {
+            return ordinaryWords().contains(part);
+        });
+    }
+
+    // An ordinary word misspelt by one letter left out, added, changed or two swapped ("evryone",
+    // "aniversary"); words shorter than six letters are too near too many others to tell.
+    bool misspeltOrdinaryWord(const QString& folded)
+    {
+        if (folded.size() < 6) {
+            return false;
+        }
+        const auto known = [](const QString& candidate) { return ordinaryWords().contains(candidate); };
+        QString candidate;
+        for (int i = 0; i < folded.size(); ++i) {
+            if (known(QString(folded).remove(i, 1))) {
+                return true;
+            }
+            if (i + 1 < folded.size()) {
+                candidate = folded;
+                candidate[i] = folded[i + 1];
+                candidate[i + 1] = folded[i];
+                if (known(candidate)) {
+                    return true;
+                }
+            }
+            for (char16_t letter = u'a'; letter <= u'z'; ++letter) {
+                candidate = folded;
+                candidate[i] = QChar(letter);
+                if (known(candidate) || known(QString(folded).insert(i, QChar(letter)))) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // A word that is a name by itself: a given name, a word the dictionary writes only with a
+    // capital, or one it does not know.
+    bool nameWord(const QString& folded)
+    {
+        return givenNames().contains(folded) || properNames().contains(folded) || !ordinaryWord(folded);
+    }
+
+    // Words for a person that a name follows ("his buddy Stan", "her friend Marisol", "Godparents
+    // Chelo and Beto"); the name is the person. "best man" and "maid/matron of honor" end in "man"
+    // and "honor".
     const QSet<QString>& companionNouns()
     {
-        static const QSet<QString> words = { "friend", "buddy", "pal", "chum", "girlfriend", "boyfriend", "sweetheart",
-            "fiance", "fiancee", "bride", "groom", "husband", "wife", "neighbor", "neighbour", "roommate", "classmate",
-            "schoolmate", "playmate", "shipmate", "bunkmate", "teammate", "partner", "date", "godmother", "godfather",
-            "godson", "goddaughter", "godchild", "nephew", "niece", "son", "daughter", "baby", "bridesmaid",
-            "groomsman", "usher", "teacher", "boss", "coworker", "sergeant", "pastor", "priest", "nurse", "housekeeper",
-            "landlady", "landlord" };
+        static const QSet<QString> words = { "friend", "buddy", "pal", "chum", "crony", "sidekick", "mate", "beau",
+            "gal", "girl", "boy", "fella", "fellow", "steady", "suitor", "admirer", "escort", "valentine", "girlfriend",
+            "boyfriend", "sweetheart", "fiance", "fiancee", "bride", "groom", "husband", "hubby", "wife", "widow",
+            "widower", "neighbor", "neighbour", "roommate", "classmate", "schoolmate", "playmate", "shipmate",
+            "bunkmate", "teammate", "partner", "colleague", "coworker", "date", "compadre", "comadre", "padrino",
+            "madrina", "sponsor", "godchild", "godson", "goddaughter", "twin", "triplet", "nephew", "niece", "son",
+            "daughter", "grandson", "granddaughter", "grandchild", "grandkid", "stepson", "stepdaughter", "cousin",
+            "brother", "sister", "baby", "bridesmaid", "groomsman", "groomsmen", "usher", "bearer", "chaperone",
+            "chaperon", "nanny", "nursemaid", "housekeeper", "maid", "cook", "chauffeur", "boarder", "tenant",
+            "landlady", "landlord", "host", "hostess", "guest", "teacher", "tutor", "professor", "principal", "coach",
+            "student", "pupil", "apprentice", "boss", "foreman", "sergeant", "sarge", "corporal", "lieutenant",
+            "captain", "skipper", "pilot", "pastor", "priest", "minister", "rabbi", "deacon", "nun", "doctor", "nurse",
+            "midwife" };
+        return words;
+    }
+
+    // A word for a person, also in the plural ("pals", "bridesmaids") or as a compound of one
+    // ("crewmate", "godparents", "grandmother").
+    bool companionNoun(const QString& word)
+    {
+        const QString singular = word.endsWith(u's') ? word.chopped(1) : word;
+        if (companionNouns().contains(word) || companionNouns().contains(singular)) {
+            return true;
+        }
+        static const QStringList endings = { "mate", "maid", "parent", "father", "mother" };
+        for (const QString& ending : endings) {
+            if (singular.size() > ending.size() + 2 && singular.endsWith(ending)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Words before a ship's name: "the SS America", "USS Missouri".
+    const QSet<QString>& vesselPrefixes()
+    {
+        static const QSet<QString> words = { "ss", "uss", "hms", "rms", "hmcs", "usns", "mv", "sms" };
+        return words;
+    }
+
+    // Pets and farm animals, also in the plural: "Rex and Lady, our collies", "Duke the dog".
+    bool animalNoun(const QString& word)
+    {
+        static const QSet<QString> animals = { "dog", "cat", "horse", "pony", "puppy", "puppie", "pup", "kitten",
+            "kitty", "cow", "calf", "mule", "donkey", "goat", "lamb", "pig", "mare", "colt", "filly", "stallion",
+            "parrot", "parakeet", "canary", "bird", "rabbit", "bunny", "hamster", "turtle", "goldfish", "duck", "goose",
+            "hen", "rooster", "pet", "mutt", "pooch", "hound", "terrier", "collie", "poodle", "spaniel", "beagle",
+            "retriever", "setter", "dachshund", "shepherd", "boxer", "pointer", "tomcat" };
+        return animals.contains(word) || (word.endsWith(u's') && animals.contains(word.chopped(1)));
+    }
+
+    // Words that make a name after "named" or "called" no person's: "a dog named Rex".
+    bool namedThing(const QString& word)
+    {
+        static const QSet<QString> words
+            = { "ship", "boat", "liner", "yacht", "steamer", "ferry", "tug", "schooner", "car", "truck", "town",
+                  "village", "city", "street", "place", "hotel", "farm", "ranch", "camp", "store", "shop" };
+        return words.contains(word) || animalNoun(word);
+    }
+
+    // Adjectives that may stand before a name in a list: "and little Pawel".
+    const QSet<QString>& nameAdjectives()
+    {
+        static const QSet<QString> words = { "little", "baby", "young", "big", "old", "cousin" };
+        return words;
+    }
+
+    // Life events a possessive name is the person of wherever it stands: "at Rosita's confirmation".
+    const QSet<QString>& lifeEvents()
+    {
+        static const QSet<QString> words = { "birthday", "christening", "baptism", "communion", "confirmation",
+            "wedding", "graduation", "shower", "quinceanera", "retirement", "funeral", "wake", "engagement",
+            "anniversary", "homecoming", "recital", "prom", "farewell" };
+        return words;
+    }
+
+    // Nouns of a family's own after a surname that is also a city's name: "the Lincoln house",
+    // "the Jackson wedding" are no places.
+    const QSet<QString>& familyNouns()
+    {
+        static const QSet<QString> words = { "house", "home", "homestead", "place", "farm", "ranch", "cabin", "cottage",
+            "apartment", "flat", "yard", "backyard", "porch", "kitchen", "family", "families", "kids", "children",
+            "boys", "girls", "brothers", "sisters", "twins", "gang", "clan", "folks", "relatives", "cousins", "wedding",
+            "reunion", "anniversary", "funeral", "christening", "baptism", "birthday", "party", "shower", "wake",
+            "graduation", "store", "shop" };
         return words;
     }
 
@@ -153,8 +305,10 @@ namespace {
 
     const QSet<QString>& titles()
     {
-        static const QSet<QString> words = { "mr", "mrs", "ms", "miss", "dr", "rev", "prof", "sgt", "capt", "lt", "col",
-            "gen", "cpl", "pvt", "judge", "father", "sister", "brother" };
+        static const QSet<QString> words
+            = { "mr", "mrs", "ms", "miss", "dr", "rev", "fr", "sr", "msgr", "prof", "sgt", "capt", "lt", "col", "gen",
+                  "cpl", "pvt", "judge", "father", "sister", "brother", "captain", "sergeant", "lieutenant", "colonel",
+                  "corporal", "admiral", "professor", "doctor", "pastor", "reverend", "deacon", "monsignor" };
         return words;
     }
 
@@ -191,6 +345,7 @@ public:
         , used_(tokens_.size(), false)
         , part_(tokens_.size(), 0)
         , sentence_(tokens_.size(), 0)
+        , lowerCaseNames_(tokens_.size(), Unknown)
     {
     }
 
@@ -275,6 +430,15 @@ private:
                 ++part;
             }
         }
+        lowerCaseSentence_.assign(std::size_t(sentence) + 1, false);
+        std::vector<bool> opened(std::size_t(sentence) + 1, false);
+        for (std::size_t i = 0; i < tokens_.size(); ++i) {
+            const auto at = std::size_t(sentence_[i]);
+            if (tokens_[i].isWord() && !opened[at]) {
+                opened[at] = true;
+                lowerCaseSentence_[at] = !tokens_[i].capitalized;
+            }
+        }
     }
 
     bool endsSentence(std::size_t period) const
@@ -303,7 +467,12 @@ private:
         mentions_.emplace_back(tokens_[first].start, name);
     }
 
-    bool startsPlaceName(std::size_t i) const { return placePrefixes().contains(wordBefore(i)); }
+    // After a word that starts the name of a place or a ship: "St. Joseph's", "SS America".
+    bool startsPlaceName(std::size_t i) const
+    {
+        const QString before = wordBefore(i);
+        return placePrefixes().contains(before) || vesselPrefixes().contains(before);
+    }
 
     bool followedByPlaceNoun(std::size_t next) const
     {
@@ -349,20 +518,23 @@ private:
     bool plainNameWord(std::size_t i) const
     {
         return freeWordAt(i) && !notNameWords().contains(tokens_[i].folded) && !isDateWord(tokens_[i].folded)
-            && !parser_.relationships_.contains(tokens_[i].folded) && !placeNouns().contains(tokens_[i].folded);
+            && !parser_.relationships_.contains(tokens_[i].folded) && !placeNouns().contains(tokens_[i].folded)
+            && !vesselPrefixes().contains(tokens_[i].folded);
     }
 
     // The name after a relationship word or a title: a listed name, a word of one, or a word
-    // written as a name; with a following surname.
+    // written as a name; with a following surname. After a word written in lower case ("cousin
+    // bobby"), a name may be too.
     std::size_t nameAfter(std::size_t i) const
     {
         QString listed;
         if (const std::size_t length = fullNameAt(i, &listed)) {
             return followedByPlaceNoun(i + length) ? 0 : length;
         }
+        const bool lowerCaseBefore = i > 0 && isWordAt(i - 1) && !tokens_[i - 1].capitalized;
         if (!plainNameWord(i)
-            || !(parser_.nameWords_.contains(tokens_[i].folded)
-                || (casing_ == Casing::Mixed && tokens_[i].capitalized))) {
+            || !(parser_.nameWords_.contains(tokens_[i].folded) || (casing_ == Casing::Mixed && tokens_[i].capitalized)
+                || (lowerCaseBefore && !tokens_[i].capitalized && lowerCaseName(i)))) {
             return 0;
         }
         std::size_t length = 1;
@@ -485,18 +657,47 @@ private:
         return 1;
     }
 
-    // Written as a name: capitalised where the text has both cases; else a word the dictionary
-    // writes only with a capital.
+    // A name in lower case: a given name, a word the dictionary writes only with a capital, or
+    // one it does not know where a name ends ("uncle dom on their anniversary").
+    bool lowerCaseName(std::size_t i) const
+    {
+        if (lowerCaseNames_[i] == Unknown) {
+            const QString& word = tokens_[i].folded;
+            const bool name = givenNames().contains(word) || properNames().contains(word)
+                || (word.size() > 1 && !ordinaryWord(word) && !companionNoun(word.section(u'-', -1)) && endsName(i + 1)
+                    && !misspeltOrdinaryWord(word));
+            lowerCaseNames_[i] = name ? Yes : No;
+        }
+        return lowerCaseNames_[i] == Yes;
+    }
+
+    // An ordinary word that is no name ("Godparents", "Sun"); a capital at a sentence's start does
+    // not make it one.
+    bool ordinaryOnly(std::size_t i) const { return isWordAt(i) && !nameWord(tokens_[i].folded); }
+
+    // Written as a name: capitalised where the text has both cases; in lower case, where the
+    // sentence or the whole text is written so, a name as lowerCaseName() tells; in capitals, a
+    // given name or a word the dictionary writes only with a capital.
     bool writtenAsName(std::size_t i) const
     {
         if (!plainNameWord(i)) {
             return false;
         }
-        return casing_ == Casing::Mixed ? tokens_[i].capitalized : properNames().contains(tokens_[i].folded);
+        const QString& word = tokens_[i].folded;
+        switch (casing_) {
+        case Casing::Upper:
+            return properNames().contains(word) || givenNames().contains(word);
+        case Casing::Lower:
+            return lowerCaseName(i);
+        case Casing::Mixed:
+            break;
+        }
+        return tokens_[i].capitalized || (lowerCaseSentence_[std::size_t(sentence_[i])] && lowerCaseName(i));
     }
 
     // A name written as a name from token i: one word, or two when the second is written as one
-    // too; 0 when there is none or it is part of a place's or building's name.
+    // too; 0 when there is none or it is part of a place's or building's name. An ordinary word
+    // opening a sentence before a name is not part of it ("Godparents Chelo").
     std::size_t unlistedNameAt(std::size_t i) const
     {
         if (!writtenAsName(i) || startsPlaceName(i)) {
@@ -504,15 +705,26 @@ private:
         }
         std::size_t length = 1;
         if (!tokens_[i].possessive && writtenAsName(i + 1) && !parser_.relationships_.contains(tokens_[i + 1].folded)) {
+            if (firstTokenOfSentence(i) == i && ordinaryOnly(i)) {
+                return 0;
+            }
             length = 2;
         }
         return followedByPlaceNoun(i + length) ? 0 : length;
     }
 
+    // What may follow a name: a mark, a word that starts where or with whom, or what the person
+    // does ("Joe DiMaggio signing autographs").
     bool endsName(std::size_t next) const
     {
-        return next >= tokens_.size() || tokens_[next].kind == Token::Kind::Mark
-            || afterNameWords().contains(tokens_[next].folded);
+        if (next >= tokens_.size() || tokens_[next].kind == Token::Kind::Mark
+            || afterNameWords().contains(tokens_[next].folded)) {
+            return true;
+        }
+        const Token& word = tokens_[next];
+        return word.isWord() && !word.capitalized && word.folded.size() > 4
+            && word.folded.endsWith(QStringLiteral("ing")) && ordinaryWords().contains(word.folded)
+            && !isDateWord(word.folded);
     }
 
     // People in no list, written as names where the sentence tells they are people: after a word
@@ -527,7 +739,11 @@ private:
                 continue;
             }
             if (companionWordAt(i) || tokens_[i].folded == u"with") {
-                if (const std::size_t length = unlistedNameAt(i + 1); length > 0 && !tokens_[i].possessive) {
+                // A capitalised word for a person before an ordinary one names a group or a body:
+                // "Girl Scouts", "Nurse Corps".
+                const bool titleOfThing = casing_ == Casing::Mixed && tokens_[i].capitalized && ordinaryOnly(i + 1);
+                if (const std::size_t length = unlistedNameAt(i + 1);
+                    length > 0 && !tokens_[i].possessive && !titleOfThing) {
                     if ((tokens_[i].folded != u"with" || !namesPlace(i + 1, i + 1 + length))
                         && !animalFollows(i + 1 + length) && !namesRegion(i + 1, i + 1 + length)) {
                         addMention(i + 1, i + 1 + length, titleCased(textOf(i + 1, i + 1 + length)));
@@ -538,14 +754,24 @@ private:
             }
             possessiveNameAt(i);
         }
-        pairAtSentenceStart();
+        pairBeforeTheirEvent();
+        namesListedTogether();
+        nameBeforeItsPronoun();
         nameOpeningSentence();
     }
 
     bool companionWordAt(std::size_t i) const
     {
         const QString& word = tokens_[i].folded;
-        if (companionNouns().contains(word)) {
+        if (companionNoun(word) && !parser_.relationships_.contains(word)) {
+            return true;
+        }
+        if (word == u"named" || word == u"called") {
+            for (std::size_t back = 1; back <= 3 && back <= i; ++back) {
+                if (namedThing(foldedAt(i - back)) || placeNouns().contains(foldedAt(i - back))) {
+                    return false;
+                }
+            }
             return true;
         }
         if (word == u"man") {
@@ -576,7 +802,10 @@ private:
             return;
         }
         const bool opening = firstTokenOfSentence(i) == i;
-        if (!opening && !(isCoordinator(i - 1) || foldedAt(i - 1) == u"with")) {
+        const bool lifeEventFollows = isWordAt(i + 1) && lifeEvents().contains(tokens_[i + 1].folded);
+        bool commasAlone = false;
+        if (!opening && !lifeEventFollows
+            && !(foldedAt(i - 1) == u"with" || coordinatedWithPerson(i, i + 1, &commasAlone))) {
             return;
         }
         if (isWordAt(i + 1) && placeNouns().contains(tokens_[i + 1].folded)) {
@@ -594,33 +823,19 @@ private:
         addMention(i, i + 1, titleCased(tokens_[i].text));
     }
 
-    // "Dot and Ruthie, Easter 1950", "marge and eddie at the county fair", "John Novak and Mary
-    // Novak at their wedding": two names joined, opening a sentence, before a mark or what they do.
-    void pairAtSentenceStart()
+    // "mike and sue's wedding": opening a sentence before a life event, any two words that may be
+    // names are.
+    void pairBeforeTheirEvent()
     {
         for (std::size_t i = 0; i + 2 < tokens_.size(); ++i) {
             if (firstTokenOfSentence(i) != i || startsPlaceName(i)) {
                 continue;
             }
-            // "mike and sue's wedding": before a life event any two words that may be names are.
             if (!tokens_[i].possessive && isConjunction(i + 1) && tokens_[i + 2].possessive && isWordAt(i + 3)
                 && personalThings().contains(tokens_[i + 3].folded) && plainNameWord(i) && plainNameWord(i + 2)) {
                 addMention(i, i + 1, titleCased(tokens_[i].text));
                 addMention(i + 2, i + 3, titleCased(tokens_[i + 2].text));
-                continue;
             }
-            const std::size_t first = unlistedNameAt(i);
-            if (first == 0 || tokens_[i + first - 1].possessive || !isConjunction(i + first)) {
-                continue;
-            }
-            const std::size_t second = unlistedNameAt(i + first + 1);
-            const std::size_t end = i + first + 1 + second;
-            if (second == 0 || !endsName(end) || placeRatherThanName(i, i + first)
-                || placeRatherThanName(i + first + 1, end) || animalFollows(end)) {
-                continue;
-            }
-            addMention(i, i + first, titleCased(textOf(i, i + first)));
-            addMention(i + first + 1, end, titleCased(textOf(i + first + 1, end)));
         }
     }
 
@@ -638,12 +853,112 @@ private:
                 continue;
             }
             const std::size_t length = unlistedNameAt(i);
-            if (length == 0 || tokens_[i + length - 1].possessive || !endsName(i + length)
-                || (i + length < tokens_.size() && tokens_[i + length].isMark(QChar('.')))
+            if (length == 0 || listedWithPlaces_.contains(i) || tokens_[i + length - 1].possessive
+                || !endsName(i + length) || (i + length < tokens_.size() && tokens_[i + length].isMark(QChar('.')))
                 || placeRatherThanName(i, i + length) || placeRatherThanName(i, i + 1) || petsInPart(i)) {
                 continue;
             }
             addMention(i, i + length, titleCased(textOf(i, i + length)));
+        }
+    }
+
+    bool firstOfPart(std::size_t i) const { return i == 0 || part_[i - 1] != part_[i]; }
+
+    // "Zbigniew, Halina and Jurek, Gdansk", "Hector, Yoli, Memo and the baby": names listed
+    // together opening a sentence or a part, the last joined by "and" or "&", before a mark or
+    // what they do. Items that are people already or a group ("the baby") may be among them. A
+    // list of ordinary words ("Snow, Ice and Wind") or with a place of note ("Venice, Rome and
+    // Florence") gives nobody.
+    void namesListedTogether()
+    {
+        for (std::size_t i = 0; i < tokens_.size(); ++i) {
+            if (!firstOfPart(i) || !isWordAt(i)) {
+                continue;
+            }
+            std::vector<Span> names;
+            bool personListed = false;
+            bool plainName = false;
+            bool joined = false;
+            std::size_t j = i;
+            while (true) {
+                if (j < tokens_.size() && personToken_.contains(j)) {
+                    while (j < tokens_.size() && used_[j] && tokens_[j].isWord()) {
+                        ++j;
+                    }
+                    personListed = true;
+                } else if (isWordAt(j) && (tokens_[j].folded == u"the" || tokens_[j].folded == u"our")) {
+                    for (int words = 0; words < 3 && isWordAt(j) && !isConjunction(j); ++words) {
+                        ++j;
+                    }
+                } else {
+                    if (isWordAt(j) && nameAdjectives().contains(tokens_[j].folded) && writtenAsName(j + 1)) {
+                        ++j;
+                    }
+                    const std::size_t length = unlistedNameAt(j);
+                    if (length == 0 || (length == 2 && tokens_[j].possessive)) {
+                        names.clear();
+                        break;
+                    }
+                    names.push_back({ j, j + length });
+                    plainName = plainName || !ordinaryOnly(j);
+                    j += length;
+                    if (tokens_[j - 1].possessive) {
+                        names.clear();
+                        break;
+                    }
+                }
+                if (joined) {
+                    break;
+                }
+                if (j < tokens_.size() && tokens_[j].isMark(QChar(','))) {
+                    ++j;
+                }
+                if (isConjunction(j)) {
+                    joined = true;
+                    ++j;
+                } else if (j == 0 || !tokens_[j - 1].isMark(QChar(','))) {
+                    names.clear();
+                    break;
+                }
+            }
+            if (!joined || names.empty() || names.size() + (personListed ? 1 : 0) < 2 || !endsName(j)
+                || animalFollows(j) || !(plainName || personListed)) {
+                continue;
+            }
+            const bool ofNote = std::any_of(names.begin(), names.end(), [this](const Span& name) {
+                return placeRatherThanFirstName(name.first, name.second) || namesRegion(name.first, name.second);
+            });
+            if (ofNote) {
+                for (const Span& name : names) {
+                    listedWithPlaces_.insert(name.first);
+                }
+                continue;
+            }
+            for (const Span& name : names) {
+                addMention(name.first, name.second, titleCased(textOf(name.first, name.second)));
+            }
+        }
+    }
+
+    // "Stasia at her desk", "Bill with his war buddy Hank", "marta and her brother": a name
+    // opening a sentence or a part before "his" or "her", which stand for it.
+    void nameBeforeItsPronoun()
+    {
+        for (std::size_t i = 0; i < tokens_.size(); ++i) {
+            if (!firstOfPart(i)) {
+                continue;
+            }
+            const std::size_t length = unlistedNameAt(i);
+            const std::size_t next = i + length;
+            if (length == 0 || tokens_[next - 1].possessive || !isWordAt(next)
+                || !(afterNameWords().contains(tokens_[next].folded)) || ordinaryOnly(i)
+                || !(foldedAt(next + 1) == u"his" || foldedAt(next + 1) == u"her")) {
+                continue;
+            }
+            if (placeRatherThanName(i, next) || namesRegion(i, next) || animalFollows(next)) {
+                continue;
+            }
+            addMention(i, next, titleCased(textOf(i, next)));
         }
     }
 
@@ -665,19 +980,16 @@ private:
         while (added) {
             added = false;
             for (std::size_t i = 0; i < tokens_.size(); ++i) {
-                if (!writtenAsName(i) || startsPlaceName(i)) {
-                    continue;
-                }
-                std::size_t length = 1;
-                if (!tokens_[i].possessive && writtenAsName(i + 1)) {
-                    length = 2;
-                }
-                if (followedByPlaceNoun(i + length) || !coordinatedWithPerson(i, i + length)) {
+                const std::size_t length = unlistedNameAt(i);
+                bool commasAlone = false;
+                if (length == 0 || wordBefore(i) == u"the" || listedWithPlaces_.contains(i)
+                    || !coordinatedWithPerson(i, i + length, &commasAlone)) {
                     continue;
                 }
                 const bool firstPart = i == 0 || part_[i] == part_[firstTokenOfSentence(i)];
                 if ((!firstPart && (namesPlace(i, i + length) || namesPlaceAlone(i, i + length)))
-                    || namesRegion(i, i + length) || animalFollows(i + length)) {
+                    || (commasAlone && placeRatherThanName(i, i + length)) || namesRegion(i, i + length)
+                    || animalFollows(i + length)) {
                     continue;
                 }
                 addMention(i, i + length, titleCased(textOf(i, i + length)));
@@ -701,23 +1013,31 @@ private:
                 || tokens_[i].folded == u"with");
     }
 
-    bool coordinatedWithPerson(std::size_t first, std::size_t last) const
+    // Whether the words are joined to a person already found; `commasAlone` tells when only
+    // commas join them ("leaving Southampton, Helen waving").
+    bool coordinatedWithPerson(std::size_t first, std::size_t last, bool* commasAlone) const
     {
         std::size_t before = first;
         int steps = 0;
+        bool word = false;
         while (before > 0 && isCoordinator(before - 1) && steps < 2) {
             --before;
             ++steps;
+            word = word || !tokens_[before].isMark(QChar(','));
         }
         if (steps > 0 && before > 0 && personToken_.contains(before - 1)) {
+            *commasAlone = !word;
             return true;
         }
         std::size_t after = last;
         steps = 0;
+        word = false;
         while (isCoordinator(after) && steps < 2) {
+            word = word || !tokens_[after].isMark(QChar(','));
             ++after;
             ++steps;
         }
+        *commasAlone = !word;
         return steps > 0 && personToken_.contains(after);
     }
 
@@ -795,6 +1115,20 @@ private:
         return place->city.isEmpty() || place->countryCode == parser_.homeCountry_ || place->population >= knownAbroad;
     }
 
+    // A place rather than a name, unless it is a given name and a town of no note: "Ruby and
+    // Pearl" are people.
+    bool placeRatherThanFirstName(std::size_t first, std::size_t last) const
+    {
+        if (last == first + 1 && givenNames().contains(tokens_[first].folded) && parser_.places_) {
+            constexpr quint32 known = 200000;
+            const auto place = parser_.places_->resolve(textOf(first, last));
+            if (place && !place->city.isEmpty() && place->population < known) {
+                return false;
+            }
+        }
+        return placeRatherThanName(first, last);
+    }
+
     // A country or a state ("Italy", "Ohio"): never a person, in whatever part of a sentence.
     bool namesRegion(std::size_t first, std::size_t last) const
     {
@@ -802,19 +1136,25 @@ private:
             return false;
         }
         const auto place = parser_.places_->resolve(textOf(first, last));
-        return place && !place->isLocal();
+        if (!place || place->isLocal()) {
+            return false;
+        }
+        // A short name of a region that is a given name too ("Vic", "Tex") needs its period.
+        const bool shortName = last == first + 1 && tokens_[first].text.size() <= 4
+            && foldKey(place->name) != tokens_[first].folded && givenNames().contains(tokens_[first].folded);
+        return !shortName || (last < tokens_.size() && tokens_[last].isMark(QChar('.')));
     }
 
     // "Duke the dog", "Rex and Lady, our dogs": the names of pets.
     bool animalFollows(std::size_t next) const
     {
-        static const QSet<QString> animals = { "dog", "dogs", "cat", "cats", "horse", "horses", "pony", "puppy",
-            "puppies", "kitten", "kittens", "cow", "mule", "goat", "parrot", "bird", "pet", "pets" };
         static const QSet<QString> determiners = { "the", "our", "my", "his", "her", "their", "a" };
         if (next < tokens_.size() && tokens_[next].isMark(QChar(','))) {
             ++next;
         }
-        return determiners.contains(foldedAt(next)) && animals.contains(foldedAt(next + 1));
+        // "the barn cats", "our old dogs": one word may stand between.
+        return determiners.contains(foldedAt(next))
+            && (animalNoun(foldedAt(next + 1)) || (isWordAt(next + 1) && animalNoun(foldedAt(next + 2))));
     }
 
     bool runWord(std::size_t i) const
@@ -895,6 +1235,35 @@ private:
         return !streetWords().contains(tokens_[span.second - 1].folded) && !notPlaceStarts().contains(first);
     }
 
+    // "the Tampa airport", "the Fresno raisin festival": a common noun after a city, not one of
+    // a family's own ("the Lincoln house").
+    bool cityBeforeCommonNoun(std::size_t next) const
+    {
+        // "the Seattle World's Fair": an event's name of its own between them.
+        if (isWordAt(next) && tokens_[next].capitalized && tokens_[next].possessive && isWordAt(next + 1)) {
+            ++next;
+        }
+        if (!isWordAt(next) || familyNouns().contains(tokens_[next].folded)) {
+            return false;
+        }
+        return cityModifiedNouns().contains(tokens_[next].folded)
+            || (casing_ == Casing::Mixed && !tokens_[next].capitalized
+                && ordinaryWords().contains(tokens_[next].folded));
+    }
+
+    // "after midnight Mass": an ordinary word that is also a region's short name names the region
+    // only with its period ("Mass.") or in capitals ("MA").
+    bool ordinaryWordForRegion(const Span& span, const VXResolvedPlace& found) const
+    {
+        if (found.isLocal() || span.second != span.first + 1) {
+            return false;
+        }
+        const Token& word = tokens_[span.first];
+        const bool abbreviated = foldKey(found.name) != word.folded;
+        const bool period = span.second < tokens_.size() && tokens_[span.second].isMark(QChar('.'));
+        return abbreviated && !period && ordinaryWords().contains(word.folded) && casing_ != Casing::Upper;
+    }
+
     std::optional<VXResolvedPlace> place() const
     {
         std::vector<Span> preferred;
@@ -956,10 +1325,13 @@ private:
                 }
                 auto found = lookUp(span.first, span.second);
                 // After "the" only landmarks ("the Grand Canyon", but not "the Lincoln house"), and
-                // cities named before a public place ("the Tampa airport").
+                // cities named before a public place or event ("the Tampa airport", "the Dearborn
+                // parade").
                 if (found && afterThe(span.first) && !(found->isLocal() && found->city.isEmpty())
-                    && !(!found->city.isEmpty() && isWordAt(span.second)
-                        && cityModifiedNouns().contains(tokens_[span.second].folded))) {
+                    && !(!found->city.isEmpty() && cityBeforeCommonNoun(span.second))) {
+                    continue;
+                }
+                if (found && ordinaryWordForRegion(span, *found)) {
                     continue;
                 }
                 if (found && found->isLocal()) {
@@ -980,7 +1352,11 @@ private:
     std::vector<bool> used_;
     std::vector<int> part_;
     std::vector<int> sentence_;
+    std::vector<bool> lowerCaseSentence_; // by sentence: opens in lower case
+    enum Known : char { Unknown, Yes, No };
+    mutable std::vector<Known> lowerCaseNames_; // by token: what lowerCaseName() found
     QSet<std::size_t> personToken_;
+    QSet<std::size_t> listedWithPlaces_; // first tokens of names listed together with places
     std::vector<std::pair<int, QString>> mentions_;
     mutable QHash<QString, std::optional<VXResolvedPlace>> lookups_;
 };

@@ -91,6 +91,42 @@ INSTANTIATE_TEST_SUITE_P(ListedNamesInLowerCase, PeopleNamed,
         PeopleCase { "walter at the plant, Detroit", "Walter Kowalski" },
         PeopleCase { "Mass at St. Hedwig's, bob and the boys", "" }));
 
+// Names nobody listed, found from how the sentence is built: a list of names opening it before
+// a place, a date or what they do; a word for a companion or a role, alone, plural or with a
+// word before it; a name before "his" or "her"; "named".
+INSTANTIATE_TEST_SUITE_P(NamesFromTheirContext, PeopleNamed,
+    testing::Values(PeopleCase { "Wojtek, Ola and Bartek, Poznan, 1977", "Wojtek | Ola | Bartek" },
+        PeopleCase { "Fritz, Hanne, and Uwe at the lake, 1962", "Fritz | Hanne | Uwe" },
+        PeopleCase { "Goyo, Cuca and the baby, 1960", "Goyo | Cuca" },
+        PeopleCase { "his shipmates Vic and Lonnie on deck, 1944", "Vic | Lonnie" },
+        PeopleCase { "Mom with her old army buddy Red, 1946", "Mom | Red" },
+        PeopleCase { "our neighbors Irv and Sadie on the stoop", "Irv | Sadie" },
+        PeopleCase { "Louise and her escort Lionel at the ball", "Louise Becker | Lionel" },
+        PeopleCase { "the twins Dora and Flo in matching coats", "Dora | Flo" },
+        PeopleCase { "Godmother Lena holding the baby, 1957", "Lena" },
+        PeopleCase { "Ushers Carlo and Nick outside the church, 1949", "Carlo | Nick" },
+        PeopleCase { "Baby Ellen in her crib", "Ellen" },
+        PeopleCase { "Bob with a sailor named Vern, 1943", "Bob | Vern" },
+        PeopleCase { "Agnes with her new bike, 1950", "Agnes" },
+        PeopleCase { "Hal at his desk at the bank, 1952", "Hal" },
+        PeopleCase { "Fr. Dombrowski at the altar", "Fr. Dombrowski" },
+        PeopleCase { "Captain Dunn and his crew, 1944", "Captain Dunn" },
+        PeopleCase { "Lolo and Pita dancing at the fiesta, 1961", "Lolo | Pita" },
+        PeopleCase { "Stan Musial signing autographs, 1950", "Stan Musial" },
+        PeopleCase { "Hazel and Pearl, the Jones twins, 1935", "Hazel | Pearl" }));
+
+// Where a text is written in lower case, names are too: a given name, or a word the dictionary
+// does not know, where the sentence tells it is a person.
+INSTANTIATE_TEST_SUITE_P(NamesWrittenInLowerCase, PeopleNamed,
+    testing::Values(PeopleCase { "vito and carmela on the fire escape, 1950", "Vito | Carmela" },
+        PeopleCase { "ricky and lois at the beach, Ocean City", "Ricky | Lois" },
+        PeopleCase { "cousin stevie at the Tulsa fair", "Cousin Stevie" },
+        PeopleCase { "uncle zeke and aunt bea in the yard, 1955", "Uncle Zeke | Aunt Bea" },
+        PeopleCase { "joey and his new bike, 1955", "Joey" }, PeopleCase { "mom cooking dinner", "Mom" },
+        PeopleCase { "uncle fishing at the lake", "Uncle" },
+        PeopleCase { "mom and dad with evryone at the picnic", "Mom | Dad" },
+        PeopleCase { "nana's 80th with great-grandkids, 1990", "Nana" }));
+
 // Ordinary words, places, shops and pets are nobody, whatever their capitals.
 INSTANTIATE_TEST_SUITE_P(NoPersonFromOrdinaryWords, PeopleNamed,
     testing::Values(PeopleCase { "Sunset at the lake, 1962", "" },
@@ -106,8 +142,23 @@ INSTANTIATE_TEST_SUITE_P(NoPersonFromOrdinaryWords, PeopleNamed,
         PeopleCase { "Boston and Chicago, 1950", "" }, PeopleCase { "Paris at night, 1950", "" },
         PeopleCase { "Florence at sunset, 1967", "" }, PeopleCase { "Portrait of the family, 1910", "" },
         PeopleCase { "the boys with their bikes", "" }, PeopleCase { "Out for a drive in the new Buick", "" },
-        PeopleCase { "Christmas tree with all the trimmings", "" },
-        PeopleCase { "Main Street in the snow, 1950s", "" }));
+        PeopleCase { "Christmas tree with all the trimmings", "" }, PeopleCase { "Main Street in the snow, 1950s", "" },
+        PeopleCase { "Snow, Ice and Wind, Buffalo, 1977", "" },
+        PeopleCase { "Fishing, Swimming and Boating at Lake George", "" },
+        PeopleCase { "Venice, Rome and Florence, 1955", "" }, PeopleCase { "Poland, Germany and Austria, 1938", "" },
+        PeopleCase { "Sailing on the Queen Elizabeth, 1953", "" },
+        PeopleCase { "The Andrea Doria at the pier, 1955", "" },
+        PeopleCase { "the SS United States leaving port, Rose waving", "Rose" },
+        PeopleCase { "Ginger and Pepper, our cats, 1971", "" }, PeopleCase { "Bob and his dog Rusty", "Bob" },
+        PeopleCase { "Kresge's lunch counter, 1950", "" }, PeopleCase { "Sears, Roebuck and Co., Chicago", "" },
+        PeopleCase { "Godparents and the baby after the christening", "" },
+        PeopleCase { "Midnight Mass, Christmas 1950", "" }, PeopleCase { "Mardi Gras in New Orleans, 1958", "" },
+        PeopleCase { "his new Chevy in the driveway", "" }, PeopleCase { "the gang at Woolworth's, 1952", "" },
+        PeopleCase { "Peanuts and Popcorn at the ballgame, 1958", "" },
+        PeopleCase { "Pretzel and Fritz, our dachshunds", "" },
+        PeopleCase { "Mitzi, Boots and Ziggy, the barn cats", "" }, PeopleCase { "Girl Scouts at Camp Kern, 1956", "" },
+        PeopleCase { "Nurse Corps graduation, 1943", "" },
+        PeopleCase { "Walgreen's and Kresge's on State Street", "" }));
 
 TEST(People, NoneWithoutAnyoneNamed)
 {

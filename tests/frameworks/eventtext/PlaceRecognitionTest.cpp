@@ -70,7 +70,12 @@ INSTANTIATE_TEST_SUITE_P(PlacesNamedInPassing, PlacesNamed,
         PlaceCase { "hockey at the Boston Garden", "Boston, US" },
         PlaceCase { "St. Louis World's Fair, 1904", "St Louis, US" }, PlaceCase { "Visiting Rome, 1967", "Rome, IT" },
         PlaceCase { "the Lincoln house, 1950", "" }, PlaceCase { "Nancy at the piano, Christmas 1964", "" },
-        PlaceCase { "Dennis at the Jersey shore, 1962", "" }, PlaceCase { "about 1925, the old homestead", "" }));
+        PlaceCase { "Dennis at the Jersey shore, 1962", "" }, PlaceCase { "about 1925, the old homestead", "" },
+        PlaceCase { "calf roping at the Tulsa rodeo, 1949", "Tulsa, US" },
+        PlaceCase { "the Memphis cotton carnival, 1950", "Memphis, US" },
+        PlaceCase { "Dad's shift at the Akron tire plant", "Akron, US" },
+        PlaceCase { "Mom and Dad at the Chicago World's Fair, 1933", "Chicago, US" },
+        PlaceCase { "The Ile de France docking at Le Havre, 1951", "Le Havre, FR" }));
 
 INSTANTIATE_TEST_SUITE_P(NaturalPlacesBeforeTheirRegion, PlacesNamed,
     testing::Values(PlaceCase { "Crater Lake, Oregon, Aug. 1964, Linda and Karl", "Crater Lake, US" },
@@ -90,6 +95,13 @@ INSTANTIATE_TEST_SUITE_P(NotPlaces, PlacesNamed,
     testing::Values(PlaceCase { "Mom at home", "" }, PlaceCase { "at the farm, summer 1950", "" },
         PlaceCase { "Christmas at St. Mary's", "" }, PlaceCase { "our house on Elm Street", "" },
         PlaceCase { "at the lake with Aunt Ida", "" }, PlaceCase { "Elizabeth Novak, 1954", "" }));
+
+// The ordinary words that are also a state's short name ("Mass", "Miss", "Wash") name the state
+// only as written for it: with the period, or after a place they narrow down.
+INSTANTIATE_TEST_SUITE_P(OrdinaryWordsThatAbbreviateAState, PlacesNamed,
+    testing::Values(PlaceCase { "Mom after Easter Mass, 1957", "" }, PlaceCase { "High Mass at St. Stan's", "" },
+        PlaceCase { "Sunday best, before Mass", "" }, PlaceCase { "Worcester, Mass., 1951", "Worcester, US" },
+        PlaceCase { "Biloxi, Miss., 1960", "Biloxi, US" }, PlaceCase { "summer in Mass., 1958", "Massachusetts" }));
 
 TEST(PlaceTable, NarrowsANameByTheRegionAfterIt)
 {
