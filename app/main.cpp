@@ -7,8 +7,6 @@
 
 int main(int argc, char* argv[])
 {
-    // The map's web view (Marble) shares OpenGL contexts between threads.
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelmora"));
     QApplication::setApplicationVersion(QStringLiteral(PELMORA_VERSION));
