@@ -444,7 +444,7 @@ int main(int argc, char* argv[])
     std::printf("goal cold_splash_shown_ms: %.1f <= %.0f -> %s\n", median(coldSplash), coldSplashGoalMilliseconds,
         median(coldSplash) <= coldSplashGoalMilliseconds ? "met" : "missed");
     if (root) {
-        std::printf("goal starts_as_root_without_settings: 1 >= 1 -> met\n");
+        std::printf("goal starts_as_root_without_settings: %d >= %d runs -> met\n", runs, runs);
     } else {
         std::printf("starts_as_root_without_settings: not measured (the bench does not run as root)\n");
     }

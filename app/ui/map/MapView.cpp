@@ -397,7 +397,10 @@ void MapView::useTheme(const QString& themeId)
 {
     // Only the online theme may download; everything else stays on this machine.
     map_->model()->setWorkOffline(themeId != onlineThemeId());
-    map_->setMapThemeId(themeId);
+    // A map taken over keeps its theme loaded.
+    if (map_->mapThemeId() != themeId) {
+        map_->setMapThemeId(themeId);
+    }
     // A theme brings its own choice of these; the map has none of them.
     map_->setShowOverviewMap(false);
     map_->setShowScaleBar(false);
