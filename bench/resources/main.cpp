@@ -206,6 +206,8 @@ struct SceneFigures {
 struct RunFigures {
     double coldSplashMilliseconds = 0;
     double firstMapMilliseconds = 0;
+    double firstMapMakingMilliseconds = 0;
+    double firstMapDrawingMilliseconds = 0;
     TreeFigures atRest;
     TreeFigures withPair;
     std::vector<SceneFigures> scenes;
@@ -259,10 +261,11 @@ std::optional<RunFigures> runProgram(int index, const std::set<std::string>& pro
             return std::nullopt;
         }
         run.coldSplashMilliseconds = (*markIn(startupTrace, "splash shown") - start) / 1000.0;
-        run.firstMapMilliseconds
-            = (*markIn(startupTrace, "first map made") - *markIn(startupTrace, "first map making")
-                  + *markIn(startupTrace, "first map drawn") - *markIn(startupTrace, "first map drawing"))
-            / 1000.0;
+        run.firstMapMakingMilliseconds
+            = (*markIn(startupTrace, "first map made") - *markIn(startupTrace, "first map making")) / 1000.0;
+        run.firstMapDrawingMilliseconds
+            = (*markIn(startupTrace, "first map drawn") - *markIn(startupTrace, "first map drawing")) / 1000.0;
+        run.firstMapMilliseconds = run.firstMapMakingMilliseconds + run.firstMapDrawingMilliseconds;
         std::this_thread::sleep_for(settleTime);
         run.atRest = treeFigures(program);
 
@@ -393,8 +396,10 @@ int main(int argc, char* argv[])
                     "still mapped by some process)\n",
             index, run->eviction.files, run->eviction.mebibytes, run->eviction.residentBefore,
             run->eviction.residentAfter);
-        std::printf("  splash %.1f ms after the start; the first scene's map made and drawn in %.2f ms\n",
-            run->coldSplashMilliseconds, run->firstMapMilliseconds);
+        std::printf("  splash %.1f ms after the start; the first scene's map made and drawn in %.2f ms (made in %.2f, "
+                    "first drawn in %.2f)\n",
+            run->coldSplashMilliseconds, run->firstMapMilliseconds, run->firstMapMakingMilliseconds,
+            run->firstMapDrawingMilliseconds);
         printFigures("main window at rest", run->atRest);
         printFigures("with a pair open", run->withPair);
         for (const SceneFigures& scene : run->scenes) {

@@ -141,6 +141,41 @@ std::unique_ptr<Marble::MarbleMap> makeMarbleMap()
     return map;
 }
 
+void applyTheme(Marble::MarbleMap& map, const QString& themeId)
+{
+    // A map taken over has its theme already.
+    if (map.mapThemeId() == themeId) {
+        return;
+    }
+    // Only the online theme may download; everything else stays on this machine.
+    map.model()->setWorkOffline(themeId != MapView::onlineThemeId());
+    map.setMapThemeId(themeId);
+    // A theme brings its own choice of these; the map has none of them.
+    map.setShowOverviewMap(false);
+    map.setShowScaleBar(false);
+    map.setShowCompass(false);
+    map.setShowCrosshairs(false);
+    map.setShowGrid(false);
+    for (Marble::AbstractFloatItem* item : map.floatItems()) {
+        item->setVisible(item->nameId() == QLatin1String("license"));
+    }
+}
+
+// The kept map turns to the offline theme too, and is drawn once with it, so that the next map
+// opens without loading and drawing that theme first.
+void useOfflineThemeForSpareMap()
+{
+    Marble::MarbleMap* spare = spareMarbleMap();
+    if (spare == nullptr || spare->mapThemeId() != MapView::onlineThemeId()) {
+        return;
+    }
+    applyTheme(*spare, MapView::offlineThemeId());
+    QImage image(spare->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    Marble::GeoPainter painter(&image, spare->viewport(), spare->mapQuality());
+    spare->paint(painter, image.rect());
+}
+
 // Asks the tile server once per run whether tiles can be had; maps that use the online theme
 // switch to the offline one when it does not answer.
 class TileServerProbe : public QObject {
@@ -169,6 +204,7 @@ public:
             if (reply->error() != QNetworkReply::NoError) {
                 qInfo().noquote() << "Map tiles cannot be had (" + reply->errorString() + "); using the offline map";
                 unavailable_ = true;
+                useOfflineThemeForSpareMap();
                 Q_EMIT tilesUnavailable();
             }
         });
@@ -299,15 +335,13 @@ MapView::MapView(QWidget* parent)
     });
 
     map_->setSize(size());
-    useTheme(chosenThemeId());
-    if (themeId() == onlineThemeId()) {
+    const QString chosen = chosenThemeId();
+    const bool online = chosen == onlineThemeId() && !TileServerProbe::shared().hasFailed();
+    useTheme(chosen == onlineThemeId() && !online ? offlineThemeId() : chosen);
+    if (online) {
         TileServerProbe& probe = TileServerProbe::shared();
-        if (probe.hasFailed()) {
-            useTheme(offlineThemeId());
-        } else {
-            connect(&probe, &TileServerProbe::tilesUnavailable, this, [this] { useTheme(offlineThemeId()); });
-            probe.start();
-        }
+        connect(&probe, &TileServerProbe::tilesUnavailable, this, [this] { useTheme(offlineThemeId()); });
+        probe.start();
     }
     frame();
     if (tracesFirstFrame_) {
@@ -395,21 +429,7 @@ std::optional<QPointF> MapView::screenPosition(double latitude, double longitude
 
 void MapView::useTheme(const QString& themeId)
 {
-    // Only the online theme may download; everything else stays on this machine.
-    map_->model()->setWorkOffline(themeId != onlineThemeId());
-    // A map taken over keeps its theme loaded.
-    if (map_->mapThemeId() != themeId) {
-        map_->setMapThemeId(themeId);
-    }
-    // A theme brings its own choice of these; the map has none of them.
-    map_->setShowOverviewMap(false);
-    map_->setShowScaleBar(false);
-    map_->setShowCompass(false);
-    map_->setShowCrosshairs(false);
-    map_->setShowGrid(false);
-    for (Marble::AbstractFloatItem* item : map_->floatItems()) {
-        item->setVisible(item->nameId() == QLatin1String("license"));
-    }
+    applyTheme(*map_, themeId);
     mapChanged();
 }
 

@@ -27,6 +27,7 @@ wait_for "first map drawn" "$PELMORA_STARTUP_TRACE"
 wait_for "map made ahead" "$PELMORA_STARTUP_TRACE"
 wait_for "exiftool sessions ready" "$PELMORA_STARTUP_TRACE"
 snapshot >> "$RUN/processes.txt"
+cat "/proc/$program/maps" > "$RUN/maps.txt"
 kill -0 "$program" || fail "the program ended by itself"
 kill $program
 wait $program
@@ -81,12 +82,13 @@ std::vector<QStringList> descendantsPerSnapshot(const QString& listing, int prog
 }
 
 // The map draws itself: the program starts no web engine process, and needs no setting to start,
-// also as root (as the tests run).
+// also as root (as the tests run). Nothing draws with OpenGL, so no OpenGL driver is loaded either.
 TEST(ProgramProcesses, TheProgramStartsNoWebEngineAndNeedsNoSetting)
 {
     QTemporaryDir run;
     QProcessEnvironment environment = programEnvironment(run.path());
-    for (const char* setting : { "QTWEBENGINE_DISABLE_SANDBOX", "QT_QUICK_BACKEND", "PELMORA_MAP_THEME" }) {
+    for (const char* setting :
+        { "QTWEBENGINE_DISABLE_SANDBOX", "QT_QUICK_BACKEND", "QT_XCB_GL_INTEGRATION", "PELMORA_MAP_THEME" }) {
         environment.remove(setting);
     }
     environment.insert("PELMORA", PELMORA_PROGRAM);
@@ -108,5 +110,11 @@ TEST(ProgramProcesses, TheProgramStartsNoWebEngineAndNeedsNoSetting)
         for (const QString& name : names) {
             EXPECT_FALSE(name.startsWith("QtWebEngine")) << names.join(", ").toStdString();
         }
+    }
+    const QString maps = readTextFile(run.filePath("maps.txt"));
+    ASSERT_FALSE(maps.isEmpty());
+    for (const QString& line : maps.split('\n')) {
+        EXPECT_FALSE(line.contains("_dri.so") || line.contains("libGLX_mesa") || line.contains("libLLVM"))
+            << line.toStdString();
     }
 }
