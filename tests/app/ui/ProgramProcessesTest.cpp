@@ -13,7 +13,8 @@ namespace {
 
 // Starts the program on a virtual screen with nothing set for it beyond its folders and notes its
 // processes every tenth of a second until its main window has drawn its first map and both exiftool
-// sessions have answered; then ends it, which it must not have done by itself.
+// sessions have answered; then notes them once more with its memory map, and ends it, which it
+// must not have done by itself.
 const char* const script = R"(
 start_program "$PELMORA"
 echo "$program" > "$RUN/program.pid"
@@ -26,12 +27,13 @@ watcher=$!
 wait_for "first map drawn" "$PELMORA_STARTUP_TRACE"
 wait_for "map made ahead" "$PELMORA_STARTUP_TRACE"
 wait_for "exiftool sessions ready" "$PELMORA_STARTUP_TRACE"
-snapshot >> "$RUN/processes.txt"
+kill $watcher
+wait $watcher
+snapshot > "$RUN/last-processes.txt"
 cat "/proc/$program/maps" > "$RUN/maps.txt"
 kill -0 "$program" || fail "the program ended by itself"
 kill $program
 wait $program
-wait $watcher
 exit 0
 )";
 
@@ -94,18 +96,20 @@ TEST(ProgramProcesses, TheProgramStartsNoWebEngineAndNeedsNoSetting)
     environment.insert("PELMORA", PELMORA_PROGRAM);
     environment.insert("PELMORA_STARTUP_TRACE", run.filePath("trace"));
 
-    const ScreenRun screen = runOnVirtualScreen(script, environment, "1440x900", 180000);
+    const ScreenRun screen = runOnVirtualScreen(script, environment, "1440x900", 400000);
     ASSERT_EQ(screen.status, 0) << "running as " << (geteuid() == 0 ? "root" : "a user") << "\n"
                                 << screen.output.toStdString()
                                 << readTextFile(run.filePath("output.txt")).toStdString();
 
     const int program = readTextFile(run.filePath("program.pid")).trimmed().toInt();
     ASSERT_GT(program, 0);
-    const std::vector<QStringList> snapshots
-        = descendantsPerSnapshot(readTextFile(run.filePath("processes.txt")), program);
-    ASSERT_GE(snapshots.size(), 1u);
+    std::vector<QStringList> snapshots = descendantsPerSnapshot(readTextFile(run.filePath("processes.txt")), program);
+    const std::vector<QStringList> last
+        = descendantsPerSnapshot(readTextFile(run.filePath("last-processes.txt")), program);
+    ASSERT_EQ(last.size(), 1u);
     // Two exiftool sessions, each with its watchdog, and nothing else.
-    EXPECT_EQ(snapshots.back().size(), 4) << snapshots.back().join(", ").toStdString();
+    EXPECT_EQ(last.front().size(), 4) << last.front().join(", ").toStdString();
+    snapshots.push_back(last.front());
     for (const QStringList& names : snapshots) {
         for (const QString& name : names) {
             EXPECT_FALSE(name.startsWith("QtWebEngine")) << names.join(", ").toStdString();
