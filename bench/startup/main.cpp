@@ -95,7 +95,7 @@ struct Series {
     void printMedians(const char* kind) const
     {
         std::printf("median %s: splash %.1f ms, both sessions ready %.1f ms, main window %.1f ms (%.1f ms after "
-                    "the splash's %.0f ms), exiftool -ver %.1f ms\n",
+                    "the splash, %.0f ms of it by design), exiftool -ver %.1f ms\n",
             kind, median(splash), median(sessions), median(mainWindow), median(mainWindow) - median(splash),
             splashDurationMilliseconds, median(exiftool));
         std::printf("ratio %s: splash / exiftool -ver = %.2f, sessions ready / exiftool -ver = %.2f\n", kind,
