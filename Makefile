@@ -12,9 +12,8 @@ build/release/build.ninja: CMakeLists.txt | deps
 build: deps build/release/build.ninja
 	cmake --build build/release -j $(JOBS)
 
-# The map's web view refuses to run as root inside its sandbox.
 run: build
-	if [ "$$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi; build/release/app/Pelmora
+	build/release/app/Pelmora
 
 test: deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMORA_SANITIZE=ON -DPELMORA_BENCH=OFF -DPELMORA_WERROR=ON

@@ -7,8 +7,12 @@
 
 int main(int argc, char* argv[])
 {
-    // The map's web view (Marble) shares OpenGL contexts between threads.
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Nothing here draws with OpenGL. Marble's library links the web engine, which would otherwise
+    // make an OpenGL context as the application starts: under X a software renderer loaded and set
+    // up for nothing, a large part of the start-up's time and memory.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) {
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelmora"));
     QApplication::setApplicationVersion(QStringLiteral(PELMORA_VERSION));

@@ -66,10 +66,9 @@ function(pelmora_framework name)
   install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endfunction()
 
-# The environment every test runs in. Windows hold a Marble map: its offline theme, software
-# rendering for its web view, no web sandbox (tests may run as root). Leak reports carry full
-# stacks, so that the leaks of the libraries named in lsan.supp (Marble's, a sound still loading at
-# exit) are told apart.
+# The environment every test runs in. Windows hold a Marble map: its offline theme. Leak reports
+# carry full stacks, so that the leaks of the libraries named in lsan.supp (Marble's, a sound still
+# loading at exit) are told apart.
 function(pelmora_test_environment out)
   set(${out}
     "QT_QPA_PLATFORM=offscreen"
@@ -77,8 +76,6 @@ function(pelmora_test_environment out)
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:fast_unwind_on_malloc=0"
     "UBSAN_OPTIONS=print_stacktrace=1"
     "PELMORA_MAP_THEME=earth/plain/plain.dgml"
-    "QTWEBENGINE_DISABLE_SANDBOX=1"
-    "QT_QUICK_BACKEND=software"
     PARENT_SCOPE)
 endfunction()
 

@@ -107,7 +107,7 @@ void prepareInterface()
         auto* splash = new Splash(SplashViewModel::makeForProgram());
         // While the splash is on screen, the first map is made ahead.
         QObject::connect(splash, &Splash::firstFrameShown, qApp, [] {
-            MapView::prepareSpareWidget();
+            MapView::prepareSpareMap();
             StartupTrace::mark("map made ahead");
         });
         return std::make_shared<WidgetViewController>(splash);

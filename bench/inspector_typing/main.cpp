@@ -139,14 +139,9 @@ std::vector<double> keystrokes(QLineEdit* input, const QStringList& typed, QComp
 
 int main(int argc, char* argv[])
 {
-    // Like the tests: offscreen, the offline map, software rendering for the map's web view.
+    // Like the tests: offscreen, the offline map.
     setDefault("QT_QPA_PLATFORM", "offscreen");
     setDefault("PELMORA_MAP_THEME", "earth/plain/plain.dgml");
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen")) {
-        setDefault("QT_QUICK_BACKEND", "software");
-    }
-    setDefault("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     ReadableMetadata::useDateDetector({});
 

@@ -63,14 +63,10 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    // The maps as the tests have them: the offline theme, software rendering for Marble's web view,
-    // no web sandbox (a bench may run as root).
+    // The maps as the tests have them: the offline theme.
     if (qEnvironmentVariableIsEmpty("PELMORA_MAP_THEME")) {
         qputenv("PELMORA_MAP_THEME", "earth/plain/plain.dgml");
     }
-    qputenv("QT_QUICK_BACKEND", "software");
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
 
     DataStore data([](const DataAction&, const DataState& state) { return state; }, emptyState());
@@ -107,7 +103,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     // The program makes its first map while the splash shows.
-    MapView::prepareSpareWidget();
+    MapView::prepareSpareMap();
     const double startMegabytes = statusMegabytes("VmRSS");
 
     const std::pair<UIScene, std::optional<ToolbarButton>> scenes[] = {

@@ -14,8 +14,6 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     TestHome home;
-    // A map's web view needs contexts shared across threads, set before the application is made.
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     const int result = RUN_ALL_TESTS();
     // End as the program ends, by leaving the application's event loop: windows still held by the

@@ -1,18 +1,18 @@
 #include "ui/map/MapView.h"
 
+#include "shell/StartupTrace.h"
+
 #include <marble/AbstractFloatItem.h>
-#include <marble/GeoDataCoordinates.h>
-#include <marble/GeoDataLatLonBox.h>
+#include <marble/GeoPainter.h>
 #include <marble/MarbleDirs.h>
+#include <marble/MarbleMap.h>
 #include <marble/MarbleModel.h>
-#include <marble/MarbleWidget.h>
 #include <marble/RenderPlugin.h>
 
+#include <QCoreApplication>
 #include <QDebug>
-#include <QFileInfo>
 #include <QFrame>
-#include <QGraphicsOpacityEffect>
-#include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QNetworkAccessManager>
@@ -20,11 +20,14 @@
 #include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <QWheelEvent>
 
-#include <optional>
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace {
 
@@ -32,6 +35,13 @@ constexpr double pinSpanDegrees = 0.005;
 constexpr int pinWidth = 22;
 constexpr int pinHeight = 34;
 constexpr int tileProbeMilliseconds = 8000;
+constexpr int flightMilliseconds = 400;
+// One notch of the wheel, or one key press, doubles or halves the scale.
+constexpr double zoomStep = 2.0;
+// Without a place the world is shown a little north of the equator, where most land lies.
+constexpr double worldLatitude = 20.0;
+// A theme's zoom levels are 200 times the natural logarithm of the globe's radius in pixels.
+constexpr double zoomPerLogRadius = 200.0;
 // The pin's colour is the one colour the map names.
 const QColor pinColour(220, 30, 30);
 
@@ -49,69 +59,121 @@ QString themeIdFromSetting(const QString& setting)
     return QStringLiteral("earth/%1/%1.dgml").arg(setting);
 }
 
-// Marble widgets are costly to make and to paint for the first time (their model, their plugins,
-// a web view for Marble's own popups), so a map that goes away leaves its widget to the next map.
-// One widget is kept for that; it goes before the application does.
-QPointer<Marble::MarbleWidget>& spareMarbleWidget()
+// The map is drawn in the Mercator projection: 360 degrees of longitude are four radii wide, and
+// the map ends where its height equals its width (85.05 degrees north and south).
+namespace Mercator {
+
+    constexpr double edgeY = M_PI;
+
+    double pixelsPerRadian(double radius)
+    {
+        return 2 * radius / M_PI;
+    }
+
+    double yOfLatitude(double latitude)
+    {
+        const double limited = std::clamp(latitude, -89.9, 89.9) * M_PI / 180;
+        return std::log(std::tan(M_PI / 4 + limited / 2));
+    }
+
+    double latitudeOfY(double y)
+    {
+        return (2 * std::atan(std::exp(y)) - M_PI / 2) * 180 / M_PI;
+    }
+
+    double wrappedLongitude(double longitude)
+    {
+        const double wrapped = std::remainder(longitude, 360.0);
+        return wrapped == -180 ? 180 : wrapped;
+    }
+
+    // The latitude nearest the given one at which a view of that height stays on the map.
+    double latitudeInView(double latitude, double radius, int viewHeight)
+    {
+        const double reach = edgeY - viewHeight / 2.0 / pixelsPerRadian(radius);
+        if (reach <= 0) {
+            return 0;
+        }
+        return latitudeOfY(std::clamp(yOfLatitude(latitude), -reach, reach));
+    }
+
+}
+
+// Making a Marble map (its model, its plugins) and painting it the first time is slow, so a map
+// that goes away leaves its Marble map to the next. One is kept for that; it goes before the
+// application does.
+Marble::MarbleMap*& spareMarbleMap()
 {
-    static QPointer<Marble::MarbleWidget> spare;
+    static Marble::MarbleMap* spare = nullptr;
     return spare;
 }
 
-// Where a new widget looks first; a kept widget is put back there.
-struct MarbleViewpoint {
-    qreal longitude = 0;
-    qreal latitude = 0;
-    int radius = 0;
-};
-
-std::optional<MarbleViewpoint>& newMarbleViewpoint()
+std::unique_ptr<Marble::MarbleMap> takeSpareMarbleMap()
 {
-    static std::optional<MarbleViewpoint> viewpoint;
-    return viewpoint;
+    return std::unique_ptr<Marble::MarbleMap>(std::exchange(spareMarbleMap(), nullptr));
 }
 
-Marble::MarbleWidget* makeMarbleWidget(QWidget* parent)
+void keepSpareMarbleMap(std::unique_ptr<Marble::MarbleMap> map)
 {
-    auto* marble = new Marble::MarbleWidget(parent);
-    for (Marble::RenderPlugin* plugin : marble->renderPlugins()) {
+    if (spareMarbleMap() != nullptr) {
+        return;
+    }
+    static const bool deletedAtTheEnd = [] {
+        qAddPostRoutine([] { delete std::exchange(spareMarbleMap(), nullptr); });
+        return true;
+    }();
+    static_cast<void>(deletedAtTheEnd);
+    spareMarbleMap() = map.release();
+}
+
+std::unique_ptr<Marble::MarbleMap> makeMarbleMap()
+{
+    auto map = std::make_unique<Marble::MarbleMap>();
+    map->setProjection(Marble::Mercator);
+    map->setMapQualityForViewContext(Marble::HighQuality, Marble::Still);
+    map->setMapQualityForViewContext(Marble::LowQuality, Marble::Animation);
+    for (Marble::RenderPlugin* plugin : map->renderPlugins()) {
         // The year's eclipses, which the first paint would work out, have nothing to do with a photo's place.
         if (plugin->nameId() == QLatin1String("eclipses")) {
             plugin->setEnabled(false);
         }
     }
-    return marble;
+    return map;
 }
 
-Marble::MarbleWidget* takeSpareMarbleWidget(QWidget* parent)
+void applyTheme(Marble::MarbleMap& map, const QString& themeId)
 {
-    QPointer<Marble::MarbleWidget>& spare = spareMarbleWidget();
-    Marble::MarbleWidget* marble = spare;
-    spare = nullptr;
-    if (marble) {
-        marble->setParent(parent);
-        marble->show();
-    }
-    return marble;
-}
-
-void keepSpareMarbleWidget(Marble::MarbleWidget* marble)
-{
-    marble->hide();
-    marble->setParent(nullptr);
-    QPointer<Marble::MarbleWidget>& spare = spareMarbleWidget();
-    if (spare) {
-        delete marble;
+    // A map taken over has its theme already.
+    if (map.mapThemeId() == themeId) {
         return;
     }
-    // Post routines run last added first: added after the first Marble widget was made, this one
-    // runs before the web engine behind Marble's popups closes down.
-    static const bool deletedAtTheEnd = [] {
-        qAddPostRoutine([] { delete spareMarbleWidget().data(); });
-        return true;
-    }();
-    static_cast<void>(deletedAtTheEnd);
-    spare = marble;
+    // Only the online theme may download; everything else stays on this machine.
+    map.model()->setWorkOffline(themeId != MapView::onlineThemeId());
+    map.setMapThemeId(themeId);
+    // A theme brings its own choice of these; the map has none of them.
+    map.setShowOverviewMap(false);
+    map.setShowScaleBar(false);
+    map.setShowCompass(false);
+    map.setShowCrosshairs(false);
+    map.setShowGrid(false);
+    for (Marble::AbstractFloatItem* item : map.floatItems()) {
+        item->setVisible(item->nameId() == QLatin1String("license"));
+    }
+}
+
+// The kept map turns to the offline theme too, and is drawn once with it, so that the next map
+// opens without loading and drawing that theme first.
+void useOfflineThemeForSpareMap()
+{
+    Marble::MarbleMap* spare = spareMarbleMap();
+    if (spare == nullptr || spare->mapThemeId() != MapView::onlineThemeId()) {
+        return;
+    }
+    applyTheme(*spare, MapView::offlineThemeId());
+    QImage image(spare->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    Marble::GeoPainter painter(&image, spare->viewport(), spare->mapQuality());
+    spare->paint(painter, image.rect());
 }
 
 // Asks the tile server once per run whether tiles can be had; maps that use the online theme
@@ -142,6 +204,7 @@ public:
             if (reply->error() != QNetworkReply::NoError) {
                 qInfo().noquote() << "Map tiles cannot be had (" + reply->errorString() + "); using the offline map";
                 unavailable_ = true;
+                useOfflineThemeForSpareMap();
                 Q_EMIT tilesUnavailable();
             }
         });
@@ -188,6 +251,12 @@ protected:
         painter.drawEllipse(head.center(), head.width() / 6, head.width() / 6);
     }
 
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        // A press on the pin is the pin's, not the start of a drag of the map below.
+        event->accept();
+    }
+
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->pos())) {
@@ -212,65 +281,82 @@ private:
 
 MapView::MapView(QWidget* parent)
     : QWidget(parent)
-    , marble_(takeSpareMarbleWidget(this))
-    , opacity_(new QGraphicsOpacityEffect(this))
+    , flight_(new QVariantAnimation(this))
 {
-    const bool reused = marble_ != nullptr;
-    if (!reused) {
-        marble_ = makeMarbleWidget(this);
+    // The map made ahead has no parent; the first one with a parent is the first scene's.
+    static bool firstForAWindow = true;
+    tracesFirstFrame_ = parent != nullptr && StartupTrace::isEnabled() && std::exchange(firstForAWindow, false);
+    if (tracesFirstFrame_) {
+        StartupTrace::mark("first map making");
+    }
+    map_ = takeSpareMarbleMap();
+    if (!map_) {
+        map_ = makeMarbleMap();
     }
     setObjectName(QStringLiteral("mapView"));
-    marble_->setObjectName(QStringLiteral("marbleMap"));
-    marble_->setProjection(Marble::Mercator);
-    marble_->setGraphicsEffect(opacity_);
-    marble_->installEventFilter(this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(marble_);
+    setAccessibleName(tr("Map"));
+    setFocusPolicy(Qt::WheelFocus);
+    setCursor(Qt::OpenHandCursor);
 
-    pinMarker_ = new PinMarker(marble_, [this] { toggleCallout(); });
+    pinMarker_ = new PinMarker(this, [this] { toggleCallout(); });
     pinMarker_->hide();
 
-    callout_ = new QFrame(marble_);
+    callout_ = new QFrame(this);
     callout_->setObjectName(QStringLiteral("mapPinCallout"));
     callout_->setFrameShape(QFrame::StyledPanel);
     callout_->setAutoFillBackground(true);
+    callout_->setCursor(Qt::ArrowCursor);
     auto* calloutLayout = new QVBoxLayout(callout_);
     calloutLayout->setContentsMargins(6, 4, 6, 4);
     auto* title = new QLabel(callout_);
     title->setObjectName(QStringLiteral("mapPinTitle"));
-    auto* apply = new QPushButton(tr("Apply"), callout_);
-    apply->setObjectName(QStringLiteral("mapPinApplyButton"));
+    applyButton_ = new QPushButton(tr("Apply"), callout_);
+    applyButton_->setObjectName(QStringLiteral("mapPinApplyButton"));
+    applyButton_->hide();
     calloutLayout->addWidget(title);
-    calloutLayout->addWidget(apply);
+    calloutLayout->addWidget(applyButton_);
     callout_->hide();
-    connect(apply, &QPushButton::clicked, this, &MapView::applyClicked);
+    connect(applyButton_, &QPushButton::clicked, this, &MapView::applyClicked);
 
-    connect(marble_, &Marble::MarbleWidget::visibleLatLonAltBoxChanged, this, [this] { placePin(); });
+    flight_->setDuration(flightMilliseconds);
+    flight_->setEasingCurve(QEasingCurve::InOutQuad);
+    flight_->setStartValue(0.0);
+    flight_->setEndValue(1.0);
+    connect(flight_, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant& progress) { fly(progress.toDouble()); });
+    connect(flight_, &QVariantAnimation::finished, this, [this] {
+        map_->setViewContext(Marble::Still);
+        mapChanged();
+    });
 
-    useTheme(chosenThemeId());
-    if (themeId() == onlineThemeId()) {
+    connect(map_.get(), &Marble::MarbleMap::repaintNeeded, this, [this] {
+        frameStale_ = true;
+        update();
+    });
+
+    map_->setSize(size());
+    const QString chosen = chosenThemeId();
+    const bool online = chosen == onlineThemeId() && !TileServerProbe::shared().hasFailed();
+    useTheme(chosen == onlineThemeId() && !online ? offlineThemeId() : chosen);
+    if (online) {
         TileServerProbe& probe = TileServerProbe::shared();
-        if (probe.hasFailed()) {
-            useTheme(offlineThemeId());
-        } else {
-            connect(&probe, &TileServerProbe::tilesUnavailable, this, [this] { useTheme(offlineThemeId()); });
-            probe.start();
-        }
+        connect(&probe, &TileServerProbe::tilesUnavailable, this, [this] { useTheme(offlineThemeId()); });
+        probe.start();
     }
-
-    std::optional<MarbleViewpoint>& viewpoint = newMarbleViewpoint();
-    if (!viewpoint) {
-        viewpoint = MarbleViewpoint { marble_->centerLongitude(), marble_->centerLatitude(), marble_->radius() };
-    } else if (reused) {
-        marble_->centerOn(viewpoint->longitude, viewpoint->latitude);
-        marble_->setRadius(viewpoint->radius);
+    frame();
+    if (tracesFirstFrame_) {
+        StartupTrace::mark("first map made");
     }
 }
 
-void MapView::prepareSpareWidget()
+const Marble::MarbleMap* MapView::spareMap()
 {
-    if (spareMarbleWidget()) {
+    return spareMarbleMap();
+}
+
+void MapView::prepareSpareMap()
+{
+    if (spareMarbleMap() != nullptr) {
         return;
     }
     MapView map;
@@ -281,12 +367,10 @@ void MapView::prepareSpareWidget()
 
 MapView::~MapView()
 {
-    disconnect(marble_, nullptr, this, nullptr);
-    marble_->removeEventFilter(this);
-    delete pinMarker_;
-    delete callout_;
-    marble_->setGraphicsEffect(nullptr);
-    keepSpareMarbleWidget(marble_);
+    flight_->stop();
+    disconnect(map_.get(), nullptr, this, nullptr);
+    map_->setViewContext(Marble::Still);
+    keepSpareMarbleMap(std::move(map_));
 }
 
 QString MapView::onlineThemeId()
@@ -315,72 +399,309 @@ QString MapView::chosenThemeId()
 
 QString MapView::themeId() const
 {
-    return marble_->mapThemeId();
+    return map_->mapThemeId();
+}
+
+qreal MapView::centerLongitude() const
+{
+    return map_->centerLongitude();
+}
+
+qreal MapView::centerLatitude() const
+{
+    return map_->centerLatitude();
+}
+
+int MapView::radius() const
+{
+    return map_->radius();
+}
+
+std::optional<QPointF> MapView::screenPosition(double latitude, double longitude) const
+{
+    qreal x = 0;
+    qreal y = 0;
+    if (!map_->screenCoordinates(longitude, latitude, x, y) || !QRectF(rect()).contains(x, y)) {
+        return std::nullopt;
+    }
+    return QPointF(x, y);
 }
 
 void MapView::useTheme(const QString& themeId)
 {
-    // Only the online theme may download; everything else stays on this machine.
-    marble_->model()->setWorkOffline(themeId != onlineThemeId());
-    marble_->setMapThemeId(themeId);
-    // A theme brings its own choice of these; the map has none of them.
-    marble_->setShowOverviewMap(false);
-    marble_->setShowScaleBar(false);
-    marble_->setShowCompass(false);
-    marble_->setShowCrosshairs(false);
-    marble_->setShowGrid(false);
-    for (Marble::AbstractFloatItem* item : marble_->floatItems()) {
-        item->setVisible(item->nameId() == QLatin1String("license"));
+    applyTheme(*map_, themeId);
+    mapChanged();
+}
+
+void MapView::lookAt(double longitude, double latitude, double radius)
+{
+    const double smallest = std::max(1.0, std::max(width(), height()) / 4.0);
+    const double largest = std::max(smallest, std::exp(map_->maximumZoom() / zoomPerLogRadius));
+    map_->setRadius(qRound(std::clamp(radius, smallest, largest)));
+    map_->centerOn(Mercator::wrappedLongitude(longitude), Mercator::latitudeInView(latitude, map_->radius(), height()));
+    mapChanged();
+}
+
+MapView::Viewpoint MapView::viewpoint() const
+{
+    return { map_->centerLongitude(), map_->centerLatitude(), static_cast<double>(map_->radius()) };
+}
+
+MapView::Viewpoint MapView::pinViewpoint(const MapPin& pin) const
+{
+    const double half = pinSpanDegrees / 2;
+    const double spanY = Mercator::yOfLatitude(pin.latitude + half) - Mercator::yOfLatitude(pin.latitude - half);
+    const double fitsWidth = 90.0 * width() / pinSpanDegrees;
+    const double fitsHeight = M_PI * height() / (2 * spanY);
+    return { pin.longitude, pin.latitude, std::min(fitsWidth, fitsHeight) };
+}
+
+void MapView::frame()
+{
+    switch (framing_) {
+    case Framing::world:
+        lookAt(0, worldLatitude, 0);
+        break;
+    case Framing::pin:
+        if (pin_) {
+            const Viewpoint target = pinViewpoint(*pin_);
+            lookAt(target.longitude, target.latitude, target.radius);
+        }
+        break;
+    case Framing::user:
+        lookAt(map_->centerLongitude(), map_->centerLatitude(), map_->radius());
+        break;
     }
-    placePin();
+}
+
+void MapView::panBy(QPointF offset)
+{
+    stopFlight();
+    framing_ = Framing::user;
+    const double perRadian = Mercator::pixelsPerRadian(map_->radius());
+    const double longitude = map_->centerLongitude() - offset.x() / perRadian * 180 / M_PI;
+    const double y = Mercator::yOfLatitude(map_->centerLatitude()) + offset.y() / perRadian;
+    lookAt(longitude, Mercator::latitudeOfY(y), map_->radius());
+}
+
+void MapView::zoomBy(double factor, QPointF fixedPoint)
+{
+    stopFlight();
+    framing_ = Framing::user;
+    // The place under the fixed point stays there.
+    const QPointF fromCentre = fixedPoint - QPointF(width() / 2.0, height() / 2.0);
+    const double before = Mercator::pixelsPerRadian(map_->radius());
+    const double longitude = map_->centerLongitude() + fromCentre.x() / before * 180 / M_PI;
+    const double y = Mercator::yOfLatitude(map_->centerLatitude()) - fromCentre.y() / before;
+    lookAt(map_->centerLongitude(), map_->centerLatitude(), map_->radius() * factor);
+    const double after = Mercator::pixelsPerRadian(map_->radius());
+    lookAt(longitude - fromCentre.x() / after * 180 / M_PI, Mercator::latitudeOfY(y + fromCentre.y() / after),
+        map_->radius());
+}
+
+void MapView::fly(double progress)
+{
+    const double turn = Mercator::wrappedLongitude(flightTo_.longitude - flightFrom_.longitude);
+    lookAt(flightFrom_.longitude + progress * turn,
+        flightFrom_.latitude + progress * (flightTo_.latitude - flightFrom_.latitude),
+        flightFrom_.radius * std::pow(flightTo_.radius / flightFrom_.radius, progress));
+}
+
+void MapView::stopFlight()
+{
+    if (flight_->state() == QAbstractAnimation::Running) {
+        flight_->stop();
+        map_->setViewContext(Marble::Still);
+        mapChanged();
+    }
 }
 
 void MapView::showPin(const MapPin& pin, bool animated)
 {
     removeAllPins();
     pin_ = pin;
+    framing_ = Framing::pin;
     setMapOpacity(1.0);
-    const double half = pinSpanDegrees / 2;
-    marble_->centerOn(Marble::GeoDataLatLonBox(pin.latitude + half, pin.latitude - half, pin.longitude + half,
-                          pin.longitude - half, Marble::GeoDataCoordinates::Degree),
-        animated);
     pinMarker_->setToolTip(pin.title);
     pinMarker_->setAccessibleName(pin.title);
-    callout_->findChild<QLabel*>(QStringLiteral("mapPinTitle"))->setText(pin.title);
-    placePin();
+    auto* title = callout_->findChild<QLabel*>(QStringLiteral("mapPinTitle"));
+    title->setText(pin.title);
+    title->setHidden(pin.title.trimmed().isEmpty());
+    if (animated && isVisible()) {
+        flightFrom_ = viewpoint();
+        flightTo_ = pinViewpoint(pin);
+        map_->setViewContext(Marble::Animation);
+        flight_->start();
+    } else {
+        frame();
+    }
 }
 
 void MapView::removeAllPins()
 {
+    stopFlight();
     pin_.reset();
+    if (framing_ == Framing::pin) {
+        framing_ = Framing::user;
+    }
     pinMarker_->hide();
     callout_->hide();
 }
 
-void MapView::setMapOpacity(qreal opacity)
+void MapView::setApplyOffered(bool offered)
 {
-    opacity_->setOpacity(opacity);
+    applyButton_->setVisible(offered);
+    callout_->adjustSize();
 }
 
-qreal MapView::mapOpacity() const
+void MapView::setMapOpacity(qreal opacity)
 {
-    return opacity_->opacity();
+    if (opacity_ != opacity) {
+        opacity_ = opacity;
+        update();
+    }
+}
+
+void MapView::mapChanged()
+{
+    frameStale_ = true;
+    update();
+    placePin();
+}
+
+void MapView::drawFrame()
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (frame_.size() != pixels) {
+        frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    }
+    frame_.setDevicePixelRatio(ratio);
+    frame_.fill(Qt::transparent);
+    Marble::GeoPainter painter(&frame_, map_->viewport(), map_->mapQuality());
+    map_->paint(painter, rect());
+    frameStale_ = false;
+}
+
+void MapView::paintEvent(QPaintEvent*)
+{
+    const bool traced = tracesFirstFrame_ && isVisible();
+    if (traced) {
+        StartupTrace::mark("first map drawing");
+    }
+    if (frameStale_ || frame_.size() != (QSizeF(size()) * devicePixelRatioF()).toSize()) {
+        drawFrame();
+    }
+    QPainter painter(this);
+    painter.setOpacity(opacity_);
+    painter.drawImage(QPointF(0, 0), frame_);
+    if (traced) {
+        painter.end();
+        StartupTrace::mark("first map drawn");
+        tracesFirstFrame_ = false;
+    }
+}
+
+void MapView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    map_->setSize(size());
+    frame();
+}
+
+void MapView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    if (callout_->isVisible() && callout_->geometry().contains(event->pos())) {
+        return;
+    }
+    dragFrom_ = event->localPos();
+    map_->setViewContext(Marble::Animation);
+    setCursor(Qt::ClosedHandCursor);
+}
+
+void MapView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!dragFrom_ || !(event->buttons() & Qt::LeftButton)) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    panBy(event->localPos() - *dragFrom_);
+    dragFrom_ = event->localPos();
+}
+
+void MapView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !dragFrom_) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    dragFrom_.reset();
+    setCursor(Qt::OpenHandCursor);
+    map_->setViewContext(Marble::Still);
+    mapChanged();
+}
+
+void MapView::wheelEvent(QWheelEvent* event)
+{
+    const int notches = event->angleDelta().y();
+    if (notches == 0) {
+        event->ignore();
+        return;
+    }
+    zoomBy(std::pow(zoomStep, notches / 120.0), event->position());
+}
+
+void MapView::keyPressEvent(QKeyEvent* event)
+{
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        zoomBy(zoomStep, centre);
+        return;
+    case Qt::Key_Minus:
+        zoomBy(1 / zoomStep, centre);
+        return;
+    case Qt::Key_Left:
+        panBy(QPointF(width() / 4.0, 0));
+        return;
+    case Qt::Key_Right:
+        panBy(QPointF(-width() / 4.0, 0));
+        return;
+    case Qt::Key_Up:
+        panBy(QPointF(0, height() / 4.0));
+        return;
+    case Qt::Key_Down:
+        panBy(QPointF(0, -height() / 4.0));
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+QSize MapView::sizeHint() const
+{
+    return { 200, 300 };
 }
 
 void MapView::placePin()
 {
-    qreal x = 0;
-    qreal y = 0;
-    if (!pin_ || !marble_->screenCoordinates(pin_->longitude, pin_->latitude, x, y)) {
+    const std::optional<QPointF> tip = pin_ ? screenPosition(pin_->latitude, pin_->longitude) : std::nullopt;
+    if (!tip) {
         pinMarker_->hide();
         callout_->hide();
         return;
     }
-    pinMarker_->move(qRound(x) - pinWidth / 2, qRound(y) - pinHeight);
+    const QPoint point = tip->toPoint();
+    pinMarker_->move(point.x() - pinWidth / 2, point.y() - pinHeight);
     pinMarker_->show();
     pinMarker_->raise();
     callout_->adjustSize();
-    callout_->move(qRound(x) - callout_->width() / 2, std::max(0, qRound(y) - pinHeight - callout_->height() - 2));
+    callout_->move(point.x() - callout_->width() / 2, std::max(0, point.y() - pinHeight - callout_->height() - 2));
 }
 
 void MapView::toggleCallout()
@@ -389,17 +710,13 @@ void MapView::toggleCallout()
         callout_->hide();
         return;
     }
+    // A pin with a blank title has nothing to say unless it offers Apply.
+    if (!pin_ || (pin_->title.trimmed().isEmpty() && applyButton_->isHidden())) {
+        return;
+    }
     placePin();
     callout_->show();
     callout_->raise();
-}
-
-bool MapView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == marble_ && event->type() == QEvent::Resize) {
-        placePin();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 #include "MapView.moc"

@@ -2,27 +2,35 @@
 
 #include "view/MapPin.h"
 
-#include <QPointer>
+#include <QImage>
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+#include <optional>
+
 class QFrame;
-class QGraphicsOpacityEffect;
+class QPushButton;
+class QVariantAnimation;
 
 namespace Marble {
-class MarbleWidget;
+class MarbleMap;
 }
 
-// Our one way to a map: a Marble map widget that shows at most one titled red pin, centred with a
-// span of 0.005 degrees each way (street level), and can be dimmed. A click on the pin opens its
-// callout with the pin's title and an "Apply" button.
+// Our one way to a map: Marble's map painter drawn into a widget of ours, which shows at most one
+// titled red pin, centred with a span of 0.005 degrees each way (street level), and can be dimmed.
+// A drag pans the map, the wheel and the + and - keys zoom it, the arrow keys pan it. A click on
+// the pin opens its callout with the pin's title and, where the map offers it, an "Apply" button
+// (a pin with a blank title and without Apply has no callout). Without a pin a new map shows the
+// whole world; a map whose pin goes stays where it was.
 //
 // The map theme: PELMORA_MAP_THEME when set (a theme id such as "earth/plain/plain.dgml", or a
 // theme folder name such as "plain"), else OpenStreetMap with its attribution shown; when no tile
 // server answers, the offline theme. The offline theme never goes to the network.
 //
-// A map that goes away leaves its Marble widget to the next map made, which takes it over as new
-// (making one and painting it the first time is slow); one such widget is kept.
+// A map that goes away leaves its Marble map to the next map made, which takes it over as new
+// (making one and painting it the first time is slow); one such map is kept.
 class MapView : public QWidget {
     Q_OBJECT
 public:
@@ -34,35 +42,85 @@ public:
     void removeAllPins();
     const OptionalMapPin& pin() const { return pin_; }
 
+    // Whether the pin's callout has the "Apply" button (applyClicked); without it the callout
+    // shows the title alone. Off until set.
+    void setApplyOffered(bool offered);
+
     void setMapOpacity(qreal opacity);
-    qreal mapOpacity() const;
+    qreal mapOpacity() const { return opacity_; }
 
     QString themeId() const;
-    Marble::MarbleWidget* marbleWidget() const { return marble_; }
+    // Where the map looks: its centre in degrees and the radius of the globe in pixels.
+    qreal centerLongitude() const;
+    qreal centerLatitude() const;
+    int radius() const;
+    // Where a place is drawn in the widget; none when it is out of sight.
+    std::optional<QPointF> screenPosition(double latitude, double longitude) const;
+    Marble::MarbleMap* marbleMap() const { return map_.get(); }
 
     static QString onlineThemeId();
     static QString offlineThemeId();
     // The theme a new map starts with.
     static QString chosenThemeId();
-    // Makes a map and draws it once off screen, then keeps its widget for the next map, which then
-    // opens without the wait; nothing when a widget is kept already.
-    static void prepareSpareWidget();
+    // Makes a map and draws it once off screen, then keeps it for the next map, which then opens
+    // without the wait; nothing when a map is kept already.
+    static void prepareSpareMap();
+    // The Marble map kept for the next map, if any.
+    static const Marble::MarbleMap* spareMap();
 
 Q_SIGNALS:
     // The callout's Apply button was clicked.
     void applyClicked();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    QSize sizeHint() const override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // What the map keeps in view as its size changes: the whole world, the pin, or where the
+    // user moved it.
+    enum class Framing { world, pin, user };
+    struct Viewpoint {
+        double longitude = 0;
+        double latitude = 0;
+        double radius = 0;
+    };
+
     void useTheme(const QString& themeId);
+    // Centres the map there at that radius, within the world's bounds and the theme's zoom.
+    void lookAt(double longitude, double latitude, double radius);
+    Viewpoint viewpoint() const;
+    Viewpoint pinViewpoint(const MapPin& pin) const;
+    void frame();
+    void panBy(QPointF offset);
+    void zoomBy(double factor, QPointF fixedPoint);
+    void fly(double progress);
+    void stopFlight();
+    void mapChanged();
+    void drawFrame();
     void placePin();
     void toggleCallout();
 
-    Marble::MarbleWidget* marble_;
-    QGraphicsOpacityEffect* opacity_;
+    std::unique_ptr<Marble::MarbleMap> map_;
+    // The map as last drawn, shown at the map's opacity.
+    QImage frame_;
+    bool frameStale_ = true;
+    qreal opacity_ = 1.0;
+    Framing framing_ = Framing::world;
+    std::optional<QPointF> dragFrom_;
+    QVariantAnimation* flight_;
+    // The start-up trace notes the first frame of the first map made for a window.
+    bool tracesFirstFrame_ = false;
+    Viewpoint flightFrom_;
+    Viewpoint flightTo_;
     QWidget* pinMarker_;
     QFrame* callout_;
+    QPushButton* applyButton_;
     OptionalMapPin pin_;
 };

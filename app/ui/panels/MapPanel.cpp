@@ -20,6 +20,7 @@ MapPanel::MapPanel(const ViewContext& context, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(map_);
+    map_->setApplyOffered(true);
     connect(viewModel_, &MapViewModel::placeChanged, this, &MapPanel::showPlace);
     connect(map_, &MapView::applyClicked, viewModel_, &MapViewModel::apply);
 }

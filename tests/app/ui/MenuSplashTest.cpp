@@ -18,11 +18,10 @@ QString currentControllerName()
     return interfaceStore().state().currentController->className();
 }
 
-// Marble keeps its map popup as a shown widget that never goes on screen; it is no window.
 QWidget* currentWindow()
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && !widget->testAttribute(Qt::WA_DontShowOnScreen)) {
+        if (widget->isVisible()) {
             return widget;
         }
     }

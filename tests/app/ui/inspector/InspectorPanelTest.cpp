@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QCompleter>
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -344,6 +345,27 @@ TEST_F(InspectorPanelTest, AFoundPlaceMovesTheMapPin)
     ASSERT_TRUE(map->pin());
     EXPECT_EQ(map->pin()->title, "Paris");
     EXPECT_DOUBLE_EQ(map->mapOpacity(), 1.0);
+}
+
+// The inspector's Apply sits beside its search field: the pin's callout names a found place and
+// offers no Apply; the metadata's own place has a blank title and so no callout.
+TEST_F(InspectorPanelTest, ThePinsCalloutNamesTheFoundPlaceWithoutAnApplyButton)
+{
+    ASSERT_TRUE(shown_);
+    auto* map = child<MapView>("mapView");
+    auto* pin = map->findChild<QWidget*>("mapPin");
+    auto* callout = map->findChild<QWidget*>("mapPinCallout");
+    ASSERT_TRUE(QTest::qWaitFor([pin] { return pin->isVisible(); }));
+    QTest::mouseClick(pin, Qt::LeftButton);
+    EXPECT_FALSE(callout->isVisible());
+
+    stores_.publish(inspectorState({ .metadata = boston(), .found = { foundPlace("Paris", 48.8566, 2.3522) } }));
+    ASSERT_TRUE(QTest::qWaitFor([pin] { return pin->isVisible(); }));
+    QTest::mouseClick(pin, Qt::LeftButton);
+    ASSERT_TRUE(callout->isVisible());
+    EXPECT_EQ(map->findChild<QLabel*>("mapPinTitle")->text(), "Paris");
+    EXPECT_FALSE(map->findChild<QPushButton*>("mapPinApplyButton")->isVisible());
+    saveScreenshot(*panel_, "inspector-pin-callout");
 }
 
 TEST_F(InspectorPanelTest, NewMetadataKeepsTheTextBeingTyped)

@@ -2,19 +2,51 @@
 
 #include "PanelTestSupport.h"
 
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QWheelEvent>
 
-#include <marble/MarbleWidget.h>
+#include <marble/MarbleMap.h>
+
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 namespace {
 
+const MapPin paris { 48.8566, 2.3522, QStringLiteral("Paris") };
+const MapPin london { 51.5074, -0.1278, QStringLiteral("London") };
+
 QWidget* pinOf(MapView& map)
 {
     return map.findChild<QWidget*>(QStringLiteral("mapPin"));
+}
+
+QWidget* calloutOf(MapView& map)
+{
+    return map.findChild<QWidget*>(QStringLiteral("mapPinCallout"));
+}
+
+QPushButton* applyButtonOf(MapView& map)
+{
+    return map.findChild<QPushButton*>(QStringLiteral("mapPinApplyButton"));
+}
+
+QPoint pinTip(MapView& map)
+{
+    return pinOf(map)->geometry().center() + QPoint(0, pinOf(map)->height() / 2);
+}
+
+void showPinNow(MapView& map, const MapPin& pin)
+{
+    map.showPin(pin, false);
+    ASSERT_TRUE(QTest::qWaitFor([&map] { return pinOf(map)->isVisible(); }));
 }
 
 TEST(MapView, UsesTheThemeTheEnvironmentChooses)
@@ -23,8 +55,8 @@ TEST(MapView, UsesTheThemeTheEnvironmentChooses)
     EXPECT_EQ(map.themeId(), QStringLiteral("earth/plain/plain.dgml"));
     EXPECT_EQ(qEnvironmentVariable("PELMORA_MAP_THEME"), map.themeId());
     // The theme's own choice does not bring the coordinate grid back.
-    EXPECT_FALSE(map.marbleWidget()->showGrid());
-    EXPECT_FALSE(map.marbleWidget()->showCrosshairs());
+    EXPECT_FALSE(map.marbleMap()->showGrid());
+    EXPECT_FALSE(map.marbleMap()->showCrosshairs());
 }
 
 TEST(MapView, ShowsOnePinCentredAndNoneAfterRemoval)
@@ -33,125 +65,255 @@ TEST(MapView, ShowsOnePinCentredAndNoneAfterRemoval)
     ASSERT_TRUE(showActive(map, { 400, 300 }));
     EXPECT_FALSE(pinOf(map)->isVisible());
 
-    map.showPin({ 48.8566, 2.3522, QStringLiteral("Paris") }, false);
-    map.showPin({ 51.5074, -0.1278, QStringLiteral("London") }, false);
-    ASSERT_TRUE(QTest::qWaitFor([&map] { return pinOf(map)->isVisible(); }));
+    map.showPin(paris, false);
+    showPinNow(map, london);
     EXPECT_EQ(map.findChildren<QWidget*>(QStringLiteral("mapPin")).size(), 1);
     ASSERT_TRUE(map.pin());
     EXPECT_EQ(map.pin()->title, QStringLiteral("London"));
     EXPECT_DOUBLE_EQ(map.mapOpacity(), 1.0);
-    const QPoint tip = pinOf(map)->geometry().center() + QPoint(0, pinOf(map)->height() / 2);
-    const QPoint centre = map.marbleWidget()->rect().center();
-    EXPECT_LE((tip - centre).manhattanLength(), 12) << "the pin stands where the map is centred";
-    EXPECT_NEAR(map.marbleWidget()->centerLatitude(), 51.5074, 0.01);
+    EXPECT_LE((pinTip(map) - map.rect().center()).manhattanLength(), 12) << "the pin stands where the map is centred";
+    EXPECT_NEAR(map.centerLatitude(), 51.5074, 0.01);
     waitForMapDrawn(map);
     saveScreenshot(map, QStringLiteral("map-pin"));
 
     map.removeAllPins();
     EXPECT_FALSE(pinOf(map)->isVisible());
     EXPECT_FALSE(map.pin());
+    EXPECT_NEAR(map.centerLatitude(), 51.5074, 0.01) << "the map stays where the pin was";
     map.setMapOpacity(0.3);
     EXPECT_DOUBLE_EQ(map.mapOpacity(), 0.3);
 }
 
-TEST(MapView, ThePinsCalloutAppliesThePlace)
+// A map made without a place shows the whole world, never the sea at 0, 0 close up: the world
+// fills the map once, every longitude in sight when the map is wider than tall, every latitude of
+// the map when it is taller than wide.
+TEST(MapView, WithoutAPlaceShowsTheWholeWorld)
+{
+    for (const QSize size : { QSize(400, 300), QSize(360, 160), QSize(300, 600) }) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+        MapView map;
+        ASSERT_TRUE(showActive(map, size));
+        EXPECT_EQ(4 * map.radius(), std::max(size.width(), size.height()));
+        EXPECT_TRUE(map.screenPosition(40.7, -74.0)) << "New York";
+        EXPECT_TRUE(map.screenPosition(-33.9, 18.4)) << "Cape Town";
+        if (size.width() >= size.height()) {
+            EXPECT_TRUE(map.screenPosition(35.7, 139.7)) << "Tokyo";
+            EXPECT_TRUE(map.screenPosition(-17.7, 178.1)) << "Fiji";
+        } else {
+            EXPECT_TRUE(map.screenPosition(84, 0));
+            EXPECT_TRUE(map.screenPosition(-84, 0));
+        }
+        waitForMapDrawn(map);
+        saveScreenshot(map, QStringLiteral("map-world-%1x%2").arg(size.width()).arg(size.height()));
+    }
+}
+
+// The callout shows the pin's title, and the Apply button only where the map offers it.
+TEST(MapView, ThePinsCalloutShowsItsTitleAndApplyWhereOffered)
+{
+    for (const bool offered : { true, false }) {
+        SCOPED_TRACE(offered ? "Apply offered" : "no Apply");
+        MapView map;
+        map.setApplyOffered(offered);
+        ASSERT_TRUE(showActive(map, { 400, 300 }));
+        QSignalSpy applied(&map, &MapView::applyClicked);
+        showPinNow(map, paris);
+        EXPECT_FALSE(calloutOf(map)->isVisible());
+        QTest::mouseClick(pinOf(map), Qt::LeftButton);
+        ASSERT_TRUE(calloutOf(map)->isVisible());
+        EXPECT_EQ(map.findChild<QLabel*>(QStringLiteral("mapPinTitle"))->text(), QStringLiteral("Paris"));
+        EXPECT_EQ(applyButtonOf(map)->isVisible(), offered);
+        EXPECT_LT(calloutOf(map)->geometry().bottom(), pinOf(map)->geometry().top()) << "above the pin";
+        saveScreenshot(map, offered ? QStringLiteral("map-callout") : QStringLiteral("map-callout-title"));
+        if (offered) {
+            QTest::mouseClick(applyButtonOf(map), Qt::LeftButton);
+        }
+        EXPECT_EQ(applied.count(), offered ? 1 : 0);
+        QTest::mouseClick(pinOf(map), Qt::LeftButton);
+        EXPECT_FALSE(calloutOf(map)->isVisible()) << "a second click closes it";
+    }
+}
+
+void sendWheel(QWidget* widget, QPoint position, int angle)
+{
+    QWheelEvent wheel(position, widget->mapToGlobal(position), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+}
+
+// A drag carries the map with the pointer, the pin with it; the wheel zooms about the pointer,
+// the place under it staying there; zooming out stops at the whole world.
+TEST(MapView, DragsAndWheelsMoveTheMap)
 {
     MapView map;
     ASSERT_TRUE(showActive(map, { 400, 300 }));
-    QSignalSpy applied(&map, &MapView::applyClicked);
-    map.showPin({ 48.8566, 2.3522, QStringLiteral("Paris") }, false);
-    ASSERT_TRUE(QTest::qWaitFor([&map] { return pinOf(map)->isVisible(); }));
-    QTest::mouseClick(pinOf(map), Qt::LeftButton);
-    auto* callout = map.findChild<QWidget*>(QStringLiteral("mapPinCallout"));
-    ASSERT_TRUE(callout);
-    EXPECT_TRUE(callout->isVisible());
-    saveScreenshot(map, QStringLiteral("map-callout"));
-    QTest::mouseClick(map.findChild<QPushButton*>(QStringLiteral("mapPinApplyButton")), Qt::LeftButton);
-    EXPECT_EQ(applied.count(), 1);
-}
+    showPinNow(map, paris);
+    const QPoint tip = pinTip(map);
+    const int streetLevel = map.radius();
 
-}
+    // Pressed and moved through the window, as the platform delivers them, the button held.
+    const QPoint from(150, 200);
+    QTest::mousePress(map.windowHandle(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(map.windowHandle(), from + QPoint(30, -20));
+    QTest::mouseMove(map.windowHandle(), from + QPoint(60, -40));
+    QTest::mouseRelease(map.windowHandle(), Qt::LeftButton, Qt::NoModifier, from + QPoint(60, -40));
+    ASSERT_TRUE(map.screenPosition(paris.latitude, paris.longitude));
+    EXPECT_LE(
+        (map.screenPosition(paris.latitude, paris.longitude)->toPoint() - (tip + QPoint(60, -40))).manhattanLength(),
+        2);
+    EXPECT_LE((pinTip(map) - (tip + QPoint(60, -40))).manhattanLength(), 2) << "the pin moves with the map";
+    EXPECT_EQ(map.radius(), streetLevel);
 
-namespace {
-
-struct Viewpoint {
-    qreal longitude;
-    qreal latitude;
-    int radius;
-};
-
-Viewpoint viewpointOf(MapView& map)
-{
-    const Marble::MarbleWidget* marble = map.marbleWidget();
-    return { marble->centerLongitude(), marble->centerLatitude(), marble->radius() };
-}
-
-}
-
-// A map made ahead leaves one hidden widget, which the next map takes over.
-TEST(MapView, APreparedWidgetIsTheOneTheNextMapTakesOver)
-{
-    const auto marbleWidgets = [] {
-        std::vector<Marble::MarbleWidget*> found;
-        for (QWidget* widget : QApplication::allWidgets()) {
-            if (auto* marble = qobject_cast<Marble::MarbleWidget*>(widget)) {
-                found.push_back(marble);
-            }
-        }
-        return found;
+    const QPoint pointer(100, 100);
+    const auto placeUnderPointer = [&map, pointer] {
+        const QPointF centre(map.width() / 2.0, map.height() / 2.0);
+        const double perDegree = 4.0 * map.radius() / 360;
+        return map.centerLongitude() + (pointer.x() - centre.x()) / perDegree;
     };
-    Marble::MarbleWidget* prepared = nullptr;
-    {
-        // It takes over whatever widget an earlier map left.
-        MapView onScreen;
-        MapView::prepareSpareWidget();
-        MapView::prepareSpareWidget();
-        const std::vector<Marble::MarbleWidget*> made = marbleWidgets();
-        ASSERT_EQ(made.size(), 2u);
-        prepared = made.front() == onScreen.marbleWidget() ? made.back() : made.front();
-        EXPECT_FALSE(prepared->isVisible());
-        EXPECT_EQ(prepared->parentWidget(), nullptr);
+    const double longitudeBefore = placeUnderPointer();
+    sendWheel(&map, pointer, -120);
+    EXPECT_NEAR(map.radius(), streetLevel / 2.0, 1);
+    EXPECT_NEAR(placeUnderPointer(), longitudeBefore, 1e-6);
+    for (int notch = 0; notch < 40; ++notch) {
+        sendWheel(&map, pointer, -120);
     }
-    EXPECT_EQ(marbleWidgets().size(), 1u);
-    MapView map;
-    EXPECT_EQ(map.marbleWidget(), prepared);
-    EXPECT_EQ(marbleWidgets().size(), 1u);
+    EXPECT_EQ(4 * map.radius(), std::max(map.width(), map.height())) << "no smaller than the whole world";
+    saveScreenshot(map, QStringLiteral("map-zoomed-out"));
 }
 
-// Maps hand their Marble widget on: the next map takes it over with nothing of the last one's
-// place, pin, callout or dimming, and works as a map of its own.
-TEST(MapView, TheNextMapTakesOverTheWidgetOfOneGoneClean)
+// The keyboard alone: + and - zoom about the centre, the arrows move the view a quarter of the map.
+TEST(MapView, KeysZoomAndPanTheMap)
 {
-    Marble::MarbleWidget* leftBehind = nullptr;
-    Viewpoint start {};
-    qreal startOpacity = 0;
+    struct KeyCase {
+        Qt::Key key;
+        double radiusFactor;
+        int east;
+        int north;
+    };
+    const KeyCase cases[] = {
+        { Qt::Key_Plus, 2, 0, 0 },
+        { Qt::Key_Minus, 0.5, 0, 0 },
+        { Qt::Key_Left, 1, -1, 0 },
+        { Qt::Key_Right, 1, 1, 0 },
+        { Qt::Key_Up, 1, 0, 1 },
+        { Qt::Key_Down, 1, 0, -1 },
+    };
+    MapView map;
+    ASSERT_TRUE(showActive(map, { 400, 300 }));
+    showPinNow(map, paris);
+    map.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&map] { return map.hasFocus(); }));
+    QTest::keyClick(&map, Qt::Key_Minus);
+    QTest::keyClick(&map, Qt::Key_Minus);
+    for (const KeyCase& keyCase : cases) {
+        SCOPED_TRACE(QKeySequence(keyCase.key).toString().toStdString());
+        const int radius = map.radius();
+        const double longitude = map.centerLongitude();
+        const double latitude = map.centerLatitude();
+        QTest::keyClick(&map, keyCase.key);
+        EXPECT_NEAR(map.radius(), radius * keyCase.radiusFactor, 1);
+        const double movedEast = map.centerLongitude() - longitude;
+        const double movedNorth = map.centerLatitude() - latitude;
+        EXPECT_EQ((movedEast > 1e-9) - (movedEast < -1e-9), keyCase.east);
+        EXPECT_EQ((movedNorth > 1e-9) - (movedNorth < -1e-9), keyCase.north);
+        if (keyCase.east != 0) {
+            EXPECT_NEAR(std::abs(movedEast) * 4.0 * map.radius() / 360, map.width() / 4.0, 1);
+        }
+    }
+}
+
+// The map draws itself: no web view, so no web engine process ever starts beside the tests.
+TEST(MapView, StartsNoWebEngineProcess)
+{
+    MapView map;
+    map.setApplyOffered(true);
+    ASSERT_TRUE(showActive(map, { 400, 300 }));
+    showPinNow(map, paris);
+    QTest::mouseClick(pinOf(map), Qt::LeftButton);
+    waitForMapDrawn(map);
+
+    std::multimap<pid_t, std::pair<pid_t, std::string>> children;
+    if (DIR* proc = opendir("/proc")) {
+        while (const dirent* entry = readdir(proc)) {
+            const pid_t pid = std::atoi(entry->d_name);
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            const std::size_t open = text.find('(');
+            const std::size_t close = text.rfind(')');
+            if (pid <= 0 || open == std::string::npos || close == std::string::npos) {
+                continue;
+            }
+            std::istringstream fields(text.substr(close + 1));
+            std::string state;
+            pid_t parent = 0;
+            fields >> state >> parent;
+            children.emplace(parent, std::make_pair(pid, text.substr(open + 1, close - open - 1)));
+        }
+        closedir(proc);
+    }
+    std::vector<pid_t> tree { getpid() };
+    std::vector<std::string> names;
+    for (std::size_t index = 0; index < tree.size(); ++index) {
+        const auto [first, last] = children.equal_range(tree[index]);
+        for (auto child = first; child != last; ++child) {
+            tree.push_back(child->second.first);
+            names.push_back(child->second.second);
+        }
+    }
+    for (const std::string& name : names) {
+        EXPECT_EQ(name.rfind("QtWebEngine", 0), std::string::npos) << name;
+    }
+}
+
+}
+
+// A map made ahead leaves one Marble map, which the next map takes over.
+TEST(MapView, APreparedMapIsTheOneTheNextMapTakesOver)
+{
+    MapView onScreen;
+    EXPECT_EQ(MapView::spareMap(), nullptr) << "the map on screen took what an earlier map left";
+    MapView::prepareSpareMap();
+    const Marble::MarbleMap* prepared = MapView::spareMap();
+    ASSERT_NE(prepared, nullptr);
+    EXPECT_NE(prepared, onScreen.marbleMap());
+    MapView::prepareSpareMap();
+    EXPECT_EQ(MapView::spareMap(), prepared) << "one is kept";
+    MapView map;
+    EXPECT_EQ(map.marbleMap(), prepared);
+    EXPECT_EQ(MapView::spareMap(), nullptr);
+}
+
+// Maps hand their Marble map on: the next map takes it over with nothing of the last one's
+// place, pin, callout, Apply or dimming, shows the whole world, and works as a map of its own.
+TEST(MapView, TheNextMapTakesOverTheMarbleMapOfOneGoneClean)
+{
+    const Marble::MarbleMap* leftBehind = nullptr;
+    int worldRadius = 0;
     {
         MapView first;
-        start = viewpointOf(first);
-        startOpacity = first.mapOpacity();
+        first.setApplyOffered(true);
         ASSERT_TRUE(showActive(first, { 400, 300 }));
-        first.showPin({ 48.8566, 2.3522, QStringLiteral("Paris") }, false);
-        ASSERT_TRUE(QTest::qWaitFor([&first] { return pinOf(first)->isVisible(); }));
+        worldRadius = first.radius();
+        showPinNow(first, paris);
         QTest::mouseClick(pinOf(first), Qt::LeftButton);
         first.setMapOpacity(0.3);
-        leftBehind = first.marbleWidget();
+        leftBehind = first.marbleMap();
     }
+    ASSERT_EQ(MapView::spareMap(), leftBehind);
 
     MapView second;
-    EXPECT_EQ(second.marbleWidget(), leftBehind);
-    const Viewpoint taken = viewpointOf(second);
-    EXPECT_DOUBLE_EQ(taken.longitude, start.longitude);
-    EXPECT_DOUBLE_EQ(taken.latitude, start.latitude);
-    EXPECT_EQ(taken.radius, start.radius);
+    EXPECT_EQ(second.marbleMap(), leftBehind);
     ASSERT_TRUE(showActive(second, { 400, 300 }));
+    EXPECT_EQ(second.radius(), worldRadius);
+    EXPECT_TRUE(second.screenPosition(40.7, -74.0)) << "the whole world again";
     EXPECT_FALSE(second.pin());
     EXPECT_EQ(second.findChildren<QWidget*>(QStringLiteral("mapPin")).size(), 1);
     EXPECT_EQ(second.findChildren<QWidget*>(QStringLiteral("mapPinCallout")).size(), 1);
     EXPECT_FALSE(pinOf(second)->isVisible());
-    EXPECT_FALSE(second.findChild<QWidget*>(QStringLiteral("mapPinCallout"))->isVisible());
-    EXPECT_DOUBLE_EQ(second.mapOpacity(), startOpacity);
+    EXPECT_FALSE(calloutOf(second)->isVisible());
+    EXPECT_DOUBLE_EQ(second.mapOpacity(), 1.0);
     EXPECT_EQ(second.themeId(), QStringLiteral("earth/plain/plain.dgml"));
-    EXPECT_FALSE(second.marbleWidget()->showGrid());
+    EXPECT_FALSE(second.marbleMap()->showGrid());
     // Empty and dimmed, it is still drawn, as a new map is.
     second.setMapOpacity(0.3);
     const QColor background = second.palette().color(QPalette::Window);
@@ -159,18 +321,15 @@ TEST(MapView, TheNextMapTakesOverTheWidgetOfOneGoneClean)
         [&second, background] { return second.grab().toImage().pixelColor(2, 2) != background; }, 5000));
     saveScreenshot(second, QStringLiteral("map-taken-over-empty"));
 
-    QSignalSpy applied(&second, &MapView::applyClicked);
-    second.showPin({ 51.5074, -0.1278, QStringLiteral("London") }, false);
-    ASSERT_TRUE(QTest::qWaitFor([&second] { return pinOf(second)->isVisible(); }));
-    EXPECT_NEAR(second.marbleWidget()->centerLatitude(), 51.5074, 0.01);
+    showPinNow(second, london);
+    EXPECT_NEAR(second.centerLatitude(), 51.5074, 0.01);
     QTest::mouseClick(pinOf(second), Qt::LeftButton);
     EXPECT_EQ(second.findChild<QLabel*>(QStringLiteral("mapPinTitle"))->text(), QStringLiteral("London"));
-    QTest::mouseClick(second.findChild<QPushButton*>(QStringLiteral("mapPinApplyButton")), Qt::LeftButton);
-    EXPECT_EQ(applied.count(), 1);
+    EXPECT_FALSE(applyButtonOf(second)->isVisible()) << "Apply is offered by each map itself";
     waitForMapDrawn(second);
     saveScreenshot(second, QStringLiteral("map-taken-over"));
 
-    // A map made while the other is still there has a widget of its own.
+    // A map made while the other is still there has a Marble map of its own.
     MapView third;
-    EXPECT_NE(third.marbleWidget(), second.marbleWidget());
+    EXPECT_NE(third.marbleMap(), second.marbleMap());
 }
