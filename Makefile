@@ -15,10 +15,15 @@ build: deps build/release/build.ninja
 run: build
 	build/release/app/Pelmora
 
+# Every test twice: in the sanitizer build, and in the optimised build that `make run` ships. The
+# tests that drive the real program on a virtual screen (label "road") run in the shipped build.
 test: deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMORA_SANITIZE=ON -DPELMORA_BENCH=OFF -DPELMORA_WERROR=ON
 	cmake --build build/test -j $(JOBS)
-	cd build/test && ctest --output-on-failure -j $(JOBS)
+	cd build/test && ctest --output-on-failure -j $(JOBS) -LE road
+	cmake -S . -B build/test-release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_BENCH=OFF -DPELMORA_WERROR=ON
+	cmake --build build/test-release -j $(JOBS)
+	cd build/test-release && ctest --output-on-failure -j $(JOBS)
 
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_TESTS=OFF
