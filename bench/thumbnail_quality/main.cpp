@@ -429,10 +429,14 @@ int main(int argc, char* argv[])
                 "16x16 PNG: %.1f ms per file)\n",
         programTotal * 1e3, vipsTotal * 1e3, vipsStart.seconds * 1e3);
     std::printf("load average: %.2f at the start, %.2f at the end\n", loadAtStart, loadAverage());
-    const double totalRatio = programTotal / vipsTotal;
+    // The goal sets the program against vipsthumbnail's work alone: its process start-up is taken off.
+    const double vipsWork = std::max(1e-6, vipsTotal - double(scans().size()) * vipsStart.seconds);
+    std::printf("pelmora vs vipsthumbnail: %.2fx of its whole time, %.2fx of its time less its start-up\n",
+        programTotal / vipsTotal, programTotal / vipsWork);
+    const double workRatio = programTotal / vipsWork;
     printGoal("psnr_vs_vipsthumbnail_worst_scan", worstPsnrDifference, ">=", -1.0,
         complete && worstPsnrDifference >= -1.0, " dB");
-    printGoal("time_vs_vipsthumbnail_all_scans", totalRatio, "<=", 0.9, complete && totalRatio <= 0.9, "x");
+    printGoal("time_vs_vipsthumbnail_less_startup_all_scans", workRatio, "<=", 0.9, complete && workRatio <= 0.9, "x");
     std::printf("(worst single scan: %.2fx)\n", worstRatio);
     return complete ? 0 : 1;
 }
