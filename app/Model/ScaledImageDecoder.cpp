@@ -1,5 +1,7 @@
 #include "Model/ScaledImageDecoder.h"
 
+#include "Model/ImageReducer.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -9,13 +11,12 @@
 #include <tiffio.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include <unistd.h>
+#include <fcntl.h>
 
 namespace {
 
@@ -37,7 +38,8 @@ QSize upright(QSize stored, int orientation)
 // --- Qt's image reader (JPEG with DCT scaling, PNG and everything else Qt reads) ---------------
 
 // When `orientation` is 0 the reader applies the file's own orientation.
-std::optional<ScaledImage> readWithImageReader(QImageReader& reader, const WantedSize& wantedSize, int orientation)
+std::optional<ScaledImage> readWithImageReader(
+    QImageReader& reader, const WantedSize& wantedSize, int orientation, double stepShortfall)
 {
     reader.setAutoTransform(orientation == 0);
     const QSize stored = reader.size();
@@ -53,7 +55,7 @@ std::optional<ScaledImage> readWithImageReader(QImageReader& reader, const Wante
                                         : orientationTurns(orientation);
     const QSize full = turns ? stored.transposed() : stored;
     const QSize wanted = wantedSize(full);
-    const QSize wantedStored = turns ? wanted.transposed() : wanted;
+    const QSize wantedStored = (turns ? wanted.transposed() : wanted) * (1.0 - stepShortfall);
     if (reader.format() == "jpeg") {
         // Ask for exactly a size the decoder gives by DCT scaling (1/2, 1/4, 1/8), so that no
         // further scaling happens in the reader.
@@ -80,10 +82,10 @@ std::optional<ScaledImage> readWithImageReader(QImageReader& reader, const Wante
     return ScaledImage { image, full };
 }
 
-std::optional<ScaledImage> readWithImageReader(const QString& path, const WantedSize& wantedSize)
+std::optional<ScaledImage> readWithImageReader(const QString& path, const WantedSize& wantedSize, double stepShortfall)
 {
     QImageReader reader(path);
-    return readWithImageReader(reader, wantedSize, 0);
+    return readWithImageReader(reader, wantedSize, 0, stepShortfall);
 }
 
 // --- TIFF through libtiff ------------------------------------------------------------------------
@@ -167,182 +169,54 @@ std::optional<TiffLayout> readableLayout(TIFF* tiff)
     }
 }
 
-// Box-averages rows of k × k source pixels into one output row.
-class BoxShrinker {
-public:
-    // Each box is `factor` pixels across and averages `rowsPerBox` of its `factor` rows.
-    BoxShrinker(const TiffLayout& layout, uint32_t factor, uint32_t rowsPerBox)
-        : layout_(layout)
-        , factor_(factor)
-        , rowsPerBox_(std::clamp<uint32_t>(rowsPerBox, 1, factor))
-        , image_(int(layout.width / factor), int(layout.height / factor), QImage::Format_RGB32)
-        , sums_(size_t(layout.width / factor) * 3, 0)
-    {
-    }
-
-    bool valid() const { return !image_.isNull(); }
-    bool finished() const { return nextOutputRow_ >= image_.height(); }
-    QImage image() const { return image_; }
-    uint32_t rowsPerBox() const { return rowsPerBox_; }
-    // The source row that is the `index`th of those a box averages: spread evenly over the box.
-    uint32_t sourceRow(uint32_t outputRow, uint32_t index) const
-    {
-        return outputRow * factor_ + ((2 * index + 1) * factor_) / (2 * rowsPerBox_);
-    }
-
-    void addRow(const uint8_t* row)
-    {
-        if (finished()) {
-            return;
-        }
-        if (layout_.bitsPerSample == 16) {
-            accumulate(reinterpret_cast<const uint16_t*>(row), 8);
-        } else {
-            accumulate(row, 0);
-        }
-        if (++rowsInBox_ == rowsPerBox_) {
-            emitRow();
-        }
-    }
-
-private:
-    template <typename Sample>
-    void accumulate(const Sample* row, int shift)
-    {
-        const uint32_t columns = uint32_t(image_.width());
-        const uint32_t stride = layout_.samplesPerPixel;
-        uint32_t* sum = sums_.data();
-        if (layout_.colour) {
-            for (uint32_t column = 0; column < columns; ++column, sum += 3) {
-                uint32_t red = 0;
-                uint32_t green = 0;
-                uint32_t blue = 0;
-                for (uint32_t i = 0; i < factor_; ++i, row += stride) {
-                    red += uint32_t(row[0]) >> shift;
-                    green += uint32_t(row[1]) >> shift;
-                    blue += uint32_t(row[2]) >> shift;
-                }
-                sum[0] += red;
-                sum[1] += green;
-                sum[2] += blue;
-            }
-        } else {
-            for (uint32_t column = 0; column < columns; ++column, sum += 3) {
-                uint32_t grey = 0;
-                for (uint32_t i = 0; i < factor_; ++i, row += stride) {
-                    grey += uint32_t(row[0]) >> shift;
-                }
-                sum[0] += grey;
-            }
-        }
-    }
-
-    void emitRow()
-    {
-        const uint64_t area = uint64_t(factor_) * rowsPerBox_;
-        auto* out = reinterpret_cast<QRgb*>(image_.scanLine(nextOutputRow_));
-        const uint32_t* sum = sums_.data();
-        for (int column = 0; column < image_.width(); ++column, sum += 3) {
-            int red = int((sum[0] + area / 2) / area);
-            int green = layout_.colour ? int((sum[1] + area / 2) / area) : red;
-            int blue = layout_.colour ? int((sum[2] + area / 2) / area) : red;
-            if (layout_.inverted) {
-                red = 255 - red;
-                green = 255 - green;
-                blue = 255 - blue;
-            }
-            out[column] = qRgb(red, green, blue);
-        }
-        std::fill(sums_.begin(), sums_.end(), 0);
-        rowsInBox_ = 0;
-        ++nextOutputRow_;
-    }
-
-    const TiffLayout layout_;
-    const uint32_t factor_;
-    const uint32_t rowsPerBox_;
-    QImage image_;
-    std::vector<uint32_t> sums_;
-    uint32_t rowsInBox_ = 0;
-    int nextOutputRow_ = 0;
-};
-
-// Rows a box averages when rows can be read one by one from anywhere: a few, spread over the box,
-// are as good for a thumbnail and leave most of the file untouched.
-constexpr uint32_t kSampledRowsPerBox = 4;
-
-// Whether the page's rows are stored uncompressed, as they are decoded, in strips.
-bool rowsStoredAsDecoded(TIFF* tiff, const TiffLayout& layout)
+ImageReducer::Source reducerSource(const TiffLayout& layout)
 {
-    uint16_t compression = COMPRESSION_NONE;
-    uint16_t fillOrder = FILLORDER_MSB2LSB;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_FILLORDER, &fillOrder);
-    return !layout.tiled && compression == COMPRESSION_NONE && fillOrder == FILLORDER_MSB2LSB
-        && (layout.bitsPerSample == 8 || !TIFFIsByteSwapped(tiff));
+    return { int(layout.width), int(layout.height), layout.colour ? 3 : 1, int(layout.samplesPerPixel),
+        int(layout.bitsPerSample), layout.inverted };
 }
 
-// Reads only the rows the boxes average, each straight from the file.
-bool readStoredRows(TIFF* tiff, const TiffLayout& layout, BoxShrinker& shrinker)
+// Every row of a page stored in strips, strip by strip.
+bool readStrips(TIFF* tiff, const TiffLayout& layout, ImageReducer& reducer)
 {
     const tmsize_t rowBytes = TIFFScanlineSize(tiff);
     uint32_t rowsPerStrip = layout.height;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, layout.height);
-    uint64_t* offsets = nullptr;
-    uint64_t* byteCounts = nullptr;
-    const uint32_t strips = TIFFNumberOfStrips(tiff);
-    if (rowBytes <= 0 || strips != (layout.height + rowsPerStrip - 1) / rowsPerStrip
-        || TIFFGetField(tiff, TIFFTAG_STRIPOFFSETS, &offsets) != 1
-        || TIFFGetField(tiff, TIFFTAG_STRIPBYTECOUNTS, &byteCounts) != 1 || offsets == nullptr
-        || byteCounts == nullptr) {
-        return false;
-    }
-    const int fd = TIFFFileno(tiff);
-    std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
-    for (uint32_t outputRow = 0; !shrinker.finished(); ++outputRow) {
-        for (uint32_t index = 0; index < shrinker.rowsPerBox(); ++index) {
-            const uint32_t y = shrinker.sourceRow(outputRow, index);
-            const uint32_t strip = y / rowsPerStrip;
-            const uint64_t within = uint64_t(y % rowsPerStrip) * uint64_t(rowBytes);
-            if (y >= layout.height || within + uint64_t(rowBytes) > byteCounts[strip]) {
-                return false;
-            }
-            size_t done = 0;
-            while (done < row.size()) {
-                const ssize_t got
-                    = ::pread(fd, row.data() + done, row.size() - done, off_t(offsets[strip] + within + done));
-                if (got < 0 && errno == EINTR) {
-                    continue;
-                }
-                if (got <= 0) {
-                    return false;
-                }
-                done += size_t(got);
-            }
-            shrinker.addRow(row.data());
-        }
-    }
-    return true;
-}
-
-bool readStrips(TIFF* tiff, const TiffLayout& layout, BoxShrinker& shrinker)
-{
-    const tmsize_t rowBytes = TIFFScanlineSize(tiff);
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
     if (rowBytes <= 0) {
         return false;
     }
-    std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
-    for (uint32_t y = 0; y < layout.height && !shrinker.finished(); ++y) {
-        if (TIFFReadScanline(tiff, row.data(), y, 0) < 0) {
+    std::vector<uint8_t> rows;
+    if (compression == COMPRESSION_JPEG) {
+        // Strip sizes count subsampled YCbCr: the codec gives RGB rows one by one.
+        rows.resize(size_t(rowBytes));
+        for (uint32_t y = 0; y < layout.height; ++y) {
+            if (TIFFReadScanline(tiff, rows.data(), y, 0) < 0) {
+                return false;
+            }
+            reducer.addRow(rows.data());
+        }
+        return true;
+    }
+    if (uint64_t(rowBytes) * rowsPerStrip > uint64_t(tiffAllocationLimit)) {
+        return false;
+    }
+    rows.resize(size_t(rowBytes) * rowsPerStrip);
+    for (uint32_t top = 0, strip = 0; top < layout.height; top += rowsPerStrip, ++strip) {
+        const uint32_t count = std::min(rowsPerStrip, layout.height - top);
+        const tmsize_t wanted = tmsize_t(count) * rowBytes;
+        if (TIFFReadEncodedStrip(tiff, strip, rows.data(), wanted) != wanted) {
             return false;
         }
-        shrinker.addRow(row.data());
+        for (uint32_t y = 0; y < count; ++y) {
+            reducer.addRow(rows.data() + size_t(y) * size_t(rowBytes));
+        }
     }
     return true;
 }
 
-bool readTiles(TIFF* tiff, const TiffLayout& layout, BoxShrinker& shrinker)
+bool readTiles(TIFF* tiff, const TiffLayout& layout, ImageReducer& reducer)
 {
     uint32_t tileWidth = 0;
     uint32_t tileHeight = 0;
@@ -360,7 +234,7 @@ bool readTiles(TIFF* tiff, const TiffLayout& layout, BoxShrinker& shrinker)
     }
     std::vector<uint8_t> tile(static_cast<size_t>(tileBytes));
     std::vector<uint8_t> band(bandRowBytes * tileHeight);
-    for (uint32_t top = 0; top < layout.height && !shrinker.finished(); top += tileHeight) {
+    for (uint32_t top = 0; top < layout.height; top += tileHeight) {
         for (uint32_t left = 0; left < layout.width; left += tileWidth) {
             if (TIFFReadTile(tiff, tile.data(), left, top, 0, 0) < 0) {
                 return false;
@@ -372,7 +246,7 @@ bool readTiles(TIFF* tiff, const TiffLayout& layout, BoxShrinker& shrinker)
         }
         const uint32_t rows = std::min(tileHeight, layout.height - top);
         for (uint32_t y = 0; y < rows; ++y) {
-            shrinker.addRow(band.data() + y * bandRowBytes);
+            reducer.addRow(band.data() + y * bandRowBytes);
         }
     }
     return true;
@@ -412,7 +286,7 @@ std::vector<toff_t> reducedPages(TIFF* tiff, QSize full)
     return matching;
 }
 
-std::optional<ScaledImage> readTiff(const QString& path, const WantedSize& wantedSize)
+std::optional<ScaledImage> readTiff(const QString& path, const WantedSize& wantedSize, double stepShortfall)
 {
     TiffFile tiff = openTiff(path);
     if (!tiff) {
@@ -451,23 +325,23 @@ std::optional<ScaledImage> readTiff(const QString& path, const WantedSize& wante
     if (!layout) {
         // Palette, CMYK, floating point, separate planes...: Qt's reader, at full size.
         tiff.reset();
-        return readWithImageReader(path, wantedSize);
+        return readWithImageReader(path, wantedSize, stepShortfall);
     }
-    const uint32_t factor = std::max<uint32_t>(1,
-        std::min(
-            { layout->width / uint32_t(wanted.width()), layout->height / uint32_t(wanted.height()), uint32_t(4096) }));
-    const bool sampled = rowsStoredAsDecoded(tiff.get(), *layout);
-    BoxShrinker shrinker(*layout, factor, sampled ? kSampledRowsPerBox : factor);
-    if (!shrinker.valid()) {
+    // Filtered straight to the wanted size, keeping the page's aspect; never enlarged.
+    const QSize page(int(layout->width), int(layout->height));
+    const QSize target = page.scaled(wanted, Qt::KeepAspectRatioByExpanding).boundedTo(page).expandedTo(QSize(1, 1));
+    ImageReducer reducer(reducerSource(*layout), target);
+    if (!reducer.valid()) {
         return std::nullopt;
     }
-    const bool read = sampled ? readStoredRows(tiff.get(), *layout, shrinker)
-        : layout->tiled       ? readTiles(tiff.get(), *layout, shrinker)
-                              : readStrips(tiff.get(), *layout, shrinker);
-    if (!read || !shrinker.finished()) {
+    // Every row is read once, front to back.
+    ::posix_fadvise(TIFFFileno(tiff.get()), 0, 0, POSIX_FADV_SEQUENTIAL);
+    const bool read
+        = layout->tiled ? readTiles(tiff.get(), *layout, reducer) : readStrips(tiff.get(), *layout, reducer);
+    if (!read || !reducer.finished()) {
         return std::nullopt;
     }
-    return ScaledImage { orientedImage(shrinker.image(), orientation), full };
+    return ScaledImage { orientedImage(reducer.image(), orientation), full };
 }
 
 // --- DNG through LibRaw --------------------------------------------------------------------------
@@ -502,7 +376,7 @@ QImage bitmapImage(const libraw_processed_image_t& bitmap)
     return QImage(bitmap.data, bitmap.width, bitmap.height, bitmap.width * bitmap.colors, format).copy();
 }
 
-std::optional<ScaledImage> readRaw(const QString& path, const WantedSize& wantedSize)
+std::optional<ScaledImage> readRaw(const QString& path, const WantedSize& wantedSize, double stepShortfall)
 {
     // LibRaw's state is large: keep it off the worker's stack.
     auto raw = std::make_unique<LibRaw>();
@@ -518,7 +392,8 @@ std::optional<ScaledImage> readRaw(const QString& path, const WantedSize& wanted
                 = QByteArray::fromRawData(reinterpret_cast<const char*>(preview->data), int(preview->data_size));
             QBuffer buffer(&data);
             QImageReader reader(&buffer, "jpeg");
-            if (std::optional<ScaledImage> decoded = readWithImageReader(reader, wantedSize, orientation)) {
+            if (std::optional<ScaledImage> decoded
+                = readWithImageReader(reader, wantedSize, orientation, stepShortfall)) {
                 return decoded;
             }
         } else if (preview) {
@@ -590,15 +465,16 @@ QImage orientedImage(const QImage& image, int orientation)
     }
 }
 
-std::optional<ScaledImage> decodeScaledImage(const QString& path, const std::function<QSize(QSize)>& wantedSize)
+std::optional<ScaledImage> decodeScaledImage(
+    const QString& path, const std::function<QSize(QSize)>& wantedSize, double stepShortfall)
 {
     switch (kindOfFile(path)) {
     case FileKind::tiff:
-        return readTiff(path, wantedSize);
+        return readTiff(path, wantedSize, stepShortfall);
     case FileKind::raw:
-        return readRaw(path, wantedSize);
+        return readRaw(path, wantedSize, stepShortfall);
     case FileKind::other:
         break;
     }
-    return readWithImageReader(path, wantedSize);
+    return readWithImageReader(path, wantedSize, stepShortfall);
 }

@@ -1,5 +1,6 @@
 #include "Model/Thumbnailer.h"
 
+#include "Model/ImageReducer.h"
 #include "Model/ScaledImageDecoder.h"
 
 #include <algorithm>
@@ -8,7 +9,9 @@
 
 namespace {
 
-constexpr double kDecodedShareOfEntry = 15.0 / 16.0;
+// JPEG decodes in steps of a half; a step this little short of the cache entry is scaled up to it
+// rather than decoding four times the pixels.
+constexpr double kStepShortfall = 1.0 / 16.0;
 
 int shortSide(QSize size)
 {
@@ -24,6 +27,21 @@ QSize withShortSide(QSize fullSize, int side)
     const double scale = double(side) / shortSide(fullSize);
     return QSize(std::max(side, int(std::ceil(fullSize.width() * scale))),
         std::max(side, int(std::ceil(fullSize.height() * scale))));
+}
+
+// The image at `size`: filtered down when larger, smoothly enlarged when smaller.
+QImage resized(const QImage& image, QSize size)
+{
+    if (image.size() == size) {
+        return image;
+    }
+    if (!image.hasAlphaChannel() && image.width() >= size.width() && image.height() >= size.height()) {
+        const QImage reduced = ImageReducer::reduced(image, size);
+        if (!reduced.isNull()) {
+            return reduced;
+        }
+    }
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QImage withDisplayFormat(const QImage& image)
@@ -44,10 +62,7 @@ QImage Thumbnailer::centreSquare(const QImage& image, int dimension)
     const int side = shortSide(image.size());
     const QImage square
         = withDisplayFormat(image).copy((image.width() - side) / 2, (image.height() - side) / 2, side, side);
-    if (side == dimension) {
-        return square;
-    }
-    return square.scaled(dimension, dimension, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return withDisplayFormat(resized(square, QSize(dimension, dimension)));
 }
 
 std::optional<QImage> Thumbnailer::squareThumbnail(const QString& path, int dimension) const
@@ -58,12 +73,13 @@ std::optional<QImage> Thumbnailer::squareThumbnail(const QString& path, int dime
     // Taken before reading, so that a file changed meanwhile leaves a stale entry, not a wrong one.
     const std::optional<qint64> modified = ThumbnailCache::modificationTime(path);
     QSize cacheSize;
-    const std::optional<ScaledImage> decoded = decodeScaledImage(path, [&](QSize fullSize) {
-        cacheSize = ThumbnailCache::thumbnailSize(fullSize, ThumbnailCache::edgeFor(fullSize, dimension));
-        // Reduced decoding comes in steps of a half; a step a little short of the cache entry is
-        // scaled up to it rather than decoding twice the pixels.
-        return (cacheSize * kDecodedShareOfEntry).expandedTo(withShortSide(fullSize, dimension));
-    });
+    const std::optional<ScaledImage> decoded = decodeScaledImage(
+        path,
+        [&](QSize fullSize) {
+            cacheSize = ThumbnailCache::thumbnailSize(fullSize, ThumbnailCache::edgeFor(fullSize, dimension));
+            return cacheSize.expandedTo(withShortSide(fullSize, dimension));
+        },
+        kStepShortfall);
     if (!modified || !decoded || decoded->image.isNull() || decoded->fullSize.isEmpty()) {
         return std::nullopt;
     }
@@ -73,8 +89,7 @@ std::optional<QImage> Thumbnailer::squareThumbnail(const QString& path, int dime
             = ThumbnailCache::thumbnailSize(decoded->fullSize, ThumbnailCache::edgeFor(decoded->fullSize, dimension));
     }
     const QImage image = withDisplayFormat(decoded->image);
-    const QImage cacheImage
-        = image.size() == cacheSize ? image : image.scaled(cacheSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage cacheImage = withDisplayFormat(resized(image, cacheSize));
     cache_.store(path, *modified, decoded->fullSize, cacheImage);
     const bool cacheImageSuffices = cacheSize == decoded->fullSize || shortSide(cacheSize) >= dimension;
     return centreSquare(cacheImageSuffices ? cacheImage : image, dimension);

@@ -3,13 +3,16 @@
 // while every thumbnail streams in (the lateness of a 1 ms timer), the paint time of full-window
 // scroll steps, the time from a jump to the grid's end until every visible cell shows its
 // thumbnail, and the peak memory. Thumbnails are first cold (an empty thumbnail cache), then warm.
-// The floor, measured in the same run, is a bare QListView with 10,000 text items. The first grid
+// The floor, measured in the same run, is the fastest first paint of a bare QListView with 10,000
+// text items told that they share one size (as a list, as a grid, as a grid laid out in batches).
+// The first grid
 // is set against it as the median of several rounds that take turns with the floor, so that a
 // moment of load on the machine does not decide the ratio.
 
 #include "AppLogic/Reducers/FolderGalleryCases.h"
 #include "MachineFigures.h"
 #include "Model/GalleryItemThumbnailQueue.h"
+#include "shell/config/Settings.h"
 #include "ui/panels/GalleryPanel.h"
 #include "view/GalleryViewModel.h"
 
@@ -278,9 +281,25 @@ OpenResult openFolder(const FolderItemRef& folder, AfterFirstGrid then)
     return result;
 }
 
-double floorFirstPaint()
+// Ways a bare QListView can show 10,000 text items, each told that its items share one size.
+enum class FloorLayout { list, grid, batchedGrid };
+
+double floorFirstPaint(FloorLayout layout)
 {
     QListView view;
+    view.setUniformItemSizes(true);
+    if (layout != FloorLayout::list) {
+        const int cell = Settings::gallery().defaultGridItemSize;
+        view.setViewMode(QListView::IconMode);
+        view.setMovement(QListView::Static);
+        view.setResizeMode(QListView::Adjust);
+        view.setWrapping(true);
+        view.setGridSize(QSize(cell, cell));
+        if (layout == FloorLayout::batchedGrid) {
+            view.setLayoutMode(QListView::Batched);
+            view.setBatchSize(500);
+        }
+    }
     view.resize(windowSize);
     view.show();
     QCoreApplication::processEvents();
@@ -298,6 +317,20 @@ double floorFirstPaint()
     view.setModel(&model);
     runUntil([&] { return paints.painted(); });
     return clock.nsecsElapsed() / 1e6;
+}
+
+// The floor: the fastest of those ways, in this round.
+struct Floor {
+    double list = 0;
+    double grid = 0;
+    double batchedGrid = 0;
+    double fastest() const { return std::min({ list, grid, batchedGrid }); }
+};
+
+Floor floorFirstPaint()
+{
+    return Floor { floorFirstPaint(FloorLayout::list), floorFirstPaint(FloorLayout::grid),
+        floorFirstPaint(FloorLayout::batchedGrid) };
 }
 
 }
@@ -326,7 +359,8 @@ int main(int argc, char* argv[])
     folder->setPath(pictures);
 
     const double afterImages = statusMegabytes("VmHWM");
-    const double floor = floorFirstPaint();
+    const Floor firstFloor = floorFirstPaint();
+    const double floor = firstFloor.fastest();
     const OpenResult cold = openFolder(folder, AfterFirstGrid::scrollThrough);
     const double afterCold = statusMegabytes("VmHWM");
     const OpenResult warm = openFolder(folder, AfterFirstGrid::scrollThrough);
@@ -334,7 +368,7 @@ int main(int argc, char* argv[])
     std::vector<double> firstGrids;
     for (int round = 0; round < firstGridRounds; ++round) {
         firstGrids.push_back(openFolder(folder, AfterFirstGrid::stop).firstGrid);
-        floors.push_back(floorFirstPaint());
+        floors.push_back(floorFirstPaint().fastest());
     }
     qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache-jump")).toUtf8());
     const OpenResult jump = openFolder(folder, AfterFirstGrid::jumpToEnd);
@@ -345,7 +379,9 @@ int main(int argc, char* argv[])
     std::printf("images: %d, window %dx%d, thumbnail threads: %d, cores: %d, load average now: %.1f\n", imageCount,
         windowSize.width(), windowSize.height(), GalleryItemThumbnailQueue::pool().maxThreadCount(),
         QThread::idealThreadCount(), loadAverage());
-    std::printf("floor (bare QListView, %d text items) first paint: %.1f ms\n", imageCount, floor);
+    std::printf("floor (bare QListView, %d text items, uniform item sizes) first paint: %.1f ms, the fastest of: "
+                "list %.1f ms, grid %.1f ms, batched grid %.1f ms\n",
+        imageCount, floor, firstFloor.list, firstFloor.grid, firstFloor.batchedGrid);
     for (const auto& [name, run] : { std::pair { "cold", cold }, std::pair { "warm", warm } }) {
         std::printf(
             "%s: first grid %.1f ms (%.2fx floor; folder scan %.1f ms, new state %.1f ms), worst stall %.1f ms, "

@@ -1,6 +1,7 @@
 // Times the inspector while the user types, with 10,000 names in the people lists:
-// - a keystroke in the people field: the completions of the typed text over all names, the
-//   completer's list and its popup; the baseline is the same keystroke in a plain line edit;
+// - a keystroke in the people field until it has painted: the completions of the typed text over
+//   all names, the completer's list and its popup, and the paint; the baseline is the same
+//   keystroke in a plain line edit, also until it has painted;
 // - the end of a field edit until the new state is published and the panel shows it: the intent,
 //   the data reducer, the store's publishing and the panel's refill; the baseline is the same
 //   command dispatched to a store that nobody watches.
@@ -117,13 +118,39 @@ DataState startState(const QStringList& everyone)
         SettingsData::defaults());
 }
 
+// Counts the paint events a widget receives.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int count() const { return count_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++count_;
+        }
+        return false;
+    }
+
+private:
+    int count_ = 0;
+};
+
+// Each keystroke is timed from the key press until the field has painted what it caused (and
+// everything else the same pass of the event loop paints, such as the completer's popup).
 std::vector<double> keystrokes(QLineEdit* input, const QStringList& typed, QCompleter* completer)
 {
+    const PaintCount paints(input);
     std::vector<double> samples;
     for (const QString& name : typed) {
         for (const QChar character : name.left(typedPrefix)) {
+            const int paintsBefore = paints.count();
             const auto start = Clock::now();
             QTest::keyClick(input, character.toLatin1());
+            while (paints.count() == paintsBefore && millisecondsSince(start) < 1000) {
+                QApplication::processEvents();
+            }
             samples.push_back(millisecondsSince(start));
         }
         input->clear();

@@ -310,6 +310,7 @@ int main(int argc, char* argv[])
     std::printf("ratio a/f: %.3f   b/a: %.1f   a/c: %.2f\n\n", serviceBestSum / floorBestSum,
         perProcess / serviceMedianPass, serviceMedianPass / oneRun);
     goal("service_vs_floor", serviceBestSum / floorBestSum, "<=", 1.10);
-    goal("process_per_file_vs_service", perProcess / serviceMedianPass, ">=", 20.0);
+    // Mostly exiftool's own start-up, not this program's work: a figure, not a goal.
+    std::printf("one process per file vs the service: %.1fx slower\n", perProcess / serviceMedianPass);
     return 0;
 }

@@ -499,14 +499,13 @@ int main(int argc, char* argv[])
         for (const QString& path : tiff.files) {
             tiffMegabytes += QFileInfo(path).size() / 1e6;
         }
-        // Not the same work: these scans are stored uncompressed, so each of our thumbnail boxes
-        // averages a few rows read straight from the file, where the peers decode every row.
+        // Both read every row of the scans; the program also filters to the cache's 512-pixel entry.
         std::printf(
             "TIFF files hold %.1f MB: cold gallery items read %.1f MB (%.0f%%), vipsthumbnail %.1f MB (%.0f%%)\n",
             tiffMegabytes, tiff.cold.megabytesRead, 100 * tiff.cold.megabytesRead / tiffMegabytes,
             tiff.vips.megabytesRead, 100 * tiff.vips.megabytesRead / tiffMegabytes);
         const double tiffRatio = tiff.cold.seconds / tiff.vips.seconds;
-        printGoal("cold_tiff_time_vs_vipsthumbnail", tiffRatio, "<=", 0.35, complete && tiffRatio <= 0.35, "x");
+        printGoal("cold_tiff_time_vs_vipsthumbnail", tiffRatio, "<=", 0.9, complete && tiffRatio <= 0.9, "x");
     }
     const double warmSpeedup = warmTotal.imagesPerSecond() / coldTotal.imagesPerSecond();
     printGoal("warm_speedup_over_cold", warmSpeedup, ">=", 20.0, complete && warmSpeedup >= 20.0, "x");
