@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -256,6 +257,8 @@ void ExifTool::start(const std::optional<std::string>& executable, const std::op
         moveDescriptor(output[1], STDOUT_FILENO);
         moveDescriptor(error[1], STDERR_FILENO);
         close_range(3, ~0U, 0);
+        const rlimit memory { memoryLimitBytes, memoryLimitBytes };
+        setrlimit(RLIMIT_AS, &memory);
         execve(path.c_str(), argv.data(), environ);
         _exit(127);
     }

@@ -9,11 +9,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/types.h>
 
-// One exiftool co-process in "-stay_open" mode, with a watchdog process that interrupts it when
-// this program is gone. Commands are numbered 1..99999 (then 1 again); each response ends with
-// a ready marker carrying that number on standard output and on standard error.
+// One exiftool co-process in "-stay_open" mode, within a memory limit, with a watchdog process
+// that interrupts it when this program is gone. Commands are numbered 1..99999 (then 1 again);
+// each response ends with a ready marker carrying that number on standard output and on
+// standard error.
 //
 // Result codes: > 0 a command number; 0 nothing yet (or the time-out passed); the negative
 // codes below. Not safe for concurrent use: one thread at a time.
@@ -35,6 +37,10 @@ public:
     // Ends the co-process ("-stay_open false", then signals after a grace time) and the
     // watchdog, and reaps both.
     virtual ~ExifTool();
+
+    // The address space each co-process may take: a file whose metadata inflates beyond it ends
+    // the co-process instead of this computer's memory.
+    static constexpr rlim_t memoryLimitBytes = rlim_t(1) << 30;
 
     // Process-wide: whether new sessions start a watchdog.
     static void setWatchdogEnabled(bool enabled);

@@ -60,23 +60,24 @@ std::vector<TagText> overrulingCarriedTags(std::vector<TagText> tags)
 }
 
 std::unique_ptr<MultiPageTiffWriter> MultiPageTiffWriter::make(std::vector<QUrl> images, const MetadataRef& metadata,
-    std::optional<QDateTime> renameDate, SaveLocation saveLocation, TagWriter writeTags)
+    std::optional<QDateTime> renameDate, SaveLocation saveLocation, TagWriter writeTags, int64_t scanPixelLimit)
 {
     if (!metadata) {
         return nullptr;
     }
     return std::make_unique<MultiPageTiffWriter>(std::move(images),
         overrulingCarriedTags(metadata->tagTextsForWriting()), std::move(renameDate), saveLocation,
-        std::move(writeTags));
+        std::move(writeTags), scanPixelLimit);
 }
 
 MultiPageTiffWriter::MultiPageTiffWriter(std::vector<QUrl> images, std::vector<TagText> tags,
-    std::optional<QDateTime> renameDate, SaveLocation saveLocation, TagWriter writeTags)
+    std::optional<QDateTime> renameDate, SaveLocation saveLocation, TagWriter writeTags, int64_t scanPixelLimit)
     : images_(std::move(images))
     , tags_(std::move(tags))
     , renameDate_(std::move(renameDate))
     , saveLocation_(saveLocation)
     , writeTags_(std::move(writeTags))
+    , scanPixelLimit_(scanPixelLimit)
 {
 }
 
@@ -142,7 +143,7 @@ bool MultiPageTiffWriter::write()
             QFile::remove(path + QLatin1String("_exiftool_tmp"));
             return false;
         },
-        &error);
+        &error, scanPixelLimit_);
     if (!saved) {
         std::printf("Couldn't save the flip photo: %s\n", qPrintable(error));
         return false;

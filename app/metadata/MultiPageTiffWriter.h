@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Model/ImageType.h"
+#include "Model/ScanFileCheck.h"
 #include "metadata/Metadata.h"
 
 #include <QDateTime>
@@ -27,10 +28,11 @@ public:
 
     // No writer without metadata.
     static std::unique_ptr<MultiPageTiffWriter> make(std::vector<QUrl> images, const MetadataRef& metadata,
-        std::optional<QDateTime> renameDate, SaveLocation saveLocation, TagWriter writeTags = tagServiceWriter());
+        std::optional<QDateTime> renameDate, SaveLocation saveLocation, TagWriter writeTags = tagServiceWriter(),
+        int64_t scanPixelLimit = kDefaultScanPixelLimit);
 
     MultiPageTiffWriter(std::vector<QUrl> images, std::vector<TagText> tags, std::optional<QDateTime> renameDate,
-        SaveLocation saveLocation, TagWriter writeTags);
+        SaveLocation saveLocation, TagWriter writeTags, int64_t scanPixelLimit = kDefaultScanPixelLimit);
     virtual ~MultiPageTiffWriter() = default;
 
     // Where the file is meant to go; a taken name is made free when writing.
@@ -51,6 +53,7 @@ private:
     std::optional<QDateTime> renameDate_;
     SaveLocation saveLocation_;
     TagWriter writeTags_;
+    int64_t scanPixelLimit_;
     mutable std::optional<std::optional<QString>> formattedDateString_;
     std::optional<QUrl> writtenUrl_;
 };

@@ -6,6 +6,7 @@
 #include <QTextCodec>
 
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -56,10 +57,10 @@ QByteArray withoutExifPrefix(const QByteArray& exif)
     return exif.startsWith(QByteArray("Exif\0\0", 6)) ? exif.mid(6) : exif;
 }
 
+// A text that would inflate beyond a block's size is left out: a small chunk can inflate to gigabytes.
 QByteArray inflated(const QByteArray& compressed)
 {
-    // Qt's inflater wants the expected size in front; 0 lets it grow as needed.
-    return qUncompress(QByteArray(4, '\0') + compressed);
+    return inflatedWithin(compressed, kLargestBlock).value_or(QByteArray());
 }
 
 // A raw profile text: a line feed, the profile name, a line feed, the length, then hex digits.
@@ -203,6 +204,45 @@ SourceMetadataBlocks pngMetadataBlocks(const QString& path)
             }
         }
     }
+}
+
+std::optional<QByteArray> inflatedWithin(const QByteArray& compressed, qint64 largest, bool* tooLarge)
+{
+    if (tooLarge != nullptr) {
+        *tooLarge = false;
+    }
+    z_stream stream {};
+    if (inflateInit(&stream) != Z_OK) {
+        return std::nullopt;
+    }
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
+    stream.avail_in = static_cast<uInt>(compressed.size());
+    QByteArray result;
+    int status = Z_OK;
+    while (status == Z_OK) {
+        const qint64 held = result.size();
+        if (held > largest) {
+            break;
+        }
+        // One byte of room beyond the largest size tells a stream that goes on from one that ends there.
+        const int room = static_cast<int>(std::min<qint64>(1 << 20, largest + 1 - held));
+        result.resize(static_cast<int>(held) + room);
+        stream.next_out = reinterpret_cast<Bytef*>(result.data() + held);
+        stream.avail_out = static_cast<uInt>(room);
+        status = inflate(&stream, Z_NO_FLUSH);
+        result.resize(static_cast<int>(held) + room - static_cast<int>(stream.avail_out));
+    }
+    inflateEnd(&stream);
+    if (result.size() > largest) {
+        if (tooLarge != nullptr) {
+            *tooLarge = true;
+        }
+        return std::nullopt;
+    }
+    if (status != Z_STREAM_END) {
+        return std::nullopt;
+    }
+    return result;
 }
 
 namespace {

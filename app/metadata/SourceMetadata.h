@@ -29,6 +29,10 @@ SourceMetadataBlocks jpegMetadataBlocks(const QString& path);
 // Reads the blocks from a PNG's chunks (eXIf, the XMP text, the raw IPTC and EXIF profiles).
 SourceMetadataBlocks pngMetadataBlocks(const QString& path);
 
+// Inflates a zlib stream; none when it is damaged or would inflate beyond `largest` bytes
+// (`tooLarge` then says so).
+std::optional<QByteArray> inflatedWithin(const QByteArray& compressed, qint64 largest, bool* tooLarge = nullptr);
+
 // IPTC datasets that say their text is UTF-8, as the saved file's are written. Datasets without
 // a character set hold 8-bit text (read as Windows-1252) and are recoded; the block is returned
 // as it is when it names another character set or cannot be parsed.

@@ -430,6 +430,13 @@ std::optional<std::map<QString, ETag>> TestExif::readTagsForKeys(const QStringLi
     if (!list) {
         if (tool.lastResult() <= 0) {
             std::fputs("Error executing exiftool!\n", stderr);
+            if (tool.lastResult() < 0 && !tool.isChildAlive()) {
+                logLine(QStringLiteral("Exiftool: exiftool ended while reading %1 (as it does when the file's tags "
+                                       "need more than its memory limit of %2 MB); restarting exiftool, the file's "
+                                       "own tags are not read\n")
+                            .arg(oneLine(imagePath))
+                            .arg(ExifTool::memoryLimitBytes >> 20));
+            }
             if (tool.lastResult() == 0) {
                 logLine(QStringLiteral("Exiftool: no answer within %1 seconds; ending exiftool and restarting\n")
                             .arg(secondsText(m_options.readTimeoutSeconds)));

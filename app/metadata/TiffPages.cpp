@@ -16,6 +16,11 @@
 #include <libraw/libraw.h>
 #include <tiffio.h>
 
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -317,6 +322,24 @@ QByteArray startOf(const QString& path, qint64 size)
 
 }
 
+QString scanProblemText(const ScanFileProblem& problem, const QString& path)
+{
+    const QString size = QStringLiteral("%1 x %2 pixels").arg(problem.width).arg(problem.height);
+    switch (problem.kind) {
+    case ScanFileProblem::Kind::unreadable:
+        return QStringLiteral("cannot read ") + path;
+    case ScanFileProblem::Kind::notAnImage:
+        return path + QLatin1String(" is not an image");
+    case ScanFileProblem::Kind::severalPages:
+        return path + QStringLiteral(" holds %1 pages; only one would be kept").arg(problem.pages);
+    case ScanFileProblem::Kind::tooManyPixels:
+        return path + QLatin1String(" declares ") + size + QLatin1String(", more than the pixel limit");
+    case ScanFileProblem::Kind::sizeBeyondFile:
+        return path + QLatin1String(" declares ") + size + QLatin1String(", more than the file can hold");
+    }
+    return QStringLiteral("cannot read ") + path;
+}
+
 bool hasTiffSignature(const QString& path)
 {
     const QByteArray start = startOf(path, 4);
@@ -324,9 +347,10 @@ bool hasTiffSignature(const QString& path)
         || start == QByteArray("MM\0+", 4);
 }
 
-std::unique_ptr<TiffPageFile> TiffPageFile::openDescriptor(int fd, const QString& name)
+std::unique_ptr<TiffPageFile> TiffPageFile::openDescriptor(int fd, const QString& name, int64_t scanPixelLimit)
 {
     std::unique_ptr<TiffPageFile> file(new TiffPageFile);
+    file->scanPixelLimit_ = scanPixelLimit;
     QuietOptions options(&file->error_);
     file->out_ = TIFFFdOpenExt(fd, QFile::encodeName(name).constData(), "w", options.options);
     // The handler keeps collecting messages about the output into error_ while the file is open.
@@ -353,6 +377,10 @@ bool TiffPageFile::appendPage(const QString& sourcePath, int pageNumber, int pag
 {
     if (out_ == nullptr) {
         return fail(QStringLiteral("the file is closed"));
+    }
+    if (const std::optional<ScanFileProblem> problem
+        = scanFileProblem(FileManager::nativePath(sourcePath), scanPixelLimit_)) {
+        return fail(scanProblemText(*problem, sourcePath));
     }
     const bool raw = QFileInfo(sourcePath).suffix().compare(QLatin1String("dng"), Qt::CaseInsensitive) == 0;
     if (raw) {
@@ -821,6 +849,318 @@ double dotsPerInch(int dotsPerMeter)
 
 }
 
+namespace {
+
+uint32_t bigEndianAt(const QByteArray& bytes, int at)
+{
+    const auto byte = [&](int i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes.at(at + i))); };
+    return (byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
+}
+
+// A colour profile as ICC lays one out, for pixels in the colour space `space` ("RGB ", "GRAY",
+// "CMYK"): its header gives its own size and the profile signature.
+bool iccProfileFits(const QByteArray& profile, const char* space)
+{
+    return profile.size() >= 132 && bigEndianAt(profile, 0) == static_cast<uint32_t>(profile.size())
+        && profile.mid(36, 4) == "acsp" && profile.mid(16, 4) == QByteArray(space, 4);
+}
+
+const char* iccSpaceFor(int samples, bool inks)
+{
+    return inks ? "CMYK" : samples >= 3 ? "RGB " : "GRAY";
+}
+
+// The largest colour profile a page takes: far above any real one.
+constexpr qint64 kLargestIccProfile = 64 * 1024 * 1024;
+
+// The colour profile of a PNG's iCCP chunk, inflated here: the image decoder leaves out large ones.
+struct PngProfile {
+    bool present = false;
+    // Empty when the chunk cannot be inflated or is larger than a page takes.
+    QByteArray profile;
+    bool tooLarge = false;
+};
+
+PngProfile pngIccProfile(const QString& path)
+{
+    QFile file;
+    if (!FileManager::openForReading(file, path) || file.read(8) != QByteArray("\x89PNG\r\n\x1A\n", 8)) {
+        return {};
+    }
+    for (;;) {
+        const QByteArray head = file.read(8);
+        if (head.size() != 8) {
+            return {};
+        }
+        const qint64 length = bigEndianAt(head, 0);
+        const QByteArray type = head.mid(4, 4);
+        if (type == "IDAT" || type == "IEND") {
+            return {};
+        }
+        if (type != "iCCP") {
+            if (!file.seek(file.pos() + length + 4)) {
+                return {};
+            }
+            continue;
+        }
+        PngProfile found;
+        found.present = true;
+        if (length > kLargestIccProfile) {
+            found.tooLarge = true;
+            return found;
+        }
+        const QByteArray data = file.read(length);
+        const int nameEnd = data.indexOf('\0');
+        if (data.size() != length || nameEnd < 1 || nameEnd + 2 > data.size() || data.at(nameEnd + 1) != 0) {
+            return found;
+        }
+        const std::optional<QByteArray> profile
+            = inflatedWithin(data.mid(nameEnd + 2), kLargestIccProfile, &found.tooLarge);
+        found.profile = profile.value_or(QByteArray());
+        return found;
+    }
+}
+
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf exit;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void leaveJpeg(j_common_ptr info)
+{
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    info->err->format_message(info, errors->message);
+    std::longjmp(errors->exit, 1);
+}
+
+void dropJpegWarning(j_common_ptr, int)
+{
+}
+
+// The decoder's steps, each behind its own jump point and with nothing in its frame that a jump
+// over it would leave undone.
+bool readJpegHeader(jpeg_decompress_struct* info, JpegErrors* errors, std::FILE* file)
+{
+    if (setjmp(errors->exit) != 0) {
+        return false;
+    }
+    jpeg_stdio_src(info, file);
+    // The colour profile's segments are kept for the page.
+    jpeg_save_markers(info, JPEG_APP0 + 2, 0xFFFF);
+    return jpeg_read_header(info, TRUE) == JPEG_HEADER_OK;
+}
+
+bool startJpegDecode(jpeg_decompress_struct* info, JpegErrors* errors)
+{
+    if (setjmp(errors->exit) != 0) {
+        return false;
+    }
+    return jpeg_start_decompress(info) != 0;
+}
+
+bool readJpegRows(jpeg_decompress_struct* info, JpegErrors* errors, unsigned char* target, size_t rowBytes, int count)
+{
+    if (setjmp(errors->exit) != 0) {
+        return false;
+    }
+    for (int done = 0; done < count;) {
+        JSAMPROW row = target + static_cast<size_t>(done) * rowBytes;
+        if (jpeg_read_scanlines(info, &row, 1) != 1) {
+            return false;
+        }
+        ++done;
+    }
+    return true;
+}
+
+QByteArray jpegIccProfile(jpeg_decompress_struct* info, JpegErrors* errors)
+{
+    JOCTET* data = nullptr;
+    unsigned int size = 0;
+    if (setjmp(errors->exit) != 0 || !jpeg_read_icc_profile(info, &data, &size) || data == nullptr) {
+        return {};
+    }
+    QByteArray profile(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    std::free(data);
+    return profile;
+}
+
+void finishJpegDecode(jpeg_decompress_struct* info, JpegErrors* errors)
+{
+    if (setjmp(errors->exit) == 0) {
+        jpeg_abort_decompress(info);
+    }
+}
+
+}
+
+// Holds the decoder and its file for the length of a page.
+struct TiffPageFile::JpegSource {
+    jpeg_decompress_struct info {};
+    JpegErrors errors {};
+    std::FILE* file = nullptr;
+    ~JpegSource()
+    {
+        jpeg_destroy_decompress(&info);
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+    }
+};
+
+bool TiffPageFile::appendJpegPage(
+    const QString& sourcePath, int pageNumber, int pageCount, QImageIOHandler::Transformations transformation)
+{
+    JpegSource source;
+    source.info.err = jpeg_std_error(&source.errors.manager);
+    source.errors.manager.error_exit = leaveJpeg;
+    source.errors.manager.emit_message = dropJpegWarning;
+    jpeg_create_decompress(&source.info);
+    source.file = std::fopen(FileManager::nativePath(sourcePath).constData(), "rbe");
+    const auto decodeError = [&] {
+        return QStringLiteral("cannot read ") + sourcePath + QLatin1String(": ")
+            + QString::fromLocal8Bit(source.errors.message);
+    };
+    if (source.file == nullptr) {
+        return fail(QStringLiteral("cannot read ") + sourcePath + QLatin1String(": ")
+            + QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    jpeg_decompress_struct& info = source.info;
+    if (!readJpegHeader(&info, &source.errors, source.file)) {
+        return fail(decodeError());
+    }
+    // Inks stay inks: CMYK (and YCCK, turned into CMYK) is kept as four samples.
+    const bool inks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
+    info.out_color_space = inks ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_RGB;
+    // An Adobe file stores its inks inverted (0 is full ink); TIFF stores 0 as no ink.
+    const bool invertedInks = inks && info.saw_Adobe_marker;
+    const QByteArray profile = jpegIccProfile(&info, &source.errors);
+    if (!startJpegDecode(&info, &source.errors)) {
+        return fail(decodeError());
+    }
+    const int samples = info.output_components;
+    const int width = static_cast<int>(info.output_width);
+    const int height = static_cast<int>(info.output_height);
+    if (samples != (inks ? 4 : grey ? 1 : 3) || width <= 0 || height <= 0) {
+        return fail(QStringLiteral("unsupported colour coding in ") + sourcePath);
+    }
+
+    const PageTurn turn = turnFor(transformation);
+    const int pageWidth = turn.quarterTurn ? height : width;
+    const int pageHeight = turn.quarterTurn ? width : height;
+    const std::optional<QSizeF> density = info.saw_JFIF_marker && info.X_density > 0 && info.Y_density > 0
+            && (info.density_unit == 1 || info.density_unit == 2)
+        ? std::optional<QSizeF>(info.density_unit == 1 ? QSizeF(info.X_density, info.Y_density)
+                                                       : QSizeF(info.X_density * 2.54, info.Y_density * 2.54))
+        : std::nullopt;
+    TIFF* out = out_;
+    carrySourceTags(jpegMetadataBlocks(sourcePath), pageNumber, pageCount, density, turn.quarterTurn);
+    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(pageWidth));
+    TIFFSetField(out, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(pageHeight));
+    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(samples));
+    TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(out, TIFFTAG_PHOTOMETRIC,
+        inks       ? PHOTOMETRIC_SEPARATED
+            : grey ? PHOTOMETRIC_MINISBLACK
+                   : PHOTOMETRIC_RGB);
+    if (inks) {
+        TIFFSetField(out, TIFFTAG_INKSET, INKSET_CMYK);
+        TIFFSetField(out, TIFFTAG_NUMBEROFINKS, uint16_t(4));
+    }
+    setDeflate(out, 8, SAMPLEFORMAT_UINT);
+    if (iccProfileFits(profile, iccSpaceFor(samples, inks))) {
+        setIccProfile(out, profile);
+    } else if (!profile.isEmpty()) {
+        std::printf("The colour profile in %s is damaged or not for its colours; the page is saved without it\n",
+            qPrintable(sourcePath));
+    }
+    const tmsize_t rowBytes = static_cast<tmsize_t>(pageWidth) * samples;
+    const int rowsPerStrip = static_cast<int>(std::max<tmsize_t>(1, kTargetStripBytes / rowBytes));
+    TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(rowsPerStrip));
+
+    const size_t sourceRowBytes = static_cast<size_t>(width) * static_cast<size_t>(samples);
+    const auto invert = [&](unsigned char* bytes, size_t size) {
+        if (invertedInks) {
+            for (size_t at = 0; at < size; ++at) {
+                bytes[at] = static_cast<unsigned char>(255 - bytes[at]);
+            }
+        }
+    };
+    // An upright page is decoded strip by strip into the strip itself; a turned one needs its
+    // whole picture first.
+    std::vector<unsigned char> whole;
+    if (turn.any()) {
+        whole.resize(sourceRowBytes * static_cast<size_t>(height));
+        if (!readJpegRows(&info, &source.errors, whole.data(), sourceRowBytes, height)) {
+            return fail(decodeError());
+        }
+        invert(whole.data(), whole.size());
+    }
+    bool decoded = true;
+    const auto fill = [&](uint32_t strip, unsigned char* target) -> int64_t {
+        const int top = static_cast<int>(strip) * rowsPerStrip;
+        const int rows = std::min(rowsPerStrip, pageHeight - top);
+        if (!turn.any()) {
+            if (!readJpegRows(&info, &source.errors, target, sourceRowBytes, rows)) {
+                decoded = false;
+                return -1;
+            }
+            invert(target, sourceRowBytes * static_cast<size_t>(rows));
+            return rows;
+        }
+        // Mirrored first, then turned a quarter clockwise: page (x, y) comes from the mirrored
+        // picture's (y, height - 1 - x).
+        for (int row = 0; row < rows; ++row) {
+            unsigned char* pixel = target + static_cast<size_t>(row) * static_cast<size_t>(rowBytes);
+            const int y = top + row;
+            for (int x = 0; x < pageWidth; ++x, pixel += samples) {
+                int across = turn.quarterTurn ? y : x;
+                int down = turn.quarterTurn ? height - 1 - x : y;
+                across = turn.mirrorAcross ? width - 1 - across : across;
+                down = turn.mirrorDown ? height - 1 - down : down;
+                std::memcpy(pixel,
+                    whole.data() + static_cast<size_t>(down) * sourceRowBytes
+                        + static_cast<size_t>(across) * static_cast<size_t>(samples),
+                    static_cast<size_t>(samples));
+            }
+        }
+        return rows;
+    };
+    if (!StripDeflater::write(out, deflaterLayout(out), TIFFNumberOfStrips(out), fill)) {
+        return fail(decoded ? QStringLiteral("cannot write the page of ") + sourcePath : decodeError());
+    }
+    finishJpegDecode(&info, &source.errors);
+    return TIFFWriteDirectory(out) != 0 || fail(QStringLiteral("cannot write the page of ") + sourcePath);
+}
+
+void TiffPageFile::carrySourceTags(const SourceMetadataBlocks& read, int pageNumber, int pageCount,
+    const std::optional<QSizeF>& recordedDensity, bool quarterTurn)
+{
+    const SourceDescription carried = describeExifBlock(read.exif);
+    const SourceMetadataBlocks blocks = pageNumber == 0 ? read : read.forLaterPage();
+    const std::optional<uint64_t> exifDirectory
+        = writeExifDirectory(out_, pageNumber == 0 ? carried.exif : forLaterPage(carried.exif));
+    TIFF* out = out_;
+    setPage(out, pageNumber, pageCount);
+    setExifDirectory(out, exifDirectory);
+    for (const auto& [tag, text] : carried.texts) {
+        TIFFSetField(out, tag, text.constData());
+    }
+    setMetadataBlocks(out, blocks);
+    if (recordedDensity) {
+        TIFFSetField(out, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        TIFFSetField(out, TIFFTAG_XRESOLUTION, quarterTurn ? recordedDensity->height() : recordedDensity->width());
+        TIFFSetField(out, TIFFTAG_YRESOLUTION, quarterTurn ? recordedDensity->width() : recordedDensity->height());
+    } else if (carried.xResolution && carried.yResolution) {
+        TIFFSetField(out, TIFFTAG_RESOLUTIONUNIT, carried.resolutionUnit.value_or(RESUNIT_INCH));
+        TIFFSetField(out, TIFFTAG_XRESOLUTION, quarterTurn ? *carried.yResolution : *carried.xResolution);
+        TIFFSetField(out, TIFFTAG_YRESOLUTION, quarterTurn ? *carried.xResolution : *carried.yResolution);
+    }
+}
+
 bool TiffPageFile::appendQtPage(const QString& sourcePath, int pageNumber, int pageCount)
 {
     QFile file;
@@ -835,6 +1175,9 @@ bool TiffPageFile::appendQtPage(const QString& sourcePath, int pageNumber, int p
         return fail(QStringLiteral("cannot read ") + sourcePath
             + QLatin1String(" whole: the file ends before its image does (was it cut short?)"));
     }
+    if (format == "jpeg") {
+        return appendJpegPage(sourcePath, pageNumber, pageCount, reader.transformation());
+    }
     const QImage image = reader.read();
     if (image.isNull()) {
         return fail(QStringLiteral("cannot read ") + sourcePath + QLatin1String(": ") + reader.errorString());
@@ -843,22 +1186,15 @@ bool TiffPageFile::appendQtPage(const QString& sourcePath, int pageNumber, int p
     const int pageWidth = turn.quarterTurn ? image.height() : image.width();
     const int pageHeight = turn.quarterTurn ? image.width() : image.height();
     const QtPageLayout layout = layoutFor(image);
-    // The camera's or scanner's tags and the source's XMP and IPTC go with the page. Its
-    // orientation does not: the page is already turned.
-    const SourceMetadataBlocks read = format == "jpeg" ? jpegMetadataBlocks(sourcePath)
-        : format == "png"                              ? pngMetadataBlocks(sourcePath)
-                                                       : SourceMetadataBlocks();
-    const SourceDescription carried = describeExifBlock(read.exif);
-    const SourceMetadataBlocks blocks = pageNumber == 0 ? read : read.forLaterPage();
-    const std::optional<uint64_t> exifDirectory
-        = writeExifDirectory(out_, pageNumber == 0 ? carried.exif : forLaterPage(carried.exif));
+    // Qt gives every image a density; the default one means the file recorded none.
+    const bool densityRecorded = image.dotsPerMeterX() != QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX()
+        || image.dotsPerMeterY() != QImage(1, 1, QImage::Format_RGB32).dotsPerMeterY();
     TIFF* out = out_;
-    setPage(out, pageNumber, pageCount);
-    setExifDirectory(out, exifDirectory);
-    for (const auto& [tag, text] : carried.texts) {
-        TIFFSetField(out, tag, text.constData());
-    }
-    setMetadataBlocks(out, blocks);
+    carrySourceTags(format == "png" ? pngMetadataBlocks(sourcePath) : SourceMetadataBlocks(), pageNumber, pageCount,
+        densityRecorded
+            ? std::optional<QSizeF>(QSizeF(dotsPerInch(image.dotsPerMeterX()), dotsPerInch(image.dotsPerMeterY())))
+            : std::nullopt,
+        turn.quarterTurn);
     TIFFSetField(out, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(pageWidth));
     TIFFSetField(out, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(pageHeight));
     TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, layout.bitsPerSample);
@@ -870,23 +1206,19 @@ bool TiffPageFile::appendQtPage(const QString& sourcePath, int pageNumber, int p
         TIFFSetField(out, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
     setDeflate(out, layout.bitsPerSample, SAMPLEFORMAT_UINT);
-    // Qt gives every image a density; the default one means the file recorded none, and then
-    // the camera's or scanner's resolution is the page's.
-    const bool densityRecorded = image.dotsPerMeterX() != QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX()
-        || image.dotsPerMeterY() != QImage(1, 1, QImage::Format_RGB32).dotsPerMeterY();
-    if (!densityRecorded && carried.xResolution && carried.yResolution) {
-        TIFFSetField(out, TIFFTAG_RESOLUTIONUNIT, carried.resolutionUnit.value_or(RESUNIT_INCH));
-        TIFFSetField(out, TIFFTAG_XRESOLUTION, turn.quarterTurn ? *carried.yResolution : *carried.xResolution);
-        TIFFSetField(out, TIFFTAG_YRESOLUTION, turn.quarterTurn ? *carried.xResolution : *carried.yResolution);
+    const PngProfile pngProfile = format == "png" ? pngIccProfile(sourcePath) : PngProfile();
+    if (pngProfile.tooLarge) {
+        return fail(QStringLiteral("the colour profile in ") + sourcePath
+            + QLatin1String(" is larger than %1 MB").arg(static_cast<int>(kLargestIccProfile >> 20)));
     }
-    if (densityRecorded) {
-        const int across = turn.quarterTurn ? image.dotsPerMeterY() : image.dotsPerMeterX();
-        const int down = turn.quarterTurn ? image.dotsPerMeterX() : image.dotsPerMeterY();
-        TIFFSetField(out, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-        TIFFSetField(out, TIFFTAG_XRESOLUTION, dotsPerInch(across));
-        TIFFSetField(out, TIFFTAG_YRESOLUTION, dotsPerInch(down));
-    }
-    if (image.colorSpace().isValid()) {
+    if (pngProfile.present) {
+        if (iccProfileFits(pngProfile.profile, iccSpaceFor(layout.samples, false))) {
+            setIccProfile(out, pngProfile.profile);
+        } else {
+            std::printf("The colour profile in %s is damaged or not for its colours; the page is saved without it\n",
+                qPrintable(sourcePath));
+        }
+    } else if (image.colorSpace().isValid()) {
         setIccProfile(out, image.colorSpace().iccProfile());
     }
     const tmsize_t rowBytes = static_cast<tmsize_t>(pageWidth) * layout.samples * (layout.bitsPerSample / 8);
@@ -1098,7 +1430,7 @@ private:
 }
 
 std::optional<QString> saveMultiPageTiff(const std::vector<QString>& sources, const QString& destination,
-    const std::function<bool(const QString& path)>& finish, QString* error)
+    const std::function<bool(const QString& path)>& finish, QString* error, int64_t scanPixelLimit)
 {
     const auto failed = [error](const QString& message) -> std::optional<QString> {
         if (error != nullptr) {
@@ -1139,7 +1471,7 @@ std::optional<QString> saveMultiPageTiff(const std::vector<QString>& sources, co
         return failed(message);
     };
 
-    std::unique_ptr<TiffPageFile> file = TiffPageFile::openDescriptor(fd, temporary);
+    std::unique_ptr<TiffPageFile> file = TiffPageFile::openDescriptor(fd, temporary, scanPixelLimit);
     if (!file) {
         ::close(fd);
         return discard(QStringLiteral("cannot start a TIFF file at ") + temporary);

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Model/ScanFileCheck.h"
+
+#include <QImageIOHandler>
+#include <QSizeF>
 #include <QString>
 
 #include <functional>
@@ -8,16 +12,20 @@
 #include <vector>
 
 typedef struct tiff TIFF;
+struct SourceMetadataBlocks;
 
 // Appends source images as the pages of a new TIFF file, one page at a time, so that at most one
 // page is held decoded. TIFF pages keep their samples, bit depth, photometric interpretation,
 // resolution and ICC profile; losslessly compressed pixels are copied strip by strip without
 // decoding. Uncompressed or lossily compressed TIFF pages and JPEG, PNG and DNG pages are written
-// with Deflate.
+// with Deflate. JPEG pages are decoded strip by strip (whole only when they must be turned), CMYK
+// ones as inks.
 class TiffPageFile {
 public:
     // Takes over the descriptor of a new, empty file; `name` is used in messages.
-    static std::unique_ptr<TiffPageFile> openDescriptor(int fd, const QString& name);
+    // Sources above `scanPixelLimit` pixels are refused.
+    static std::unique_ptr<TiffPageFile> openDescriptor(
+        int fd, const QString& name, int64_t scanPixelLimit = kDefaultScanPixelLimit);
     ~TiffPageFile();
     TiffPageFile(const TiffPageFile&) = delete;
     TiffPageFile& operator=(const TiffPageFile&) = delete;
@@ -34,6 +42,14 @@ private:
     TiffPageFile() = default;
     bool appendTiffPage(const QString& sourcePath, int pageNumber, int pageCount);
     bool appendQtPage(const QString& sourcePath, int pageNumber, int pageCount);
+    struct JpegSource;
+    bool appendJpegPage(
+        const QString& sourcePath, int pageNumber, int pageCount, QImageIOHandler::Transformations transformation);
+    // Starts the page's directory with the source's tags and metadata blocks and its resolution:
+    // the density the image records (dots per inch across and down the source), else the camera's
+    // or scanner's.
+    void carrySourceTags(const SourceMetadataBlocks& read, int pageNumber, int pageCount,
+        const std::optional<QSizeF>& recordedDensity, bool quarterTurn);
     bool appendRawPage(const QString& sourcePath, int pageNumber, int pageCount);
     bool copyCodedPieces(TIFF* source, const QString& sourcePath, const QString& readErrors);
     bool recodeTiles(TIFF* source, const QString& sourcePath, const QString& readErrors);
@@ -41,8 +57,12 @@ private:
     bool fail(const QString& message);
 
     TIFF* out_ = nullptr;
+    int64_t scanPixelLimit_ = kDefaultScanPixelLimit;
     QString error_;
 };
+
+// The problem as a line for the log.
+QString scanProblemText(const ScanFileProblem& problem, const QString& path);
 
 // The first bytes of a TIFF file (either byte order, classic or big).
 bool hasTiffSignature(const QString& path);
@@ -51,8 +71,9 @@ bool hasTiffSignature(const QString& path);
 // folder, runs `finish` (the tag write) on a one-pixel stand-in of its first page and carries the
 // tags written there into the file (on the file itself when no stand-in can be made), flushes it
 // to the disk, and only then moves it to the destination, or to the first free name beside it:
-// no existing file is ever replaced. `finish` runs on a thread of its own as soon as the first
-// page is written, beside the later pages. On any failure nothing is left behind and the result
-// is none; otherwise it is where the file went.
+// no existing file is ever replaced. A source that cannot be a scan (see `scanFileProblem`) is refused. `finish` runs
+// on a thread of its own as soon as the first page is written, beside the later pages. On any failure nothing is left
+// behind and the result is none; otherwise it is where the file went.
 std::optional<QString> saveMultiPageTiff(const std::vector<QString>& sources, const QString& destination,
-    const std::function<bool(const QString& path)>& finish, QString* error = nullptr);
+    const std::function<bool(const QString& path)>& finish, QString* error = nullptr,
+    int64_t scanPixelLimit = kDefaultScanPixelLimit);

@@ -1,7 +1,9 @@
 #include "view/FlipPhotoViewModel.h"
 
 #include "AppLogic/Reducers/FolderGalleryCases.h"
+#include "Model/ScanFileCheck.h"
 #include "base/Console.h"
+#include "metadata/FileManager.h"
 
 #include <QFileInfo>
 
@@ -73,14 +75,48 @@ std::optional<QString> FlipPhotoViewModel::refusalReason(const QUrl& url) const
         return tr("Only image files of the types enabled in the settings (%1) can be used: %2")
             .arg(enabled.join(QStringLiteral(", ")), path);
     }
-    return std::nullopt;
+    const std::optional<ScanFileProblem> problem = scanFileProblem(FileManager::nativePath(FileManager::localPath(url)),
+        context_.dataStore.state().settings()->imageFile()->scanPixelLimit());
+    if (!problem) {
+        return std::nullopt;
+    }
+    const QString megapixels = QString::number(double(problem->width) * double(problem->height) / 1e6, 'f', 0);
+    switch (problem->kind) {
+    case ScanFileProblem::Kind::unreadable:
+        return tr("The file cannot be read: %1").arg(path);
+    case ScanFileProblem::Kind::notAnImage:
+        return tr("The file is not an image, whatever its name says: %1").arg(path);
+    case ScanFileProblem::Kind::severalPages:
+        return tr("The file holds %1 pages, but a front or back is one scan. A file saved here holds both sides; "
+                  "use the scans themselves: %2")
+            .arg(problem->pages)
+            .arg(path);
+    case ScanFileProblem::Kind::tooManyPixels:
+        return tr("The image is too large to be used: %1 × %2 pixels (%3 megapixels) is more than the settings "
+                  "allow: %4")
+            .arg(problem->width)
+            .arg(problem->height)
+            .arg(megapixels, path);
+    case ScanFileProblem::Kind::sizeBeyondFile:
+        return tr("The image is damaged: it says it is %1 × %2 pixels, more than its file can hold: %3")
+            .arg(problem->width)
+            .arg(problem->height)
+            .arg(path);
+    }
+    return tr("The file cannot be read: %1").arg(path);
 }
 
 QString FlipPhotoViewModel::openDialogFilter() const
 {
+    // Each letter as a choice of both cases, so that "scan.Jpg" shows as well.
     QStringList patterns;
     for (const QString& extension : enabledExtensions()) {
-        patterns << QStringLiteral("*.") + extension.toLower() << QStringLiteral("*.") + extension.toUpper();
+        QString pattern = QStringLiteral("*.");
+        for (const QChar letter : extension) {
+            pattern += letter.isLetter() ? QLatin1Char('[') + letter.toLower() + letter.toUpper() + QLatin1Char(']')
+                                         : QString(letter);
+        }
+        patterns << pattern;
     }
     patterns.removeDuplicates();
     if (patterns.isEmpty()) {

@@ -22,12 +22,13 @@ public:
     const std::optional<QUrl>& photo(Side side) const;
 
     // Why the file can't be used here; none when it can: a local file (not a folder) whose
-    // extension is enabled, with no line break or NUL in its path.
+    // extension is enabled, with no line break or NUL in its path, that is an image of one page
+    // within the settings' pixel limit (see `scanFileProblem`).
     std::optional<QString> refusalReason(const QUrl& url) const;
     bool canAcceptFile(const QUrl& url) const { return !refusalReason(url).has_value(); }
 
-    // The open dialog's filter of the enabled extensions, each in lower and upper case
-    // ("Images (*.jpg *.JPG)"); empty when no image type is enabled.
+    // The open dialog's filter of the enabled extensions in any case
+    // ("Images (*.[jJ][pP][gG])"); empty when no image type is enabled.
     QString openDialogFilter() const;
     bool canOpenFiles() const { return !openDialogFilter().isEmpty(); }
 

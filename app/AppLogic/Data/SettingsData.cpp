@@ -43,13 +43,14 @@ std::optional<QStringList> peopleList(const QJsonValue& value)
 
 }
 
-ImageFileSettingsData::ImageFileSettingsData(
-    std::vector<ImageType> availableTypes, bool shouldMakeCopy, bool shouldUseDateFormat, SaveLocation saveLocation)
+ImageFileSettingsData::ImageFileSettingsData(std::vector<ImageType> availableTypes, bool shouldMakeCopy,
+    bool shouldUseDateFormat, SaveLocation saveLocation, int64_t scanPixelLimit)
     : availableExtensions_(extensionsForImageTypes(availableTypes))
     , availableTypes_(std::move(availableTypes))
     , shouldMakeCopy_(shouldMakeCopy)
     , shouldUseDateFormat_(shouldUseDateFormat)
     , saveLocation_(saveLocation)
+    , scanPixelLimit_(scanPixelLimit)
 {
 }
 

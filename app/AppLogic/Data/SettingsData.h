@@ -3,6 +3,7 @@
 #include "Model/FolderItem.h"
 #include "Model/ImageType.h"
 #include "Model/Place.h"
+#include "Model/ScanFileCheck.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -19,13 +20,15 @@ class SettingsStorage;
 class ImageFileSettingsData {
 public:
     ImageFileSettingsData(std::vector<ImageType> availableTypes, bool shouldMakeCopy, bool shouldUseDateFormat,
-        SaveLocation saveLocation);
+        SaveLocation saveLocation, int64_t scanPixelLimit = kDefaultScanPixelLimit);
 
     const QStringList& availableExtensions() const { return availableExtensions_; }
     const std::vector<ImageType>& availableTypes() const { return availableTypes_; }
     bool shouldMakeCopy() const { return shouldMakeCopy_; }
     bool shouldUseDateFormat() const { return shouldUseDateFormat_; }
     SaveLocation saveLocation() const { return saveLocation_; }
+    // The most pixels a front or back scan may have.
+    int64_t scanPixelLimit() const { return scanPixelLimit_; }
 
     // "<ImageFileSettingsData availableTypes: \" [\"tif\", \"tiff\"] \", shouldMakeCopy: false, ...>"
     QString description() const;
@@ -36,6 +39,7 @@ private:
     bool shouldMakeCopy_;
     bool shouldUseDateFormat_;
     SaveLocation saveLocation_;
+    int64_t scanPixelLimit_;
 };
 
 // The people lists, places and dates of the descriptions applied last, most recent first, at

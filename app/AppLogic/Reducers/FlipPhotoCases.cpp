@@ -113,15 +113,15 @@ std::vector<DataEffect> saveFlipPhotos(const DataState& state)
     const ImageFileSettingsData& imageFile = *state.settings()->imageFile();
     const std::optional<QDateTime> renameDate = imageFile.shouldUseDateFormat() ? metadata->date() : std::nullopt;
     return { [front = *pair->primaryPhoto(), back = *pair->secondaryPhoto(), metadata, renameDate,
-                 saveLocation = imageFile.saveLocation(), editing = editedPair(state),
-                 pairNumber = state.requests().flipPhotoPair](DataEffectContext& context) {
+                 saveLocation = imageFile.saveLocation(), pixelLimit = imageFile.scanPixelLimit(),
+                 editing = editedPair(state), pairNumber = state.requests().flipPhotoPair](DataEffectContext& context) {
         if (const std::optional<QString> place = ReducerCases::holdSaveForPlaceBeingLocated(context, editing)) {
             printLine(QStringLiteral("The place \"") + *place
                 + QStringLiteral("\" is still being located; the flip photos are saved once it is in their metadata"));
             return;
         }
         const std::unique_ptr<MultiPageTiffWriter> writer = MultiPageTiffWriter::make(
-            { front, back }, metadata, renameDate, saveLocation, context.services().writeTags);
+            { front, back }, metadata, renameDate, saveLocation, context.services().writeTags, pixelLimit);
         if (!writer->write()) {
             printLine(QStringLiteral("Couldn't save the flip photos ") + urlText(front) + QStringLiteral(" and ")
                 + urlText(back) + QStringLiteral("; they stay picked for another try"));

@@ -2,18 +2,26 @@
 
 #include "metadata/Metadata.h"
 #include "metadata/TestExif.h"
+#include "metadata/TiffPages.h"
+
+#include "CapturedOutput.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
 #include <thread>
+
+#include <zlib.h>
 
 namespace {
 
@@ -59,6 +67,59 @@ std::map<QString, QByteArray> folderContents(const QString& path)
         contents[name] = fileBytes(QDir(path).filePath(name));
     }
     return contents;
+}
+
+QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    QByteArray chunk(4, '\0');
+    qToBigEndian(static_cast<quint32>(data.size()), chunk.data());
+    const QByteArray body = QByteArray(type, 4) + data;
+    QByteArray crc(4, '\0');
+    const uLong sum = crc32(0, reinterpret_cast<const Bytef*>(body.constData()), static_cast<uInt>(body.size()));
+    qToBigEndian(static_cast<quint32>(sum), crc.data());
+    return chunk + body + crc;
+}
+
+// A small PNG whose compressed XMP packet inflates to more than `inflated` bytes: a description
+// of that many letters, packed a thousand to one.
+bool writePngWithInflatingXmp(const QString& path, qint64 inflated)
+{
+    QImage image(8, 8, QImage::Format_RGB888);
+    image.fill(Qt::darkCyan);
+    if (!image.save(path, "PNG")) {
+        return false;
+    }
+    z_stream stream {};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15, 9, Z_RLE) != Z_OK) {
+        return false;
+    }
+    QByteArray packed;
+    const auto pack = [&](const QByteArray& text, int flush) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.constData()));
+        stream.avail_in = static_cast<uInt>(text.size());
+        do {
+            char out[1 << 16];
+            stream.next_out = reinterpret_cast<Bytef*>(out);
+            stream.avail_out = sizeof out;
+            deflate(&stream, flush);
+            packed.append(out, static_cast<int>(sizeof out - stream.avail_out));
+        } while (stream.avail_out == 0);
+    };
+    pack("<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+         "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+         "xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:description><rdf:Alt><rdf:li xml:lang='x-default'>",
+        Z_NO_FLUSH);
+    const QByteArray letters(1 << 20, 'a');
+    for (qint64 written = 0; written < inflated; written += letters.size()) {
+        pack(letters, Z_NO_FLUSH);
+    }
+    pack("</rdf:li></rdf:Alt></dc:description></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>", Z_FINISH);
+    deflateEnd(&stream);
+    QByteArray bytes = fileBytes(path);
+    const QByteArray chunk = pngChunk("iTXt", QByteArray("XML:com.adobe.xmp\0\1\0\0\0", 22) + packed);
+    bytes.insert(8 + 8 + 13 + 4, chunk);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 class TagService : public testing::Test {
@@ -286,6 +347,39 @@ TEST_F(TagService, restartsAfterAKilledCoProcessWithoutLeavingProcessesBehind)
     ASSERT_TRUE(read);
     EXPECT_EQ(read->at(QStringLiteral("City")).stringValue(), QStringLiteral("Bonn"));
     expectTwoSessions();
+}
+
+TEST_F(TagService, aReadBeyondTheMemoryLimitEndsTheCoProcessAndThePairStillSavesWithTheUsersTags)
+{
+    const QString png = folder.filePath(QStringLiteral("front.png"));
+    ASSERT_TRUE(writePngWithInflatingXmp(png, qint64(1536) << 20));
+    EXPECT_LT(QFileInfo(png).size(), 4 << 20) << "the fixture stays small on the disk";
+    TestExif service;
+    std::optional<std::map<QString, ETag>> read;
+    const std::string log = capturedOutput([&] { read = service.readTagsForKeys(TestExif::imageMetadataKeys(), png); });
+    EXPECT_TRUE(!read || read->empty());
+    EXPECT_NE(log.find("exiftool ended while reading " + png.toStdString()), std::string::npos) << log;
+    EXPECT_NE(log.find("memory limit of 1024 MB"), std::string::npos) << log;
+
+    // The sessions start again, and the pair is saved with the user's own tags.
+    ASSERT_TRUE(service.readTagsForKeys(TestExif::imageMetadataKeys(), jpeg));
+    const QString pair = folder.filePath(QStringLiteral("pair.tif"));
+    QString error;
+    const auto tagged = [&service](const QString& path) {
+        return service.writeTags(
+            { ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Bonn")),
+                ETag::tagUsingName(QStringLiteral("Description"), QStringLiteral("At the Rhine")) },
+            path);
+    };
+    ASSERT_TRUE(saveMultiPageTiff({ png, jpeg }, pair, tagged, &error)) << error.toStdString();
+    const auto saved = service.readTagsForKeys(TestExif::imageMetadataKeys(), pair);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->at(QStringLiteral("City")).stringValue(), QStringLiteral("Bonn"));
+    const std::optional<QString> description = runExiv2({ QStringLiteral("-q"), QStringLiteral("-Pv"),
+        QStringLiteral("-K"), QStringLiteral("Xmp.dc.description"), pair });
+    ASSERT_TRUE(description);
+    EXPECT_TRUE(description->contains(QStringLiteral("At the Rhine"))) << description->toStdString();
+    EXPECT_LT(QFileInfo(pair).size(), 1 << 20) << "the packed letters are not carried into the pair";
 }
 
 TEST_F(TagService, callsDuringARestartShareOneNewPairOfSessions)

@@ -6,6 +6,7 @@
 #include "ui/widgets/VXImageView.h"
 
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -14,11 +15,20 @@
 
 namespace {
 
+// A small image in the format its extension names.
 QUrl makeFile(const QTemporaryDir& folder, const QString& name)
+{
+    QImage image(24, 16, QImage::Format_RGB32);
+    image.fill(Qt::darkYellow);
+    EXPECT_TRUE(image.save(folder.filePath(name))) << name.toStdString();
+    return QUrl::fromLocalFile(folder.filePath(name));
+}
+
+QUrl makeText(const QTemporaryDir& folder, const QString& name)
 {
     QFile file(folder.filePath(name));
     file.open(QIODevice::WriteOnly);
-    file.write("x");
+    file.write("Shopping: bread, milk\n");
     return QUrl::fromLocalFile(file.fileName());
 }
 
@@ -71,6 +81,7 @@ TEST_F(FlipPhotoPanelTest, RefusedFilesAreNotTakenAndSayWhy)
         { "disabled type", makeFile(folder, "b.png"), "types enabled in the settings" },
         { "folder named like an image", QUrl::fromLocalFile(folder.filePath("x.jpg")), "folder" },
         { "line feed in the name", makeFile(folder, "a\nb.jpg"), "line break" },
+        { "text under an image name", makeText(folder, "notes.jpg"), "not an image" },
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.what);
@@ -154,7 +165,7 @@ TEST_F(FlipPhotoPanelTest, TheOpenDialogIsTestedLikeADrop)
     answer = back;
     ASSERT_TRUE(chooseMenuItem(rightMenu, "openRightImageMenuItem"));
     ASSERT_EQ(requests.size(), 1U);
-    EXPECT_TRUE(requests[0].nameFilter.contains("*.tif *.TIF"));
+    EXPECT_TRUE(requests[0].nameFilter.contains("*.[tT][iI][fF] *.[tT][iI][fF][fF]"));
     EXPECT_EQ(test.performed(),
         QStringList { "flipPhotos(action: Pelmora.FlipPhotosAction.selectSecondaryPhoto(photo: Optional("
             + back.toString() + ")))" });

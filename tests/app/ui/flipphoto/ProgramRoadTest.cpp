@@ -355,7 +355,8 @@ TEST_F(ProgramRoad, DropDescribeApplyAndEditEveryList)
         }
         return dialog != nullptr;
     }));
-    EXPECT_TRUE(dialog->nameFilters().join(' ').contains("*.JPG")) << dialog->nameFilters().join(' ').toStdString();
+    EXPECT_TRUE(dialog->nameFilters().join(' ').contains("*.[jJ][pP][gG]"))
+        << dialog->nameFilters().join(' ').toStdString();
     auto* fileName = dialog->findChild<QLineEdit*>("fileNameEdit");
     ASSERT_NE(fileName, nullptr) << "the dialog is no widget dialog";
     // Pasted, as a user would paste a path: typed keys can interleave with the dialog's completer

@@ -481,10 +481,10 @@ void PrintTo(const UnreadableScanCase& scan, std::ostream* out)
 
 class UnreadableScan : public SaveRoadAfterAFault, public testing::WithParamInterface<UnreadableScanCase> { };
 
-// A scan that cannot be read: the window says so as soon as it is dropped; Save then fails with a
-// line in the log and keeps the pair and its tags; once the side is scanned again into the same
-// file, the window shows it and drops the message, and Save works with the tags in the new file.
-TEST_P(UnreadableScan, IsReportedAndTheTagsWaitForTheScanAgain)
+// A scan that holds no image is refused as soon as it is dropped, with the reason in the window,
+// and nothing is picked; once the side is scanned again into the same file, it is taken, tagged
+// and saved like any other.
+TEST_P(UnreadableScan, IsRefusedAtTheDropAndTakenOnceScannedAgain)
 {
     const UnreadableScanCase& scan = GetParam();
     const bool front = scan.side == FlipPhotoViewModel::Side::front;
@@ -498,37 +498,26 @@ TEST_P(UnreadableScan, IsReportedAndTheTagsWaitForTheScanAgain)
     ASSERT_TRUE(writeBytes(unreadable, scan.bytes()));
     scans.remember();
 
-    drop(scans);
-    EXPECT_TRUE(imageView(front ? "leftImageView" : "rightImageView")->failed());
-    EXPECT_FALSE(imageView(front ? "rightImageView" : "leftImageView")->failed());
-    ASSERT_TRUE(waitOnMainQueue([&] { return flipMessage()->isVisible(); }));
+    EXPECT_FALSE(
+        dropFiles(flip->findChild<QWidget*>(front ? QStringLiteral("leftDropView") : QStringLiteral("rightDropView")),
+            { QUrl::fromLocalFile(unreadable) }));
+    EXPECT_FALSE(pair() && (front ? pair()->primaryPhoto() : pair()->secondaryPhoto()));
+    ASSERT_TRUE(flipMessage()->isVisible());
     const QString message = flipMessage()->text();
-    EXPECT_TRUE(message.contains(front ? QStringLiteral("front scan") : QStringLiteral("back scan")))
-        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("not an image"))) << message.toStdString();
     EXPECT_TRUE(message.contains(unreadable)) << message.toStdString();
-    shots.step(QStringLiteral("dropped"));
-    typeTags();
-    EXPECT_TRUE(flipMessage()->isVisible()) << "the message stays while the scan is unreadable";
-    shots.step(QStringLiteral("tagged"));
-
-    bool saved = true;
-    const QString printed = QString::fromStdString(capturedOutput([&] { saved = clickSave(); }));
-    EXPECT_FALSE(saved);
-    EXPECT_TRUE(printed.contains(QStringLiteral("Couldn't save the flip photo"))) << printed.toStdString();
-    EXPECT_TRUE(printed.contains(QString::fromUtf8(QUrl::fromLocalFile(scans.front).toEncoded())))
-        << printed.toStdString();
-    EXPECT_TRUE(newSavedFiles(desktop).isEmpty()) << "no half-written file is left";
-    expectTagsKept(scans);
-    shots.step(QStringLiteral("save-failed"));
+    EXPECT_TRUE(scans.unchanged());
+    shots.step(QStringLiteral("refused"));
 
     ASSERT_TRUE(front ? writeFrontScan(scans.front) : writeBackScan(scans.back));
     scans.remember();
-    ASSERT_TRUE(waitOnMainQueue([&] { return !flipMessage()->isVisible(); }))
-        << "the message goes once the scan made again reads";
+    drop(scans);
+    EXPECT_FALSE(flipMessage()->isVisible()) << "the message goes with the next photo";
     const VXImageView* scannedAgain = imageView(front ? "leftImageView" : "rightImageView");
     EXPECT_FALSE(scannedAgain->failed());
     EXPECT_FALSE(scannedAgain->image().isNull());
-    shots.step(QStringLiteral("scanned-again"));
+    typeTags();
+    shots.step(QStringLiteral("scanned-again-and-tagged"));
     ASSERT_TRUE(clickSave());
     expectSavedWithTags(scans.front, desktop);
     EXPECT_TRUE(scans.unchanged());
