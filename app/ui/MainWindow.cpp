@@ -11,6 +11,7 @@
 #include "view/SceneLayoutViewModel.h"
 #include "view/ToolbarViewModel.h"
 
+#include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -50,6 +51,8 @@ MainWindow::MainWindow(const ViewContext& context, PanelMaker makePanel, QWidget
     , toolbar_(nullptr)
     , splits_(nullptr)
     , sceneLayout_(nullptr)
+    , unsavedLists_(context)
+    , unsavedListsQuestion_(unsavedListsQuestionDialog())
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Pelmora"));
@@ -93,6 +96,28 @@ MainWindow::MainWindow(const ViewContext& context, PanelMaker makePanel, QWidget
     const QSize size = sidebar > 0 ? defaultSize + QSize(sidebar + splits_->handleWidth(), 0) : defaultSize;
     splits_->setSidebarWidth(menuViewModel->sidebarShown() ? sidebarWidth_ : 0);
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    const QStringList lists = unsavedLists_.unsavedLists();
+    if (!lists.isEmpty()) {
+        switch (unsavedListsQuestion_(this, lists)) {
+        case UnsavedListsAnswer::save:
+            unsavedLists_.saveAll();
+            break;
+        case UnsavedListsAnswer::discard:
+            unsavedLists_.discardAll();
+            break;
+        case UnsavedListsAnswer::cancel:
+            event->ignore();
+            return;
+        }
+    }
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) {
+        Q_EMIT closed();
+    }
 }
 
 void MainWindow::showSidebar(bool shown)

@@ -2,6 +2,8 @@
 
 #include "AppLogic/Data/InterfaceState.h"
 #include "ui/SplitPane.h"
+#include "ui/UnsavedListsQuestion.h"
+#include "view/UnsavedListsViewModel.h"
 #include "view/ViewContext.h"
 
 #include <QMainWindow>
@@ -33,10 +35,17 @@ public:
     MainSplitController* splits() const { return splits_; }
     // The panes of the scene: top and bottom of the centre column, and the right one.
     std::vector<SplitPane*> scenePanes() const;
+    // What closing the window (Quit included) asks when lists hold unsaved text.
+    void setUnsavedListsQuestion(UnsavedListsQuestion question) { unsavedListsQuestion_ = std::move(question); }
 
 Q_SIGNALS:
     // Once the panels of a new scene are in place and laid out.
     void sceneLaidOut();
+    // The user's close of the window was accepted.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void showSidebar(bool shown);
@@ -47,6 +56,8 @@ private:
     ToolbarPanel* toolbar_;
     MainSplitController* splits_;
     SceneLayoutViewModel* sceneLayout_;
+    UnsavedListsViewModel unsavedLists_;
+    UnsavedListsQuestion unsavedListsQuestion_;
     int sidebarWidth_ = 0;
     int scenesLaidOut_ = 0;
 };

@@ -19,29 +19,19 @@ namespace {
 // Ends the program when the user closes the main window, and marks its first paint.
 class MainWindowWatcher : public QObject {
 public:
-    explicit MainWindowWatcher(QWidget* window)
+    explicit MainWindowWatcher(MainWindow* window)
         : QObject(window)
         , window_(window)
     {
         window->installEventFilter(this);
+        // Only a close the window accepted ends the program: the window may ask the user first.
+        connect(
+            window, &MainWindow::closed, this, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != window_) {
-            return false;
-        }
-        if (event->type() == QEvent::Close) {
-            // Only a close the window accepted ends the program; it is hidden by then.
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (window_ != nullptr && !window_->isVisible()) {
-                        QCoreApplication::quit();
-                    }
-                },
-                Qt::QueuedConnection);
-        } else if (event->type() == QEvent::Paint && !painted_) {
+        if (watched == window_ && event->type() == QEvent::Paint && !painted_) {
             painted_ = true;
             StartupTrace::mark("main window shown");
         }

@@ -4,8 +4,11 @@
 #include "shell/config/Settings.h"
 #include "view/GedcomImport.h"
 
-#include <QFile>
+#include "base/MainQueue.h"
+
+#include <QFileInfo>
 #include <QPointer>
+#include <QThreadPool>
 
 GedcomEditorLogic::GedcomEditorLogic(TextEditor& editor, const ViewContext& context)
     : ListEditorLogic(editor, context)
@@ -76,22 +79,33 @@ void GedcomEditorLogic::importText()
 
 void GedcomEditorLogic::importGedcomFile(const QUrl& url)
 {
-    QFile file(url.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly)) {
-        const QString message = tr("The GEDCOM file %1 cannot be read: %2").arg(url.toLocalFile(), file.errorString());
-        printLine(message);
-        editor().showMessage(message);
+    const QString path = url.toLocalFile();
+    editor().showImportProgress(true);
+    editor().showMessage(tr("Reading %1…").arg(QFileInfo(path).fileName()));
+    const QPointer<GedcomEditorLogic> logic(this);
+    // Reading and decoding a large file takes a while; the window stays responsive meanwhile.
+    QThreadPool::globalInstance()->start([logic, path] {
+        GedcomImport imported = readGedcomFile(path);
+        MainQueue::async([logic, path, imported = std::move(imported)] {
+            if (logic != nullptr) {
+                logic->finishImport(path, imported);
+            }
+        });
+    });
+}
+
+void GedcomEditorLogic::finishImport(const QString& path, const GedcomImport& imported)
+{
+    editor().showImportProgress(false);
+    if (imported.error) {
+        printLine(QStringLiteral("GEDCOM import of ") + path + QStringLiteral(": ") + *imported.error);
+        editor().showMessage(*imported.error);
     } else {
-        const GedcomImport imported = importGedcomNames(file.readAll());
-        if (imported.error) {
-            printLine(QStringLiteral("GEDCOM import of ") + url.toLocalFile() + QStringLiteral(": ") + *imported.error);
-            editor().showMessage(*imported.error);
-        } else {
-            editor().showText(mergedNameLines(editor().text(), imported.names));
-            const int count = static_cast<int>(imported.names.size());
-            editor().showMessage(count == 1 ? tr("1 name read from the file; save to keep it.")
-                                            : tr("%1 names read from the file; save to keep them.").arg(count));
-        }
+        editor().replaceTextUndoably(mergedNameLines(editor().text(), imported.names));
+        updateDraft();
+        const int count = static_cast<int>(imported.names.size());
+        editor().showMessage(count == 1 ? tr("1 name read from the file; save to keep it.")
+                                        : tr("%1 names read from the file; save to keep them.").arg(count));
     }
     context().reportUsage(QStringLiteral("GEDCOM-Parse"));
 }

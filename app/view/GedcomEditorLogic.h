@@ -1,5 +1,6 @@
 #pragma once
 
+#include "view/GedcomImport.h"
 #include "view/ListEditorLogic.h"
 
 // The names imported from GEDCOM files; the import adds the individuals' names of a file.
@@ -9,8 +10,8 @@ public:
     GedcomEditorLogic(TextEditor& editor, const ViewContext& context);
 
     void importText() override;
-    // Adds the individuals' names of the file to the text; nothing reaches the state until the
-    // user presses Return or saves.
+    // Adds the individuals' names of the file to the text, read on a worker thread, as one edit
+    // the user can undo; nothing reaches the state until the user presses Return or saves.
     void importGedcomFile(const QUrl& url);
 
 protected:
@@ -23,4 +24,7 @@ protected:
     void prepareEditor(const DataState& state) override;
     void didCommit() override;
     void didSave() override;
+
+private:
+    void finishImport(const QString& path, const GedcomImport& imported);
 };

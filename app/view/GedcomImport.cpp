@@ -1,8 +1,11 @@
 #include "view/GedcomImport.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -221,10 +224,24 @@ DecodedText decodedGedcom(const QByteArray& bytes)
     return { text, {} };
 }
 
-bool isIndividualRecord(const QString& line)
+// A GEDCOM line: its level, its cross-reference, its tag and its value, the single space that
+// ends the tag not included. White space before the level is allowed.
+struct GedcomLine {
+    int level = -1;
+    QString reference;
+    QString tag;
+    QString value;
+};
+
+std::optional<GedcomLine> parsedLine(const QString& line)
 {
-    static const QRegularExpression individual(QStringLiteral("^0\\s+@[^@]+@\\s+INDI\\s*$"));
-    return individual.match(line).hasMatch();
+    static const QRegularExpression form(
+        QStringLiteral("^\\s*(\\d{1,2})[ \\t]+(?:(@[^@]+@)[ \\t]+)?([A-Za-z0-9_]+)(?: (.*))?$"));
+    const QRegularExpressionMatch match = form.match(line);
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    return GedcomLine { match.captured(1).toInt(), match.captured(2), match.captured(3), match.captured(4) };
 }
 
 QString trimmedUnicode(const QString& text)
@@ -282,24 +299,81 @@ GedcomImport importGedcomNames(const QByteArray& bytes)
     }
     GedcomImport result;
     bool inIndividual = false;
-    const QString namePrefix = QStringLiteral("1 NAME ");
+    // The name being read; its CONC and CONT lines follow it directly.
+    std::optional<QString> name;
+    const auto takeName = [&result, &name] {
+        if (!name) {
+            return;
+        }
+        const QString taken
+            = trimmedUnicode(name->replace(QStringLiteral("@@"), QStringLiteral("@")).remove(QLatin1Char('/')))
+                  .simplified();
+        if (!taken.isEmpty() && !result.names.contains(taken)) {
+            result.names << taken;
+        }
+        name.reset();
+    };
     for (QString line : splitUnicodeLines(*decoded.text)) {
         if (line.startsWith(QChar(0xFEFF))) {
             line.remove(0, 1);
         }
-        if (line.startsWith(QLatin1Char('0'))) {
-            inIndividual = isIndividualRecord(line);
+        const std::optional<GedcomLine> parsed = parsedLine(line);
+        if (!parsed) {
             continue;
         }
-        if (!inIndividual || !line.startsWith(namePrefix)) {
+        if (name && parsed->level == 2 && parsed->tag == QLatin1String("CONC")) {
+            name->append(parsed->value);
             continue;
         }
-        const QString name = trimmedUnicode(line.mid(namePrefix.size()).remove(QLatin1Char('/'))).simplified();
-        if (!name.isEmpty() && !result.names.contains(name)) {
-            result.names << name;
+        if (name && parsed->level == 2 && parsed->tag == QLatin1String("CONT")) {
+            name->append(QLatin1Char(' ') + parsed->value);
+            continue;
+        }
+        takeName();
+        if (parsed->level == 0) {
+            inIndividual = !parsed->reference.isEmpty() && parsed->tag == QLatin1String("INDI");
+        } else if (inIndividual && parsed->level == 1 && parsed->tag == QLatin1String("NAME")) {
+            name = parsed->value;
         }
     }
+    takeName();
     return result;
+}
+
+GedcomImport readGedcomFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() > gedcomFileSizeLimit) {
+        return { {},
+            QObject::tr("The file %1 is %2 MB; family-tree files over %3 MB are not imported.")
+                .arg(info.fileName())
+                .arg(info.size() / (1000 * 1000))
+                .arg(gedcomFileSizeLimit / (1000 * 1000)) };
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return { {}, QObject::tr("The GEDCOM file %1 cannot be read: %2").arg(path, file.errorString()) };
+    }
+    // Read no further than the limit, should the file have grown since or not know its size.
+    QByteArray bytes;
+    bytes.reserve(static_cast<int>(std::min(info.size(), gedcomFileSizeLimit)));
+    while (bytes.size() <= gedcomFileSizeLimit) {
+        const QByteArray chunk = file.read(1 << 20);
+        if (chunk.isEmpty()) {
+            break;
+        }
+        bytes.append(chunk);
+    }
+    if (file.error() != QFileDevice::NoError) {
+        return { {}, QObject::tr("The GEDCOM file %1 cannot be read: %2").arg(path, file.errorString()) };
+    }
+    if (bytes.size() > gedcomFileSizeLimit) {
+        return { {},
+            QObject::tr("The file %1 is over %2 MB; family-tree files that large are not imported.")
+                .arg(info.fileName())
+                .arg(gedcomFileSizeLimit / (1000 * 1000)) };
+    }
+    return importGedcomNames(bytes);
 }
 
 QString mergedNameLines(const QString& existingText, const QStringList& names)

@@ -8,12 +8,20 @@
 
 // The names of the people of a GEDCOM file, read in the character set its "1 CHAR" line names.
 struct GedcomImport {
-    // The names of the individuals ("1 NAME" of the INDI records), slashes removed, trimmed,
-    // each once, in file order. Empty when the file could not be read.
+    // The names of the individuals ("1 NAME" of the INDI records, continued by their CONC and
+    // CONT lines), "@@" read as "@", slashes removed, trimmed, each once, in file order. Lines may
+    // start with white space. Empty when the file could not be read.
     QStringList names;
     // Why nothing was imported; none when the file was read.
     std::optional<QString> error;
 };
+
+// Files larger than this are refused before they are read.
+constexpr qint64 gedcomFileSizeLimit = 200LL * 1000 * 1000;
+
+// Reads the GEDCOM file at the path and its names, as `importGedcomNames` does; a file that
+// cannot be read, or one over the size limit, gives the reason. Runs on any thread.
+GedcomImport readGedcomFile(const QString& path);
 
 // Reads the names from the bytes of a GEDCOM file: UTF-8, UNICODE (UTF-16), ANSI
 // (Windows-1252), ASCII or ANSEL as the header says; a byte order mark wins over the header and

@@ -26,9 +26,20 @@ void ListEditorLogic::loadText()
     if (const std::optional<UserAction> reload = reloadAction()) {
         context_.perform(*reload);
     }
-    shownListText_.reset();
-    textInStep_.clear();
     notUnderstoodLines_ = readNotUnderstoodLines();
+    if (const std::optional<ListDraft> draft = context_.listDrafts->draft(listFileName())) {
+        shownListText_ = draft->listSeen;
+        savedText_ = draft->savedText;
+        editor_.showText(draft->text);
+        editor_.markNotUnderstoodLines(notUnderstoodLines_);
+        editor_.showUnsavedChanges(true);
+        draftKept_ = true;
+    } else {
+        shownListText_.reset();
+        savedText_.clear();
+        editor_.showUnsavedChanges(false);
+        draftKept_ = false;
+    }
     if (!subscribed_) {
         subscribed_ = true;
         subscription_ = context_.dataStore.subscribe([this](const DataState& state) { handleDataState(state); });
@@ -49,12 +60,32 @@ void ListEditorLogic::observeState(const DataState& state)
 
 bool ListEditorLogic::hasUnsavedChanges() const
 {
-    return entryLines(editor_.text()) != entryLines(textInStep_);
+    return entryLines(editor_.text()) != entryLines(savedText_);
+}
+
+void ListEditorLogic::updateDraft()
+{
+    const bool unsaved = hasUnsavedChanges();
+    if (unsaved) {
+        const QString text = editor_.text();
+        context_.listDrafts->keep(listFileName(),
+            ListDraft {
+                title(), text, savedText_, shownListText_.value_or(QString()), { updateAction(text), saveAction() } });
+    } else {
+        context_.listDrafts->drop(listFileName());
+    }
+    draftKept_ = unsaved;
+    editor_.showUnsavedChanges(unsaved);
 }
 
 void ListEditorLogic::handleDataState(const DataState& state)
 {
     observeState(state);
+    if (draftKept_ && !context_.listDrafts->draft(listFileName())) {
+        // Saved (or let go) elsewhere, by the quit question: the text counts as saved now.
+        savedText_ = editor_.text();
+        draftKept_ = false;
+    }
     const QString text = listText(state);
     if (shownListText_ == text) {
         return;
@@ -67,11 +98,13 @@ void ListEditorLogic::handleDataState(const DataState& state)
         const QString shown = withNotUnderstoodLines(text);
         editor_.showText(shown);
         editor_.markNotUnderstoodLines(notUnderstoodLines_);
-        textInStep_ = shown;
+        savedText_ = shown;
+        updateDraft();
         return;
     }
-    // Entries that came from elsewhere go below the user's unsaved lines.
-    const QStringList earlier = entryLines(*previous);
+    // Entries that came from elsewhere go below the user's unsaved lines; entries the user
+    // deleted stay deleted.
+    const QStringList earlier = entryLines(*previous) + entryLines(savedText_);
     const QStringList present = entryLines(editor_.text());
     QStringList added;
     for (const QString& line : entryLines(text)) {
@@ -82,6 +115,7 @@ void ListEditorLogic::handleDataState(const DataState& state)
     if (!added.isEmpty()) {
         editor_.appendLines(added);
     }
+    updateDraft();
 }
 
 void ListEditorLogic::textDidCommit(const QString& text)
@@ -89,8 +123,13 @@ void ListEditorLogic::textDidCommit(const QString& text)
     committing_ = true;
     context_.perform(updateAction(text));
     committing_ = false;
-    textInStep_ = text;
     didCommit();
+    updateDraft();
+}
+
+void ListEditorLogic::textDidChange()
+{
+    updateDraft();
 }
 
 void ListEditorLogic::saveText(const QString& text)
@@ -100,7 +139,9 @@ void ListEditorLogic::saveText(const QString& text)
     releaseRemovedLines(text);
     context_.perform(saveAction());
     committing_ = false;
-    textInStep_ = text;
+    savedText_ = text;
+    context_.listDrafts->drop(listFileName());
+    editor_.showUnsavedChanges(false);
     context_.perform(UserActions::Settings { SettingsUserActions::FinishEditing {} });
     didSave();
 }

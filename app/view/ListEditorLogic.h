@@ -11,9 +11,10 @@
 #include <optional>
 
 // What the four list logics share: the list is shown as text, one entry per line; Return sends
-// the text to the state, Save sends it, writes the list file and ends the editing. While the
-// user has unsaved changes, entries that arrive from elsewhere are added below the user's lines
-// instead of replacing them, and the logic's own commits never rewrite the text.
+// the text to the state, Save sends it, writes the list file and ends the editing. Text that is
+// not in the list file yet, committed with Return or not, is kept as the list's draft until it
+// is saved: the editor shows it again when it comes back, and entries that arrive from elsewhere
+// (a reload of the file included) are added below the user's lines instead of replacing them.
 class ListEditorLogic : public QObject, public TextEditorLogic {
     Q_OBJECT
 public:
@@ -21,6 +22,7 @@ public:
 
     void saveText(const QString& text) override;
     void textDidCommit(const QString& text) override;
+    void textDidChange() override;
     void loadText() override;
     void switchDidChange(bool on) override;
     void importText() override;
@@ -46,8 +48,9 @@ protected:
 
     TextEditor& editor() { return editor_; }
     const ViewContext& context() const { return context_; }
-    // The editor's text now counts as in step with the list.
-    void markTextInStep(const QString& text) { textInStep_ = text; }
+    // Keeps the editor's text as the list's draft, or lets the draft go when the text is the saved
+    // list again; the editor shows which.
+    void updateDraft();
 
 private:
     void handleDataState(const DataState& state);
@@ -62,9 +65,13 @@ private:
     bool subscribed_ = false;
     // Lines of the list file that the list leaves out, shown below the entries.
     QStringList notUnderstoodLines_;
+    // The state's list as last taken in.
     std::optional<QString> shownListText_;
-    QString textInStep_;
+    // The text that matches the list file as last read or saved.
+    QString savedText_;
     bool committing_ = false;
+    // Whether the editor's text was last kept as the list's draft.
+    bool draftKept_ = false;
 };
 
 // The lines of the text that are not blank, as they stand.

@@ -19,8 +19,14 @@ public:
     virtual void showText(const QString& text) = 0;
     // The whole text as it is now.
     virtual QString text() const = 0;
+    // Replaces the whole text as one edit the user can undo.
+    virtual void replaceTextUndoably(const QString& text) = 0;
     // Adds lines at the end of the text, leaving the caret and the rest of the text alone.
     virtual void appendLines(const QStringList& lines) = 0;
+    // Whether the text holds changes that are not in the list file yet.
+    virtual void showUnsavedChanges(bool unsaved) = 0;
+    // A file import at work: a busy indication, the import button unavailable.
+    virtual void showImportProgress(bool working) = 0;
     virtual void showImportButton() = 0;
     virtual void configureSwitch(const QString& title, bool on) = 0;
     // Lines of the list file that the list leaves out; the editor marks them as not understood.
@@ -42,6 +48,8 @@ public:
     virtual void saveText(const QString& text) = 0;
     // The user pressed Return; the text is the whole text before the line break.
     virtual void textDidCommit(const QString& text) = 0;
+    // The user changed the text (typing, pasting, undoing); not called for the logic's own changes.
+    virtual void textDidChange() = 0;
     // The panel is about to appear; its text is empty and its import button hidden.
     virtual void loadText() = 0;
     virtual void switchDidChange(bool on) = 0;

@@ -5,11 +5,13 @@
 
 ViewContext programViewContext()
 {
+    static const std::shared_ptr<ListDrafts> drafts = std::make_shared<ListDrafts>();
     return ViewContext {
         dataStore(),
         interfaceStore(),
         statelessActions(),
         [](const UserAction& intent) { performIntent(intent); },
         [](const QString& eventName) { UsageReporter::trackEvent(eventName); },
+        drafts,
     };
 }

@@ -7,11 +7,14 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStyleOptionButton>
 #include <QTextBlock>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -79,6 +82,11 @@ TextEditorPanel::TextEditorPanel(const ViewContext& context, QWidget* parent)
         return false;
     };
     connect(textEditor_, &QPlainTextEdit::textChanged, this, &TextEditorPanel::highlightNotUnderstoodLines);
+    connect(textEditor_, &QPlainTextEdit::textChanged, this, [this] {
+        if (logic_ && !changingTextQuietly_) {
+            logic_->textDidChange();
+        }
+    });
 
     notUnderstoodLabel_ = new QLabel(this);
     notUnderstoodLabel_->setObjectName(QStringLiteral("notUnderstoodLabel"));
@@ -90,6 +98,13 @@ TextEditorPanel::TextEditorPanel(const ViewContext& context, QWidget* parent)
     messageLabel_->setWordWrap(true);
     messageLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     messageLabel_->hide();
+
+    importProgress_ = new QProgressBar(this);
+    importProgress_->setObjectName(QStringLiteral("importProgress"));
+    importProgress_->setRange(0, 0);
+    importProgress_->setTextVisible(false);
+    importProgress_->setAccessibleName(tr("Reading the family-tree file"));
+    importProgress_->hide();
 
     reloadButton_ = new VXButton(tr("Help"), this);
     reloadButton_->setObjectName(QStringLiteral("reloadButton"));
@@ -123,6 +138,7 @@ TextEditorPanel::TextEditorPanel(const ViewContext& context, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(reloadButton_);
     buttons->addStretch(1);
+    buttons->addWidget(importProgress_);
     buttons->addWidget(importButton_);
     buttons->addWidget(saveButton_);
 
@@ -144,7 +160,7 @@ void TextEditorPanel::showEvent(QShowEvent* event)
     }
     importButton_->hide();
     showMessage({});
-    textEditor_->clear();
+    changeTextQuietly([this] { textEditor_->clear(); });
     if (logic_) {
         logic_->loadText();
     }
@@ -156,9 +172,45 @@ void TextEditorPanel::showTitle(const QString& title)
     textEditor_->setAccessibleDescription(title);
 }
 
+template <class Change>
+void TextEditorPanel::changeTextQuietly(Change change)
+{
+    const bool wasQuiet = std::exchange(changingTextQuietly_, true);
+    change();
+    changingTextQuietly_ = wasQuiet;
+}
+
 void TextEditorPanel::showText(const QString& text)
 {
-    textEditor_->setPlainText(text);
+    changeTextQuietly([this, &text] { textEditor_->setPlainText(text); });
+}
+
+void TextEditorPanel::replaceTextUndoably(const QString& text)
+{
+    changeTextQuietly([this, &text] {
+        QTextCursor all(textEditor_->document());
+        all.beginEditBlock();
+        all.select(QTextCursor::Document);
+        all.insertText(text);
+        all.endEditBlock();
+    });
+}
+
+void TextEditorPanel::showUnsavedChanges(bool unsaved)
+{
+    QFont font = saveButton_->font();
+    font.setBold(unsaved);
+    saveButton_->setFont(font);
+    saveButton_->setDefault(unsaved);
+    saveButton_->setProperty("unsaved", unsaved);
+    saveButton_->setToolTip(unsaved ? tr("The list has changes that are not saved yet") : QString());
+    saveButton_->setAccessibleDescription(unsaved ? tr("Unsaved changes") : QString());
+}
+
+void TextEditorPanel::showImportProgress(bool working)
+{
+    importProgress_->setVisible(working);
+    importButton_->setEnabled(!working);
 }
 
 QString TextEditorPanel::text() const
@@ -178,7 +230,7 @@ void TextEditorPanel::appendLines(const QStringList& lines)
     if (!textEditor_->toPlainText().isEmpty() && !textEditor_->toPlainText().endsWith(QLatin1Char('\n'))) {
         added.prepend(QLatin1Char('\n'));
     }
-    end.insertText(added);
+    changeTextQuietly([&end, &added] { end.insertText(added); });
     textEditor_->verticalScrollBar()->setValue(scroll);
 }
 

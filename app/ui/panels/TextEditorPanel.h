@@ -9,6 +9,7 @@
 #include <memory>
 
 class QLabel;
+class QProgressBar;
 class VXButton;
 class VXTextView;
 
@@ -28,7 +29,10 @@ public:
     void showTitle(const QString& title) override;
     void showText(const QString& text) override;
     QString text() const override;
+    void replaceTextUndoably(const QString& text) override;
     void appendLines(const QStringList& lines) override;
+    void showUnsavedChanges(bool unsaved) override;
+    void showImportProgress(bool working) override;
     void showImportButton() override;
     void configureSwitch(const QString& title, bool on) override;
     void markNotUnderstoodLines(const QStringList& lines) override;
@@ -41,6 +45,9 @@ protected:
 
 private:
     void highlightNotUnderstoodLines();
+    // Runs a change of the text that is not the user's: the logic does not hear of it.
+    template <class Change>
+    void changeTextQuietly(Change change);
 
     ViewContext context_;
     std::unique_ptr<TextEditorLogic> logic_;
@@ -54,4 +61,6 @@ private:
     VXButton* switchButton_ = nullptr;
     QLabel* messageLabel_ = nullptr;
     QLabel* notUnderstoodLabel_ = nullptr;
+    QProgressBar* importProgress_ = nullptr;
+    bool changingTextQuietly_ = false;
 };

@@ -108,7 +108,10 @@ TEST(MainRoadTest, DropDescribeApplyAndKeepTheLists)
     gedcomEditor->resize(520, 360);
     gedcomEditor->show();
     drainMainQueue();
-    QTest::mouseClick(gedcomEditor->findChild<QPushButton*>("importButton"), Qt::LeftButton);
+    auto* importButton = gedcomEditor->findChild<QPushButton*>("importButton");
+    QTest::mouseClick(importButton, Qt::LeftButton);
+    // The file is read on a worker thread; the button is back once the names are in.
+    ASSERT_TRUE(waitOnMainQueue([importButton] { return importButton->isEnabled(); }));
     QTest::mouseClick(gedcomEditor->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
     drainMainQueue();
     EXPECT_EQ(dataStore().state().people()->peopleGedcom(), QStringList { "Carmen Reyes" });

@@ -312,9 +312,9 @@ TEST_F(ProgramRoad, DropDescribeApplyAndEditEveryList)
             done(QUrl::fromLocalFile(gedcom));
         });
     QTest::mouseClick(importButton, Qt::LeftButton);
-    drainMainQueue();
     EXPECT_TRUE(asked.nameFilter.contains("*.ged")) << asked.nameFilter.toStdString();
     auto* namesText = names->findChild<QPlainTextEdit*>("textEditorView");
+    EXPECT_TRUE(waitOnMainQueue([importButton] { return importButton->isEnabled(); }));
     EXPECT_EQ(namesText->toPlainText(),
         QString::fromUtf8("Carmen Reyes\nJos\xc3\xa9 Garc\xc3\xad"
                           "a"));

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -147,6 +148,13 @@ TEST_F(TextEditorPanelTest, AGedcomImportAddsTheNamesOrSaysWhyNot)
     QTemporaryDir folder;
     const QString good = folder.filePath("family.ged");
     const QString bad = folder.filePath("broken.ged");
+    const QString large = folder.filePath("everyone.ged");
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Eve /Large/\n");
+        ASSERT_TRUE(file.resize(300LL * 1000 * 1000));
+    }
     for (const auto& [path, bytes] :
         { std::pair { good,
               QByteArray("0 HEAD\r\n1 CHAR ANSEL\r\n0 @U1@ SUBM\r\n1 NAME Me /Myself/\r\n"
@@ -174,21 +182,48 @@ TEST_F(TextEditorPanelTest, AGedcomImportAddsTheNamesOrSaysWhyNot)
     auto* text = panel.findChild<QPlainTextEdit*>("textEditorView");
     ASSERT_TRUE(import->isVisible());
 
-    chosen = bad;
-    QTest::mouseClick(import, Qt::LeftButton);
-    EXPECT_EQ(text->toPlainText(), "Ann Lee\n");
+    auto* progress = panel.findChild<QProgressBar*>("importProgress");
     auto* message = panel.findChild<QLabel*>("messageLabel");
+    auto* save = panel.findChild<QPushButton*>("saveButton");
+    // Read on a worker thread: the window shows the work and takes no second import meanwhile.
+    const auto importChosen = [&] {
+        QTest::mouseClick(import, Qt::LeftButton);
+        EXPECT_TRUE(progress->isVisible());
+        EXPECT_FALSE(import->isEnabled());
+        EXPECT_TRUE(waitOnMainQueue([import] { return import->isEnabled(); }));
+        EXPECT_FALSE(progress->isVisible());
+    };
+
+    chosen = bad;
+    importChosen();
+    EXPECT_EQ(text->toPlainText(), "Ann Lee\n");
     EXPECT_TRUE(message->isVisible());
     EXPECT_TRUE(message->text().contains("UTF-8"));
 
+    chosen = large;
+    importChosen();
+    EXPECT_EQ(text->toPlainText(), "Ann Lee\n");
+    EXPECT_TRUE(message->text().contains("200 MB")) << message->text().toStdString();
+    EXPECT_FALSE(save->property("unsaved").toBool());
+
     chosen = good;
-    QTest::mouseClick(import, Qt::LeftButton);
+    importChosen();
     EXPECT_EQ(text->toPlainText(), QString::fromUtf8("Ann Lee\nJürgen Müller"));
-    ASSERT_EQ(requests.size(), 2U);
+    EXPECT_TRUE(save->property("unsaved").toBool());
+    ASSERT_EQ(requests.size(), 3U);
     EXPECT_TRUE(requests[0].nameFilter.contains("*.ged"));
-    EXPECT_EQ(test.usage, (QStringList { "GEDCOM-Import", "GEDCOM-Parse", "GEDCOM-Import", "GEDCOM-Parse" }));
+    EXPECT_EQ(test.usage,
+        (QStringList {
+            "GEDCOM-Import", "GEDCOM-Parse", "GEDCOM-Import", "GEDCOM-Parse", "GEDCOM-Import", "GEDCOM-Parse" }));
     EXPECT_TRUE(test.performed().isEmpty()) << "names reach the state only with Return or Save";
     saveScreenshot(panel, "gedcom-editor-imported");
+
+    // The import is one edit: Ctrl+Z takes it back, and with it the unsaved mark.
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text->toPlainText(), "Ann Lee\n");
+    EXPECT_FALSE(save->property("unsaved").toBool());
+    EXPECT_TRUE(test.drafts->isEmpty());
 }
 
 TEST(PanelFactoyTest, MakesTheFlipPhotoDescriptionAndListEditorPanels)

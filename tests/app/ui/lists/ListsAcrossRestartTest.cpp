@@ -154,9 +154,9 @@ TEST_F(ListsAcrossRestart, FirstRunEntersEveryListThenQuits)
             done(QUrl::fromLocalFile(tree));
         });
     QTest::mouseClick(gedcomEditor->findChild<QAbstractButton*>("importButton"), Qt::LeftButton);
-    drainMainQueue();
     EXPECT_TRUE(asked.nameFilter.contains("*.ged")) << asked.nameFilter.toStdString();
-    EXPECT_EQ(textOf(gedcomEditor)->toPlainText(), gedcomNames.join('\n'));
+    EXPECT_TRUE(waitOnMainQueue([&] { return textOf(gedcomEditor)->toPlainText() == gedcomNames.join('\n'); }))
+        << textOf(gedcomEditor)->toPlainText().toStdString();
     shots.step(QStringLiteral("gedcom-imported"));
     ASSERT_TRUE(saveListEditor(window, gedcomEditor));
 

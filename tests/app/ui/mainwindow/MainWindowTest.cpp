@@ -3,6 +3,7 @@
 #include "ui/PanelFactory.h"
 #include "ui/panels/EmptyPanel.h"
 #include "ui/panels/SettingsPanel.h"
+#include "ui/panels/TextEditorPanel.h"
 #include "ui/panels/ToolbarPanel.h"
 
 #include "Screenshots.h"
@@ -11,6 +12,8 @@
 #include "MainQueueWait.h"
 
 #include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -210,4 +213,77 @@ TEST(PanelFactoy, MakesANewPanelForEveryCallNamedByItsIdentifier)
     EXPECT_NE(dynamic_cast<SettingsPanel*>(settings.get()), nullptr);
     EXPECT_EQ(panelStoryboardIdentifier(Panel::gedcomEditor), "textEditor");
     EXPECT_EQ(panelStoryboardIdentifier(Panel::map), "map");
+}
+
+TEST_F(MainWindowTest, TypedListTextOutlivesSceneChangesAndClosingAsksWhatBecomesOfIt)
+{
+    const auto shownEditor = [this] {
+        for (auto* editor : window_->findChildren<TextEditorPanel*>("textEditor")) {
+            if (editor->isVisible()) {
+                return editor;
+            }
+        }
+        return static_cast<TextEditorPanel*>(nullptr);
+    };
+    clickToolbar(ToolbarButton::people);
+    TextEditorPanel* editor = shownEditor();
+    ASSERT_NE(editor, nullptr);
+    auto* text = editor->findChild<QPlainTextEdit*>("textEditorView");
+    auto* save = editor->findChild<QPushButton*>("saveButton");
+    EXPECT_FALSE(save->property("unsaved").toBool());
+    QTest::mouseClick(text->viewport(), Qt::LeftButton);
+    QTest::keyClicks(text, "Ann Lee");
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClicks(text, "Bob Stone");
+    EXPECT_TRUE(save->property("unsaved").toBool());
+    EXPECT_TRUE(save->font().bold());
+
+    clickToolbar(ToolbarButton::places);
+    clickToolbar(ToolbarButton::people);
+    editor = shownEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->findChild<QPlainTextEdit*>("textEditorView")->toPlainText(), "Ann Lee\nBob Stone");
+    EXPECT_TRUE(editor->findChild<QPushButton*>("saveButton")->property("unsaved").toBool());
+    saveScreenshot(window_.get(), "window-people-draft-kept");
+
+    // Closing asks; Cancel keeps the window and the text, Save writes the list, then the window goes.
+    QList<QStringList> asked;
+    UnsavedListsAnswer answer = UnsavedListsAnswer::cancel;
+    window_->setUnsavedListsQuestion([&](QWidget*, const QStringList& lists) {
+        asked << lists;
+        return answer;
+    });
+    QSignalSpy closed(window_.get(), &MainWindow::closed);
+    EXPECT_FALSE(window_->close());
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_EQ(asked, QList<QStringList> { { "People List" } });
+    EXPECT_EQ(closed.count(), 0);
+
+    stores_.clearSteps();
+    answer = UnsavedListsAnswer::save;
+    EXPECT_TRUE(window_->close());
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(stores_.steps().filter("intent "),
+        (QStringList { "intent people(action: Pelmora.PeopleUserAction.updatePeople(peopleText: Optional(\"Ann "
+                       "Lee\\nBob Stone\")))",
+            "intent people(action: Pelmora.PeopleUserAction.savePeople)" }));
+
+    // Discard lets the text go: the next close asks nothing.
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    clickToolbar(ToolbarButton::relationships);
+    editor = shownEditor();
+    ASSERT_NE(editor, nullptr);
+    QTest::mouseClick(editor->findChild<QPlainTextEdit*>("textEditorView")->viewport(), Qt::LeftButton);
+    QTest::keyClicks(editor->findChild<QPlainTextEdit*>("textEditorView"), "aunt");
+    stores_.clearSteps();
+    answer = UnsavedListsAnswer::discard;
+    EXPECT_TRUE(window_->close());
+    EXPECT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked.last(), QStringList { "Relationship Manager" });
+    EXPECT_TRUE(stores_.steps().filter("intent ").isEmpty());
+    window_->show();
+    EXPECT_TRUE(window_->close());
+    EXPECT_EQ(asked.size(), 3);
 }

@@ -1,5 +1,7 @@
 #include "view/GedcomImport.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTextCodec>
 
 #include <gtest/gtest.h>
@@ -66,6 +68,19 @@ std::vector<GedcomCase> gedcomCases()
             "\xEF\xBB\xBF"
             "0 HEAD\n0 @I1@ INDI\n1 NAME Ann /Lee/\n",
             { "Ann Lee" } },
+        { "lines indented with white space",
+            header
+                + "  1 CHAR UTF-8\n  0 @I1@ INDI\n\t1 NAME Ida /Lund/\n    2 GIVN Ida\n  0 @I2@ INDI\n   1 NAME Per "
+                  "/Lund/\n",
+            { "Ida Lund", "Per Lund" } },
+        { "a name continued with CONC and CONT",
+            header
+                + "1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Maximilian Alexan\n2 CONC der /Hohen\n2 CONC berg/\n"
+                  "0 @I2@ INDI\n1 NAME Mary\n2 CONT Ellen /Ward/\n2 GIVN Mary\n2 CONC not a name\n",
+            { "Maximilian Alexander Hohenberg", "Mary Ellen Ward" } },
+        { "@@ stands for one @",
+            header + "1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann@@Home /Lee/\n0 @I2@ INDI\n1 NAME Bo@@@@b /Ek/\n",
+            { "Ann@Home Lee", "Bo@@b Ek" } },
         { "bad UTF-8 in a file that says UTF-8", header + "1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ren\xC3\x28 /Roy/\n", {},
             true },
         { "a byte above 127 in an ASCII file", header + "1 CHAR ASCII\n0 @I1@ INDI\n1 NAME Ren\xE9 /Roy/\n", {}, true },
@@ -109,4 +124,30 @@ TEST(GedcomImportTest, ImportedNamesAreAddedBelowTheExistingOnesOnce)
         QStringLiteral("Ann Lee\nBob Stone\nCy Twombly"));
     EXPECT_EQ(mergedNameLines({}, { "Ann Lee", "Bob Stone" }), QStringLiteral("Ann Lee\nBob Stone"))
         << "two names give exactly two lines without a trailing break";
+}
+
+TEST(GedcomImportTest, AFileOverTheSizeLimitIsRefusedUnreadAndASmallOneIsRead)
+{
+    QTemporaryDir folder;
+    const QString large = folder.filePath("everyone.ged");
+    const QString small = folder.filePath("family.ged");
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n");
+        // Sparse: the size counts, not the bytes written.
+        ASSERT_TRUE(file.resize(gedcomFileSizeLimit + 1));
+    }
+    {
+        QFile file(small);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n");
+    }
+    const GedcomImport refused = readGedcomFile(large);
+    EXPECT_TRUE(refused.names.isEmpty());
+    ASSERT_TRUE(refused.error.has_value());
+    EXPECT_TRUE(refused.error->contains("200 MB")) << refused.error->toStdString();
+    EXPECT_EQ(readGedcomFile(small).names, QStringList { "Ann Lee" });
+    const GedcomImport missing = readGedcomFile(folder.filePath("none.ged"));
+    EXPECT_TRUE(missing.error.has_value());
 }

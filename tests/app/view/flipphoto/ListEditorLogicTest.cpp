@@ -1,8 +1,12 @@
+#include "MainQueueWait.h"
 #include "ViewTestContext.h"
 #include "view/GedcomEditorLogic.h"
 #include "view/PeopleEditorLogic.h"
 #include "view/PlacesEditorLogic.h"
 #include "view/RelationshipsEditorLogic.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +22,16 @@ public:
         ++shownTexts;
     }
     QString text() const override { return currentText; }
-    void appendLines(const QStringList& lines) override { currentText += lines.join('\n') + '\n'; }
+    void replaceTextUndoably(const QString& text) override { currentText = text; }
+    void appendLines(const QStringList& lines) override
+    {
+        if (!currentText.isEmpty() && !currentText.endsWith('\n')) {
+            currentText += '\n';
+        }
+        currentText += lines.join('\n') + '\n';
+    }
+    void showUnsavedChanges(bool unsaved) override { showsUnsaved = unsaved; }
+    void showImportProgress(bool working) override { importWorking = working; }
     void showImportButton() override { importShown = true; }
     void configureSwitch(const QString& title, bool on) override
     {
@@ -36,6 +49,8 @@ public:
     QString currentText;
     int shownTexts = 0;
     bool importShown = false;
+    bool showsUnsaved = false;
+    bool importWorking = false;
     QString switchTitle;
     std::optional<bool> switchOn;
     QStringList marked;
@@ -122,9 +137,105 @@ TEST(ListEditorLogicTest, EntriesFromElsewhereJoinTheUsersUnsavedLines)
     test.publish(state.make());
     EXPECT_EQ(editor.currentText, "Paris\nRome\nBerlin\n") << "the state's answer to a commit is not shown again";
 
-    state.places = { std::make_shared<const Place>("Oslo") };
+    // Committed with Return is not saved: a list read from the file again joins the text too.
+    state.places = { std::make_shared<const Place>("Paris"), std::make_shared<const Place>("Oslo") };
     test.publish(state.make());
-    EXPECT_EQ(editor.currentText, "Oslo\n") << "without unsaved changes the list replaces the text";
+    EXPECT_EQ(editor.currentText, "Paris\nRome\nBerlin\nOslo\n") << "the committed lines stay";
+
+    logic.saveText(editor.currentText);
+    state.places = { std::make_shared<const Place>("Lima") };
+    test.publish(state.make());
+    EXPECT_EQ(editor.currentText, "Lima\n") << "without unsaved changes the list replaces the text";
+}
+
+TEST(ListEditorLogicTest, TypedTextOutlivesItsEditorAndTheReloadOfTheFile)
+{
+    struct Case {
+        const char* title;
+        std::function<std::unique_ptr<TextEditorLogic>(TextEditor&, const ViewContext&)> make;
+        std::function<void(ViewTestState&, const QStringList&)> setList;
+    };
+    const auto setPeople = [](ViewTestState& state, const QStringList& list) { state.people = list; };
+    const std::vector<Case> cases {
+        { "people", [](TextEditor& e, const ViewContext& c) { return std::make_unique<PeopleEditorLogic>(e, c); },
+            setPeople },
+        { "relationships",
+            [](TextEditor& e, const ViewContext& c) { return std::make_unique<RelationshipsEditorLogic>(e, c); },
+            [](ViewTestState& state, const QStringList& list) { state.relationships = list; } },
+        { "GEDCOM names", [](TextEditor& e, const ViewContext& c) { return std::make_unique<GedcomEditorLogic>(e, c); },
+            [](ViewTestState& state, const QStringList& list) { state.peopleGedcom = list; } },
+        { "places", [](TextEditor& e, const ViewContext& c) { return std::make_unique<PlacesEditorLogic>(e, c); },
+            [](ViewTestState& state, const QStringList& list) {
+                state.places.clear();
+                for (const QString& name : list) {
+                    state.places.push_back(std::make_shared<const Place>(name));
+                }
+            } },
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.title);
+        ViewTestState state;
+        entry.setList(state, { "Ann Lee", "Eve Moss" });
+        ViewTestContext test(state.make());
+        {
+            RecordingEditor editor;
+            const std::unique_ptr<TextEditorLogic> logic = entry.make(editor, test.context());
+            logic->loadText();
+            ASSERT_EQ(editor.currentText, "Ann Lee\nEve Moss\n");
+            EXPECT_FALSE(editor.showsUnsaved);
+            editor.currentText = "Ann Lee\nBob Stone\n";
+            logic->textDidChange();
+            logic->textDidCommit(editor.currentText);
+            editor.currentText += "Cy Twombly";
+            logic->textDidChange();
+            EXPECT_TRUE(editor.showsUnsaved);
+        }
+        EXPECT_FALSE(test.drafts->isEmpty());
+
+        // The editor comes back; the reload of the file, changed by another program, follows.
+        RecordingEditor editor;
+        const std::unique_ptr<TextEditorLogic> logic = entry.make(editor, test.context());
+        logic->loadText();
+        EXPECT_EQ(editor.currentText, "Ann Lee\nBob Stone\nCy Twombly");
+        EXPECT_TRUE(editor.showsUnsaved);
+        entry.setList(state, { "Ann Lee", "Eve Moss", "Dee Ray" });
+        test.publish(state.make());
+        EXPECT_EQ(editor.currentText, "Ann Lee\nBob Stone\nCy Twombly\nDee Ray\n")
+            << "the draft stays, a new entry of the file joins it, a deleted one stays deleted";
+
+        // Typing the saved list back lets the draft go.
+        editor.currentText = "Ann Lee\nEve Moss\n";
+        logic->textDidChange();
+        EXPECT_FALSE(editor.showsUnsaved);
+        EXPECT_TRUE(test.drafts->isEmpty());
+        editor.currentText = "Ann Lee\n";
+        logic->textDidChange();
+        logic->saveText(editor.currentText);
+        EXPECT_FALSE(editor.showsUnsaved);
+        EXPECT_TRUE(test.drafts->isEmpty());
+    }
+}
+
+TEST(ListEditorLogicTest, AGedcomImportRunsOffTheMainThreadAndShowsItsProgress)
+{
+    QTemporaryDir folder;
+    const QString tree = folder.filePath("family.ged");
+    QFile file(tree);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n");
+    file.close();
+    ViewTestContext test(ViewTestState {}.make());
+    RecordingEditor editor;
+    GedcomEditorLogic logic(editor, test.context());
+    logic.loadText();
+    logic.importGedcomFile(QUrl::fromLocalFile(tree));
+    // The names come back through the main queue, never inside the call.
+    EXPECT_TRUE(editor.importWorking);
+    EXPECT_EQ(editor.currentText, "");
+    ASSERT_TRUE(waitOnMainQueue([&editor] { return !editor.importWorking; }));
+    EXPECT_EQ(editor.currentText, "Ann Lee");
+    EXPECT_TRUE(editor.showsUnsaved);
+    EXPECT_FALSE(test.drafts->isEmpty());
 }
 
 TEST(ListEditorLogicTest, SaveSendsUpdateSaveAndFinishInOrder)

@@ -37,6 +37,7 @@ public:
                 }
             },
             [this](const QString& name) { usage << name; },
+            drafts,
         };
     }
 
@@ -61,6 +62,8 @@ public:
     ObservableVariable<InterfaceStatelessAction> statelessActions;
     std::vector<UserAction> intents;
     QStringList usage;
+    // The list editors' drafts, shared by every context made here, as the program's are.
+    std::shared_ptr<ListDrafts> drafts = std::make_shared<ListDrafts>();
     // Runs after an intent was recorded; a test makes the store answer as the program would.
     std::function<void(const UserAction&)> onPerform;
 
