@@ -72,8 +72,9 @@ ContactCard cardOf(EContact* contact)
     return card;
 }
 
-// How long a book whose backend goes online first (a remote book) may take to connect.
-constexpr guint32 connectSeconds = 10;
+// Books are read as the service holds them now, without waiting for a remote book to go online
+// (a book on this machine would wait the whole time when the network is down).
+constexpr guint32 connectSeconds = 1;
 
 ContactsError bookError(const QString& title, GError* error)
 {
