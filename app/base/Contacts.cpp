@@ -1,24 +1,31 @@
 #include "base/Contacts.h"
 
+#include "base/EvolutionAddressBooks.h"
+#include "base/MailAddressBooks.h"
 #include "base/Paths.h"
-
-#include <KContacts/Addressee>
-#include <KContacts/VCardConverter>
+#include "base/VCardCards.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QThreadPool>
 
 #include <cstdio>
 
 namespace {
 
-QString fullName(const KContacts::Addressee& contact)
+QString joinedParts(const QStringList& parts)
 {
-    const QString formatted = contact.formattedName().trimmed();
-    return formatted.isEmpty() ? contact.assembledName().trimmed() : formatted;
+    QStringList present;
+    for (const QString& part : parts) {
+        const QString trimmed = part.simplified();
+        if (!trimmed.isEmpty()) {
+            present << trimmed;
+        }
+    }
+    return present.join(QLatin1Char(' '));
 }
 
 QStringList vcardFilesOf(const QString& path)
@@ -36,12 +43,75 @@ QStringList vcardFilesOf(const QString& path)
     return files;
 }
 
-void printFailure(const ContactsError& error)
+ContactsResult<QStringList> namesInVCardSource(const QString& source)
 {
-    std::fprintf(stderr, "failed to fetch contacts, error: %s\n", qPrintable(error.message));
+    const QFileInfo info(source);
+    if (!info.exists() || !info.isReadable()) {
+        return ContactsError { QStringLiteral("cannot read the address book %1").arg(source) };
+    }
+    QStringList names;
+    for (const QString& path : vcardFilesOf(source)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return ContactsError { QStringLiteral("cannot read %1: %2").arg(path, file.errorString()) };
+        }
+        for (const ContactCard& card : cardsInVCardText(file.readAll())) {
+            const QString name = contactFullName(card);
+            if (!name.isEmpty()) {
+                names << name;
+            }
+        }
+    }
+    return names;
+}
+
+// The vCard folders below the default folder, in name order, then the extra sources.
+QStringList vcardSources(const QStringList& extraSources)
+{
+    QStringList sources;
+    const QDir books(ContactStore::defaultAddressBooksFolder());
+    for (const QString& folder : books.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        sources << books.filePath(folder);
+    }
+    for (const QString& source : extraSources) {
+        if (!source.isEmpty()) {
+            sources << QDir::cleanPath(source);
+        }
+    }
+    return sources;
+}
+
+void printFailure(const QString& message)
+{
+    std::fprintf(stderr, "failed to fetch contacts, error: %s\n", qPrintable(message));
     std::fflush(stderr);
 }
 
+// Two spellings of one name meet here: composed the same way, spaces made single, case folded.
+QString nameKey(const QString& name)
+{
+    return name.normalized(QString::NormalizationForm_C).simplified().toCaseFolded();
+}
+
+}
+
+QString contactFullName(const ContactCard& card)
+{
+    if (card.isGroup) {
+        return {};
+    }
+    const QString formatted = card.formattedName.simplified();
+    const QString assembled
+        = joinedParts({ card.prefixes, card.givenName, card.additionalNames, card.familyName, card.suffixes });
+    const QString nickname = card.nickname.simplified();
+    const QString organisation = card.organisation.simplified();
+    if (!formatted.isEmpty()) {
+        // A card that names only its organisation (its formatted name is the organisation's)
+        // is not a person.
+        const bool onlyOrganisation = assembled.isEmpty() && nickname.isEmpty() && formatted == organisation;
+        return onlyOrganisation ? QString() : formatted;
+    }
+    return assembled.isEmpty() ? nickname : assembled;
 }
 
 ContactStore::ContactStore(ContactsAuthorizationStatus status, QStringList extraSources, AccessQuestion question)
@@ -80,61 +150,34 @@ void ContactStore::requestAccess(std::function<void(bool, std::optional<Contacts
     });
 }
 
-ContactsResult<std::vector<ContactContainer>> ContactStore::containers() const
+std::vector<AddressBookNames> ContactStore::readAddressBooks() const
 {
-    std::vector<ContactContainer> found;
-    const QString books = defaultAddressBooksFolder();
-    const QStringList folders = QDir(books).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& folder : folders) {
-        found.push_back({ QDir(books).filePath(folder) });
+    std::vector<AddressBookNames> books = readEvolutionAddressBooks();
+    for (const QString& source : vcardSources(extraSources_)) {
+        books.push_back({ source, namesInVCardSource(source) });
     }
-    for (const QString& source : extraSources_) {
-        if (!source.isEmpty()) {
-            found.push_back({ QDir::cleanPath(source) });
-        }
+    for (AddressBookNames& book : readMailAddressBooks(Paths::home())) {
+        books.push_back(std::move(book));
     }
-    return found;
-}
-
-ContactsResult<QStringList> ContactStore::fullNamesInContainer(const ContactContainer& container) const
-{
-    const QFileInfo info(container.identifier);
-    if (!info.exists() || !info.isReadable()) {
-        return ContactsError { QStringLiteral("cannot read the address book %1").arg(container.identifier) };
-    }
-    KContacts::VCardConverter converter;
-    QStringList names;
-    for (const QString& path : vcardFilesOf(container.identifier)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return ContactsError { QStringLiteral("cannot read %1: %2").arg(path, file.errorString()) };
-        }
-        const KContacts::Addressee::List contacts = converter.parseVCards(file.readAll());
-        for (const KContacts::Addressee& contact : contacts) {
-            const QString name = fullName(contact);
-            if (!name.isEmpty()) {
-                names << name;
-            }
-        }
-    }
-    return names;
+    return books;
 }
 
 QStringList fetchContactNames(const ContactStore& store)
 {
-    const auto containers = store.containers();
-    if (const auto* error = std::get_if<ContactsError>(&containers)) {
-        printFailure(*error);
-        return {};
-    }
     QStringList names;
-    for (const ContactContainer& container : std::get<std::vector<ContactContainer>>(containers)) {
-        const auto namesInContainer = store.fullNamesInContainer(container);
-        if (const auto* error = std::get_if<ContactsError>(&namesInContainer)) {
-            printFailure(*error);
+    QSet<QString> seen;
+    for (const AddressBookNames& book : store.readAddressBooks()) {
+        if (const auto* error = std::get_if<ContactsError>(&book.names)) {
+            printFailure(error->message);
             continue;
         }
-        names += std::get<QStringList>(namesInContainer);
+        for (const QString& name : std::get<QStringList>(book.names)) {
+            const QString key = nameKey(name);
+            if (!seen.contains(key)) {
+                seen.insert(key);
+                names << name;
+            }
+        }
     }
     return names;
 }

@@ -8,9 +8,11 @@
 #include <variant>
 #include <vector>
 
-// The user's address books, read from vCard files. Each folder below $XDG_DATA_HOME/contacts
-// (one .vcf file per contact, or several contacts per file) is one container; further folders or
-// single .vcf files can be added as containers of their own.
+// The user's address books: every enabled address book of the desktop's address-book service
+// (Evolution Data Server, over the session bus), the vCard folders below $XDG_DATA_HOME/contacts
+// (one .vcf file per contact, or several contacts per file) with the further folders or single
+// .vcf files named in the settings, and the local address books of the mail program's profiles
+// (abook.sqlite files, opened read-only).
 
 enum class ContactsAuthorizationStatus : int {
     notDetermined = 0,
@@ -19,16 +21,35 @@ enum class ContactsAuthorizationStatus : int {
     authorized = 3,
 };
 
-struct ContactContainer {
-    QString identifier; // the container's path
-};
-
 struct ContactsError {
     QString message;
 };
 
 template <typename T>
 using ContactsResult = std::variant<T, ContactsError>;
+
+// What a contact's card says about whom it names.
+struct ContactCard {
+    QString formattedName;
+    QString prefixes;
+    QString givenName;
+    QString additionalNames;
+    QString familyName;
+    QString suffixes;
+    QString nickname;
+    QString organisation;
+    bool isGroup = false; // a contact list or group card, not a person
+};
+
+// The name a card is offered under: its formatted name, else its assembled name, else its
+// nickname. Empty for a group and for a card whose only name is its organisation.
+QString contactFullName(const ContactCard& card);
+
+// The names of one address book, in the book's order; a book that cannot be read is an error.
+struct AddressBookNames {
+    QString title; // where the book is, for the log
+    ContactsResult<QStringList> names;
+};
 
 class ContactStore {
 public:
@@ -43,10 +64,11 @@ public:
     // restricted, else after the question.
     void requestAccess(std::function<void(bool granted, std::optional<ContactsError> error)> completion) const;
 
-    ContactsResult<std::vector<ContactContainer>> containers() const;
-    // The full names of the contacts of one container, in file and card order; contacts without
-    // a name are left out.
-    ContactsResult<QStringList> fullNamesInContainer(const ContactContainer& container) const;
+    // Reads every address book: the address-book service's first, then the vCard folders, then
+    // the mail program's. The service's books are read through a private main context made the
+    // thread's default for the call, so any thread may call it. When the service cannot be
+    // reached, that is one error in place of its books.
+    std::vector<AddressBookNames> readAddressBooks() const;
 
     static QString defaultAddressBooksFolder();
 
@@ -56,6 +78,7 @@ private:
     AccessQuestion question_;
 };
 
-// The full names of the contacts of every container. A container that cannot be read is
-// reported and skipped; the others still count.
+// The names of the contacts of every address book, each person once: a name met again, in the
+// same or another book, is left out (compared without regard to case, composition or spacing).
+// A book that cannot be read is reported and skipped; the others still count.
 QStringList fetchContactNames(const ContactStore& store);

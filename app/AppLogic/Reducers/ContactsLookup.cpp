@@ -3,6 +3,8 @@
 #include "AppLogic/Reducers/SettingsPersistence.h"
 #include "base/Console.h"
 
+#include <QThreadPool>
+
 #include <utility>
 
 namespace {
@@ -55,7 +57,10 @@ void ContactsLookup::useAccessQuestion(ContactStore::AccessQuestion question)
 void ContactsLookup::lookUpNames(const ContactStore& store, const MainQueue& mainQueue, NamesDelivery deliver)
 {
     if (store.authorizationStatus() == ContactsAuthorizationStatus::authorized) {
-        finishOnMainQueue(mainQueue, std::nullopt, deliver, fetchContactNames(store));
+        // The address-book service answers over the bus, which may take long: never on this thread.
+        QThreadPool::globalInstance()->start([store, mainQueue, deliver = std::move(deliver)] {
+            finishOnMainQueue(mainQueue, std::nullopt, deliver, fetchContactNames(store));
+        });
         return;
     }
     const bool asksTheUser = store.authorizationStatus() == ContactsAuthorizationStatus::notDetermined;

@@ -27,8 +27,8 @@ public:
     // Runs a block on the main thread, after everything queued before it.
     using MainQueue = std::function<void(std::function<void()> block)>;
 
-    // With access granted, fetches the names at once on this thread; otherwise asks for access
-    // and fetches on the answering thread, or gives no names when access was refused. An answer
+    // With access granted, fetches the names at once on a worker thread; otherwise asks for
+    // access and fetches on the answering thread, or gives no names when access was refused. An answer
     // to the question is stored in the settings record. The names reach `deliver` through the
     // main queue, after this call has returned.
     static void lookUpNames(const ContactStore& store, const MainQueue& mainQueue, NamesDelivery deliver);

@@ -108,3 +108,27 @@ TEST(ContactsAccess, AnswersFollowTheStatusAndTheQuestion)
         EXPECT_EQ(calls, 1);
     }
 }
+
+TEST_F(ContactsTest, AnUnreachableAddressBookServiceIsLoggedAndTheOtherBooksCount)
+{
+    QTemporaryDir nowhere;
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + nowhere.filePath("no-bus").toUtf8());
+    write(book("family/rose.vcf"), "BEGIN:VCARD\nVERSION:3.0\nFN:Rose Miller\nEND:VCARD\n");
+    write(book("friends/rose.vcf"), "BEGIN:VCARD\nVERSION:3.0\nFN:Rose Miller\nEND:VCARD\n");
+    ContactStore store(ContactsAuthorizationStatus::authorized, {}, {});
+
+    testing::internal::CaptureStderr();
+    const QStringList names = fetchContactNames(store);
+    const std::string log = testing::internal::GetCapturedStderr();
+    if (bus.isEmpty()) {
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    } else {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    }
+
+    EXPECT_EQ(names, QStringList { "Rose Miller" });
+    EXPECT_NE(
+        log.find("failed to fetch contacts, error: the address-book service cannot be reached"), std::string::npos)
+        << log;
+}
