@@ -55,8 +55,6 @@ MainWindow::MainWindow(const ViewContext& context, PanelMaker makePanel, QWidget
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Pelmora"));
-    // The control that has the focus at start shows it, as after a Tab, until the mouse is used.
-    setAttribute(Qt::WA_KeyboardFocusChange);
     if (!makePanel) {
         makePanel = [context](Panel panel, QWidget* parent) { return PanelFactoy::makePanel(panel, context, parent); };
     }

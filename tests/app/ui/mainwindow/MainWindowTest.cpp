@@ -15,7 +15,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QStyleOption>
 #include <QTest>
 #include <QToolButton>
 
@@ -86,19 +85,6 @@ TEST_F(MainWindowTest, IsADecoratedWindowOfItsSizeCentredOnTheScreen)
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_LE(std::abs(window_->geometry().center().x() - available.center().x()), 2);
     EXPECT_LE(std::abs(window_->geometry().center().y() - available.center().y()), 2);
-}
-
-// At start the focus is on a control, drawn as after a Tab: a keyboard user sees where it is.
-TEST_F(MainWindowTest, TheFocusAtStartIsShown)
-{
-    window_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-    ASSERT_TRUE(waitOnMainQueue([this] { return window_->focusWidget() != nullptr; }));
-    QWidget* focused = window_->focusWidget();
-    QStyleOption option;
-    option.initFrom(focused);
-    EXPECT_TRUE(option.state.testFlag(QStyle::State_HasFocus)) << focused->objectName().toStdString();
-    EXPECT_TRUE(option.state.testFlag(QStyle::State_KeyboardFocusChange)) << focused->objectName().toStdString();
 }
 
 TEST_F(MainWindowTest, TheToolbarReachesEverySceneWithItsPanelsInPlace)
