@@ -178,15 +178,30 @@ QString BackupFolderItem::className() const
     return QStringLiteral("BackupFolderItem");
 }
 
+std::optional<QByteArray> bookmarkOfPath(const QString& path)
+{
+    const QString clean = path.isEmpty() ? QString() : QDir::cleanPath(path);
+    if (clean.isEmpty() || !QFileInfo::exists(clean)) {
+        return std::nullopt;
+    }
+    return clean.toUtf8();
+}
+
+QString bookmarkedPathOr(const std::optional<QByteArray>& bookmark, const QString& path)
+{
+    QString error;
+    const std::optional<QString> resolved = bookmark ? resolveBookmark(*bookmark, error) : std::nullopt;
+    return resolved.value_or(path);
+}
+
 std::optional<QByteArray> createBookmark(const QUrl& url)
 {
-    const QString path = url.isLocalFile() ? QDir::cleanPath(url.toLocalFile()) : QString();
-    if (path.isEmpty() || !QFileInfo::exists(path)) {
+    std::optional<QByteArray> bookmark = bookmarkOfPath(url.isLocalFile() ? url.toLocalFile() : QString());
+    if (!bookmark) {
         printLine(QStringLiteral("error: cannot make a bookmark of %1: no such file or folder").arg(printedUrl(url)));
         return std::nullopt;
     }
-    QByteArray bookmark = path.toUtf8();
-    printLine(QStringLiteral("create bookmark %1 bytes fo ulr: %2").arg(bookmark.size()).arg(printedUrl(url)));
+    printLine(QStringLiteral("create bookmark %1 bytes fo ulr: %2").arg(bookmark->size()).arg(printedUrl(url)));
     return bookmark;
 }
 

@@ -80,6 +80,11 @@ protected:
 
 // A bookmark of the folder or file at the URL; none, with a printed line, when there is none.
 std::optional<QByteArray> createBookmark(const QUrl& url);
+// The same for a local path, printing nothing; safe on any thread.
+std::optional<QByteArray> bookmarkOfPath(const QString& path);
+// The folder the bookmark names while one exists there, else `path`; prints nothing, safe on any
+// thread.
+QString bookmarkedPathOr(const std::optional<QByteArray>& bookmark, const QString& path);
 
 // The last component of a folder path, also when the path ends with "/".
 QString lastPathComponent(const QString& path);

@@ -102,6 +102,11 @@ void GalleryItem::loadThumbnail()
             }
             if (!thumbnail) {
                 printThumbnailFailure();
+                if (item) {
+                    if (const std::shared_ptr<GalleryItemDelegate> receiver = item->delegate_.lock()) {
+                        receiver->didFailThumbnail(item);
+                    }
+                }
                 return;
             }
             if (item) {

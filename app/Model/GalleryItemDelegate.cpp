@@ -25,3 +25,7 @@ GalleryItemDelegate& GalleryItemDelegate::operator=(const GalleryItemDelegate&)
 }
 
 GalleryItemDelegate::~GalleryItemDelegate() = default;
+
+void GalleryItemDelegate::didFailThumbnail(const std::shared_ptr<GalleryItem>&)
+{
+}

@@ -16,6 +16,8 @@ public:
     virtual ~GalleryItemDelegate();
 
     virtual void didLoadThumbnail(const std::shared_ptr<GalleryItem>& item, const QImage& thumbnail) = 0;
+    // The item's file could not be drawn; a later loadThumbnail tries again.
+    virtual void didFailThumbnail(const std::shared_ptr<GalleryItem>& item);
 
     // A reference that expires when this delegate is destroyed.
     std::weak_ptr<GalleryItemDelegate> weakReference() const { return lifetime_; }

@@ -241,6 +241,12 @@ void TestExif::waitUntilStarted()
     m_startOver.wait(false);
 }
 
+std::optional<QString> TestExif::unavailableLine()
+{
+    std::lock_guard lock(m_mutex);
+    return m_state == State::unavailable ? m_unavailableLine : std::nullopt;
+}
+
 void TestExif::restartDaemon()
 {
     std::unique_lock lock(m_mutex);
@@ -329,9 +335,11 @@ void TestExif::startDaemonUsing(std::optional<std::string> path)
     logLine(QStringLiteral("Exiftool: Initiate daemon\n"));
     ExifTool::setWatchdogEnabled(true);
     if (!ExifTool::locateExecutable(path.value_or("exiftool"))) {
-        logLine(QStringLiteral("Exiftool: exiftool not found (%1); tags can be neither read nor written\n")
-                    .arg(path ? QString::fromStdString(*path) : QStringLiteral("not on the search path")));
+        const QString line = QStringLiteral("Exiftool: exiftool not found (%1); tags can be neither read nor written\n")
+                                 .arg(path ? QString::fromStdString(*path) : QStringLiteral("not on the search path"));
+        logLine(line);
         std::lock_guard lock(m_mutex);
+        m_unavailableLine = line;
         m_state = State::unavailable;
         m_changed.notify_all();
         return;

@@ -58,6 +58,8 @@ public:
     void waitUntilStarted();
     // Ends both sessions and starts new ones on a thread of their own; returns at once.
     void restartDaemon();
+    // The line that said exiftool could not be found, while it cannot; none otherwise.
+    std::optional<QString> unavailableLine();
 
     // The tags named in `keys` that the file holds, by name; none when no session runs (or the
     // path cannot be passed to exiftool). A failed read gives an empty map.
@@ -94,6 +96,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     State m_state = State::stopped;
+    std::optional<QString> m_unavailableLine;
     std::shared_ptr<Session> m_session1;
     std::shared_ptr<Session> m_session2;
     std::thread m_starter;

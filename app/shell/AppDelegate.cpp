@@ -8,6 +8,8 @@
 #include "shell/Stores.h"
 #include "shell/config/Settings.h"
 
+#include <cstdio>
+
 AppDelegate::AppDelegate()
     : AppDelegate(FileLogger::sharedFileLogger())
 {
@@ -26,6 +28,12 @@ void AppDelegate::applicationWillFinishLaunching()
 void AppDelegate::applicationDidFinishLaunching()
 {
     logger_.startLogging();
+    // The tag tool started before the output went into the log; a missing exiftool is told there too.
+    if (const std::optional<QString> line = TestExif::shared().unavailableLine()) {
+        const QByteArray bytes = line->toUtf8();
+        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+        std::fflush(stdout);
+    }
     configureLogDestinations(logger_.logsFolderURL().value_or(FileLogger::defaultLogsFolder()));
     integration().start();
     interfaceStore().dispatch(InterfaceActions::DisplaySplashScreen {});

@@ -2,7 +2,9 @@
 
 #include "ui/CenterSplitViewController.h"
 #include "ui/SplitSizing.h"
+
 #include "view/SceneLayoutViewModel.h"
+#include <algorithm>
 
 ContentTriadSplitController::ContentTriadSplitController(
     const ViewContext& context, PanelMaker makePanel, QWidget* parent)
@@ -38,13 +40,41 @@ void ContentTriadSplitController::applyThickness()
         return;
     }
     const Thickness& thickness = *panels->thickness();
-    const std::vector<PaneRule> rules { paneRuleForThickness(thickness.center(), 200),
+    std::vector<PaneRule> rules { paneRuleForThickness(thickness.center(), 200),
         paneRuleForThickness(thickness.right(), 200) };
-    const std::optional<std::vector<int>> sizes = paneSizes(width() - handleWidth(), rules);
+    const int extent = width() - handleWidth();
+    const std::vector<PaneRule> fitted
+        = fittedRules(rules, extent, right_->minimumSizeHint().width(), center_->minimumSizeHint().width());
+    const std::optional<std::vector<int>> sizes = paneSizes(extent, fitted);
     if (!sizes) {
         return;
     }
     thicknessApplied_ = true;
+    rules_ = std::move(rules);
+    applyBounds(fitted);
+    setSizes({ (*sizes)[0], (*sizes)[1] });
+}
+
+std::vector<PaneRule> ContentTriadSplitController::fittedRules(
+    std::vector<PaneRule> rules, int extent, int secondPaneNeeds, int firstPaneNeeds)
+{
+    if (rules.size() != 2) {
+        return rules;
+    }
+    PaneRule& second = rules[1];
+    second.minimum = std::max(second.minimum, std::min(secondPaneNeeds, second.maximum));
+    PaneRule& first = rules[0];
+    if (first.kind == PaneRule::Kind::fixed) {
+        const int least = std::min(first.maximum, std::max(leastFixedWidth, firstPaneNeeds));
+        const int width = std::clamp(extent - second.minimum, least, first.maximum);
+        first.minimum = width;
+        first.maximum = width;
+    }
+    return rules;
+}
+
+void ContentTriadSplitController::applyBounds(const std::vector<PaneRule>& rules)
+{
     const std::vector<int> stretch = paneStretchFactors(rules);
     QWidget* panes[] = { center_, right_ };
     for (int index = 0; index < 2; ++index) {
@@ -53,11 +83,21 @@ void ContentTriadSplitController::applyThickness()
         panes[index]->setMaximumWidth(rule.maximum);
         setStretchFactor(index, stretch[static_cast<std::size_t>(index)]);
     }
-    setSizes({ (*sizes)[0], (*sizes)[1] });
 }
 
 void ContentTriadSplitController::resizeEvent(QResizeEvent* event)
 {
     QSplitter::resizeEvent(event);
-    applyThickness();
+    if (!thicknessApplied_) {
+        applyThickness();
+        return;
+    }
+    // A fixed pane squeezed on a narrow window takes its width back when there is room again.
+    if (rules_.size() == 2 && rules_[0].kind == PaneRule::Kind::fixed) {
+        const std::vector<PaneRule> fitted = fittedRules(
+            rules_, width() - handleWidth(), right_->minimumSizeHint().width(), center_->minimumSizeHint().width());
+        if (center_->minimumWidth() != fitted[0].minimum) {
+            applyBounds(fitted);
+        }
+    }
 }

@@ -2,9 +2,12 @@
 
 #include "AppLogic/Data/InterfaceState.h"
 #include "ui/SplitPane.h"
+#include "ui/SplitSizing.h"
 #include "view/ViewContext.h"
 
 #include <QSplitter>
+
+#include <vector>
 
 class CenterSplitViewController;
 class SceneLayoutViewModel;
@@ -27,6 +30,13 @@ public:
     // the first scene, once applied, or while the area has no width yet.
     void applyThickness();
 
+    // The rules fitted to the extent: the second pane at least as wide as its panel needs to be
+    // whole; a fixed first pane narrower, down to `leastFixedWidth` (or its content's least
+    // width), while the extent leaves the second pane less.
+    static std::vector<PaneRule> fittedRules(
+        std::vector<PaneRule> rules, int extent, int secondPaneNeeds, int firstPaneNeeds);
+    static constexpr int leastFixedWidth = 400;
+
 Q_SIGNALS:
     void panelsPlaced();
 
@@ -34,9 +44,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Puts the fitted rules' bounds and stretch on the panes.
+    void applyBounds(const std::vector<PaneRule>& rules);
+
     PanelMaker makePanel_;
     SceneLayoutViewModel* viewModel_;
     CenterSplitViewController* center_;
     SplitPane* right_;
     bool thicknessApplied_ = false;
+    // The scene's rules as applied last, before fitting.
+    std::vector<PaneRule> rules_;
 };

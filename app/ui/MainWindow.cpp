@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextStream>
 #include <QToolButton>
@@ -93,7 +95,7 @@ MainWindow::MainWindow(const ViewContext& context, PanelMaker makePanel, QWidget
     setMenuBar(menu_);
     connect(menuViewModel, &ApplicationMenuViewModel::sidebarShownChanged, this, &MainWindow::showSidebar);
 
-    const QSize size = sidebar > 0 ? defaultSize + QSize(sidebar + splits_->handleWidth(), 0) : defaultSize;
+    const QSize size(openingWidthFor(available.width(), sidebar, splits_->handleWidth()), defaultSize.height());
     splits_->setSidebarWidth(menuViewModel->sidebarShown() ? sidebarWidth_ : 0);
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
 }
@@ -145,7 +147,18 @@ int MainWindow::sidebarWidthFor(int availableWidth, int handleWidth)
 {
     const int room = availableWidth - defaultSize.width() - handleWidth;
     const int width = std::min(room, MainSplitController::sidebarWidth);
-    return width >= MainSplitController::minimumSidebarWidth ? width : 0;
+    if (width >= MainSplitController::minimumSidebarWidth) {
+        return width;
+    }
+    return availableWidth >= narrowestScreenWithSidebar ? MainSplitController::minimumSidebarWidth : 0;
+}
+
+int MainWindow::openingWidthFor(int availableWidth, int sidebarWidth, int handleWidth)
+{
+    if (sidebarWidth <= 0) {
+        return defaultSize.width();
+    }
+    return std::min(defaultSize.width() + sidebarWidth + handleWidth, std::max(availableWidth, defaultSize.width()));
 }
 
 std::vector<SplitPane*> MainWindow::scenePanes() const
@@ -188,6 +201,16 @@ void MainWindow::traceScene()
     };
     for (SplitPane* pane : scenePanes()) {
         tracePane("pane", pane);
+    }
+    // Whether a pane's panel can be seen whole only by scrolling sideways.
+    for (SplitPane* pane : scenePanes()) {
+        bool sideways = false;
+        if (QWidget* panel = pane->panelWidget()) {
+            for (const QScrollArea* area : panel->findChildren<QScrollArea*>()) {
+                sideways = sideways || (area->isVisible() && area->horizontalScrollBar()->isVisible());
+            }
+        }
+        out << "sideways " << pane->slot() << ' ' << (sideways ? 1 : 0) << '\n';
     }
     tracePane("sidebar", splits_->foldersPane());
     tracePane("sidebar", splits_->galleryPane());

@@ -15,8 +15,10 @@ class ToolbarPanel;
 
 // The main window: the menu bar, then the scene buttons above the sidebar (folders and gallery)
 // beside the split panes of the active scene. A normal, decorated window, centred on its screen:
-// 1164 x 736 for the scene, wider by the sidebar when the screen has room for it; where it has
-// not, the sidebar starts hidden. The View menu shows and hides it.
+// 1164 x 736 for the scene, wider by the sidebar when the screen has room for it; on a screen at
+// least `narrowestScreenWithSidebar` wide but without that room, as wide as the screen, the scene
+// giving up width to the sidebar; on a narrower screen the sidebar starts hidden. The View menu
+// shows and hides it.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -25,10 +27,17 @@ public:
     // The panels come from `PanelFactoy` unless `makePanel` is given.
     explicit MainWindow(const ViewContext& context, PanelMaker makePanel = {}, QWidget* parent = nullptr);
 
+    // The least available screen width on which the window opens with its sidebar.
+    static constexpr int narrowestScreenWithSidebar = 1280;
+
     // The sidebar's width in a window on a screen of the given available width: as wide as the
-    // screen leaves beside the scene's 1164, at most the sidebar's own width; zero (hidden) when
-    // that is below its least width.
+    // screen leaves beside the scene's 1164, at most the sidebar's own width; its least width
+    // where the screen leaves less but is at least `narrowestScreenWithSidebar` wide; zero
+    // (hidden) on a narrower screen.
     static int sidebarWidthFor(int availableWidth, int handleWidth);
+    // The window's opening width with a sidebar of that width (0 for none): the scene's 1164
+    // beside it, within the available width.
+    static int openingWidthFor(int availableWidth, int sidebarWidth, int handleWidth);
 
     ApplicationMenuBar* applicationMenu() const { return menu_; }
     ToolbarPanel* toolbar() const { return toolbar_; }

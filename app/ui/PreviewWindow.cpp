@@ -26,11 +26,22 @@ QThreadPool& decodingPool()
     return *pool;
 }
 
+QImage decodedToFit(const QString& path, QSize area)
+{
+    std::optional<ScaledImage> decoded = decodeScaledImage(path, [area](QSize full) {
+        return full.width() <= area.width() && full.height() <= area.height() ? full
+                                                                              : full.scaled(area, Qt::KeepAspectRatio);
+    });
+    return decoded ? decoded->image : QImage();
 }
 
-PreviewWindow::PreviewWindow(ItemsSource items, QWidget* parent)
+}
+
+PreviewWindow::PreviewWindow(ItemsSource items, Decoder decode, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , itemsSource_(std::move(items))
+    , decode_(decode ? std::move(decode) : Decoder(decodedToFit))
+    , newestRequest_(std::make_shared<std::atomic<quint64>>(0))
 {
     setObjectName(QStringLiteral("previewWindow"));
     setAccessibleName(tr("Preview"));
@@ -53,7 +64,7 @@ void PreviewWindow::endPreview()
     items_.clear();
     current_ = -1;
     image_ = QImage();
-    ++request_;
+    newestRequest_->store(++request_);
     if (viewed) {
         Q_EMIT lastViewed(viewed);
     }
@@ -91,28 +102,29 @@ void PreviewWindow::decodeCurrent()
     failed_ = false;
     update();
     const quint64 request = ++request_;
+    newestRequest_->store(request);
     const int index = current_;
     const QString path = item->imageUrl().toLocalFile();
     const qreal scale = devicePixelRatioF();
     const QSize area = (size() * scale).expandedTo(QSize(1, 1));
     const QPointer<PreviewWindow> window(this);
-    decodingPool().start(QRunnable::create([path, area, window, request, index] {
-        std::optional<ScaledImage> decoded = decodeScaledImage(path, [area](QSize full) {
-            return full.width() <= area.width() && full.height() <= area.height()
-                ? full
-                : full.scaled(area, Qt::KeepAspectRatio);
-        });
-        QImage image = decoded ? decoded->image : QImage();
-        MainQueue::async([window, request, index, image = std::move(image)] {
-            if (!window || window->request_ != request) {
+    decodingPool().start(
+        QRunnable::create([decode = decode_, newest = newestRequest_, path, area, window, request, index] {
+            // Stepping on past an image leaves its decode undone.
+            if (newest->load() != request) {
                 return;
             }
-            window->image_ = image;
-            window->failed_ = image.isNull();
-            window->update();
-            Q_EMIT window->imageShown(index);
-        });
-    }));
+            QImage image = decode(path, area);
+            MainQueue::async([window, request, index, image = std::move(image)] {
+                if (!window || window->request_ != request) {
+                    return;
+                }
+                window->image_ = image;
+                window->failed_ = image.isNull();
+                window->update();
+                Q_EMIT window->imageShown(index);
+            });
+        }));
 }
 
 void PreviewWindow::keyPressEvent(QKeyEvent* event)

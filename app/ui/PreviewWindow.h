@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 // The preview of gallery images: a top-level window that shows one image of a list scaled to fit,
 // decoded off the main thread. Left and Up go back, Right and Down go on; Space or Escape ask to
@@ -17,8 +19,12 @@ class PreviewWindow : public QWidget {
     Q_OBJECT
 public:
     using ItemsSource = std::function<GalleryItemList()>;
+    // Decodes the file scaled to fit the area (in pixels); a null image when it cannot. Runs on a
+    // worker thread.
+    using Decoder = std::function<QImage(const QString& path, QSize area)>;
 
-    explicit PreviewWindow(ItemsSource items, QWidget* parent = nullptr);
+    // Without a decoder, the image files are decoded as they are.
+    explicit PreviewWindow(ItemsSource items, Decoder decode = {}, QWidget* parent = nullptr);
 
     // Takes the list anew and shows its first image.
     void reload();
@@ -66,9 +72,12 @@ private:
     void decodeCurrent();
 
     ItemsSource itemsSource_;
+    Decoder decode_;
     GalleryItemList items_;
     int current_ = -1;
     QImage image_;
     bool failed_ = false;
     quint64 request_ = 0;
+    // The newest request, for the worker: a decode asked for before it is dropped unstarted.
+    std::shared_ptr<std::atomic<quint64>> newestRequest_;
 };

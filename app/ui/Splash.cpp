@@ -50,6 +50,11 @@ void Splash::backMain()
     viewModel_->backMain();
 }
 
+void Splash::windowClosed()
+{
+    viewModel_->splashClosed();
+}
+
 void Splash::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);

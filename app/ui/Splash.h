@@ -17,6 +17,8 @@ public:
 
 public Q_SLOTS:
     void backMain();
+    // Its window was closed by the window system.
+    void windowClosed();
 
 Q_SIGNALS:
     // The first frame has reached the window.

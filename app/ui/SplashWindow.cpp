@@ -1,5 +1,6 @@
 #include "ui/SplashWindow.h"
 
+#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -25,6 +26,12 @@ QRect SplashWindow::centredFrame(const QRect& availableGeometry, const QSize& si
     const int x = availableGeometry.x() + (availableGeometry.width() - size.width()) / 2;
     const int y = availableGeometry.y() + (availableGeometry.height() - size.height()) / 2;
     return QRect(QPoint(x, y), size);
+}
+
+void SplashWindow::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    Q_EMIT closedByWindowSystem();
 }
 
 bool SplashWindow::startSystemMove()

@@ -14,7 +14,12 @@ public:
     // The frame of a window of the given size centred in a screen's available area.
     static QRect centredFrame(const QRect& availableGeometry, const QSize& size);
 
+Q_SIGNALS:
+    // The window system closed the window (Alt+F4, the taskbar); hiding it from code sends nothing.
+    void closedByWindowSystem();
+
 protected:
+    void closeEvent(QCloseEvent* event) override;
     // Hands a drag to the window system, which alone can move a window under Wayland; false
     // where it cannot, and the window then follows the mouse itself.
     virtual bool startSystemMove();

@@ -87,7 +87,11 @@ std::shared_ptr<WindowController> makeSplashWindowController(
     if (view == nullptr) {
         return nullptr;
     }
-    return std::make_shared<SplashWindowController>(makeSplashWindow(view, screen, size));
+    SplashWindow* window = makeSplashWindow(view, screen, size);
+    if (auto* splash = qobject_cast<Splash*>(view)) {
+        QObject::connect(window, &SplashWindow::closedByWindowSystem, splash, &Splash::windowClosed);
+    }
+    return std::make_shared<SplashWindowController>(window);
 }
 
 void prepareInterface()

@@ -1,5 +1,6 @@
 #include "view/FolderTreeModel.h"
 
+#include "base/Console.h"
 #include "base/MainQueue.h"
 #include "base/NaturalOrder.h"
 
@@ -57,15 +58,44 @@ std::optional<QStringList> FolderTreeModel::listVisibleSubfolders(const QString&
 
 void FolderTreeModel::setRootFolders(const std::vector<FolderItemRef>& folders)
 {
-    beginResetModel();
-    for (const auto& child : root_.children) {
-        forget(child.get());
-    }
-    root_.children.clear();
+    auto& roots = root_.children;
+    // A root that stays keeps its row and what is expanded below it: only the roots that went
+    // go, and only the new ones come.
+    QSet<QString> wanted;
     for (const FolderItemRef& folder : folders) {
-        root_.children.push_back(makeNode(folder, &root_));
+        wanted.insert(folder->path());
     }
-    endResetModel();
+    for (int row = int(roots.size()) - 1; row >= 0; --row) {
+        if (!wanted.contains(roots[size_t(row)]->folder->path())) {
+            beginRemoveRows({}, row, row);
+            forget(roots[size_t(row)].get());
+            roots.erase(roots.begin() + row);
+            endRemoveRows();
+        }
+    }
+    for (int row = 0; row < int(folders.size()); ++row) {
+        const FolderItemRef& folder = folders[size_t(row)];
+        const auto kept = std::find_if(roots.begin() + std::min<std::ptrdiff_t>(row, std::ssize(roots)), roots.end(),
+            [&folder](const auto& node) { return node->folder->path() == folder->path(); });
+        if (kept != roots.end() && kept == roots.begin() + row) {
+            // The same folder, perhaps as a new record: the row shows the new one.
+            (*kept)->folder = folder;
+            const QModelIndex changed = index(row, 0);
+            Q_EMIT dataChanged(changed, changed);
+        } else if (kept != roots.end()) {
+            const int from = int(kept - roots.begin());
+            beginMoveRows({}, from, from, {}, row);
+            std::unique_ptr<Node> moved = std::move(*kept);
+            roots.erase(kept);
+            moved->folder = folder;
+            roots.insert(roots.begin() + row, std::move(moved));
+            endMoveRows();
+        } else {
+            beginInsertRows({}, row, row);
+            roots.insert(roots.begin() + row, makeNode(folder, &root_));
+            endInsertRows();
+        }
+    }
 }
 
 FolderItemRef FolderTreeModel::folderAt(const QModelIndex& index) const
@@ -203,20 +233,29 @@ void FolderTreeModel::startListing(Node* node)
     }
     node->listing = Listing::underWay;
     ++listingsStarted_;
-    const QString path = node->folder->resolvedUrl().toLocalFile();
+    // The bookmark is resolved on the worker too: a file check per row shown would stall the window.
+    const std::optional<QByteArray> bookmark = node->folder->bookmark();
+    const QString folderPath = node->folder->path();
     const quint64 nodeId = node->id;
     const QPointer<FolderTreeModel> model(this);
-    listingPool().start(QRunnable::create([path, nodeId, model] {
-        std::optional<QStringList> paths = listVisibleSubfolders(path);
-        MainQueue::async([model, nodeId, paths = std::move(paths)] {
+    listingPool().start(QRunnable::create([bookmark, folderPath, nodeId, model] {
+        std::optional<std::vector<ListedFolder>> listed;
+        if (const std::optional<QStringList> paths = listVisibleSubfolders(bookmarkedPathOr(bookmark, folderPath))) {
+            listed.emplace();
+            listed->reserve(size_t(paths->size()));
+            for (const QString& subfolder : *paths) {
+                listed->push_back({ subfolder, bookmarkOfPath(subfolder) });
+            }
+        }
+        MainQueue::async([model, nodeId, listed = std::move(listed)] {
             if (model) {
-                model->applyListing(nodeId, paths);
+                model->applyListing(nodeId, listed);
             }
         });
     }));
 }
 
-void FolderTreeModel::applyListing(quint64 nodeId, const std::optional<QStringList>& paths)
+void FolderTreeModel::applyListing(quint64 nodeId, const std::optional<std::vector<ListedFolder>>& listed)
 {
     Node* node = nodes_.value(nodeId);
     if (node == nullptr) {
@@ -224,39 +263,44 @@ void FolderTreeModel::applyListing(quint64 nodeId, const std::optional<QStringLi
     }
     node->listing = Listing::done;
     const QModelIndex parent = indexFor(node);
-    if (paths) {
+    if (listed) {
         // Both lists are in the same order: drop the rows that went away, then put the new ones
         // in their places, keeping the rows (and what is expanded below them) that stayed.
         auto& children = node->children;
-        const QSet<QString> listed(paths->begin(), paths->end());
+        QSet<QString> listedPaths;
+        for (const ListedFolder& folder : *listed) {
+            listedPaths.insert(folder.path);
+        }
         for (int row = int(children.size()) - 1; row >= 0; --row) {
-            if (!listed.contains(children[size_t(row)]->folder->path())) {
+            if (!listedPaths.contains(children[size_t(row)]->folder->path())) {
                 beginRemoveRows(parent, row, row);
                 forget(children[size_t(row)].get());
                 children.erase(children.begin() + row);
                 endRemoveRows();
             }
         }
-        const auto makeChild = [&](const QString& path) {
+        int made = 0;
+        const auto makeChild = [&](const ListedFolder& listedFolder) {
             auto folder = std::make_shared<FolderItem>();
-            folder->setPath(path);
-            folder->setBookmark(createBookmark(QUrl::fromLocalFile(path)));
+            folder->setPath(listedFolder.path);
+            folder->setBookmark(listedFolder.bookmark);
+            ++made;
             return makeNode(std::move(folder), node);
         };
-        if (children.empty() && !paths->isEmpty()) {
-            beginInsertRows(parent, 0, int(paths->size()) - 1);
-            for (const QString& path : *paths) {
-                children.push_back(makeChild(path));
+        if (children.empty() && !listed->empty()) {
+            beginInsertRows(parent, 0, int(listed->size()) - 1);
+            for (const ListedFolder& folder : *listed) {
+                children.push_back(makeChild(folder));
             }
             endInsertRows();
         }
-        for (int row = 0; row < paths->size(); ++row) {
-            const QString& path = paths->at(row);
-            if (row < int(children.size()) && children[size_t(row)]->folder->path() == path) {
+        for (int row = 0; row < int(listed->size()); ++row) {
+            const ListedFolder& folder = (*listed)[size_t(row)];
+            if (row < int(children.size()) && children[size_t(row)]->folder->path() == folder.path) {
                 continue;
             }
             beginInsertRows(parent, row, row);
-            children.insert(children.begin() + row, makeChild(path));
+            children.insert(children.begin() + row, makeChild(folder));
             endInsertRows();
         }
         const QString watchedPath = node->folder->path();
@@ -266,6 +310,10 @@ void FolderTreeModel::applyListing(quint64 nodeId, const std::optional<QStringLi
             }
             watchedNodes_.insert(watchedPath, node->id);
         }
+        printLine(QStringLiteral("listed %1 sub-folders, %2 new, of: %3")
+                      .arg(listed->size())
+                      .arg(made)
+                      .arg(quotedText(node->folder->path())));
     }
     Q_EMIT folderListed(parent);
     if (std::exchange(node->listAgain, false)) {

@@ -29,7 +29,8 @@ public:
     explicit FolderTreeModel(QObject* parent = nullptr);
     ~FolderTreeModel() override;
 
-    // Replaces the whole tree.
+    // The new roots in their order; a root already shown keeps its row, its listing and what is
+    // expanded below it.
     void setRootFolders(const std::vector<FolderItemRef>& folders);
 
     FolderItemRef folderAt(const QModelIndex& index) const;
@@ -58,6 +59,12 @@ Q_SIGNALS:
 private:
     enum class Listing { never, underWay, done };
 
+    // A sub-folder found by a listing, with its bookmark, both made on the worker.
+    struct ListedFolder {
+        QString path;
+        std::optional<QByteArray> bookmark;
+    };
+
     struct Node {
         quint64 id = 0;
         FolderItemRef folder;
@@ -72,7 +79,7 @@ private:
     std::unique_ptr<Node> makeNode(FolderItemRef folder, Node* parent);
     void forget(Node* node);
     void startListing(Node* node);
-    void applyListing(quint64 nodeId, const std::optional<QStringList>& paths);
+    void applyListing(quint64 nodeId, const std::optional<std::vector<ListedFolder>>& listed);
     void folderChanged(const QString& path);
 
     Node root_;

@@ -34,6 +34,7 @@ void GalleryItemModel::setItems(GalleryItemList items)
                 item->setDelegate(nullptr);
             }
             requested_.remove(item.get());
+            failed_.remove(item.get());
         }
     }
     items_ = std::move(items);
@@ -79,6 +80,13 @@ QVariant GalleryItemModel::data(const QModelIndex& index, int role) const
         if (item->thumbnail()) {
             return *item->thumbnail();
         }
+        if (const auto failure = failed_.constFind(item.get()); failure != failed_.cend()) {
+            if (stampOf(*item) == failure.value()) {
+                return {};
+            }
+            failed_.erase(failure);
+            requested_.remove(item.get());
+        }
         if (!requested_.contains(item.get())) {
             requested_.insert(item.get());
             item->setDelegate(const_cast<GalleryItemModel*>(this));
@@ -105,4 +113,19 @@ void GalleryItemModel::didLoadThumbnail(const std::shared_ptr<GalleryItem>& item
     requested_.remove(item.get());
     const QModelIndex changed = index(row);
     Q_EMIT dataChanged(changed, changed, { ThumbnailRole });
+}
+
+void GalleryItemModel::didFailThumbnail(const std::shared_ptr<GalleryItem>& item)
+{
+    const int row = rowOf(item.get());
+    if (row < 0 || items_[size_t(row)] != item) {
+        return;
+    }
+    failed_.insert(item.get(), stampOf(*item));
+}
+
+GalleryItemModel::FileStamp GalleryItemModel::stampOf(const GalleryItem& item)
+{
+    const QFileInfo file(item.imageUrl().toLocalFile());
+    return file.exists() ? FileStamp { file.lastModified(), file.size() } : FileStamp {};
 }

@@ -4,12 +4,14 @@
 #include "Model/GalleryItemDelegate.h"
 
 #include <QAbstractListModel>
+#include <QDateTime>
 #include <QHash>
 #include <QSet>
 
 // The gallery grid's rows: the displayed gallery items in order. A row's thumbnail is the one its
 // item holds; when it holds none, the item is asked for it the first time the grid paints the row,
-// and until it arrives the row has none. Thumbnails are found by item, never by row, so one that
+// and until it arrives the row has none. A file that could not be drawn is asked for again when
+// the row is painted after the file has changed. Thumbnails are found by item, never by row, so one that
 // arrives late for an item the row no longer shows is not shown there. Main thread only.
 class GalleryItemModel : public QAbstractListModel, private GalleryItemDelegate {
     Q_OBJECT
@@ -37,8 +39,19 @@ public:
 
 private:
     void didLoadThumbnail(const std::shared_ptr<GalleryItem>& item, const QImage& thumbnail) override;
+    void didFailThumbnail(const std::shared_ptr<GalleryItem>& item) override;
+
+    // What tells a changed file: its time of last change and its size.
+    struct FileStamp {
+        QDateTime modified;
+        qint64 size = -1;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp stampOf(const GalleryItem& item);
 
     GalleryItemList items_;
     QHash<const GalleryItem*, int> rows_;
     mutable QSet<const GalleryItem*> requested_;
+    // The items whose file could not be drawn, with the file as it was then.
+    mutable QHash<const GalleryItem*, FileStamp> failed_;
 };

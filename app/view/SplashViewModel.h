@@ -12,16 +12,22 @@
 class SplashViewModel : public QObject {
     Q_OBJECT
 public:
+    // A main window on screen now is the one a close of the splash goes back to; without one, that
+    // close quits through `quitProgram`.
     SplashViewModel(InterfaceStore& interfaceStore, std::function<void(const QString& eventName)> reportUsage,
-        QObject* parent = nullptr);
+        std::function<void()> quitProgram, QObject* parent = nullptr);
 
     // The program's interface store and usage reporter.
     static SplashViewModel* makeForProgram(QObject* parent = nullptr);
 
     // Asks for the main window, then reports "Splash-CloseSplash".
     void backMain();
+    // The window system closed the splash: back to the main window, or quits when none was shown.
+    void splashClosed();
 
 private:
     InterfaceStore& interfaceStore_;
     std::function<void(const QString& eventName)> reportUsage_;
+    std::function<void()> quitProgram_;
+    bool mainWindowBehind_;
 };

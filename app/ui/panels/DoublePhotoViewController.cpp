@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -77,6 +78,12 @@ QWidget* DoublePhotoViewController::makeHalf(Side side, Half& half)
     half.menuButton->setObjectName(prefix + QStringLiteral("ImageMenuButton"));
     half.menuButton->setText(tr("Image"));
     half.menuButton->setAccessibleName(front ? tr("Front image menu") : tr("Back image menu"));
+    // Alt with the side's number: the menu bar's mnemonics are letters.
+    half.menuButton->setShortcut(
+        QKeySequence(static_cast<int>(Qt::ALT) | static_cast<int>(front ? Qt::Key_1 : Qt::Key_2)));
+    half.menuButton->setToolTip(
+        (front ? tr("Open or clear the front scan (%1)") : tr("Open or clear the back scan (%1)"))
+            .arg(half.menuButton->shortcut().toString(QKeySequence::NativeText)));
     half.menuButton->setMenu(half.menu);
     half.menuButton->setPopupMode(QToolButton::InstantPopup);
     half.menuButton->setToolButtonStyle(Qt::ToolButtonTextOnly);

@@ -85,7 +85,17 @@ FoldersPanel::FoldersPanel(FoldersViewModel* viewModel, QWidget* parent)
 
     connect(addButton_, &QToolButton::clicked, this, &FoldersPanel::chooseRootFolder);
     connect(foldButton_, &QToolButton::clicked, this, &FoldersPanel::foldAll);
-    connect(viewModel_, &FoldersViewModel::rootFoldersReloaded, foldButton_, &QWidget::hide);
+    // Roots that stay keep what is expanded below them: the button goes with the last expanded root.
+    connect(viewModel_, &FoldersViewModel::rootFoldersReloaded, this, [this] {
+        const QAbstractItemModel* model = tree_->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex root = model->index(row, 0);
+            if (tree_->isExpanded(root) && model->rowCount(root) > 0) {
+                return;
+            }
+        }
+        foldButton_->hide();
+    });
     connect(
         tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection& selected) {
             if (!selected.isEmpty()) {

@@ -11,8 +11,11 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -37,6 +40,7 @@ GalleryPanel::GalleryPanel(GalleryViewModel* viewModel, QWidget* parent)
     , sizeSlider_(new QSlider(Qt::Horizontal, this))
     , grid_(new QListView(this))
     , cell_(new GalleryCell(this))
+    , gridSizeTimer_(new QTimer(this))
 {
     setObjectName(QStringLiteral("gallery"));
     setAccessibleName(tr("Gallery"));
@@ -63,7 +67,19 @@ GalleryPanel::GalleryPanel(GalleryViewModel* viewModel, QWidget* parent)
     sizeSlider_->setPageStep(10);
     sizeSlider_->setMinimumWidth(100);
     sizeSlider_->setMaximumWidth(160);
-    connect(sizeSlider_, &QSlider::valueChanged, viewModel_, &GalleryViewModel::changeGridSize);
+    gridSizeTimer_->setSingleShot(true);
+    gridSizeTimer_->setInterval(gridSizeInterval);
+    connect(gridSizeTimer_, &QTimer::timeout, this, [this] {
+        if (pendingGridSize_) {
+            sendPendingGridSize();
+            gridSizeTimer_->start();
+        }
+    });
+    connect(sizeSlider_, &QSlider::valueChanged, this, &GalleryPanel::gridSliderChanged);
+    connect(sizeSlider_, &QSlider::sliderReleased, this, [this] {
+        gridSizeTimer_->stop();
+        sendPendingGridSize();
+    });
 
     grid_->setObjectName(QStringLiteral("imagesCollection"));
     grid_->setAccessibleName(tr("Images"));
@@ -81,6 +97,7 @@ GalleryPanel::GalleryPanel(GalleryViewModel* viewModel, QWidget* parent)
     grid_->setModel(viewModel_->grid());
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     grid_->installEventFilter(this);
+    grid_->viewport()->installEventFilter(this);
     connect(grid_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &GalleryPanel::userSelectionChanged);
     connect(grid_, &QListView::customContextMenuRequested, this, [this](const QPoint& position) {
         if (QMenu* menu = makeItemMenu(position)) {
@@ -150,12 +167,36 @@ void GalleryPanel::applyGridItemSize(int size)
     if (size <= 0) {
         return;
     }
-    const QSignalBlocker blocker(sizeSlider_);
-    sizeSlider_->setValue(size);
+    if (!sizeSlider_->isSliderDown()) {
+        const QSignalBlocker blocker(sizeSlider_);
+        sizeSlider_->setValue(size);
+    }
     cell_->setCellSize(size);
     grid_->setGridSize(QSize(size, size));
     grid_->setIconSize(QSize(size, size));
     grid_->doItemsLayout();
+}
+
+void GalleryPanel::gridSliderChanged(int value)
+{
+    pendingGridSize_ = value;
+    if (!sizeSlider_->isSliderDown()) {
+        gridSizeTimer_->stop();
+        sendPendingGridSize();
+    } else if (!gridSizeTimer_->isActive()) {
+        sendPendingGridSize();
+        gridSizeTimer_->start();
+    }
+}
+
+void GalleryPanel::sendPendingGridSize()
+{
+    if (!pendingGridSize_) {
+        return;
+    }
+    const int size = *pendingGridSize_;
+    pendingGridSize_.reset();
+    viewModel_->changeGridSize(size);
 }
 
 void GalleryPanel::showSelection()
@@ -225,6 +266,29 @@ QMenu* GalleryPanel::makeItemMenu(const QPoint& position)
 
 bool GalleryPanel::eventFilter(QObject* watched, QEvent* event)
 {
+    // An empty grid has no cell to show its focus: its edge does, in the highlight colour.
+    if (watched == grid_->viewport() && event->type() == QEvent::Paint && grid_->hasFocus()
+        && grid_->model()->rowCount() == 0) {
+        QPainter painter(grid_->viewport());
+        painter.setPen(QPen(grid_->palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(grid_->viewport()->rect()).adjusted(1, 1, -1, -1));
+        return false;
+    }
+    if (watched == grid_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        grid_->viewport()->update();
+    }
+    if (watched == grid_->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QItemSelectionModel* selection = grid_->selectionModel();
+        const QModelIndex index = grid_->indexAt(mouse->pos());
+        // A right-click selects the cell under it only when nothing is selected yet; otherwise the
+        // selection stays as it is for the menu.
+        if (mouse->button() == Qt::RightButton && selection->hasSelection()
+            && !(index.isValid() && selection->isSelected(index))) {
+            return true;
+        }
+    }
     if (watched == grid_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool commandHeld = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);

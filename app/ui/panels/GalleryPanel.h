@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class GalleryCell;
 class GalleryViewModel;
 class PreviewWindow;
@@ -13,6 +15,7 @@ class QLabel;
 class QListView;
 class QMenu;
 class QSlider;
+class QTimer;
 class QToolButton;
 
 // The grid of the active folder's images with the selection title, the hide-tagged toggle and the
@@ -22,6 +25,9 @@ class QToolButton;
 class GalleryPanel : public QWidget {
     Q_OBJECT
 public:
+    // The least time in milliseconds between two sizes sent while the slider is dragged.
+    static constexpr int gridSizeInterval = 50;
+
     explicit GalleryPanel(GalleryViewModel* viewModel, QWidget* parent = nullptr);
     GalleryPanel(const ViewContext& context, QWidget* parent = nullptr);
     ~GalleryPanel() override;
@@ -41,6 +47,10 @@ private:
     void showSelection();
     void userSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void applyGridItemSize(int size);
+    // A drag of the size slider sends its first step at once, then at most one size per
+    // `gridSizeInterval` and the last one on release; the keyboard's steps go at once.
+    void gridSliderChanged(int value);
+    void sendPendingGridSize();
     void installPreviewProvider();
 
     GalleryViewModel* viewModel_;
@@ -50,4 +60,6 @@ private:
     QListView* grid_;
     GalleryCell* cell_;
     QPointer<PreviewWindow> previewWindow_;
+    QTimer* gridSizeTimer_;
+    std::optional<int> pendingGridSize_;
 };

@@ -6,6 +6,7 @@
 #include "ui/widgets/SourceLineEdit.h"
 #include "ui/widgets/StoredPlacesPopup.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,8 +14,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -48,11 +52,23 @@ InspectorPanelF::~InspectorPanelF()
     closeStoredPlaces();
 }
 
+QSize InspectorPanelF::minimumSizeHint() const
+{
+    QSize hint = QWidget::minimumSizeHint();
+    if (content_ != nullptr && scroll_ != nullptr) {
+        const int whole = content_->minimumSizeHint().width() + scroll_->verticalScrollBar()->sizeHint().width()
+            + 2 * scroll_->frameWidth();
+        hint.setWidth(std::max(hint.width(), whole));
+    }
+    return hint;
+}
+
 void InspectorPanelF::build()
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    scroll_ = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     // Clicks on buttons inside leave the focus in the field being edited.
@@ -225,12 +241,25 @@ void InspectorPanelF::showMapPin()
 void InspectorPanelF::applyAvailability()
 {
     const bool editable = viewModel_->isEditable();
+    QWidget* focused = QApplication::focusWidget();
     content_->setEnabled(editable);
     dimming_->setOpacity(editable ? 1.0 : dimmedOpacity);
     // Undimmed, the panel draws directly: an effect around the map's own dimming hides the map.
     dimming_->setEnabled(!editable);
     clearButton_->setEnabled(viewModel_->canSave());
     saveButton_->setEnabled(viewModel_->canSave());
+    // A control disabled with the focus on it (Save, once the pair is saved) would keep a focus
+    // nobody sees: it goes on to the next control that can take it.
+    if (focused != nullptr && isAncestorOf(focused) && !focused->isEnabled()) {
+        for (QWidget* next = focused->nextInFocusChain(); next != focused; next = next->nextInFocusChain()) {
+            if (next->window() == window() && (next->focusPolicy() & Qt::TabFocus) && next->isEnabled()
+                && next->isVisible() && !next->focusProxy()) {
+                next->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
+        focused->clearFocus();
+    }
 }
 
 void InspectorPanelF::save()

@@ -13,6 +13,7 @@ class MapView;
 class PeopleTokenField;
 class PlaceSearchField;
 class QGraphicsOpacityEffect;
+class QScrollArea;
 class QPushButton;
 class QToolButton;
 class SourceLineEdit;
@@ -30,6 +31,8 @@ public:
     InspectorViewModel& viewModel() const { return *viewModel_; }
     // The open stored-places popup, if any.
     StoredPlacesPopup* storedPlacesPopup() const;
+    // As wide as the fields need beside the vertical scroll bar: no sideways scrolling.
+    QSize minimumSizeHint() const override;
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -47,6 +50,7 @@ private:
     void closeStoredPlaces();
 
     InspectorViewModel* viewModel_;
+    QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     QGraphicsOpacityEffect* dimming_ = nullptr;
     std::vector<std::pair<InspectorField, SourceLineEdit*>> fields_;

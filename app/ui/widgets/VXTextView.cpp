@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
+
+#include <algorithm>
 
 VXTextView::VXTextView(QWidget* parent)
     : QPlainTextEdit(parent)
@@ -26,6 +29,35 @@ void VXTextView::applyAppearance()
     } else {
         setStyleSheet({});
     }
+}
+
+bool VXTextView::event(QEvent* event)
+{
+    const bool handled = QPlainTextEdit::event(event);
+    if (event->type() == QEvent::Paint && hasFocus()) {
+        // Over the frame, outside the viewport.
+        const int width = std::max(1, std::max(frameWidth(), borderColor ? borderWidth : 0));
+        QPainter painter(this);
+        QPen pen(palette().color(QPalette::Highlight), width);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        const qreal inset = width / 2.0;
+        painter.drawRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
+    }
+    return handled;
+}
+
+void VXTextView::focusInEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    update();
+}
+
+void VXTextView::focusOutEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    update();
 }
 
 void VXTextView::keyPressEvent(QKeyEvent* event)

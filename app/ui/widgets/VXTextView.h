@@ -8,7 +8,8 @@
 
 // A plain-text view with a configurable font size, text colour and border. Return (and Enter)
 // without a modifier is offered to `returnHandler` first; the handler answers whether it took
-// the key, and a key it did not take inserts the line break as usual.
+// the key, and a key it did not take inserts the line break as usual. While it has the focus its
+// frame is drawn in the palette's highlight colour, so that the focus shows beside the cursor.
 class VXTextView : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -26,5 +27,8 @@ public:
     std::function<bool()> returnHandler;
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 };

@@ -52,3 +52,23 @@ TEST(MenuSplash, ReplacesTheMainWindowUntilItsButtonIsClicked)
     EXPECT_EQ(currentControllerName(), "MainWindowController");
     drainMainQueue();
 }
+
+// Alt+F4 or the taskbar closes the menu's splash: the main window comes back.
+TEST(MenuSplash, ClosingItsWindowBringsTheMainWindowBack)
+{
+    prepareInterface();
+    capturedOutput([] { interfaceStore().dispatch(InterfaceActions::DisplayMainScreen {}); });
+    FileLogger logger({});
+    AppDelegate delegate(logger);
+    capturedOutput([&] { delegate.displaySplashScreen(); });
+    QWidget* splash = currentWindow();
+    ASSERT_NE(splash, nullptr);
+    ASSERT_EQ(splash->objectName(), "SplashWindow");
+
+    capturedOutput([&] { splash->close(); });
+    EXPECT_EQ(currentControllerName(), "MainWindowController");
+    QWidget* window = currentWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->objectName(), "MainWindow");
+    drainMainQueue();
+}

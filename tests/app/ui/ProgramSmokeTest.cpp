@@ -99,3 +99,31 @@ TEST(Program, ShowsTheSplashThenTheMainWindowOnAScreen)
     // The tag tool started before logging, so its lines went to the program's own output.
     EXPECT_TRUE(readTextFile(run.filePath("output.txt")).contains("Exiftool: Prepare daemon exec"));
 }
+
+// Without exiftool the program still starts, and the day's log file, where the manual sends the
+// user, says why tags can be neither read nor written.
+TEST(Program, LogsAMissingExiftoolInTheDaysLogFile)
+{
+    QTemporaryDir run;
+    QProcessEnvironment environment = programEnvironment(run.path());
+    environment.insert("PELMORA", PELMORA_PROGRAM);
+    environment.insert("PELMORA_STARTUP_TRACE", run.filePath("trace"));
+    const char* const withoutExiftool = R"(
+start_program env PATH=/nonexistent "$PELMORA"
+wait_for "main window shown" "$PELMORA_STARTUP_TRACE"
+kill $program
+wait $program
+exit 0
+)";
+    const ScreenRun screen = runOnVirtualScreen(withoutExiftool, environment, "1440x900", 120000);
+    ASSERT_EQ(screen.status, 0) << screen.output.toStdString()
+                                << readTextFile(run.filePath("output.txt")).toStdString();
+
+    const QDir logs(run.filePath("home/.local/state/Pelmora/Logs"));
+    const QStringList dayFiles = logs.entryList({ "Pelmora_*.txt" }, QDir::Files);
+    ASSERT_EQ(dayFiles.size(), 1);
+    const QString log = readTextFile(logs.filePath(dayFiles[0]));
+    EXPECT_TRUE(log.contains("Exiftool: exiftool not found (not on the search path); tags can be neither read nor "
+                             "written\n"))
+        << log.left(2000).toStdString();
+}

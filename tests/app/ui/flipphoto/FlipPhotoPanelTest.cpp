@@ -7,9 +7,13 @@
 
 #include <QFile>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThreadPool>
+#include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -196,4 +200,49 @@ TEST_F(FlipPhotoPanelTest, WithEveryTypeDisabledNothingCanBeOpened)
     panel.show();
     EXPECT_FALSE(chooseMenuItem(panel.findChild<QToolButton*>("leftImageMenuButton"), "openLeftImageMenuItem"));
     EXPECT_FALSE(asked);
+}
+
+// Alt+1 and Alt+2 open the front's and the back's Image menu from anywhere in the window; the
+// tooltips tell the keys.
+TEST_F(FlipPhotoPanelTest, AltWithTheSidesNumberOpensItsImageMenu)
+{
+    struct Case {
+        Qt::Key key;
+        const char* button;
+        const char* item;
+        const char* title;
+    };
+    const Case cases[] = {
+        { Qt::Key_1, "leftImageMenuButton", "openLeftImageMenuItem", "Open the Front Scan" },
+        { Qt::Key_2, "rightImageMenuButton", "openRightImageMenuItem", "Open the Back Scan" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        ViewTestContext test(state.make());
+        DoublePhotoViewController panel(test.context());
+        std::vector<QString> titles;
+        panel.setOpenFileDialog(
+            [&](QWidget*, const OpenFileRequest& request, std::function<void(std::optional<QUrl>)> done) {
+                titles.push_back(request.title);
+                done(std::nullopt);
+            });
+        panel.show();
+        panel.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+        auto* button = panel.findChild<QToolButton*>(c.button);
+        ASSERT_NE(button, nullptr);
+        const QString keys
+            = QKeySequence(static_cast<int>(Qt::ALT) | static_cast<int>(c.key)).toString(QKeySequence::NativeText);
+        EXPECT_TRUE(button->toolTip().contains(keys)) << button->toolTip().toStdString();
+        const auto choice = std::make_shared<MenuChoice>(MenuChoice { c.item });
+        QTimer::singleShot(0, [choice] { chooseInOpenMenu(choice, 500); });
+        panel.findChild<QWidget*>("leftDropView")->setFocus();
+        QTest::keyClick(&panel, c.key, Qt::AltModifier);
+        choice->finished = true;
+        EXPECT_TRUE(choice->chosen);
+        ASSERT_EQ(titles.size(), 1U);
+        EXPECT_EQ(titles.front(), c.title);
+        QThreadPool::globalInstance()->waitForDone();
+        drainMainQueue();
+    }
 }

@@ -6,6 +6,7 @@
 #include "ui/widgets/VXTextView.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,4 +80,33 @@ TEST(WidgetsTest, AButtonWithoutItsOwnColourKeepsTheSystemLook)
     EXPECT_EQ(button.palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::red));
     button.setTextColor(std::nullopt);
     EXPECT_EQ(button.palette().color(QPalette::Active, QPalette::ButtonText), system);
+}
+
+// The description box shows its focus by more than the text cursor: its frame turns to the
+// palette's highlight colour, and back when the focus leaves.
+TEST(WidgetsTest, ATextViewsFrameShowsTheFocusInTheHighlightColour)
+{
+    QWidget window;
+    auto* view = new VXTextView(&window);
+    auto* other = new QLineEdit(&window);
+    view->setGeometry(10, 10, 300, 120);
+    other->setGeometry(10, 140, 300, 30);
+    window.resize(320, 180);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QColor highlight = view->palette().color(QPalette::Highlight);
+    const auto edgeColour = [view] {
+        const QImage image = view->grab().toImage();
+        return QColor(image.pixel(0, image.height() / 2));
+    };
+    struct Case {
+        QWidget* focused;
+        bool highlighted;
+    };
+    for (const Case& c : { Case { view, true }, Case { other, false }, Case { view, true } }) {
+        c.focused->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitOnMainQueue([&] { return c.focused->hasFocus(); }));
+        EXPECT_EQ(edgeColour() == highlight, c.highlighted) << edgeColour().name().toStdString();
+    }
 }

@@ -179,14 +179,46 @@ TEST_F(FoldersPanelTest, DroppedFolderBecomesARootAndADroppedFileIsRefused)
     EXPECT_TRUE(stores_.usageEvents().isEmpty());
 }
 
-TEST_F(FoldersPanelTest, NewFolderListHidesTheFoldButton)
+TEST_F(FoldersPanelTest, ANewFolderListKeepsWhatIsExpandedAndTheFoldButtonOnlyWhileSomethingIs)
 {
     const QModelIndex scans = row(1);
     tree_->expand(scans);
     ASSERT_TRUE(waitOnMainQueue([&] { return foldButton_->isVisible(); }));
-    stores_.publish(ViewTestContext::foldersState(stores_.data(), { home_, stored_ }));
-    EXPECT_FALSE(foldButton_->isVisible());
-    EXPECT_EQ(tree_->model()->rowCount(), 2);
+    const QPersistentModelIndex expandedScans(scans);
+
+    // A root added, then another removed: the expanded root stays open where it now is.
+    const QString addedPath = folder_.filePath(QStringLiteral("Added"));
+    ASSERT_TRUE(QDir().mkpath(addedPath + QStringLiteral("/inner")));
+    auto added = std::make_shared<FolderItem>();
+    added->setPath(addedPath);
+    added->setRealmBacked(true);
+    struct Step {
+        const char* name;
+        std::vector<FolderItemRef> roots;
+        int scansRow;
+        bool foldButton;
+    };
+    const Step steps[] = {
+        { "the same list again", { home_, stored_ }, 1, true },
+        { "a root added", { home_, stored_, added }, 1, true },
+        { "a root removed", { stored_, added }, 0, true },
+        { "the expanded root removed", { added }, -1, false },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        stores_.publish(ViewTestContext::foldersState(stores_.data(), step.roots));
+        drainMainQueue();
+        ASSERT_EQ(tree_->model()->rowCount(), int(step.roots.size()));
+        EXPECT_EQ(foldButton_->isVisible(), step.foldButton);
+        if (step.scansRow >= 0) {
+            ASSERT_TRUE(expandedScans.isValid());
+            EXPECT_EQ(expandedScans.row(), step.scansRow);
+            EXPECT_TRUE(tree_->isExpanded(expandedScans));
+            EXPECT_EQ(tree_->model()->rowCount(expandedScans), 3);
+        } else {
+            EXPECT_FALSE(expandedScans.isValid());
+        }
+    }
 }
 
 }

@@ -12,15 +12,19 @@
 #include "ViewTestContext.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QRunnable>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -29,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -160,6 +165,88 @@ TEST_F(GalleryPanelTest, ItemMenuOnlyWithAtMostOneSelectedItem)
     EXPECT_EQ(std::unique_ptr<QMenu>(panel_->makeItemMenu(centreOfRow(2))), nullptr);
 }
 
+// A real right-click: the press goes to the grid, then the context menu event the window system
+// sends after it.
+TEST_F(GalleryPanelTest, ARightClickSelectsTheCellOnlyWhenNothingIsSelected)
+{
+    makePanel();
+    struct Case {
+        const char* name;
+        std::vector<int> selectedRows;
+        int clickedRow;
+        std::vector<int> selectedAfter;
+        QStringList intents;
+        bool menu;
+    };
+    const Case cases[] = {
+        { "nothing selected", {}, 4, { 4 }, { activateIntent }, true },
+        { "another one selected", { 0 }, 4, { 0 }, {}, true },
+        { "several others selected", { 0, 2 }, 4, { 0, 2 }, {}, false },
+        { "one of several selected", { 0, 2 }, 2, { 0, 2 }, {}, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GalleryItemSet selected;
+        for (int row : c.selectedRows) {
+            selected.insert(items_[std::size_t(row)]);
+        }
+        const auto selectedRows = [this] {
+            std::vector<int> rows;
+            for (const QModelIndex& index : grid_->selectionModel()->selectedIndexes()) {
+                rows.push_back(index.row());
+            }
+            std::sort(rows.begin(), rows.end());
+            return rows;
+        };
+        stores_.publish(ViewTestContext::galleryState(stores_.data(), all_, selected));
+        ASSERT_TRUE(waitOnMainQueue([&] { return selectedRows() == c.selectedRows; }));
+        stores_.clearRecords();
+
+        const QPoint point = centreOfRow(c.clickedRow);
+        QTest::mousePress(grid_->viewport(), Qt::RightButton, {}, point);
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, point, grid_->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(grid_->viewport(), &menuEvent);
+        QTest::mouseRelease(grid_->viewport(), Qt::RightButton, {}, point);
+
+        EXPECT_EQ(selectedRows(), c.selectedAfter);
+        EXPECT_EQ(stores_.intentNames(), c.intents);
+        auto* menu = panel_->findChild<QMenu*>(QStringLiteral("galleryItemMenu"));
+        EXPECT_EQ(menu != nullptr && menu->isVisible(), c.menu);
+        if (menu != nullptr) {
+            menu->close();
+            drainMainQueue();
+            delete panel_->findChild<QMenu*>(QStringLiteral("galleryItemMenu"));
+        }
+    }
+}
+
+// An empty grid has no cell to carry the focus: its edge shows it in the highlight colour.
+TEST_F(GalleryPanelTest, AnEmptyGridShowsTheFocusOnItsEdge)
+{
+    items_.clear();
+    stores_.publish(ViewTestContext::galleryState(stores_.data(), {}, {}));
+    makePanel();
+    drainMainQueue();
+    ASSERT_EQ(grid_->model()->rowCount(), 0);
+    panel_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel_.get()));
+    const QColor highlight = grid_->palette().color(QPalette::Highlight);
+    const auto edgeColour = [this] {
+        const QImage image = grid_->viewport()->grab().toImage();
+        return QColor(image.pixel(image.width() / 2, 1));
+    };
+    auto* slider = panel_->findChild<QSlider*>(QStringLiteral("sizeSlider"));
+    struct Case {
+        QWidget* focused;
+        bool highlighted;
+    };
+    for (const Case& c : { Case { grid_, true }, Case { slider, false } }) {
+        c.focused->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitOnMainQueue([&] { return c.focused->hasFocus(); }));
+        EXPECT_EQ(edgeColour() == highlight, c.highlighted) << edgeColour().name().toStdString();
+    }
+}
+
 TEST_F(GalleryPanelTest, SpaceOpensThePreviewOnlyFromTheFocusedGridWithoutCtrlOrAlt)
 {
     makePanel();
@@ -216,6 +303,74 @@ TEST_F(GalleryPanelTest, HideTaggedAndSizeSliderSendTheirIntentsAndEvents)
     stores_.publish(ViewTestContext::galleryState(stores_.data(), all_, {}, false));
     EXPECT_FALSE(hideTagged->isChecked());
     saveScreenshot(panel_.get(), QStringLiteral("gallery-small-cells"));
+}
+
+namespace {
+
+    void sendSliderMouse(QSlider* slider, QEvent::Type type, const QPoint& position, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, position, slider->mapToGlobal(position), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(slider, &event);
+    }
+
+    QPoint sliderHandleCentre(QSlider* slider)
+    {
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        option.orientation = slider->orientation();
+        option.minimum = slider->minimum();
+        option.maximum = slider->maximum();
+        option.sliderPosition = slider->sliderPosition();
+        option.sliderValue = slider->value();
+        return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+    }
+
+}
+
+// A drag over many pixels sends its first size at once, then one per interval at most (here, with
+// no event loop turning during the drag, none), and the last on release.
+TEST_F(GalleryPanelTest, DraggingTheSizeSliderSendsAFewSizesNotOnePerPixel)
+{
+    makePanel();
+    auto* slider = panel_->findChild<QSlider*>(QStringLiteral("sizeSlider"));
+    ASSERT_NE(slider, nullptr);
+    const QPoint grab = sliderHandleCentre(slider);
+    const auto sentSizes = [this] {
+        QList<int> sizes;
+        for (const UserAction& intent : stores_.intents()) {
+            const auto& gallery = std::get<UserActions::Gallery>(intent);
+            sizes << std::get<GallerUserActions::DidChangeGridSlider>(gallery.action).value;
+        }
+        return sizes;
+    };
+
+    sendSliderMouse(slider, QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    ASSERT_TRUE(slider->isSliderDown());
+    for (int step = 1; step <= 40; ++step) {
+        sendSliderMouse(slider, QEvent::MouseMove, grab - QPoint(step, 0), Qt::LeftButton);
+    }
+    const int draggedTo = slider->value();
+    ASSERT_LT(draggedTo, 150 - 10);
+    ASSERT_EQ(sentSizes().size(), 1);
+    sendSliderMouse(slider, QEvent::MouseButtonRelease, grab - QPoint(40, 0), Qt::NoButton);
+    const QList<int> sizes = sentSizes();
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_LT(sizes.front(), 150);
+    EXPECT_EQ(sizes.back(), draggedTo);
+    EXPECT_EQ(stores_.usageEvents(), (QStringList { "Gallery_GridSliderChanged", "Gallery_GridSliderChanged" }));
+
+    // A drag held still: the last size goes out once the interval is over, and the release adds nothing.
+    stores_.clearRecords();
+    const QPoint second = sliderHandleCentre(slider);
+    sendSliderMouse(slider, QEvent::MouseButtonPress, second, Qt::LeftButton);
+    for (int step = 1; step <= 20; ++step) {
+        sendSliderMouse(slider, QEvent::MouseMove, second + QPoint(step, 0), Qt::LeftButton);
+    }
+    ASSERT_TRUE(waitOnMainQueue([&] { return sentSizes().size() == 2; }));
+    EXPECT_EQ(sentSizes().back(), slider->value());
+    sendSliderMouse(slider, QEvent::MouseButtonRelease, second + QPoint(20, 0), Qt::NoButton);
+    drainMainQueue();
+    EXPECT_EQ(sentSizes().size(), 2);
 }
 
 TEST_F(GalleryPanelTest, LateThumbnailOfTheItemARowShowedBeforeIsNotPainted)

@@ -9,6 +9,9 @@
 #include "ViewTestContext.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -150,6 +153,49 @@ TEST_F(PreviewWindowTest, UnreadableImageShowsNoPicture)
     window.reload();
     ASSERT_TRUE(shown.wait(10000));
     EXPECT_TRUE(window.image().isNull());
+}
+
+// Holding the arrow key steps over images faster than they decode: only the first, already under
+// way, and the one stepped to are decoded.
+TEST_F(PreviewWindowTest, ImagesSteppedOverAreNotDecoded)
+{
+    GalleryItemList many;
+    for (int index = 0; index < 12; ++index) {
+        const QString path = folder_.filePath(QStringLiteral("step-%1.png").arg(index, 2, 10, QLatin1Char('0')));
+        ASSERT_TRUE(writeColouredImage(path, QColor::fromHsv(index * 30, 255, 200), 64, 48));
+        many.push_back(std::make_shared<GalleryItem>(QUrl::fromLocalFile(path), nullptr));
+    }
+    QMutex mutex;
+    QStringList decoded;
+    QSemaphore firstStarted;
+    QSemaphore firstMayEnd;
+    PreviewWindow window([&many] { return many; },
+        [&](const QString& path, QSize) {
+            bool first = false;
+            {
+                const QMutexLocker lock(&mutex);
+                first = decoded.isEmpty();
+                decoded << QFileInfo(path).fileName();
+            }
+            if (first) {
+                firstStarted.release();
+                firstMayEnd.acquire();
+            }
+            return QImage(path);
+        });
+    QSignalSpy shown(&window, &PreviewWindow::imageShown);
+    window.reload();
+    ASSERT_TRUE(firstStarted.tryAcquire(1, 60000));
+    for (int step = 1; step < int(many.size()); ++step) {
+        QTest::keyClick(&window, Qt::Key_Right);
+    }
+    EXPECT_EQ(window.currentIndex(), int(many.size()) - 1);
+    firstMayEnd.release();
+    ASSERT_TRUE(waitOnMainQueue([&] { return !shown.isEmpty(); }));
+    EXPECT_EQ(shown.front().front().toInt(), int(many.size()) - 1);
+    EXPECT_FALSE(window.image().isNull());
+    const QMutexLocker lock(&mutex);
+    EXPECT_EQ(decoded, (QStringList { "step-00.png", "step-11.png" }));
 }
 
 }

@@ -12,6 +12,7 @@
 #include "metadata/DecimalDegreesConversion.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QClipboard>
 #include <QCompleter>
 #include <QGraphicsOpacityEffect>
@@ -20,6 +21,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +129,31 @@ TEST_F(InspectorPanelTest, FrontPhotoOnlyIsEditableButSaveAndClearWait)
     EXPECT_TRUE(child("inspectorContent")->isEnabled());
     EXPECT_FALSE(child<QPushButton>("saveButton")->isEnabled());
     EXPECT_FALSE(child<QPushButton>("clearButton")->isEnabled());
+}
+
+// Saving empties the pair and disables Save under the focus: the focus goes on to a control that
+// can show it, not stay on a greyed button.
+TEST(InspectorPanelFocus, LeavesAControlThatTheNewStateDisables)
+{
+    InspectorTestContext stores(inspectorState({ .metadata = boston() }));
+    QWidget window;
+    auto* panel = new InspectorPanelF(stores.context(), &window);
+    auto* after = new QLineEdit(&window);
+    after->setObjectName("afterInspector");
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(panel, 1);
+    layout->addWidget(after);
+    ASSERT_TRUE(showActive(window, { 520, 940 }));
+    auto* save = panel->findChild<QPushButton*>("saveButton");
+    ASSERT_TRUE(save->isEnabled());
+    save->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(save->hasFocus());
+
+    stores.publish(inspectorState({ .pair = false }));
+    ASSERT_FALSE(save->isEnabled());
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused, after) << focused->objectName().toStdString();
 }
 
 struct TypedEdit {

@@ -15,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -121,25 +123,69 @@ TEST_F(MainWindowTest, TheFlipPhotoSceneGivesTheCentre800AndTheDescription254And
     EXPECT_EQ(panes[2]->width(), 353);
 }
 
-TEST(MainWindowSidebar, OpensAtItsWidthBesideTheSceneWhenTheScreenHasRoomElseNarrowerOrFolded)
+TEST(MainWindowSidebar, OpensBesideTheSceneWhenTheScreenHasRoomOnLaptopScreensAtItsLeastWidthElseFolded)
 {
     struct Case {
         int availableWidth;
         int sidebar;
+        int window;
     };
     const int handle = 6;
+    const int least = MainSplitController::minimumSidebarWidth;
     const Case cases[] = {
-        { 1920, MainSplitController::sidebarWidth },
-        { 1164 + handle + MainSplitController::sidebarWidth, MainSplitController::sidebarWidth },
-        { 1400, 1400 - 1164 - handle },
-        { 1164 + handle + MainSplitController::minimumSidebarWidth, MainSplitController::minimumSidebarWidth },
-        { 1164 + handle + MainSplitController::minimumSidebarWidth - 1, 0 },
-        { 1280, 0 },
-        { 800, 0 },
+        { 1920, MainSplitController::sidebarWidth, 1164 + handle + MainSplitController::sidebarWidth },
+        { 1164 + handle + MainSplitController::sidebarWidth, MainSplitController::sidebarWidth,
+            1164 + handle + MainSplitController::sidebarWidth },
+        { 1400, 1400 - 1164 - handle, 1400 },
+        { 1164 + handle + least, least, 1164 + handle + least },
+        // Laptop screens, and 2560 pixels at 200 %: the scene gives up width to the sidebar.
+        { 1164 + handle + least - 1, least, 1164 + handle + least - 1 },
+        { 1366, least, 1366 },
+        { 1280, least, 1280 },
+        { 1279, 0, 1164 },
+        { 800, 0, 1164 },
     };
     for (const Case& sample : cases) {
-        EXPECT_EQ(MainWindow::sidebarWidthFor(sample.availableWidth, handle), sample.sidebar) << sample.availableWidth;
+        SCOPED_TRACE(sample.availableWidth);
+        EXPECT_EQ(MainWindow::sidebarWidthFor(sample.availableWidth, handle), sample.sidebar);
+        EXPECT_EQ(MainWindow::openingWidthFor(sample.availableWidth, sample.sidebar, handle), sample.window);
     }
+}
+
+// A 1280 pixels window with its sidebar: the flip photos give up width, within their least, so
+// that the inspector is whole without a sideways scroll.
+TEST_F(MainWindowTest, InA1280WindowWithTheSidebarTheInspectorIsWhole)
+{
+    MainSplitController* splits = window_->splits();
+    window_->resize(1280, 800);
+    splits->setSidebarWidth(MainSplitController::minimumSidebarWidth);
+    drainMainQueue();
+    ASSERT_TRUE(splits->sidebar()->isVisible());
+    const std::vector<SplitPane*> panes = window_->scenePanes();
+    auto* inspector = panes[2]->panelWidget();
+    ASSERT_NE(inspector, nullptr);
+    ASSERT_EQ(inspector->objectName(), "imageInspector");
+    auto* scroll = inspector->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(waitOnMainQueue([&] { return scroll->viewport()->width() > 0; }));
+    drainMainQueue();
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_GE(scroll->viewport()->width(), scroll->widget()->minimumSizeHint().width());
+    EXPECT_LE(panes[0]->width(), 800);
+    EXPECT_GE(panes[0]->width(), 400);
+    EXPECT_EQ(panes[1]->height(), 254);
+    const QRect sidebarArea(splits->sidebar()->mapTo(window_.get(), QPoint()), splits->sidebar()->size());
+    for (SplitPane* pane : panes) {
+        const QRect area(pane->mapTo(window_.get(), QPoint()), pane->size());
+        EXPECT_TRUE(window_->rect().contains(area)) << pane->slot().toStdString();
+        EXPECT_FALSE(area.intersects(sidebarArea)) << pane->slot().toStdString();
+    }
+    saveScreenshot(window_.get(), "window-1280-with-sidebar");
+
+    // Wider again, the flip photos take their 800 back.
+    window_->resize(1600, 800);
+    drainMainQueue();
+    EXPECT_EQ(panes[0]->width(), 800);
 }
 
 TEST_F(MainWindowTest, TheSidebarHoldsTheFoldersAboveTheGalleryBesideTheSceneAndComesFirstInTheTabOrder)

@@ -56,6 +56,8 @@ struct SceneBlock {
     QSize window;
     std::vector<PaneLine> panes;
     std::vector<PaneLine> sidebar;
+    // The panes whose panel needs a sideways scroll to be seen whole.
+    QSet<QString> sideways;
 };
 
 QRect rectFrom(const QStringList& words, int first)
@@ -73,7 +75,7 @@ std::vector<SceneBlock> readTrace(const QString& path)
     for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
         const QStringList words = line.split(' ');
         if (words[0] == "scene" && words.size() == 3) {
-            blocks.push_back({ words[2], {}, {}, {}, {}, {} });
+            blocks.push_back({ words[2], {}, {}, {}, {}, {}, {} });
         } else if (blocks.empty()) {
             continue;
         } else if (words[0] == "button" && words.size() == 7) {
@@ -84,6 +86,10 @@ std::vector<SceneBlock> readTrace(const QString& path)
             blocks.back().sidebar.push_back({ words[1], words[2], rectFrom(words, 3), words[7] == "1" });
         } else if (words[0] == "toolbar" && words.size() == 5) {
             blocks.back().toolbar = rectFrom(words, 1);
+        } else if (words[0] == "sideways" && words.size() == 3) {
+            if (words[2] == "1") {
+                blocks.back().sideways.insert(words[1]);
+            }
         } else if (words[0] == "pane" && words.size() == 8) {
             blocks.back().panes.push_back({ words[1], words[2], rectFrom(words, 3), words[7] == "1" });
         }
@@ -197,5 +203,59 @@ TEST(ProgramScenes, TheToolbarReachesEveryScenePanelsInPlaceWithoutOverlap)
         ASSERT_FALSE(shot.isNull());
         EXPECT_EQ(shot.size(), QSize(1440, 900));
         EXPECT_GT(distinctColours(shot), 2);
+    }
+}
+
+// On laptop screens too narrow for the scene's 1164 beside the sidebar, the window opens as wide
+// as the screen with the sidebar shown; the scene gives up width and the inspector stays whole.
+TEST(ProgramScenes, OnNarrowScreensTheWindowOpensWithTheSidebarAndTheInspectorWhole)
+{
+    const char* const firstScene = R"(
+start_program "$PELMORA"
+wait_for "^end 1$" "$PELMORA_SCENE_TRACE"
+sleep 0.3
+import -window root "$SHOTS/$SHOT.png" || fail "no screenshot"
+kill $program
+wait $program
+exit 0
+)";
+    const QString shots = QStringLiteral(PELMORA_SCREENSHOTS);
+    ASSERT_TRUE(QDir().mkpath(shots));
+    for (const QSize screenSize : { QSize(1280, 800), QSize(1366, 768) }) {
+        const QString sizeText = QStringLiteral("%1x%2").arg(screenSize.width()).arg(screenSize.height());
+        SCOPED_TRACE(sizeText.toStdString());
+        QTemporaryDir run;
+        QProcessEnvironment environment = programEnvironment(run.path());
+        environment.insert("PELMORA", PELMORA_PROGRAM);
+        environment.insert("SHOTS", shots);
+        environment.insert("SHOT", "narrow-screen-" + sizeText);
+        environment.insert("PELMORA_SCENE_TRACE", run.filePath("scenes"));
+        const ScreenRun screen = runOnVirtualScreen(firstScene, environment, sizeText, 200000);
+        ASSERT_EQ(screen.status, 0) << screen.output.toStdString()
+                                    << readTextFile(run.filePath("output.txt")).toStdString();
+
+        const std::vector<SceneBlock> blocks = readTrace(run.filePath("scenes"));
+        ASSERT_EQ(blocks.size(), 1u);
+        const SceneBlock& block = blocks.front();
+        EXPECT_EQ(block.scene, "flipImage");
+        EXPECT_LE(block.window.width(), screenSize.width());
+        EXPECT_GE(block.window.width(), 1164);
+        ASSERT_EQ(block.sidebar.size(), 2u);
+        for (const PaneLine& side : block.sidebar) {
+            EXPECT_TRUE(side.shown) << side.slot.toStdString();
+            EXPECT_GE(side.area.width(), 180) << side.slot.toStdString();
+        }
+        ASSERT_EQ(block.panes.size(), 3u);
+        const QRect windowArea(QPoint(0, 0), block.window);
+        for (const PaneLine& pane : block.panes) {
+            EXPECT_TRUE(pane.shown) << pane.slot.toStdString();
+            EXPECT_GE(pane.area.width(), 200) << pane.slot.toStdString();
+            EXPECT_TRUE(windowArea.contains(pane.area)) << pane.slot.toStdString();
+            for (const PaneLine& side : block.sidebar) {
+                EXPECT_FALSE(side.area.intersects(pane.area)) << pane.slot.toStdString();
+            }
+        }
+        EXPECT_TRUE(block.sideways.isEmpty()) << block.sideways.values().join(' ').toStdString();
+        EXPECT_FALSE(QImage(QDir(shots).filePath("narrow-screen-" + sizeText + ".png")).isNull());
     }
 }

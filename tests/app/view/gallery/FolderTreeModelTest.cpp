@@ -1,5 +1,6 @@
 #include "view/FolderTreeModel.h"
 
+#include "CapturedOutput.h"
 #include "MainQueueWait.h"
 
 #include <QAbstractItemModelTester>
@@ -159,6 +160,66 @@ TEST_F(FolderTreeModelTest, UnreadableFolderListsNothing)
     ASSERT_TRUE(listed.has_value());
     EXPECT_FALSE(listed->join(QLatin1Char(' ')).contains(QStringLiteral(".hidden")));
     EXPECT_FALSE(listed->join(QLatin1Char(' ')).contains(QStringLiteral("p.jpg")));
+}
+
+// A listing of many sub-folders makes their bookmarks on the worker and logs one line, not one
+// per sub-folder.
+TEST_F(FolderTreeModelTest, AListingLogsOneLineAndBookmarksEverySubfolder)
+{
+    QTemporaryDir many;
+    ASSERT_TRUE(many.isValid());
+    for (int index = 0; index < 40; ++index) {
+        ASSERT_TRUE(QDir(many.path()).mkdir(QStringLiteral("roll %1").arg(index)));
+    }
+    auto root = std::make_shared<FolderItem>();
+    root->setPath(many.path());
+    model_.setRootFolders({ root });
+    const QModelIndex listedRoot = model_.index(0, 0);
+    bool done = false;
+    const QString output = QString::fromStdString(capturedOutput([&] { done = listed(listedRoot); }));
+    ASSERT_TRUE(done);
+    ASSERT_EQ(model_.rowCount(listedRoot), 40);
+    EXPECT_EQ(output.count(QLatin1Char('\n')), 1) << output.left(400).toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("listed 40 sub-folders, 40 new"))) << output.toStdString();
+    for (int row = 0; row < 40; ++row) {
+        const FolderItemRef child = model_.folderAt(model_.index(row, 0, listedRoot));
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->bookmark(), std::optional<QByteArray>(child->path().toUtf8()));
+    }
+}
+
+// Roots that stay keep their rows and what was listed below them when roots come and go.
+TEST_F(FolderTreeModelTest, RootsThatStayKeepTheirRowsWhenOthersComeAndGo)
+{
+    const QPersistentModelIndex kept(model_.index(0, 0));
+    ASSERT_TRUE(listed(kept));
+    auto other = std::make_shared<FolderItem>();
+    other->setPath(folder_.filePath(QStringLiteral("A")));
+    // The state may hand the same folder as a new record.
+    auto sameRoot = std::make_shared<FolderItem>();
+    sameRoot->setPath(root_->path());
+    sameRoot->setRealmBacked(true);
+    struct Step {
+        const char* name;
+        std::vector<FolderItemRef> roots;
+        int keptRow;
+    };
+    const Step steps[] = {
+        { "one added after it", { root_, other }, 0 },
+        { "one added before it", { other, root_ }, 1 },
+        { "its own record anew", { other, sameRoot }, 1 },
+        { "the others gone", { sameRoot }, 0 },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        model_.setRootFolders(step.roots);
+        ASSERT_EQ(model_.rowCount(), int(step.roots.size()));
+        ASSERT_TRUE(kept.isValid());
+        EXPECT_EQ(kept.row(), step.keptRow);
+        EXPECT_EQ(childNames(kept), (QStringList { "9", "10", "A", "b" }));
+        EXPECT_TRUE(model_.isListed(kept));
+        EXPECT_EQ(model_.folderAt(kept), step.roots[size_t(step.keptRow)]);
+    }
 }
 
 }

@@ -6,11 +6,14 @@
 #include "ViewTestContext.h"
 
 #include <QAbstractItemModelTester>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -180,6 +183,42 @@ TEST_F(GalleryViewModelTest, LateThumbnailOfAnItemNoLongerInTheRowIsNotGiven)
     EXPECT_EQ(QColor(thumbnail.pixel(thumbnail.width() / 2, thumbnail.height() / 2)), QColor(Qt::green));
     EXPECT_EQ(grid->rowOf(items_[1].get()), 0);
     EXPECT_EQ(grid->rowOf(items_[0].get()), -1);
+}
+
+// A file that could not be drawn is not decoded again on every paint, but once it has changed the
+// next paint asks for it again.
+TEST_F(GalleryViewModelTest, AFailedThumbnailIsTriedAgainOnceItsFileHasChanged)
+{
+    const QString path = folder_.filePath("late.png");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("still being copied");
+    }
+    const auto item = std::make_shared<GalleryItem>(QUrl::fromLocalFile(path), nullptr);
+    GalleryViewModel viewModel(stores_.context());
+    GalleryItemModel* grid = viewModel.grid();
+    grid->setItems({ item });
+    const auto paintRow = [grid] {
+        const bool shown = grid->index(0).data(GalleryItemModel::ThumbnailRole).isValid();
+        GalleryItemThumbnailQueue::pool().waitForDone();
+        drainMainQueue();
+        return shown;
+    };
+    testing::internal::CaptureStdout();
+    for (int paint = 0; paint < 3; ++paint) {
+        EXPECT_FALSE(paintRow());
+    }
+    const std::string failures = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count(failures.begin(), failures.end(), '\n'), 1) << failures;
+
+    ASSERT_TRUE(writeColouredImage(path, Qt::blue));
+    QSignalSpy changed(grid, &QAbstractItemModel::dataChanged);
+    EXPECT_FALSE(paintRow());
+    ASSERT_TRUE(waitOnMainQueue([&] { return changed.count() > 0; }));
+    const QImage thumbnail = grid->index(0).data(GalleryItemModel::ThumbnailRole).value<QImage>();
+    ASSERT_FALSE(thumbnail.isNull());
+    EXPECT_EQ(QColor(thumbnail.pixel(thumbnail.width() / 2, thumbnail.height() / 2)), QColor(Qt::blue));
 }
 
 }
