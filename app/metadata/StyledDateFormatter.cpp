@@ -3,6 +3,7 @@
 #include "metadata/WallClock.h"
 
 #include <unicode/datefmt.h>
+#include <unicode/gregocal.h>
 #include <unicode/parsepos.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
@@ -25,6 +26,16 @@ StyledDateFormatter::StyledDateFormatter(Style style)
     // before 1970 differ between ICU and Qt).
     if (format_) {
         format_->setTimeZone(*icu::TimeZone::getGMT());
+        // Days are counted in the Gregorian calendar all the way back, as QDate counts them, not
+        // in the Julian calendar before 1582.
+        if (const auto* gregorian = dynamic_cast<const icu::GregorianCalendar*>(format_->getCalendar())) {
+            std::unique_ptr<icu::GregorianCalendar> proleptic(gregorian->clone());
+            UErrorCode status = U_ZERO_ERROR;
+            proleptic->setGregorianChange(U_DATE_MIN, status);
+            if (U_SUCCESS(status)) {
+                format_->adoptCalendar(proleptic.release());
+            }
+        }
         strictFormat_.reset(format_->clone());
         strictFormat_->setCalendarLenient(false);
     }

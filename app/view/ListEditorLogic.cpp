@@ -1,6 +1,7 @@
 #include "view/ListEditorLogic.h"
 
 #include "AppLogic/Reducers/ListFiles.h"
+#include "metadata/Metadata.h"
 
 QStringList entryLines(const QString& text)
 {
@@ -87,7 +88,7 @@ void ListEditorLogic::handleDataState(const DataState& state)
 void ListEditorLogic::textDidCommit(const QString& text)
 {
     committing_ = true;
-    context_.perform(updateAction(text));
+    context_.perform(updateAction(withoutControlCharacters(text, true)));
     committing_ = false;
     textInStep_ = text;
     didCommit();
@@ -96,7 +97,7 @@ void ListEditorLogic::textDidCommit(const QString& text)
 void ListEditorLogic::saveText(const QString& text)
 {
     committing_ = true;
-    context_.perform(updateAction(text));
+    context_.perform(updateAction(withoutControlCharacters(text, true)));
     releaseRemovedLines(text);
     context_.perform(saveAction());
     committing_ = false;
