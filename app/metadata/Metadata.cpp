@@ -1,6 +1,7 @@
 #include "metadata/Metadata.h"
 
 #include "base/Bundle.h"
+#include "metadata/WallClock.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -53,16 +54,6 @@ QString coordinateText(double value)
         text += QLatin1String(".0");
     }
     return text;
-}
-
-QDateTime wallClockDate(const QDate& day, const QTime& time)
-{
-    const QDateTime local(day, time, Qt::LocalTime);
-    if (local.isValid()) {
-        return local;
-    }
-    const int offsetBefore = QDateTime(day, time, Qt::UTC).addDays(-1).toLocalTime().offsetFromUtc();
-    return QDateTime(day, time, Qt::OffsetFromUTC, offsetBefore);
 }
 
 QString printed(const OptionalText& text)
@@ -162,16 +153,20 @@ MetadataRef Metadata::fromTagValues(const QHash<QString, QString>& values)
 std::vector<TagText> Metadata::tagTextsForWriting() const
 {
     std::vector<TagText> tags;
+    // The last guard: whatever reached the metadata, no value is written with a control character.
     const auto add = [&tags](const char* name, const QString& value) {
-        tags.push_back({ QString::fromLatin1(name), value });
+        tags.push_back({ QString::fromLatin1(name), withoutControlCharacters(value) });
+    };
+    const auto addLines = [&tags](const char* name, const QString& value) {
+        tags.push_back({ QString::fromLatin1(name), withoutControlCharacters(value, true) });
     };
     const QString dateText = date_ ? tagDateText(*date_) : QString();
     add("DateTimeOriginal", dateText);
     add("CreateDate", dateText);
     const QString describeText = describe_.value_or(QString());
-    add("Caption-Abstract", describeText);
-    add("Description", describeText);
-    add("ImageDescription", describeText);
+    addLines("Caption-Abstract", describeText);
+    addLines("Description", describeText);
+    addLines("ImageDescription", describeText);
     if (people_) {
         // Each assignment of a list tag is one item, whatever the name holds; an empty list is one
         // empty value, which deletes the tag.
@@ -287,6 +282,25 @@ std::optional<QStringList> Metadata::peopleFromKeywords(const OptionalText& keyw
     return people;
 }
 
+QString withoutControlCharacters(const QString& text, bool keepLineBreaks)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar c = text.at(at);
+        if (c.category() != QChar::Other_Control) {
+            kept.append(c);
+        } else if (c == QLatin1Char('\r') && at + 1 < text.size() && text.at(at + 1) == QLatin1Char('\n')) {
+            continue;
+        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            kept.append(keepLineBreaks ? QLatin1Char('\n') : QLatin1Char(' '));
+        } else if (c == QLatin1Char('\t')) {
+            kept.append(QLatin1Char(' '));
+        }
+    }
+    return kept;
+}
+
 QList<ETag> etagsOf(const std::vector<TagText>& tags)
 {
     QList<ETag> records;
@@ -298,7 +312,7 @@ QList<ETag> etagsOf(const std::vector<TagText>& tags)
 
 QString Metadata::tagDateText(const QDateTime& date)
 {
-    return QLocale::c().toString(date.timeSpec() == Qt::OffsetFromUTC ? date : date.toLocalTime(), kTagDateFormat);
+    return QLocale::c().toString(wallClockOf(date), kTagDateFormat);
 }
 
 std::optional<QDateTime> Metadata::dateFromTagText(const QString& text)
@@ -327,5 +341,6 @@ std::optional<QDateTime> Metadata::dateFromTagText(const QString& text)
         offset = (match.captured(10).toInt() * 3600 + match.captured(11).toInt() * 60)
             * (match.captured(9) == QLatin1String("-") ? -1 : 1);
     }
-    return QDateTime(day, time.addMSecs(std::min(milliseconds, 999)), Qt::OffsetFromUTC, offset).toLocalTime();
+    // The time on the wall where the photo was taken, which is what the tag is written back as.
+    return QDateTime(day, time.addMSecs(std::min(milliseconds, 999)), Qt::OffsetFromUTC, offset);
 }

@@ -117,9 +117,8 @@ public:
         const OptionalText& longitude, const OptionalText& longitudeRef, const OptionalText& timeStamp);
     static std::optional<QStringList> peopleFromKeywords(const OptionalText& keywords);
 
-    // Tag dates: "yyyy:MM:dd HH:mm:ss" in the Gregorian calendar with ASCII digits, local time. A
-    // date without a zone is a wall-clock time; one the local clock skips (the hour it springs
-    // forward) is read with the offset in force just before and written back as it was read.
+    // Tag dates: "yyyy:MM:dd HH:mm:ss" in the Gregorian calendar with ASCII digits, the wall-clock
+    // day and time (WallClock.h). One with a zone (".SZ") keeps the day and time it names there.
     static QString tagDateText(const QDateTime& date);
     static std::optional<QDateTime> dateFromTagText(const QString& text);
 
@@ -130,6 +129,10 @@ private:
     VXTarnvelRef place_;
     GpsFix gpsFix_;
 };
+
+// The text without control characters (NUL and the others), which no value carries: a tab
+// becomes a space, and so does a line break unless the value keeps line breaks (as "\n").
+QString withoutControlCharacters(const QString& text, bool keepLineBreaks = false);
 
 // Tag service records with the names and text values of the tags.
 QList<ETag> etagsOf(const std::vector<TagText>& tags);

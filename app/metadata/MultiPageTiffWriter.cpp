@@ -2,6 +2,7 @@
 
 #include "metadata/FileManager.h"
 #include "metadata/TiffPages.h"
+#include "metadata/WallClock.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,7 @@
 
 QString fileNameDateText(const QDateTime& date)
 {
-    return QLocale::c().toString(date.toLocalTime(), QStringLiteral("(yyyy-MM-dd)"));
+    return QLocale::c().toString(wallClockOf(date), QStringLiteral("(yyyy-MM-dd)"));
 }
 
 QString currentMillisecondsText()

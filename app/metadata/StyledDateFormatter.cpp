@@ -1,6 +1,9 @@
 #include "metadata/StyledDateFormatter.h"
 
+#include "metadata/WallClock.h"
+
 #include <unicode/datefmt.h>
+#include <unicode/gregocal.h>
 #include <unicode/parsepos.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
@@ -18,11 +21,22 @@ StyledDateFormatter::StyledDateFormatter(Style style)
     : format_(icu::DateFormat::createDateInstance(
         style == Style::shortStyle ? icu::DateFormat::kShort : icu::DateFormat::kMedium, icu::Locale::getDefault()))
 {
-    // The check for days and months out of range works in UTC, where no wall-clock time is
-    // skipped: a strict calendar refuses the midnight that a spring-forward at 0:00 leaves out.
+    // A date is a wall-clock day: it is read and shown in UTC, where no day or hour is skipped
+    // or repeated, and carried as its fields, never as an instant of the local zone (whose rules
+    // before 1970 differ between ICU and Qt).
     if (format_) {
+        format_->setTimeZone(*icu::TimeZone::getGMT());
+        // Days are counted in the Gregorian calendar all the way back, as QDate counts them, not
+        // in the Julian calendar before 1582.
+        if (const auto* gregorian = dynamic_cast<const icu::GregorianCalendar*>(format_->getCalendar())) {
+            std::unique_ptr<icu::GregorianCalendar> proleptic(gregorian->clone());
+            UErrorCode status = U_ZERO_ERROR;
+            proleptic->setGregorianChange(U_DATE_MIN, status);
+            if (U_SUCCESS(status)) {
+                format_->adoptCalendar(proleptic.release());
+            }
+        }
         strictFormat_.reset(format_->clone());
-        strictFormat_->setTimeZone(*icu::TimeZone::getGMT());
         strictFormat_->setCalendarLenient(false);
     }
 }
@@ -34,8 +48,10 @@ QString StyledDateFormatter::format(const QDateTime& date) const
     if (!format_ || !date.isValid()) {
         return {};
     }
+    const QDateTime wallClock = wallClockOf(date);
+    const QDateTime fields(wallClock.date(), wallClock.time(), Qt::UTC);
     icu::UnicodeString text;
-    format_->format(static_cast<UDate>(date.toMSecsSinceEpoch()), text);
+    format_->format(static_cast<UDate>(fields.toMSecsSinceEpoch()), text);
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
@@ -55,5 +71,6 @@ std::optional<QDateTime> StyledDateFormatter::parse(const QString& text) const
     if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) {
         return std::nullopt;
     }
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date));
+    const QDateTime fields = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date), Qt::UTC);
+    return wallClockDate(fields.date(), fields.time());
 }

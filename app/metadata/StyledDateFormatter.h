@@ -12,8 +12,9 @@ U_NAMESPACE_BEGIN
 class DateFormat;
 U_NAMESPACE_END
 
-// A date formatter of one of the user's locale styles (no time), in the user's calendar and
-// time zone; for dates shown to and typed by the user, never for machine formats.
+// A date formatter of one of the user's locale styles (no time), in the user's calendar; for
+// dates shown to and typed by the user, never for machine formats. The day shown and read is the
+// wall-clock day (WallClock.h), the same in every time zone.
 class StyledDateFormatter {
 public:
     enum class Style { shortStyle, mediumStyle };

@@ -1,6 +1,8 @@
 #include "view/InspectorViewModel.h"
 
 #include "metadata/DecimalDegreesConversion.h"
+#include "metadata/Metadata.h"
+#include "metadata/WallClock.h"
 #include "tarnvel/VXLocationAnnotation.h"
 
 namespace {
@@ -30,7 +32,7 @@ QString textOf(const OptionalText& text)
 
 bool sameDay(const QDateTime& left, const QDateTime& right)
 {
-    return left.toLocalTime().date() == right.toLocalTime().date();
+    return wallClockOf(left).date() == wallClockOf(right).date();
 }
 
 }
@@ -173,8 +175,9 @@ std::optional<DataSource> InspectorViewModel::fieldSource(InspectorField field) 
     }
 }
 
-EditOutcome InspectorViewModel::endEditing(InspectorField field, const QString& text)
+EditOutcome InspectorViewModel::endEditing(InspectorField field, const QString& typed)
 {
+    const QString text = withoutControlCharacters(typed, field == InspectorField::describe);
     if (!metadata_ || text == fieldText(field)) {
         return EditOutcome::unchanged;
     }
@@ -222,8 +225,14 @@ EditOutcome InspectorViewModel::endEditing(InspectorField field, const QString& 
     return EditOutcome::refused;
 }
 
-EditOutcome InspectorViewModel::endPeopleEditing(const QStringList& tokens)
+EditOutcome InspectorViewModel::endPeopleEditing(const QStringList& typedTokens)
 {
+    QStringList tokens;
+    for (const QString& token : typedTokens) {
+        if (const QString name = withoutControlCharacters(token); !name.isEmpty()) {
+            tokens << name;
+        }
+    }
     if (!metadata_ || tokens == peopleTokens()) {
         return EditOutcome::unchanged;
     }
@@ -267,7 +276,7 @@ void InspectorViewModel::applyFoundPlace()
 void InspectorViewModel::search(const QString& text)
 {
     searchWatch_.searchSent(context_.dataStore.state());
-    context_.perform(placesIntent(PlacesUserActions::DidEnterLocationSearch { text }));
+    context_.perform(placesIntent(PlacesUserActions::DidEnterLocationSearch { withoutControlCharacters(text) }));
     context_.reportUsage(QStringLiteral("Location-Search"));
 }
 

@@ -1,6 +1,7 @@
 #include "view/ListEditorLogic.h"
 
 #include "AppLogic/Reducers/ListFiles.h"
+#include "metadata/Metadata.h"
 
 QStringList entryLines(const QString& text)
 {
@@ -121,7 +122,7 @@ void ListEditorLogic::handleDataState(const DataState& state)
 void ListEditorLogic::textDidCommit(const QString& text)
 {
     committing_ = true;
-    context_.perform(updateAction(text));
+    context_.perform(updateAction(withoutControlCharacters(text, true)));
     committing_ = false;
     didCommit();
     updateDraft();
@@ -135,7 +136,7 @@ void ListEditorLogic::textDidChange()
 void ListEditorLogic::saveText(const QString& text)
 {
     committing_ = true;
-    context_.perform(updateAction(text));
+    context_.perform(updateAction(withoutControlCharacters(text, true)));
     releaseRemovedLines(text);
     context_.perform(saveAction());
     committing_ = false;

@@ -1,5 +1,7 @@
 #include "view/LocationSearchViewModel.h"
 
+#include "metadata/Metadata.h"
+
 #include <algorithm>
 
 namespace {
@@ -47,7 +49,7 @@ void LocationSearchViewModel::applyDataState(const DataState& state)
 void LocationSearchViewModel::search(const QString& text)
 {
     searchWatch_.searchSent(context_.dataStore.state());
-    context_.perform(placesIntent(PlacesUserActions::DidEnterLocationSearch { text }));
+    context_.perform(placesIntent(PlacesUserActions::DidEnterLocationSearch { withoutControlCharacters(text) }));
     context_.reportUsage(QStringLiteral("Places-EnteredSearchTerm"));
 }
 

@@ -1,5 +1,6 @@
 #include "view/TaggingViewModel.h"
 
+#include "metadata/Metadata.h"
 #include "metadata/StyledDateFormatter.h"
 #include "view/NextTurn.h"
 
@@ -87,16 +88,18 @@ void TaggingViewModel::handleDataState(const DataState& state)
     }
 }
 
-void TaggingViewModel::recognize(const QString& text)
+void TaggingViewModel::recognize(const QString& typed)
 {
+    const QString text = withoutControlCharacters(typed, true);
     if (canRecognize(text)) {
         context_.perform(UserActions::Tagging { TaggingUserActions::ParseDescription { text } });
     }
     context_.reportUsage(QStringLiteral("NLT_Recognize"));
 }
 
-void TaggingViewModel::commitText(const QString& text)
+void TaggingViewModel::commitText(const QString& typed)
 {
+    const QString text = withoutControlCharacters(typed, true);
     if (canRecognize(text)) {
         context_.perform(UserActions::Tagging { TaggingUserActions::ParseDescription { text } });
     }

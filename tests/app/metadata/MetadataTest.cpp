@@ -209,6 +209,9 @@ TEST(MetadataFromTags, TagDatesAreWallClockTimesAlsoInTheSkippedHour)
         EXPECT_EQ(valueOf(tags, "DateTimeOriginal"), QString::fromLatin1(text));
         EXPECT_EQ(valueOf(tags, "CreateDate"), QString::fromLatin1(text));
     }
+    // A date with a zone keeps the day and time it names there, whatever the local zone.
+    const MetadataRef zoned = Metadata::fromTagValues({ { "DateTimeOriginal", "2019:05:06 00:30:05.5+09:00" } });
+    EXPECT_EQ(valueOf(zoned->tagTextsForWriting(), "DateTimeOriginal"), QStringLiteral("2019:05:06 00:30:05"));
     const MetadataRef impossible = Metadata::fromTagValues({ { "DateTimeOriginal", "2019:02:30 12:00:00" } });
     EXPECT_EQ(impossible->date(), std::nullopt);
 }

@@ -125,6 +125,8 @@ TEST(StyledDateFormatterTest, ReadsOnlyDaysThatExistInEveryLocale)
         { "en_GB", shortStyle, "31/12/2019", QDate(2019, 12, 31) },
         { "en_GB", shortStyle, "12/31/2019", std::nullopt },
         { "ja_JP", shortStyle, "2019/02/30", std::nullopt },
+        { "en_US", mediumStyle, "Jul 4, 1500", QDate(1500, 7, 4) },
+        { "en_US", mediumStyle, "Oct 10, 1582", QDate(1582, 10, 10) },
     };
     const icu::Locale previous = icu::Locale::getDefault();
     for (const Case& c : cases) {
@@ -133,6 +135,9 @@ TEST(StyledDateFormatterTest, ReadsOnlyDaysThatExistInEveryLocale)
         const StyledDateFormatter formatter(c.style);
         const std::optional<QDateTime> parsed = formatter.parse(QString::fromLatin1(c.text));
         EXPECT_EQ(parsed ? std::optional<QDate>(parsed->date()) : std::nullopt, c.date) << c.locale << " " << c.text;
+        if (c.date) {
+            EXPECT_EQ(formatter.format(QDateTime(*c.date, QTime(0, 0))), QString::fromLatin1(c.text)) << c.locale;
+        }
     }
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(previous, status);

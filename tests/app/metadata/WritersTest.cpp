@@ -462,3 +462,51 @@ TEST_F(MultiPageTiffWriterTest, AFailedTagWriteLeavesNothingBehind)
 }
 
 }
+
+// Whatever reached the metadata, no tag is written with a control character: a NUL inside a value
+// made two readers disagree ("Rome" against "Ro"). The description keeps its line breaks.
+TEST_F(MultiPageTiffWriterTest, NoTagIsWrittenWithAControlCharacter)
+{
+    const QString rome = QStringLiteral("Ro") + QChar(0) + QStringLiteral("me") + QChar(0x1b);
+    const auto edited = std::make_shared<const Metadata>(QDateTime(QDate(2024, 12, 30), QTime(16, 0)),
+        rome + QStringLiteral("\r\nline") + QChar(7) + QStringLiteral(" two"), QStringList { rome, "Al\x7fice" },
+        Metadata::makeTarnvel(rome, rome, rome, rome, QStringLiteral("IT"), nullptr));
+    auto writer = MultiPageTiffWriter::make(pair(), edited, std::nullopt, SaveLocation::desktop);
+    ASSERT_TRUE(writer->write());
+    const QString saved = writer->writtenUrl()->toLocalFile();
+
+    const QJsonObject tags = readTagsWithExiftool(saved);
+    QProcess exiv2;
+    exiv2.start("exiv2", { "-q", "-PEIXkv", saved });
+    ASSERT_TRUE(exiv2.waitForFinished(60000));
+    std::map<QString, QStringList> exiv2Values;
+    for (const QString& line : QString::fromUtf8(exiv2.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const int space = line.indexOf(' ');
+        exiv2Values[line.left(space)] << line.mid(space).trimmed();
+    }
+    const struct {
+        const char* exiftoolName;
+        const char* exiv2Key;
+        QJsonValue exiftoolValue;
+        QStringList exiv2Value;
+    } cases[] = {
+        { "Caption-Abstract", "Iptc.Application2.Caption", "Rome\nline two", { "Rome" } },
+        { "ImageDescription", "Exif.Image.ImageDescription", "Rome\nline two", { "Rome" } },
+        { "Description", "Xmp.dc.description", "Rome\nline two", { "lang=\"x-default\" Rome" } },
+        { "Keywords", "Iptc.Application2.Keywords", QJsonArray { "Rome", "Alice" }, { "Rome", "Alice" } },
+        { "Subject", "Xmp.dc.subject", QJsonArray { "Rome", "Alice" }, { "Rome, Alice" } },
+        { "Sub-location", "Iptc.Application2.SubLocation", "Rome", { "Rome" } },
+        { "Location", "Xmp.iptc.Location", "Rome", { "Rome" } },
+        { "City", "Iptc.Application2.City", "Rome", { "Rome" } },
+        { "Province-State", "Iptc.Application2.ProvinceState", "Rome", { "Rome" } },
+        { "State", "Xmp.photoshop.State", "Rome", { "Rome" } },
+        { "Country-PrimaryLocationName", "Iptc.Application2.CountryName", "Rome", { "Rome" } },
+        { "Country", "Xmp.photoshop.Country", "Rome", { "Rome" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exiftoolName);
+        EXPECT_EQ(tags.value(c.exiftoolName), c.exiftoolValue);
+        // exiv2 prints one line per value: a line break ends what it shows of the description.
+        EXPECT_EQ(exiv2Values[c.exiv2Key], c.exiv2Value);
+    }
+}

@@ -264,3 +264,36 @@ TEST(ListEditorLogicTest, TheContactsSwitchFollowsTheStoredSetting)
     logic.switchDidChange(true);
     EXPECT_EQ(test.performed().last(), "people(action: Pelmora.PeopleUserAction.makeContactsLookup(enabled: true))");
 }
+
+// The entries reach the lists without control characters, one per line as typed.
+TEST(ListEditorLogicTest, EntriesAreSentWithoutControlCharacters)
+{
+    struct Case {
+        const char* title;
+        std::function<std::unique_ptr<TextEditorLogic>(TextEditor&, const ViewContext&)> make;
+    };
+    const std::vector<Case> cases {
+        { "people", [](TextEditor& e, const ViewContext& c) { return std::make_unique<PeopleEditorLogic>(e, c); } },
+        { "relationships",
+            [](TextEditor& e, const ViewContext& c) { return std::make_unique<RelationshipsEditorLogic>(e, c); } },
+        { "GEDCOM names",
+            [](TextEditor& e, const ViewContext& c) { return std::make_unique<GedcomEditorLogic>(e, c); } },
+        { "places", [](TextEditor& e, const ViewContext& c) { return std::make_unique<PlacesEditorLogic>(e, c); } },
+    };
+    const QString typed = QStringLiteral("Ro") + QChar(0) + QStringLiteral("se\r\nAnn\tLee") + QChar(0x1b) + '\n';
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.title);
+        ViewTestContext test(ViewTestState {}.make());
+        RecordingEditor editor;
+        const std::unique_ptr<TextEditorLogic> logic = entry.make(editor, test.context());
+        logic->loadText();
+        const int before = test.performed().size();
+        logic->textDidCommit(typed);
+        logic->saveText(typed);
+        const QStringList sent = test.performed().mid(before);
+        ASSERT_GE(sent.size(), 2);
+        for (const int at : { 0, sent.size() - 3 }) {
+            EXPECT_TRUE(sent[at].contains(QStringLiteral("\"Rose\\nAnn Lee\\n\""))) << sent[at].toStdString();
+        }
+    }
+}

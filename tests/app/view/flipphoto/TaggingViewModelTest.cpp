@@ -65,3 +65,18 @@ TEST(TaggingViewModelTest, OnlyANewDescriptionObjectRefreshesTheText)
     drainMainQueue();
     EXPECT_EQ(refreshes, 2);
 }
+
+// A description is parsed, and later written, without control characters; its line breaks stay.
+TEST(TaggingViewModelTest, ADescriptionIsSentWithoutControlCharacters)
+{
+    ViewTestContext test(ViewTestState { .front = QUrl("file:///f.jpg"), .back = QUrl("file:///b.jpg") }.make());
+    TaggingViewModel model(test.context());
+    ASSERT_TRUE(waitOnMainQueue([&] { return model.hasFlipPhotos(); }));
+    model.recognize(QStringLiteral("Ann in Ro") + QChar(0) + QStringLiteral("me\r\non\tSunday") + QChar(0x1b));
+    model.commitText(QStringLiteral("Ann in Ly") + QChar(0) + QStringLiteral("on"));
+    const QStringList performed = test.performed();
+    ASSERT_GE(performed.size(), 2);
+    EXPECT_TRUE(performed[performed.size() - 2].contains(QStringLiteral("Ann in Rome\\non Sunday\"")))
+        << performed[performed.size() - 2].toStdString();
+    EXPECT_TRUE(performed.last().contains(QStringLiteral("Ann in Lyon\""))) << performed.last().toStdString();
+}

@@ -235,3 +235,59 @@ TEST_F(InspectorViewModelTest, ASearchThatFoundNothingCanBeSentAgain)
 }
 
 }
+
+// Typed text holds no control characters when it reaches the metadata: "Ro\0me" was written as it
+// stood and read as "Rome" by one program and "Ro" by another. Only the description keeps its line
+// breaks.
+TEST_F(InspectorViewModelTest, TypedControlCharactersNeverReachTheMetadata)
+{
+    const auto withControls = [](const QString& text) {
+        return text.left(1) + QChar(0) + text.mid(1, 1) + QChar(0x7f) + text.mid(2) + QChar(0x1b);
+    };
+    const QString latitude = DecimalDegreesConversion::stringForLatitude(-33.5);
+    const QString longitude = DecimalDegreesConversion::stringForLongitude(12.25);
+    const QString day = dateText(QDate(1950, 7, 4));
+    struct Case {
+        InspectorField field;
+        QString typed;
+        QString kept;
+    };
+    const Case cases[] = {
+        { InspectorField::describe, QStringLiteral("Ro") + QChar(0) + QStringLiteral("me\r\nday\ttwo\a"),
+            QStringLiteral("Rome\nday two") },
+        { InspectorField::sublocation, withControls("Old North"), "Old North" },
+        { InspectorField::city, QStringLiteral("Ro") + QChar(0) + QStringLiteral("me"), "Rome" },
+        { InspectorField::city, QStringLiteral("New\nYork"), "New York" },
+        { InspectorField::state, withControls("Lazio"), "Lazio" },
+        { InspectorField::country, withControls("Italy"), "Italy" },
+        { InspectorField::latitude, withControls(latitude), latitude },
+        { InspectorField::longitude, withControls(longitude), longitude },
+        { InspectorField::date, withControls(day), day },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        stores_.forget();
+        stores_.publish(inspectorState({ .metadata = boston() }));
+        EXPECT_EQ(model_.endEditing(c.field, c.typed), EditOutcome::accepted);
+        const ReadableMetadataRef sent = stores_.lastUpdate();
+        ASSERT_TRUE(sent);
+        stores_.publish(inspectorState({ .metadata = sent }));
+        EXPECT_EQ(model_.fieldText(c.field), c.kept);
+    }
+
+    stores_.forget();
+    EXPECT_EQ(model_.endPeopleEditing({ QStringLiteral("An") + QChar(0) + QStringLiteral("na"), QString(QChar(7)),
+                  QStringLiteral("Carl") }),
+        EditOutcome::accepted);
+    ASSERT_TRUE(stores_.lastUpdate());
+    EXPECT_EQ(stores_.lastUpdate()->metadata()->people(), QStringList({ "Anna", "Carl" }));
+
+    stores_.forget();
+    model_.search(QStringLiteral("Pa") + QChar(0) + QStringLiteral("ris"));
+    ASSERT_EQ(stores_.intents().size(), 1u);
+    const auto* places = std::get_if<UserActions::Places>(&stores_.intents().back());
+    ASSERT_TRUE(places);
+    const auto* search = std::get_if<PlacesUserActions::DidEnterLocationSearch>(&places->action);
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->searchSequence, QStringLiteral("Paris"));
+}

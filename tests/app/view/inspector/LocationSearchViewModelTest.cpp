@@ -43,6 +43,19 @@ TEST(LocationSearchViewModel, GesturesAndEvents)
     EXPECT_EQ(cleared.count(), 1);
 }
 
+TEST(LocationSearchViewModel, ASearchIsSentWithoutControlCharacters)
+{
+    InspectorTestContext stores(inspectorState({ .pair = false }));
+    LocationSearchViewModel model(stores.context());
+    model.search(QStringLiteral("Pa") + QChar(0) + QStringLiteral("ris\tTexas") + QChar(0x1b));
+    ASSERT_EQ(stores.intents().size(), 1u);
+    const auto* places = std::get_if<UserActions::Places>(&stores.intents().back());
+    ASSERT_TRUE(places);
+    const auto* search = std::get_if<PlacesUserActions::DidEnterLocationSearch>(&places->action);
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->searchSequence, QStringLiteral("Paris Texas"));
+}
+
 TEST(MapViewModel, FollowsOnceAndShowsTheMainPlace)
 {
     const LocatedPlaceRef paris = foundPlace("Paris", 48.85, 2.35);
