@@ -68,6 +68,10 @@ void InspectorViewModel::applyDataState(const DataState& state)
 
     const ReadableMetadataRef metadata = active.imageEditing() ? active.imageEditing()->metadata() : nullptr;
     if (metadata != metadata_) {
+        const std::optional<QUrl> pairPhoto
+            = active.imageEditing() ? active.imageEditing()->primaryPhoto() : std::nullopt;
+        newPair_ = !metadata || pairPhoto != pairPhoto_;
+        pairPhoto_ = pairPhoto;
         metadata_ = metadata;
         Q_EMIT metadataChanged();
         refreshMapPin();
@@ -289,25 +293,24 @@ void InspectorViewModel::chooseSearchResult(const LocatedPlaceRef& place)
     context_.perform(placesIntent(PlacesUserActions::DidActivateUserPlace { std::move(payload) }));
 }
 
-QStringList InspectorViewModel::storedPlaceTitles() const
+std::vector<InspectorViewModel::StoredPlaceRow> InspectorViewModel::storedPlaces() const
 {
-    QStringList titles;
+    std::vector<StoredPlaceRow> rows;
     if (!places_) {
-        return titles;
+        return rows;
     }
     for (const PlaceRef& place : places_->places()) {
         const auto* named = dynamic_cast<const NamedPlace*>(place.get());
-        titles << (named ? named->name() : place->searchText());
+        rows.push_back({ named ? named->name() : place->searchText(), place });
     }
-    return titles;
+    return rows;
 }
 
-void InspectorViewModel::chooseStoredPlace(int index)
+void InspectorViewModel::chooseStoredPlace(const PlaceRef& place)
 {
-    if (!places_ || index < 0 || index >= static_cast<int>(places_->places().size())) {
+    if (!place) {
         return;
     }
-    const PlaceRef place = places_->places()[static_cast<size_t>(index)];
     context_.perform(placesIntent(PlacesUserActions::DidActivateUserPlace { Payload<const Place>(place) }));
     context_.reportUsage(QStringLiteral("Location-SelectedStoredLocation"));
 }

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
@@ -48,8 +49,16 @@ public:
     explicit InspectorViewModel(const ViewContext& context, QObject* parent = nullptr);
     ~InspectorViewModel() override;
 
+    // A stored place as the popup lists it.
+    struct StoredPlaceRow {
+        QString title;
+        PlaceRef place;
+    };
+
     // The metadata the fields show; none without an editing pair.
     const ReadableMetadataRef& metadata() const { return metadata_; }
+    // Whether the metadata last changed with the pair: text typed for the pair before is not for this one.
+    bool isNewPair() const { return newPair_; }
     bool isEditable() const { return metadata_ != nullptr; }
     // Save and Clear: a pair with both photos.
     bool canSave() const { return canSave_; }
@@ -77,9 +86,9 @@ public:
     void search(const QString& text);
     void chooseSearchResult(const LocatedPlaceRef& place);
 
-    // The stored places' titles for the popup, in list order: a named place's name, else its text.
-    QStringList storedPlaceTitles() const;
-    void chooseStoredPlace(int index);
+    // The stored places for the popup, in list order, titled by a named place's name, else its text.
+    std::vector<StoredPlaceRow> storedPlaces() const;
+    void chooseStoredPlace(const PlaceRef& place);
 
     QStringList peopleCompletions(const QString& typed) const;
     QStringList expandPeopleTokens(const QStringList& tokens) const;
@@ -105,6 +114,9 @@ private:
     ViewContext context_;
     DisposeBag disposeBag_;
     ReadableMetadataRef metadata_;
+    // The front scan of the pair, which the metadata is read from; none without a pair.
+    std::optional<QUrl> pairPhoto_;
+    bool newPair_ = false;
     LocatedPlaceRef activePlace_;
     OptionalMapPin mapPin_;
     bool canSave_ = false;

@@ -55,11 +55,9 @@ void LocationSearchViewModel::search(const QString& text)
 
 void LocationSearchViewModel::chooseResult(const LocatedPlaceRef& place)
 {
-    std::optional<Payload<const Place>> payload;
     if (place) {
-        payload.emplace(place);
+        context_.perform(placesIntent(PlacesUserActions::DidChooseSearchResult { Payload<const LocatedPlace>(place) }));
     }
-    context_.perform(placesIntent(PlacesUserActions::DidActivateUserPlace { std::move(payload) }));
 }
 
 void LocationSearchViewModel::apply()

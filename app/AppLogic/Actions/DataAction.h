@@ -33,6 +33,7 @@ PELMORA_CASE_1(AppendUserPlaceToMetadata, std::optional<Payload<const Place>>, p
 PELMORA_CASE_1(UpdateSearchPlaces, std::vector<Payload<const LocatedPlace>>, places);
 PELMORA_CASE_1(InitiateLocationSearch, QString, address);
 PELMORA_CASE_1(CompleteLocationSearch, std::vector<Payload<const LocatedPlace>>, foundPlaces);
+PELMORA_CASE_1(ChooseSearchPlace, Payload<const LocatedPlace>, place);
 PELMORA_CASE_1(UpdatePeople, QStringList, people);
 PELMORA_CASE_1(UpdatePeopleGedcom, QStringList, people);
 PELMORA_CASE_1(UpdateRelationships, QStringList, relationships);
@@ -70,8 +71,8 @@ using DataActionCases = std::variant<DataActions::ActivateFolder, DataActions::D
     DataActions::SelectGalleryItems, DataActions::DeselectGalleryItems, DataActions::HideTaggedItems,
     DataActions::UpdateMetadata, DataActions::UpdatePlaceLocation, DataActions::UpdatePlaces,
     DataActions::AppendUserPlaceToMetadata, DataActions::UpdateSearchPlaces, DataActions::InitiateLocationSearch,
-    DataActions::CompleteLocationSearch, DataActions::UpdatePeople, DataActions::UpdatePeopleGedcom,
-    DataActions::UpdateRelationships, DataActions::InitiateImageDescriptionParsing,
+    DataActions::CompleteLocationSearch, DataActions::ChooseSearchPlace, DataActions::UpdatePeople,
+    DataActions::UpdatePeopleGedcom, DataActions::UpdateRelationships, DataActions::InitiateImageDescriptionParsing,
     DataActions::CompleteImageDescriptionParsing, DataActions::SelectReusedDataForDescription,
     DataActions::UpdateImageTypes, DataActions::UpdateMakeCopy, DataActions::UpdateRenameUsingDateFormat,
     DataActions::UpdateBackupFolder, DataActions::UpdateSaveImageLocation, DataActions::HandleContactsLookupState,

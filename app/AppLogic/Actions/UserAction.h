@@ -103,6 +103,7 @@ namespace PlacesUserActions {
 PELMORA_CASE_1(UpdatePlaces, std::optional<QString>, placesText);
 PELMORA_CASE_1(DidEnterLocationSearch, QString, searchSequence);
 PELMORA_CASE_UNLABELLED(DidActivateUserPlace, std::optional<Payload<const Place>>, place);
+PELMORA_CASE_1(DidChooseSearchResult, Payload<const LocatedPlace>, place);
 PELMORA_CASE(Reload);
 PELMORA_CASE(Save);
 PELMORA_CASE(DidApplyActivePlaceToPlaces);
@@ -112,8 +113,9 @@ PELMORA_CASE(DidApplyActivePlaceToMetadata);
 
 struct PlacesUserAction
     : std::variant<PlacesUserActions::UpdatePlaces, PlacesUserActions::DidEnterLocationSearch,
-          PlacesUserActions::DidActivateUserPlace, PlacesUserActions::Reload, PlacesUserActions::Save,
-          PlacesUserActions::DidApplyActivePlaceToPlaces, PlacesUserActions::DidApplyActivePlaceToMetadata> {
+          PlacesUserActions::DidActivateUserPlace, PlacesUserActions::DidChooseSearchResult, PlacesUserActions::Reload,
+          PlacesUserActions::Save, PlacesUserActions::DidApplyActivePlaceToPlaces,
+          PlacesUserActions::DidApplyActivePlaceToMetadata> {
     using variant::variant;
     static constexpr std::string_view typeName = "PlacesUserAction";
 };

@@ -115,8 +115,9 @@ QString ImageEditingData::description() const
         + QStringLiteral(", scondaryPhoto: ") + printedOptionalUrl(secondaryPhoto_) + QStringLiteral(" >");
 }
 
-PlaceSearchData::PlaceSearchData(std::vector<LocatedPlaceRef> places)
+PlaceSearchData::PlaceSearchData(std::vector<LocatedPlaceRef> places, size_t mainIndex)
     : places_(std::move(places))
+    , mainIndex_(mainIndex)
 {
 }
 
@@ -126,7 +127,23 @@ std::shared_ptr<const PlaceSearchData> PlaceSearchData::fromPlaces(std::vector<L
     if (places.empty()) {
         return nullptr;
     }
-    return std::shared_ptr<const PlaceSearchData>(new PlaceSearchData(std::move(places)));
+    return std::shared_ptr<const PlaceSearchData>(new PlaceSearchData(std::move(places), 0));
+}
+
+std::shared_ptr<const PlaceSearchData> PlaceSearchData::choosing(const LocatedPlace& place) const
+{
+    // The very place first: equal results of one search are told apart by their position.
+    auto found = std::find_if(
+        places_.begin(), places_.end(), [&place](const LocatedPlaceRef& one) { return one.get() == &place; });
+    if (found == places_.end()) {
+        found = std::find_if(
+            places_.begin(), places_.end(), [&place](const LocatedPlaceRef& one) { return *one == place; });
+    }
+    if (found == places_.end()) {
+        return nullptr;
+    }
+    return std::shared_ptr<const PlaceSearchData>(
+        new PlaceSearchData(places_, static_cast<size_t>(found - places_.begin())));
 }
 
 QString PlaceSearchData::description() const

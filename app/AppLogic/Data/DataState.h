@@ -111,17 +111,21 @@ public:
     // None when there are no places.
     static std::shared_ptr<const PlaceSearchData> fromPlaces(std::vector<LocatedPlaceRef> places);
 
-    // The first of the places.
-    const LocatedPlaceRef& mainPlace() const { return places_.front(); }
+    // The place chosen among them; the first until another is chosen.
+    const LocatedPlaceRef& mainPlace() const { return places_[mainIndex_]; }
     const std::vector<LocatedPlaceRef>& places() const { return places_; }
+    // The same places with the given one (itself, else an equal one) as the main place; none when
+    // the places do not hold it.
+    std::shared_ptr<const PlaceSearchData> choosing(const LocatedPlace& place) const;
 
     // "<PlaceSearchData place: <LocatedPlace ...>, total: 3>"
     QString description() const;
 
 private:
-    explicit PlaceSearchData(std::vector<LocatedPlaceRef> places);
+    PlaceSearchData(std::vector<LocatedPlaceRef> places, size_t mainIndex);
 
     std::vector<LocatedPlaceRef> places_;
+    size_t mainIndex_ = 0;
 };
 
 // The user's current selection and editing work.

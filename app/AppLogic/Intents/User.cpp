@@ -172,6 +172,10 @@ private:
     {
         data(DataActions::AppendUserPlaceToMetadata { intent.place });
     }
+    void act(const PlacesUserActions::DidChooseSearchResult& intent)
+    {
+        data(DataActions::ChooseSearchPlace { intent.place });
+    }
     void act(const PlacesUserActions::Reload&) { data(DataActions::ReloadPlaces {}); }
     void act(const PlacesUserActions::Save&) { data(DataActions::SavePlaces {}); }
     void act(const PlacesUserActions::DidApplyActivePlaceToPlaces&)

@@ -42,6 +42,7 @@ DataReduction reduceCase(const DataActions::AppendUserPlaceToMetadata& command, 
 DataReduction reduceCase(const DataActions::UpdateSearchPlaces& command, const DataState& state);
 DataReduction reduceCase(const DataActions::InitiateLocationSearch& command, const DataState& state);
 DataReduction reduceCase(const DataActions::CompleteLocationSearch& command, const DataState& state);
+DataReduction reduceCase(const DataActions::ChooseSearchPlace& command, const DataState& state);
 DataReduction reduceCase(
     const DataActions::ReloadPlaces& command, const DataState& state, const DataServices& services);
 DataReduction reduceCase(const DataActions::SavePlaces& command, const DataState& state);
@@ -118,8 +119,8 @@ using FlipPhotoCases = DataCases::CaseGroup<DataActions::SelectPrimaryPhoto, Dat
     DataActions::SaveFlipPhotosWithMetadata>;
 using PlaceCases = DataCases::CaseGroup<DataActions::UpdatePlaceLocation, DataActions::UpdatePlaces,
     DataActions::AppendUserPlaceToMetadata, DataActions::UpdateSearchPlaces, DataActions::InitiateLocationSearch,
-    DataActions::CompleteLocationSearch, DataActions::ReloadPlaces, DataActions::SavePlaces,
-    DataActions::AppendActivePlaceToPlaces, DataActions::AppendActivePlaceToMetadata>;
+    DataActions::CompleteLocationSearch, DataActions::ChooseSearchPlace, DataActions::ReloadPlaces,
+    DataActions::SavePlaces, DataActions::AppendActivePlaceToPlaces, DataActions::AppendActivePlaceToMetadata>;
 using PeopleAndSettingsCases = DataCases::CaseGroup<DataActions::UpdatePeople, DataActions::UpdatePeopleGedcom,
     DataActions::UpdateRelationships, DataActions::UpdateContacts, DataActions::ReloadPeople,
     DataActions::ReloadRelationships, DataActions::SavePeople, DataActions::SaveRelationships,

@@ -269,6 +269,17 @@ DataReduction reduceCase(const CompleteLocationSearch& command, const DataState&
     return withSearchPlaces(state, command.foundPlaces);
 }
 
+DataReduction reduceCase(const ChooseSearchPlace& command, const DataState& state)
+{
+    const PlaceSearchDataRef& placeSearch = state.active()->placeSearch();
+    const LocatedPlaceRef& place = command.place.shared();
+    PlaceSearchDataRef chosen = placeSearch && place ? placeSearch->choosing(*place) : nullptr;
+    if (!chosen) {
+        return state;
+    }
+    return state.copyWith({ .active = withPlaceSearch(*state.active(), std::move(chosen)) });
+}
+
 DataReduction reduceCase(const ReloadPlaces&, const DataState& state, const DataServices& services)
 {
     const ListFileService& files = services.listFiles;

@@ -7,6 +7,7 @@
 #include "ui/widgets/StoredPlacesPopup.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -161,14 +162,21 @@ void InspectorPanelF::build()
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(1, 1);
 
-    connect(peopleField_, &PeopleTokenField::editingBegan, this, [this] { activeField_ = peopleField_; });
     connect(peopleField_, &PeopleTokenField::editingFinished, this, &InspectorPanelF::endPeopleEditing);
     connect(searchField_, &PlaceSearchField::searchEntered, viewModel_, &InspectorViewModel::search);
-    connect(searchField_, &PlaceSearchField::resultChosen, viewModel_, &InspectorViewModel::chooseSearchResult);
+    connect(searchField_, &PlaceSearchField::resultChosen, this, [this](const LocatedPlaceRef& place) {
+        endEditsInProgress();
+        viewModel_->chooseSearchResult(place);
+    });
     connect(storedPlacesButton_, &QToolButton::clicked, this, &InspectorPanelF::toggleStoredPlaces);
-    connect(applyButton_, &QPushButton::clicked, viewModel_, &InspectorViewModel::applyFoundPlace);
-    connect(clearButton_, &QPushButton::clicked, viewModel_, &InspectorViewModel::clear);
+    connect(applyButton_, &QPushButton::clicked, this, [this] {
+        endEditsInProgress();
+        viewModel_->applyFoundPlace();
+    });
+    connect(clearButton_, &QPushButton::clicked, this, &InspectorPanelF::clear);
     connect(saveButton_, &QPushButton::clicked, this, &InspectorPanelF::save);
+    // A pair dropped anywhere in the window replaces the metadata: the edit in progress ends first.
+    qApp->installEventFilter(this);
 }
 
 SourceLineEdit* InspectorPanelF::addField(InspectorField field, const QString& objectName)
@@ -177,53 +185,92 @@ SourceLineEdit* InspectorPanelF::addField(InspectorField field, const QString& o
     editor->setObjectName(objectName);
     editor->setEditEndHandler(
         [this, field, editor](const QString& text) { return endFieldEditing(field, editor, text); });
-    connect(editor, &SourceLineEdit::editingBegan, this, [this, editor] { activeField_ = editor; });
     fields_.emplace_back(field, editor);
     return editor;
 }
 
 bool InspectorPanelF::endFieldEditing(InspectorField field, SourceLineEdit* editor, const QString& text)
 {
+    const EditOutcome outcome = finishFieldEdit(field, editor, text);
+    return outcome == EditOutcome::accepted || outcome == EditOutcome::unchanged;
+}
+
+EditOutcome InspectorPanelF::finishFieldEdit(InspectorField field, SourceLineEdit* editor, const QString& text)
+{
     // The edit ends here: the state it publishes may fill this field again.
     editor->setModified(false);
     const EditOutcome outcome = viewModel_->endEditing(field, text);
-    lastOutcome_ = outcome;
-    if (outcome == EditOutcome::refused || outcome == EditOutcome::refusedWithBeep) {
-        editor->setModified(true);
-    }
     switch (outcome) {
     case EditOutcome::accepted:
         editor->setSource(DataSource::user);
-        return true;
+        break;
     case EditOutcome::unchanged:
-        return true;
+        break;
     case EditOutcome::refusedWithBeep:
+        editor->setModified(true);
         editor->setSource(std::nullopt);
-        return false;
+        break;
     case EditOutcome::refused:
-        return false;
+        editor->setModified(true);
+        break;
     }
-    return false;
+    return outcome;
 }
 
-void InspectorPanelF::endPeopleEditing()
+EditOutcome InspectorPanelF::endPeopleEditing()
 {
     peopleField_->setModified(false);
-    lastOutcome_ = viewModel_->endPeopleEditing(peopleField_->tokens());
+    const EditOutcome outcome = viewModel_->endPeopleEditing(peopleField_->tokens());
+    if (outcome == EditOutcome::refused) {
+        peopleField_->setModified(true);
+    }
+    return outcome;
+}
+
+std::optional<std::pair<QWidget*, EditOutcome>> InspectorPanelF::endEditsInProgress()
+{
+    std::optional<std::pair<QWidget*, EditOutcome>> refused;
+    const auto note = [&refused](QWidget* field, EditOutcome outcome) {
+        if (!refused && (outcome == EditOutcome::refused || outcome == EditOutcome::refusedWithBeep)) {
+            refused.emplace(field, outcome);
+        }
+    };
+    for (const auto& [field, editor] : fields_) {
+        if (editor->isModified()) {
+            note(editor, finishFieldEdit(field, editor, editor->text()));
+        }
+    }
+    if (peopleField_->isModified()) {
+        peopleField_->endToken();
+        note(peopleField_, endPeopleEditing());
+    }
+    return refused;
+}
+
+void InspectorPanelF::clear()
+{
+    // Clear goes back to the file's metadata: what was typed is dropped, not sent.
+    for (const auto& entry : fields_) {
+        entry.second->setModified(false);
+    }
+    peopleField_->setModified(false);
+    fillFields();
+    viewModel_->clear();
 }
 
 void InspectorPanelF::fillFields()
 {
-    // A field the user is typing in keeps the typed text; the end of the edit applies it to the
-    // new metadata.
+    // A field whose edit goes on keeps its text, for the end of the edit to apply to the new
+    // metadata; text typed for another pair, or with no pair left, goes.
+    const bool keepTyped = viewModel_->isEditable() && !viewModel_->isNewPair();
     for (const auto& [field, editor] : fields_) {
-        if (editor->hasFocus() && editor->isModified()) {
+        if (keepTyped && editor->isModified()) {
             continue;
         }
         editor->setSource(viewModel_->fieldSource(field));
         editor->setText(viewModel_->fieldText(field));
     }
-    if (!(peopleField_->hasFocus() && peopleField_->isModified())) {
+    if (!(keepTyped && peopleField_->isModified())) {
         peopleField_->setTokens(viewModel_->peopleTokens(), viewModel_->fieldSource(InspectorField::people));
     }
 }
@@ -264,18 +311,9 @@ void InspectorPanelF::applyAvailability()
 
 void InspectorPanelF::save()
 {
-    std::optional<EditOutcome> pending;
-    if (activeField_ && activeField_->hasFocus()) {
-        if (activeField_ == peopleField_) {
-            peopleField_->endToken();
-            endPeopleEditing();
-        } else {
-            static_cast<SourceLineEdit*>(activeField_.data())->endEditing();
-        }
-        pending = lastOutcome_;
-    }
-    if (!viewModel_->save(pending) && activeField_) {
-        activeField_->setFocus(Qt::OtherFocusReason);
+    const auto refused = endEditsInProgress();
+    if (!viewModel_->save(refused ? std::optional(refused->second) : std::nullopt) && refused) {
+        refused->first->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -290,10 +328,21 @@ void InspectorPanelF::toggleStoredPlaces()
         closeStoredPlaces();
         return;
     }
-    popup_ = new StoredPlacesPopup(storedPlacesButton_, viewModel_->storedPlaceTitles());
+    QStringList titles;
+    popupPlaces_.clear();
+    for (const InspectorViewModel::StoredPlaceRow& row : viewModel_->storedPlaces()) {
+        titles << row.title;
+        popupPlaces_.push_back(row.place);
+    }
+    popup_ = new StoredPlacesPopup(storedPlacesButton_, titles);
     connect(popup_, &StoredPlacesPopup::placeChosen, this, [this](int row) {
-        viewModel_->chooseStoredPlace(row);
+        // The place the row shows, whatever the list became meanwhile.
+        const PlaceRef place = row >= 0 && row < static_cast<int>(popupPlaces_.size())
+            ? popupPlaces_[static_cast<size_t>(row)]
+            : nullptr;
         closeStoredPlaces();
+        endEditsInProgress();
+        viewModel_->chooseStoredPlace(place);
     });
     connect(popup_, &StoredPlacesPopup::dismissed, this, &InspectorPanelF::closeStoredPlaces);
     popup_->show();
@@ -308,6 +357,18 @@ void InspectorPanelF::closeStoredPlaces()
         popup_->close();
         popup_ = nullptr;
     }
+    popupPlaces_.clear();
+}
+
+bool InspectorPanelF::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Drop && watched->isWidgetType()) {
+        auto* target = static_cast<QWidget*>(watched);
+        if (target->window() == window() && !isAncestorOf(target)) {
+            endEditsInProgress();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void InspectorPanelF::hideEvent(QHideEvent* event)

@@ -41,13 +41,19 @@ private:
     void build();
     SourceLineEdit* addField(InspectorField field, const QString& objectName);
     bool endFieldEditing(InspectorField field, SourceLineEdit* editor, const QString& text);
-    void endPeopleEditing();
+    EditOutcome finishFieldEdit(InspectorField field, SourceLineEdit* editor, const QString& text);
+    EditOutcome endPeopleEditing();
+    // Ends every edit in progress before a command that replaces the metadata: each typed text is
+    // sent or refused. Answers the first field whose text was refused, with how, if any.
+    std::optional<std::pair<QWidget*, EditOutcome>> endEditsInProgress();
+    void clear();
     void fillFields();
     void showMapPin();
     void applyAvailability();
     void save();
     void toggleStoredPlaces();
     void closeStoredPlaces();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     InspectorViewModel* viewModel_;
     QScrollArea* scroll_ = nullptr;
@@ -61,8 +67,7 @@ private:
     MapView* map_ = nullptr;
     QPushButton* clearButton_ = nullptr;
     QPushButton* saveButton_ = nullptr;
-    // The field that last began an edit, and how its last end of editing went.
-    QPointer<QWidget> activeField_;
-    std::optional<EditOutcome> lastOutcome_;
     QPointer<StoredPlacesPopup> popup_;
+    // The places the open popup lists, row by row.
+    std::vector<PlaceRef> popupPlaces_;
 };

@@ -1,5 +1,6 @@
 #include "ui/panels/LanguageTaggingPanelF.h"
 
+#include "ui/widgets/RecentValuesBox.h"
 #include "ui/widgets/TintedImage.h"
 #include "ui/widgets/VXButton.h"
 #include "ui/widgets/VXTextView.h"
@@ -73,7 +74,7 @@ LanguageTaggingPanelF::LanguageTaggingPanelF(const ViewContext& context, QWidget
         auto* field = new QLineEdit(this);
         field->setObjectName(name + QStringLiteral("Field"));
         field->setReadOnly(true);
-        auto* combo = new QComboBox(this);
+        auto* combo = new RecentValuesBox(this);
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         combo->setMinimumContentsLength(12);
         combo->setProperty("tag", static_cast<int>(part));

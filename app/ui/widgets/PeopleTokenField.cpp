@@ -3,9 +3,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStringListModel>
 #include <QStyleOptionFrame>
@@ -18,11 +21,46 @@ constexpr int chipSpacing = 4;
 constexpr int minimumInputWidth = 80;
 const QChar tokenEnd = QLatin1Char(',');
 
+// The text input after the chips: it takes typed keys only. Nothing pasted (by the paste keys,
+// also while the completion list has the keyboard, or by the middle button) or dropped arrives.
+class TokenInput : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->matches(QKeySequence::Paste)) {
+            event->accept();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::MiddleButton) {
+            event->accept();
+            return;
+        }
+        QLineEdit::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::MiddleButton) {
+            event->accept();
+            return;
+        }
+        QLineEdit::mouseReleaseEvent(event);
+    }
+    void dragEnterEvent(QDragEnterEvent* event) override { event->ignore(); }
+    void dropEvent(QDropEvent* event) override { event->ignore(); }
+};
+
 }
 
 PeopleTokenField::PeopleTokenField(QWidget* parent)
     : QWidget(parent)
-    , input_(new QLineEdit(this))
+    , input_(new TokenInput(this))
     , completer_(new QCompleter(this))
     , completions_(new QStringListModel(this))
 {
@@ -34,6 +72,7 @@ PeopleTokenField::PeopleTokenField(QWidget* parent)
     input_->setObjectName(QStringLiteral("peopleTokenInput"));
     input_->setFrame(false);
     input_->setContextMenuPolicy(Qt::NoContextMenu);
+    input_->setAcceptDrops(false);
     input_->installEventFilter(this);
 
     completer_->setModel(completions_);
@@ -143,17 +182,8 @@ bool PeopleTokenField::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     }
     switch (event->type()) {
-    case QEvent::ShortcutOverride:
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->matches(QKeySequence::Paste)) {
-            // Pasted text adds no tokens.
-            key->accept();
-            return true;
-        }
-        if (event->type() != QEvent::KeyPress) {
-            break;
-        }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             if (input_->text().trimmed().isEmpty()) {
                 input_->clear();
@@ -171,9 +201,6 @@ bool PeopleTokenField::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     }
-    case QEvent::FocusIn:
-        Q_EMIT editingBegan();
-        break;
     case QEvent::FocusOut: {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {

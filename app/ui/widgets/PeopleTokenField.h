@@ -48,8 +48,6 @@ public:
     int heightForWidth(int width) const override;
 
 Q_SIGNALS:
-    // The input took the focus: an edit begins.
-    void editingBegan();
     // The edit ended (the field was left, or Return with nothing typed).
     void editingFinished();
 

@@ -30,12 +30,6 @@ bool SourceLineEdit::endEditing()
     return !editEndHandler_ || editEndHandler_(text());
 }
 
-void SourceLineEdit::focusInEvent(QFocusEvent* event)
-{
-    QLineEdit::focusInEvent(event);
-    Q_EMIT editingBegan();
-}
-
 void SourceLineEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);

@@ -23,12 +23,7 @@ public:
     // Ends the edit in progress now; answers whether the text was taken.
     bool endEditing();
 
-Q_SIGNALS:
-    // The field took the focus: an edit begins.
-    void editingBegan();
-
 protected:
-    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;

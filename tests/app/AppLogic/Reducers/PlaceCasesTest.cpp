@@ -301,3 +301,36 @@ TEST_F(PlaceCasesTest, PlacesAreSavedAndReadBack)
     store.dispatch(DataActions::ReloadPlaces {});
     EXPECT_TRUE(store.state().places()->places().empty());
 }
+
+// A result chosen from the search becomes the main place, the one the map shows and Apply adds;
+// the results keep their order, and a place the search does not hold changes nothing.
+TEST_F(PlaceCasesTest, AChosenResultBecomesThePlaceApplyAdds)
+{
+    const auto boston = std::make_shared<const LocatedPlace>("Boston", cityRecord("Boston"));
+    const auto lincolnshire = std::make_shared<const LocatedPlace>("Boston", cityRecord("Boston, Lincolnshire"));
+    const auto elsewhere = std::make_shared<const LocatedPlace>("Boston", cityRecord("Elsewhere"));
+    CaseRunner cases;
+    const auto reduced = [&](const DataAction& action, const DataState& state) {
+        return cases.reduce(reducePlaceCases, action, state);
+    };
+    const DataState searched = reduced(DataActions::CompleteLocationSearch { { Payload<const LocatedPlace>(boston),
+                                           Payload<const LocatedPlace>(lincolnshire) } },
+        caseState());
+
+    const DataState chosen
+        = reduced(DataActions::ChooseSearchPlace { Payload<const LocatedPlace>(lincolnshire) }, searched);
+    ASSERT_TRUE(chosen.active()->placeSearch());
+    EXPECT_EQ(chosen.active()->placeSearch()->mainPlace(), lincolnshire);
+    EXPECT_EQ(cities(chosen.active()->placeSearch()->places()), QStringList({ "Boston", "Boston, Lincolnshire" }));
+    EXPECT_EQ(chosen.places(), searched.places());
+
+    const DataState listed = reduced(DataActions::AppendActivePlaceToPlaces {}, chosen);
+    ASSERT_EQ(listed.places()->places().size(), 1u);
+    EXPECT_EQ(listed.places()->places()[0], lincolnshire);
+
+    const DataState stray = reduced(DataActions::ChooseSearchPlace { Payload<const LocatedPlace>(elsewhere) }, chosen);
+    EXPECT_EQ(stray.active(), chosen.active());
+    const DataState unsearched = caseState();
+    EXPECT_EQ(reduced(DataActions::ChooseSearchPlace { Payload<const LocatedPlace>(boston) }, unsearched).active(),
+        unsearched.active());
+}

@@ -15,6 +15,7 @@
 #include "ui/widgets/VXImageView.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -383,12 +384,19 @@ TEST_F(ProgramRoad, DropDescribeApplyAndEditEveryList)
     EXPECT_EQ(recentPeople->itemText(1), "Rose Miller");
     auto* recentPlaces = taggingAgain->findChild<QComboBox*>("popupLocations");
     ASSERT_EQ(recentPlaces->count(), 2);
-    recentPeople->setFocus();
-    QTest::keyClick(recentPeople, Qt::Key_Down);
+    // A value is taken only from the opened list: Space opens it, Down and Return choose.
+    const auto chooseFirstRecent = [](QComboBox* box) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+        ASSERT_TRUE(waitOnMainQueue([box] { return box->view()->isVisible(); }));
+        QTest::keyClick(box->view(), Qt::Key_Down);
+        QTest::keyClick(box->view(), Qt::Key_Return);
+    };
+    chooseFirstRecent(recentPeople);
     auto* peopleAgain = taggingAgain->findChild<QLineEdit*>("peopleField");
     ASSERT_TRUE(waitOnMainQueue([&] { return peopleAgain->text() == "Rose Miller"; }));
     EXPECT_EQ(recentPeople->currentIndex(), 0) << "the pop-up shows its title again";
-    QTest::keyClick(recentPlaces, Qt::Key_Down);
+    chooseFirstRecent(recentPlaces);
     auto* placeAgain = taggingAgain->findChild<QLineEdit*>("locationField");
     ASSERT_TRUE(waitOnMainQueue([&] { return placeAgain->text().startsWith("Boston"); }));
     EXPECT_EQ(peopleAgain->text(), "Rose Miller");

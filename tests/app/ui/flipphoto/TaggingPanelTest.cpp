@@ -8,6 +8,9 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QWheelEvent>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -149,4 +152,73 @@ TEST_F(TaggingPanelTest, WithOnePhotoThePopupsHoldOnlyTheirTitles)
     for (const char* name : { "popupDates", "popupLocations", "popupPeople" }) {
         EXPECT_EQ(panel.findChild<QComboBox*>(name)->count(), 1) << name;
     }
+}
+
+namespace {
+
+void wheelOver(QWidget* widget, int angle)
+{
+    const QPoint position = widget->rect().center();
+    QWheelEvent wheel(position, widget->mapToGlobal(position), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+}
+
+struct StrayGesture {
+    const char* name;
+    std::function<void(QComboBox*)> act;
+};
+
+}
+
+// Only a choice from the opened list changes a value: a wheel notch or a key over a closed pop-up
+// sends nothing and leaves the pop-up on its title.
+TEST_F(TaggingPanelTest, AStrayWheelOrKeyOverAPopUpChangesNothing)
+{
+    auto recent = std::make_shared<RecentlyUsedNLTTags>();
+    const QDateTime day(QDate(1961, 5, 3), QTime(12, 0), Qt::UTC);
+    recent->dates = { day, day.addDays(1) };
+    recent->people = { QStringList { "Ann" }, QStringList { "Bob" } };
+    recent->places = { std::make_shared<const LocatedPlace>("Lyon",
+                           VXTarnvel::tarnvelUsingSublocation(
+                               std::nullopt, QString("Lyon"), std::nullopt, std::nullopt, std::nullopt, nullptr)),
+        std::make_shared<const LocatedPlace>("Nice",
+            VXTarnvel::tarnvelUsingSublocation(
+                std::nullopt, QString("Nice"), std::nullopt, std::nullopt, std::nullopt, nullptr)) };
+    state.settings = settingsWithTypes({ ImageType::jpeg }, recent);
+    ViewTestContext test(state.make());
+    LanguageTaggingPanelF panel(test.context());
+    panel.resize(640, 420);
+    panel.show();
+    drainMainQueue();
+
+    const std::vector<StrayGesture> gestures {
+        { "wheel down", [](QComboBox* box) { wheelOver(box, -120); } },
+        { "wheel up", [](QComboBox* box) { wheelOver(box, 120); } },
+        { "Down", [](QComboBox* box) { QTest::keyClick(box, Qt::Key_Down); } },
+        { "End", [](QComboBox* box) { QTest::keyClick(box, Qt::Key_End); } },
+        { "Page Down", [](QComboBox* box) { QTest::keyClick(box, Qt::Key_PageDown); } },
+        { "a letter", [](QComboBox* box) { QTest::keyClicks(box, "NB1"); } },
+    };
+    for (const char* name : { "popupDates", "popupLocations", "popupPeople" }) {
+        auto* box = panel.findChild<QComboBox*>(name);
+        ASSERT_EQ(box->count(), 3) << name;
+        box->setFocus();
+        for (const StrayGesture& gesture : gestures) {
+            gesture.act(box);
+            EXPECT_EQ(box->currentIndex(), 0) << name << ", " << gesture.name;
+            EXPECT_FALSE(box->view()->isVisible()) << name << ", " << gesture.name;
+        }
+    }
+    EXPECT_TRUE(test.intents.empty()) << test.performed().join(" ").toStdString();
+
+    auto* people = panel.findChild<QComboBox*>("popupPeople");
+    people->setFocus();
+    QTest::keyClick(people, Qt::Key_Space);
+    ASSERT_TRUE(waitOnMainQueue([&] { return people->view()->isVisible(); })) << "Space opens the list";
+    QTest::keyClick(people->view(), Qt::Key_Down);
+    QTest::keyClick(people->view(), Qt::Key_Return);
+    EXPECT_EQ(test.performed(),
+        QStringList { "tagging(action: Pelmora.TaggingUserAction.selectReusedDataForDescription(names: "
+                      "Optional(0), date: nil, place: nil))" });
 }

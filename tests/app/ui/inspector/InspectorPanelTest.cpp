@@ -15,10 +15,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCompleter>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -413,6 +417,89 @@ TEST_F(InspectorPanelTest, NewMetadataKeepsTheTextBeingTyped)
     EXPECT_EQ(field("descriptionField")->text(), "Picnic") << "an ended edit is filled again";
 }
 
+TEST_F(InspectorPanelTest, ClearDropsTheTextOfTheFieldBeingEdited)
+{
+    ASSERT_TRUE(shown_);
+    SourceLineEdit* city = field("cityField");
+    type(city, "Salem", false);
+    QTest::mouseClick(child<QPushButton>("clearButton"), Qt::LeftButton);
+    EXPECT_EQ(stores_.intentNames(), QStringList({ "inspector(action: Pelmora.InspectorUserAction.reload)" }));
+    EXPECT_EQ(city->text(), "Boston");
+    EXPECT_EQ(city->look(), SourceLook::saved);
+
+    // The metadata read again, then the field left.
+    stores_.publish(inspectorState({ .metadata = boston() }));
+    EXPECT_EQ(city->text(), "Boston");
+    city->setFocus();
+    QTest::keyClick(city, Qt::Key_Tab);
+    EXPECT_EQ(stores_.intents().size(), 1u) << stores_.intentNames().join(" ").toStdString();
+}
+
+// Without a pair the panel shows nothing, also in a field whose edit was going on.
+TEST_F(InspectorPanelTest, EmptiedPanelShowsNoTypedText)
+{
+    ASSERT_TRUE(shown_);
+    const std::vector<std::pair<const char*, std::function<void()>>> edits {
+        { "a text field", [this] { type(field("cityField"), "Salem", false); } },
+        { "the people field",
+            [this] {
+                QTest::mouseClick(people()->input(), Qt::LeftButton);
+                QTest::keyClicks(people()->input(), "Car");
+            } },
+    };
+    for (const auto& [name, edit] : edits) {
+        stores_.publish(inspectorState({ .metadata = boston() }));
+        edit();
+        stores_.publish(inspectorState({ .pair = false }));
+        for (const QString& fieldName : textFieldNames) {
+            EXPECT_TRUE(field(fieldName)->text().isEmpty()) << name << ": " << fieldName.toStdString();
+        }
+        EXPECT_TRUE(people()->tokens().isEmpty()) << name;
+        EXPECT_TRUE(people()->input()->text().isEmpty()) << name;
+    }
+    saveScreenshot(*panel_, "inspector-emptied-while-typing");
+}
+
+// Pasted or dropped text adds no people, whichever way it comes.
+TEST_F(InspectorPanelTest, NoPasteRouteAddsPeople)
+{
+    ASSERT_TRUE(shown_);
+    QLineEdit* input = people()->input();
+    const auto dropText = [input] {
+        QMimeData mime;
+        mime.setText("Eve, Fred,");
+        const QPoint centre = input->rect().center();
+        QDragEnterEvent enter(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(input, &enter);
+        QDropEvent drop(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(input, &drop);
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> routes {
+        { "paste keys while the completion list is open",
+            [this, input] {
+                QTest::keyClicks(input, "an");
+                QCompleter* completer = people()->completer();
+                ASSERT_TRUE(QTest::qWaitFor([completer] { return completer->popup()->isVisible(); }));
+                QTest::keyClick(completer->popup(), Qt::Key_V, Qt::ControlModifier);
+            } },
+        { "Shift+Insert", [input] { QTest::keyClick(input, Qt::Key_Insert, Qt::ShiftModifier); } },
+        { "the middle button", [input] { QTest::mouseClick(input, Qt::MiddleButton); } },
+        { "a text drop", dropText },
+    };
+    QApplication::clipboard()->setText("Eve, Fred,");
+    if (QApplication::clipboard()->supportsSelection()) {
+        QApplication::clipboard()->setText("Eve, Fred,", QClipboard::Selection);
+    }
+    for (const auto& [name, paste] : routes) {
+        QTest::mouseClick(input, Qt::LeftButton);
+        paste();
+        EXPECT_EQ(people()->tokens(), QStringList({ "Anna", "Bob" })) << name;
+        EXPECT_FALSE(input->text().contains("Eve")) << name;
+        QTest::keyClick(input, Qt::Key_Escape);
+        input->clear();
+    }
+}
+
 class StoredPlacesPopupTest : public InspectorPanelTest {
 protected:
     StoredPlacesPopupTest()
@@ -472,5 +559,140 @@ TEST_F(StoredPlacesPopupTest, ReturnChoosesTheCurrentRowAndTheButtonClosesIt)
     panel_->hide();
     EXPECT_FALSE(panel_->storedPlacesPopup()) << "hiding the panel closes it";
 }
+
+TEST_F(StoredPlacesPopupTest, AChoiceAppliesThePlaceItsRowShowed)
+{
+    ASSERT_TRUE(shown_);
+    StoredPlacesPopup* popup = open();
+    ASSERT_TRUE(popup);
+    QListWidget* list = popup->list();
+    ASSERT_EQ(list->item(1)->text(), "Lisbon");
+    // The list changes while the popup is open.
+    stores_.publish(inspectorState({ .metadata = boston(),
+        .places = { std::make_shared<const Place>("Oslo harbour"), std::make_shared<const Place>("Rome") } }));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    ASSERT_TRUE(stores_.lastActivatedPlace());
+    EXPECT_EQ(stores_.lastActivatedPlace()->searchText(), "Lisbon");
+}
+
+// A gesture of the panel that replaces the metadata.
+struct ReplacingGesture {
+    const char* name;
+    std::function<void(InspectorPanelF& panel)> make;
+    const char* intent;
+};
+
+class EditEndsBeforeTheMetadataIsReplaced : public StoredPlacesPopupTest,
+                                            public testing::WithParamInterface<ReplacingGesture> { };
+
+// The text being typed is sent before the gesture's own intent, so both land on the pair.
+TEST_P(EditEndsBeforeTheMetadataIsReplaced, TheTypedTextIsSentFirst)
+{
+    ASSERT_TRUE(shown_);
+    type(field("descriptionField"), "Sunday picnic", false);
+    GetParam().make(*panel_);
+    ASSERT_EQ(stores_.intentNames(), QStringList({ updateIntent, GetParam().intent }));
+    const auto* inspector = std::get_if<UserActions::Inspector>(&stores_.intents().front());
+    const auto* update = inspector ? std::get_if<InspectorUserActions::Update>(&inspector->action) : nullptr;
+    ASSERT_TRUE(update);
+    const ReadableMetadataRef typed = update->metadata.shared();
+    EXPECT_EQ(typed->metadata()->describe(), "Sunday picnic");
+
+    // The place applied over the typed text: both show.
+    stores_.publish(inspectorState({ .metadata = typed->withCity(QStringLiteral("Lisbon")) }));
+    EXPECT_EQ(field("descriptionField")->text(), "Sunday picnic");
+    EXPECT_EQ(field("cityField")->text(), "Lisbon");
+}
+
+INSTANTIATE_TEST_SUITE_P(Gestures, EditEndsBeforeTheMetadataIsReplaced,
+    testing::Values(
+        ReplacingGesture { "StoredPlace",
+            [](InspectorPanelF& panel) {
+                QTest::mouseClick(panel.findChild<QToolButton*>("predefinedLocationButton"), Qt::LeftButton);
+                StoredPlacesPopup* popup = panel.storedPlacesPopup();
+                ASSERT_TRUE(popup);
+                ASSERT_TRUE(QTest::qWaitFor([popup] { return popup->isVisible(); }));
+                QListWidget* list = popup->list();
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+            },
+            "places(action: Pelmora.PlacesUserAction.didActivateUserPlace(Optional))" },
+        ReplacingGesture { "Apply",
+            [](InspectorPanelF& panel) {
+                QTest::mouseClick(panel.findChild<QPushButton*>("locationApplyButton"), Qt::LeftButton);
+            },
+            "places(action: Pelmora.PlacesUserAction.didApplyActivePlaceToMetadata)" }),
+    [](const testing::TestParamInfo<ReplacingGesture>& info) { return std::string(info.param.name); });
+
+// Takes whatever is dropped on it, as the flip photos take a scan.
+class DropTarget : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override { event->acceptProposedAction(); }
+    void dropEvent(QDropEvent* event) override { event->acceptProposedAction(); }
+};
+
+// A pair dropped elsewhere in the window: the edit ends on the pair it was typed for, and the new
+// pair shows its own values.
+TEST(InspectorPanelInWindow, ADropElsewhereEndsTheEditOnTheOldPair)
+{
+    ReadableMetadata::useDateDetector({});
+    InspectorTestContext stores(inspectorState({ .metadata = boston() }));
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* panel = new InspectorPanelF(stores.context(), &window);
+    auto* dropTarget = new DropTarget(QStringLiteral("Drop a scan here"), &window);
+    dropTarget->setAcceptDrops(true);
+    layout->addWidget(panel);
+    layout->addWidget(dropTarget);
+    ASSERT_TRUE(showActive(window, { 900, 900 }));
+
+    auto* city = panel->findChild<SourceLineEdit*>("cityField");
+    QTest::mouseClick(city, Qt::LeftButton);
+    QTest::keyClick(city, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(city, "Salem");
+    QMimeData mime;
+    mime.setUrls({ QUrl::fromLocalFile("/scans/other front.tif") });
+    QDragEnterEvent enter(dropTarget->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dropTarget, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(stores.intents().empty()) << "entering is no drop yet";
+    QDropEvent drop(dropTarget->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dropTarget, &drop);
+    ASSERT_EQ(stores.intentNames(), QStringList({ updateIntent }));
+    EXPECT_EQ(stores.lastUpdate()->metadata()->place()->city(), "Salem");
+
+    stores.publish(inspectorState({ .metadata = boston(), .front = "/scans/other front.tif" }));
+    EXPECT_EQ(city->text(), "Boston");
+    QTest::keyClick(city, Qt::Key_Tab);
+    EXPECT_EQ(stores.intents().size(), 1u) << stores.intentNames().join(" ").toStdString();
+}
+
+class TypedTextAndANewPair : public InspectorPanelTest, public testing::WithParamInterface<bool> { };
+
+// Text typed for one pair never lands on another, whether or not the window is active when the
+// new pair comes.
+TEST_P(TypedTextAndANewPair, TheNewPairShowsItsOwnValues)
+{
+    ASSERT_TRUE(shown_);
+    const bool windowActive = GetParam();
+    SourceLineEdit* city = field("cityField");
+    type(city, "Salem", false);
+    QWidget other;
+    if (!windowActive) {
+        ASSERT_TRUE(showActive(other, { 200, 100 }));
+    }
+    stores_.publish(inspectorState({ .metadata = boston(), .front = "/scans/other front.tif" }));
+    EXPECT_EQ(city->text(), "Boston");
+    other.hide();
+    ASSERT_TRUE(showActive(*panel_, { 520, 900 }));
+    city->setFocus();
+    QTest::keyClick(city, Qt::Key_Tab);
+    EXPECT_TRUE(stores_.intents().empty()) << stores_.intentNames().join(" ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, TypedTextAndANewPair, testing::Values(true, false),
+    [](const testing::TestParamInfo<bool>& info) { return info.param ? "Active" : "Inactive"; });
 
 }

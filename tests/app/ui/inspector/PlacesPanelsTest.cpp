@@ -53,7 +53,9 @@ TEST_F(LocationSearchPanelTest, UnchangedResultsKeepTheirMenu)
     EXPECT_EQ(field()->resultsMenu(), menu);
 }
 
-TEST_F(LocationSearchPanelTest, ChoosingTheSecondResultActivatesIt)
+// The chosen result becomes the search's main place (the one the map shows and Apply adds); the
+// pair's metadata is not touched from the places scene.
+TEST_F(LocationSearchPanelTest, ChoosingTheSecondResultMakesItTheMainPlace)
 {
     ASSERT_TRUE(shown_);
     stores_.publish(inspectorState({ .pair = false, .found = { paris_, texas_, ontario_ } }));
@@ -66,7 +68,11 @@ TEST_F(LocationSearchPanelTest, ChoosingTheSecondResultActivatesIt)
     QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Return);
-    EXPECT_EQ(stores_.lastActivatedPlace(), texas_);
+    ASSERT_EQ(stores_.intentNames(), QStringList({ "places(action: Pelmora.PlacesUserAction.didChooseSearchResult)" }));
+    const auto* places = std::get_if<UserActions::Places>(&stores_.intents().back());
+    const auto* chosen = places ? std::get_if<PlacesUserActions::DidChooseSearchResult>(&places->action) : nullptr;
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->place.shared(), texas_);
     EXPECT_TRUE(stores_.usageEvents().isEmpty());
 }
 

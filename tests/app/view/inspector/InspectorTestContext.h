@@ -95,6 +95,7 @@ private:
 struct InspectorStateParts {
     ReadableMetadataRef metadata {};
     bool pair = true;
+    QString front = QStringLiteral("/scans/front.tif");
     bool bothPhotos = true;
     std::vector<PlaceRef> places {};
     QStringList people {};
@@ -107,7 +108,7 @@ inline DataState inspectorState(const InspectorStateParts& parts)
 {
     ImageEditingDataRef pair;
     if (parts.pair) {
-        pair = std::make_shared<const ImageEditingData>(QUrl::fromLocalFile(QStringLiteral("/scans/front.tif")),
+        pair = std::make_shared<const ImageEditingData>(QUrl::fromLocalFile(parts.front),
             parts.bothPhotos ? std::optional(QUrl::fromLocalFile(QStringLiteral("/scans/back.tif"))) : std::nullopt,
             parts.metadata);
     }

@@ -195,14 +195,18 @@ TEST_F(InspectorViewModelTest, GesturesSendTheirIntentsAndEvents)
     EXPECT_EQ(stores_.usageEvents(), QStringList({ "Inspector-Clear", "Location-Apply", "Location-Search" }));
 }
 
-TEST_F(InspectorViewModelTest, StoredPlacesAreTitledByNameAndChosenByIndex)
+TEST_F(InspectorViewModelTest, StoredPlacesAreTitledByName)
 {
     const auto named = std::make_shared<const NamedPlace>(QStringLiteral("Grandma's house"),
         VXTarnvel::tarnvelUsingLocation(VXLocation::locationUsingLatitude(1, 2)), QStringLiteral("Grandma's house"));
     const auto plain = std::make_shared<const Place>(QStringLiteral("Lisbon"));
     stores_.publish(inspectorState({ .metadata = boston(), .places = { named, plain } }));
-    EXPECT_EQ(model_.storedPlaceTitles(), QStringList({ "Grandma's house", "Lisbon" }));
-    model_.chooseStoredPlace(1);
+    QStringList titles;
+    for (const InspectorViewModel::StoredPlaceRow& row : model_.storedPlaces()) {
+        titles << row.title;
+    }
+    EXPECT_EQ(titles, QStringList({ "Grandma's house", "Lisbon" }));
+    model_.chooseStoredPlace(model_.storedPlaces()[1].place);
     EXPECT_EQ(stores_.lastActivatedPlace(), plain);
     EXPECT_EQ(stores_.usageEvents(), QStringList({ "Location-SelectedStoredLocation" }));
 }

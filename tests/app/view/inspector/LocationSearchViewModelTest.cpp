@@ -36,7 +36,7 @@ TEST(LocationSearchViewModel, GesturesAndEvents)
     model.apply();
     EXPECT_EQ(stores.intentNames(),
         QStringList({ "places(action: Pelmora.PlacesUserAction.didEnterLocationSearch)",
-            "places(action: Pelmora.PlacesUserAction.didActivateUserPlace(Optional))",
+            "places(action: Pelmora.PlacesUserAction.didChooseSearchResult)",
             "places(action: Pelmora.PlacesUserAction.didApplyActivePlaceToPlaces)" }));
     EXPECT_EQ(stores.usageEvents(), QStringList({ "Places-EnteredSearchTerm", "Places-AppliedSearchResult" }));
     stores.statelessActions().set(InterfaceStatelessAction::clearLoacationsSearchField);
