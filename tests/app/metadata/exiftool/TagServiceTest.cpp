@@ -263,8 +263,10 @@ TEST_F(TagService, listItemsAndBlanksReachTheFileExactly)
     TestExif service;
     const QStringList people { QStringLiteral("Miller, Rose"), QStringLiteral("Reyes Jr., Carmen"),
         QStringLiteral("Bo") };
-    const QString description = QStringLiteral(" leading and trailing blank\t ");
-    const Metadata metadata(std::nullopt, description, people, nullptr);
+    // Blanks are kept as they are; a tab, a control character, is written as a space.
+    const QString typed = QStringLiteral(" leading and trailing blank\t ");
+    const QString description = QStringLiteral(" leading and trailing blank  ");
+    const Metadata metadata(std::nullopt, typed, people, nullptr);
     ASSERT_TRUE(service.writeTags(metadata.tagsForWriting(), jpeg));
 
     EXPECT_EQ(iptcValuesWithExiv2(jpeg, QStringLiteral("Iptc.Application2.Keywords")), people);
