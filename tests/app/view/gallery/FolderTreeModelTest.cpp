@@ -179,8 +179,14 @@ TEST_F(FolderTreeModelTest, AListingLogsOneLineAndBookmarksEverySubfolder)
     const QString output = QString::fromStdString(capturedOutput([&] { done = listed(listedRoot); }));
     ASSERT_TRUE(done);
     ASSERT_EQ(model_.rowCount(listedRoot), 40);
-    EXPECT_EQ(output.count(QLatin1Char('\n')), 1) << output.left(400).toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("listed 40 sub-folders, 40 new"))) << output.toStdString();
+    // Listings of the sub-folders themselves may follow while the root's is awaited: each its one line.
+    const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString rootLine = QStringLiteral("listed 40 sub-folders, 40 new, of: \"%1\"").arg(many.path());
+    EXPECT_EQ(lines.count(rootLine), 1) << output.left(400).toStdString();
+    for (const QString& line : lines) {
+        EXPECT_TRUE(line.startsWith(QStringLiteral("listed "))) << line.toStdString();
+    }
+    EXPECT_LE(lines.size(), 41) << output.left(400).toStdString();
     for (int row = 0; row < 40; ++row) {
         const FolderItemRef child = model_.folderAt(model_.index(row, 0, listedRoot));
         ASSERT_NE(child, nullptr);
