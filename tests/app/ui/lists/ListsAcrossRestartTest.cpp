@@ -101,16 +101,20 @@ TEST_F(ListsAcrossRestart, FirstRunEntersEveryListThenQuits)
     RoadScreenshots shots(window, QStringLiteral("first-run"));
     shots.step(QStringLiteral("window"));
 
-    // The screen is too narrow for the window with its sidebar: the View menu shows it.
+    // A laptop's 1280 px screen: the window opens with its sidebar; the View menu hides it and shows
+    // it again.
     QWidget* sidebar = window->splits()->sidebar();
     QAction* sidebarEntry = window->applicationMenu()->sidebarAction();
-    EXPECT_FALSE(sidebar->isVisible());
+    EXPECT_TRUE(sidebar->isVisible());
+    EXPECT_TRUE(sidebarEntry->isChecked());
+    ASSERT_TRUE(chooseInMenuBar(window->applicationMenu(), "viewMenu", sidebarEntry));
+    ASSERT_TRUE(waitOnMainQueue([sidebar] { return !sidebar->isVisible(); }));
     EXPECT_FALSE(sidebarEntry->isChecked());
     ASSERT_TRUE(chooseInMenuBar(window->applicationMenu(), "viewMenu", sidebarEntry));
     ASSERT_TRUE(waitOnMainQueue([sidebar] { return sidebar->isVisible(); }));
     EXPECT_TRUE(sidebarEntry->isChecked());
     EXPECT_GE(sidebar->width(), MainSplitController::minimumSidebarWidth);
-    // The window grew by it as far as the screen allows.
+    // The window with it is as wide as the screen allows.
     const QRect screenArea = window->screen()->availableGeometry();
     EXPECT_EQ(window->width(), screenArea.width());
     EXPECT_TRUE(screenArea.contains(window->geometry())) << window->x() << " " << window->width();
@@ -120,8 +124,8 @@ TEST_F(ListsAcrossRestart, FirstRunEntersEveryListThenQuits)
     QTest::keyClick(window, Qt::Key_F9);
     ASSERT_TRUE(waitOnMainQueue([sidebar] { return !sidebar->isVisible(); }));
     EXPECT_FALSE(sidebarEntry->isChecked());
-    EXPECT_TRUE(waitOnMainQueue([this] { return window->width() == MainWindow::defaultSize.width(); }))
-        << window->width();
+    // The window keeps its place on the screen; the scene takes the sidebar's room.
+    EXPECT_TRUE(screenArea.contains(window->geometry())) << window->x() << " " << window->width();
     shots.step(QStringLiteral("sidebar-hidden-with-F9"));
 
     // People and a group.

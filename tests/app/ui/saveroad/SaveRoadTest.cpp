@@ -408,11 +408,15 @@ TEST_F(SaveRoad, TagAPairAndSaveItOnTheDesktop)
     QTest::keyClick(completer->popup(), Qt::Key_Escape);
     QTest::keyClick(input, Qt::Key_Backspace);
     QTest::keyClick(input, Qt::Key_Backspace);
-    // Each recent value fills the next description from the keyboard.
-    recentPeople->setFocus();
-    QTest::keyClick(recentPeople, Qt::Key_Down);
-    QTest::keyClick(recentPlaces, Qt::Key_Down);
-    QTest::keyClick(recentDates, Qt::Key_Down);
+    // Each recent value fills the next description from the keyboard: Space opens a pop-up's list,
+    // Down and Return choose.
+    for (QComboBox* box : { recentPeople, recentPlaces, recentDates }) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+        ASSERT_TRUE(waitOnMainQueue([box] { return box->view()->isVisible(); }));
+        QTest::keyClick(box->view(), Qt::Key_Down);
+        QTest::keyClick(box->view(), Qt::Key_Return);
+    }
     ASSERT_TRUE(waitOnMainQueue([&] {
         return tagging->findChild<QLineEdit*>(QStringLiteral("peopleField"))->text()
             == QStringLiteral("Anna Berg, Bob Berg")
