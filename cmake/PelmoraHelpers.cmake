@@ -80,10 +80,10 @@ function(pelmora_test_environment out)
 endfunction()
 
 # A test executable with its CTest label (the area it covers).
-# Usage: pelmora_add_test(NAME LABEL area SOURCES a.cpp b.cpp LIBS lib... [ENVIRONMENT VAR=value...]
+# Usage: pelmora_add_test(NAME LABEL area... SOURCES a.cpp b.cpp LIBS lib... [ENVIRONMENT VAR=value...]
 #   [RUN_IN command...])  RUN_IN runs the test inside that command (for example xvfb-run -a).
 function(pelmora_add_test name)
-  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;RUN_IN" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "LABEL;SOURCES;LIBS;ENVIRONMENT;RUN_IN" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} PelmoraTestSupport GTest::gtest GTest::gmock)
   add_test(NAME ${name} COMMAND ${T_RUN_IN} $<TARGET_FILE:${name}>)
