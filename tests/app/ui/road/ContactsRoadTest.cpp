@@ -1,6 +1,6 @@
 #include "AddressBookService.h"
 #include "RoadSupport.h"
-#include "TestImages.h"
+#include "ScanPairSupport.h"
 
 #include "AppLogic/Reducers/DataStore.h"
 #include "base/Contacts.h"
@@ -79,15 +79,10 @@ TEST(ContactsRoad, ContactsOfEveryBookAreOfferedOnceInTheInspector)
     ASSERT_TRUE(clickToolbar(window, QStringLiteral("peopleButton")));
 
     // A pair to tag.
-    QTemporaryDir scans(QDir::homePath() + QStringLiteral("/scans-XXXXXX"));
-    const QString front = scans.filePath(QStringLiteral("front.tif"));
-    ASSERT_TRUE(writeTiff16(front, { TiffPage { 400, 300, [](int, int) { return QColor(Qt::darkCyan); } } }));
-    const QString back = scans.filePath(QStringLiteral("back.jpg"));
-    QImage backImage(300, 400, QImage::Format_RGB32);
-    backImage.fill(Qt::lightGray);
-    ASSERT_TRUE(backImage.save(back, "JPEG"));
-    ASSERT_TRUE(dropFiles(window->findChild<QWidget*>(QStringLiteral("leftDropView")), { QUrl::fromLocalFile(front) }));
-    ASSERT_TRUE(dropFiles(window->findChild<QWidget*>(QStringLiteral("rightDropView")), { QUrl::fromLocalFile(back) }));
+    QTemporaryDir scansFolder(QDir::homePath() + QStringLiteral("/scans-XXXXXX"));
+    const std::optional<ScanPair> scans = writeScanPair(scansFolder.path(), QSize(400, 300));
+    ASSERT_TRUE(scans);
+    ASSERT_TRUE(dropScanPair(window, *scans));
     ASSERT_TRUE(waitOnMainQueue([] { return pair() && pair()->hasBothPhotos() && pair()->metadata(); }, 60000));
     auto* inspector = window->findChild<InspectorPanelF*>(QStringLiteral("imageInspector"));
     ASSERT_NE(inspector, nullptr);

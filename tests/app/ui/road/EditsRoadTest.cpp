@@ -1,5 +1,5 @@
 #include "RoadSupport.h"
-#include "TestImages.h"
+#include "ScanPairSupport.h"
 
 #include "AppLogic/Reducers/DataStore.h"
 #include "ui/map/MapView.h"
@@ -116,15 +116,10 @@ TEST(EditsRoad, ChoicesAndTypedTextAreKept)
     ASSERT_NE(openScene<QWidget>(window, QStringLiteral("placesButton"), QStringLiteral("flipImage")), nullptr);
 
     // A pair dropped on the flip photos.
-    QTemporaryDir scans(QDir::homePath() + QStringLiteral("/scans-XXXXXX"));
-    const QString front = scans.filePath(QStringLiteral("front.tif"));
-    ASSERT_TRUE(writeTiff16(front, { TiffPage { 600, 400, [](int, int) { return QColor(Qt::darkCyan); } } }));
-    const QString back = scans.filePath(QStringLiteral("back.jpg"));
-    QImage backImage(400, 600, QImage::Format_RGB32);
-    backImage.fill(Qt::lightGray);
-    ASSERT_TRUE(backImage.save(back, "JPEG"));
-    ASSERT_TRUE(dropFiles(window->findChild<QWidget*>(QStringLiteral("leftDropView")), { QUrl::fromLocalFile(front) }));
-    ASSERT_TRUE(dropFiles(window->findChild<QWidget*>(QStringLiteral("rightDropView")), { QUrl::fromLocalFile(back) }));
+    QTemporaryDir scansFolder(QDir::homePath() + QStringLiteral("/scans-XXXXXX"));
+    const std::optional<ScanPair> scans = writeScanPair(scansFolder.path(), QSize(600, 400));
+    ASSERT_TRUE(scans);
+    ASSERT_TRUE(dropScanPair(window, *scans));
     ASSERT_TRUE(waitOnMainQueue([] { return pair() && pair()->hasBothPhotos() && pair()->metadata(); }, 60000));
     auto* inspector = window->findChild<InspectorPanelF*>(QStringLiteral("imageInspector"));
     ASSERT_NE(inspector, nullptr);
@@ -158,8 +153,7 @@ TEST(EditsRoad, ChoicesAndTypedTextAreKept)
     shots.step(QStringLiteral("cleared"));
 
     // The pair again, for the description.
-    ASSERT_TRUE(dropFiles(window->findChild<QWidget*>(QStringLiteral("leftDropView")), { QUrl::fromLocalFile(front) }));
-    ASSERT_TRUE(dropFiles(window->findChild<QWidget*>(QStringLiteral("rightDropView")), { QUrl::fromLocalFile(back) }));
+    ASSERT_TRUE(dropScanPair(window, *scans));
     ASSERT_TRUE(waitOnMainQueue([] { return pair() && pair()->hasBothPhotos() && pair()->metadata(); }, 60000));
     EXPECT_TRUE(field("cityField")->text().isEmpty()) << "the text dropped by Clear stays dropped";
 
