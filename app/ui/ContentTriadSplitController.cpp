@@ -4,6 +4,8 @@
 #include "ui/SplitSizing.h"
 
 #include "view/SceneLayoutViewModel.h"
+
+#include <QEvent>
 #include <algorithm>
 
 ContentTriadSplitController::ContentTriadSplitController(
@@ -42,10 +44,8 @@ void ContentTriadSplitController::applyThickness()
     const Thickness& thickness = *panels->thickness();
     std::vector<PaneRule> rules { paneRuleForThickness(thickness.center(), 200),
         paneRuleForThickness(thickness.right(), 200) };
-    const int extent = width() - handleWidth();
-    const std::vector<PaneRule> fitted
-        = fittedRules(rules, extent, right_->minimumSizeHint().width(), center_->minimumSizeHint().width());
-    const std::optional<std::vector<int>> sizes = paneSizes(extent, fitted);
+    const std::vector<PaneRule> fitted = fittedToNow(rules);
+    const std::optional<std::vector<int>> sizes = paneSizes(width() - handleWidth(), fitted);
     if (!sizes) {
         return;
     }
@@ -85,6 +85,35 @@ void ContentTriadSplitController::applyBounds(const std::vector<PaneRule>& rules
     }
 }
 
+std::vector<PaneRule> ContentTriadSplitController::fittedToNow(const std::vector<PaneRule>& rules) const
+{
+    return fittedRules(
+        rules, width() - handleWidth(), right_->minimumSizeHint().width(), center_->minimumSizeHint().width());
+}
+
+void ContentTriadSplitController::refit()
+{
+    if (!thicknessApplied_ || rules_.size() != 2) {
+        return;
+    }
+    const std::vector<PaneRule> fitted = fittedToNow(rules_);
+    const bool same = center_->minimumWidth() == fitted[0].minimum && center_->maximumWidth() == fitted[0].maximum
+        && right_->minimumWidth() == fitted[1].minimum && right_->maximumWidth() == fitted[1].maximum;
+    if (!same) {
+        applyBounds(fitted);
+    }
+}
+
+bool ContentTriadSplitController::event(QEvent* event)
+{
+    const bool handled = QSplitter::event(event);
+    // A panel whose least width changed after the panes were sized (its fonts, its contents).
+    if (event->type() == QEvent::LayoutRequest) {
+        refit();
+    }
+    return handled;
+}
+
 void ContentTriadSplitController::resizeEvent(QResizeEvent* event)
 {
     QSplitter::resizeEvent(event);
@@ -93,11 +122,5 @@ void ContentTriadSplitController::resizeEvent(QResizeEvent* event)
         return;
     }
     // A fixed pane squeezed on a narrow window takes its width back when there is room again.
-    if (rules_.size() == 2 && rules_[0].kind == PaneRule::Kind::fixed) {
-        const std::vector<PaneRule> fitted = fittedRules(
-            rules_, width() - handleWidth(), right_->minimumSizeHint().width(), center_->minimumSizeHint().width());
-        if (center_->minimumWidth() != fitted[0].minimum) {
-            applyBounds(fitted);
-        }
-    }
+    refit();
 }

@@ -41,9 +41,14 @@ Q_SIGNALS:
     void panelsPlaced();
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The scene's rules fitted to the present extent and to what the panels need now.
+    std::vector<PaneRule> fittedToNow(const std::vector<PaneRule>& rules) const;
+    // Fits the applied rules again when the extent or a panel's needs have changed since.
+    void refit();
     // Puts the fitted rules' bounds and stretch on the panes.
     void applyBounds(const std::vector<PaneRule>& rules);
 

@@ -362,6 +362,10 @@ void InspectorPanelF::closeStoredPlaces()
 
 bool InspectorPanelF::eventFilter(QObject* watched, QEvent* event)
 {
+    // The fields' least width is this panel's: the split around it hears when it changes.
+    if (watched == content_ && event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+    }
     if (event->type() == QEvent::Drop && watched->isWidgetType()) {
         auto* target = static_cast<QWidget*>(watched);
         if (target->window() == window() && !isAncestorOf(target)) {

@@ -1,4 +1,5 @@
 #include "ui/MainWindow.h"
+#include "ui/ContentTriadSplitController.h"
 #include "ui/MainSplitController.h"
 #include "ui/PanelFactory.h"
 #include "ui/panels/EmptyPanel.h"
@@ -186,6 +187,57 @@ TEST_F(MainWindowTest, InA1280WindowWithTheSidebarTheInspectorIsWhole)
     window_->resize(1600, 800);
     drainMainQueue();
     EXPECT_EQ(panes[0]->width(), 800);
+}
+
+// However the first scene's panels, the window's showing and its sizing follow each other, and
+// when the inspector needs more width later (a larger font), once the layout has settled the
+// inspector is whole and the flip photos keep their least width.
+TEST(MainWindowFit, TheInspectorIsWholeWhicheverOrderTheLayoutTakes)
+{
+    enum class Order { panelsWhileHidden, shownFirst, sizedAfterShowing, inspectorGrowsLater };
+    const auto fitsWhole = [](MainWindow& window) {
+        QWidget* inspector = window.scenePanes()[2]->panelWidget();
+        auto* scroll = inspector != nullptr ? inspector->findChild<QScrollArea*>() : nullptr;
+        return scroll != nullptr && scroll->viewport()->width() > 0
+            && scroll->viewport()->width() >= scroll->widget()->minimumSizeHint().width()
+            && !scroll->horizontalScrollBar()->isVisible();
+    };
+    for (const Order order :
+        { Order::panelsWhileHidden, Order::shownFirst, Order::sizedAfterShowing, Order::inspectorGrowsLater }) {
+        SCOPED_TRACE(static_cast<int>(order));
+        TestViewContext stores;
+        MainWindow window(stores.context());
+        const auto sizeForLaptop = [&window] {
+            window.resize(1280, 736);
+            window.splits()->setSidebarWidth(MainSplitController::minimumSidebarWidth);
+        };
+        if (order != Order::sizedAfterShowing) {
+            sizeForLaptop();
+        }
+        if (order == Order::panelsWhileHidden) {
+            drainMainQueue();
+        }
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        if (order == Order::sizedAfterShowing) {
+            drainMainQueue();
+            sizeForLaptop();
+        }
+        ASSERT_TRUE(waitOnMainQueue([&] { return fitsWhole(window); }));
+        const std::vector<SplitPane*> panes = window.scenePanes();
+        if (order == Order::inspectorGrowsLater) {
+            const int before = panes[2]->width();
+            QFont larger = panes[2]->panelWidget()->font();
+            larger.setPointSizeF(larger.pointSizeF() * 1.3);
+            panes[2]->panelWidget()->setFont(larger);
+            ASSERT_TRUE(waitOnMainQueue([&] { return panes[2]->width() > before && fitsWhole(window); }, 3000));
+        }
+        drainMainQueue();
+        EXPECT_TRUE(fitsWhole(window));
+        EXPECT_GE(panes[0]->width(),
+            std::max(ContentTriadSplitController::leastFixedWidth, panes[0]->minimumSizeHint().width()));
+        EXPECT_LE(panes[0]->width(), 800);
+    }
 }
 
 TEST_F(MainWindowTest, TheSidebarHoldsTheFoldersAboveTheGalleryBesideTheSceneAndComesFirstInTheTabOrder)
