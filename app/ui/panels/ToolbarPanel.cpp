@@ -3,7 +3,32 @@
 #include "view/ToolbarViewModel.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QToolButton>
+
+namespace {
+
+// A flat scene button that shows the keyboard focus by a frame in the highlight colour: the
+// style draws none on a flat button, and the first of them has the focus when the window opens.
+class SceneButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QToolButton::paintEvent(event);
+        if (!hasFocus()) {
+            return;
+        }
+        QPainter painter(this);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+};
+
+}
 
 ToolbarPanel::ToolbarPanel(ToolbarViewModel* viewModel, QWidget* parent)
     : QWidget(parent)
@@ -33,7 +58,7 @@ ToolbarPanel::ToolbarPanel(ToolbarViewModel* viewModel, QWidget* parent)
     layout->setSpacing(4);
     layout->addStretch(1);
     for (const Entry& entry : entries) {
-        auto* button = new QToolButton(this);
+        auto* button = new SceneButton(this);
         button->setObjectName(QString::fromLatin1(entry.objectName));
         button->setText(entry.title);
         button->setAccessibleName(entry.title);

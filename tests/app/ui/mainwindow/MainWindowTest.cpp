@@ -12,6 +12,7 @@
 
 #include "MainQueueWait.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -238,6 +239,46 @@ TEST(MainWindowFit, TheInspectorIsWholeWhicheverOrderTheLayoutTakes)
             std::max(ContentTriadSplitController::leastFixedWidth, panes[0]->minimumSizeHint().width()));
         EXPECT_LE(panes[0]->width(), 800);
     }
+}
+
+// When the window first shows, a control has the keyboard focus and shows it: the first scene
+// button, framed in the highlight colour, with a light and with a dark system palette; Tab takes
+// the frame on to the next control.
+TEST(MainWindowFocus, AtStartAControlHasTheFocusAndShowsIt)
+{
+    const QPalette system = QApplication::palette();
+    QPalette dark = system;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
+    const auto framed = [](QWidget* widget) {
+        const QImage image = widget->grab().toImage();
+        return QColor(image.pixel(image.width() / 2, 1)) == widget->palette().color(QPalette::Highlight);
+    };
+    for (const QPalette& palette : { system, dark }) {
+        SCOPED_TRACE(palette.color(QPalette::Window).name().toStdString());
+        QApplication::setPalette(palette);
+        TestViewContext stores;
+        MainWindow window(stores.context());
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        drainMainQueue();
+        QWidget* first = QApplication::focusWidget();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first, window.toolbar()->button(ToolbarButton::relationships));
+        EXPECT_TRUE(framed(first));
+        QTest::keyClick(first, Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        ASSERT_NE(next, first);
+        EXPECT_FALSE(framed(first));
+        EXPECT_TRUE(framed(next)) << next->objectName().toStdString();
+    }
+    QApplication::setPalette(system);
 }
 
 TEST_F(MainWindowTest, TheSidebarHoldsTheFoldersAboveTheGalleryBesideTheSceneAndComesFirstInTheTabOrder)
