@@ -11,6 +11,7 @@
 #include "view/SceneLayoutViewModel.h"
 #include "view/ToolbarViewModel.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
@@ -28,7 +29,7 @@ namespace {
 
 // When the environment variable PELMORA_SCENE_TRACE names a file, each scene laid out appends its
 // layout to it, for the program test: the scene, the toolbar buttons in screen pixels, the window's
-// size, and each pane's panel (the scene's and the sidebar's) in window coordinates.
+// size, each pane's panel (the scene's and the sidebar's) in window coordinates, and the focused control.
 QString sceneTracePath()
 {
     return qEnvironmentVariable("PELMORA_SCENE_TRACE");
@@ -173,6 +174,19 @@ void MainWindow::traceScene()
     if (path.isEmpty()) {
         return;
     }
+    // The layout passes that the new scene set off run first, until one changes nothing; the
+    // screen then shows what the trace says before its end line is written.
+    QString layout = sceneLayoutText();
+    for (int pass = 0; pass < 20; ++pass) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QString again = sceneLayoutText();
+        if (again == layout) {
+            break;
+        }
+        layout = std::move(again);
+    }
+    repaint();
+    QGuiApplication::sync();
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
         return;
@@ -180,7 +194,14 @@ void MainWindow::traceScene()
     ++scenesLaidOut_;
     QTextStream out(&file);
     out << "scene " << scenesLaidOut_ << ' '
-        << caseText(caseName(context_.interfaceStore.state().mainWindow->activeScene())) << '\n';
+        << caseText(caseName(context_.interfaceStore.state().mainWindow->activeScene())) << '\n'
+        << layout << "end " << scenesLaidOut_ << '\n';
+}
+
+QString MainWindow::sceneLayoutText() const
+{
+    QString text;
+    QTextStream out(&text);
     const qreal ratio = devicePixelRatioF();
     for (QToolButton* button : toolbar_->findChildren<QToolButton*>()) {
         const QRect global(button->mapToGlobal(QPoint(0, 0)), button->size());
@@ -214,5 +235,12 @@ void MainWindow::traceScene()
     }
     tracePane("sidebar", splits_->foldersPane());
     tracePane("sidebar", splits_->galleryPane());
-    out << "end " << scenesLaidOut_ << '\n';
+    // The control that has the keyboard focus, in window coordinates.
+    if (QWidget* focused = QApplication::focusWidget(); focused != nullptr && focused->window() == this) {
+        out << "focus " << focused->objectName() << ' ' << focused->metaObject()->className() << ' '
+            << rectText(QRect(focused->mapTo(this, QPoint(0, 0)), focused->size())) << '\n';
+    } else {
+        out << "focus none\n";
+    }
+    return text;
 }

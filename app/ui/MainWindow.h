@@ -59,6 +59,8 @@ protected:
 private:
     void showSidebar(bool shown);
     void traceScene();
+    // The layout of the scene as the trace gives it, without its first and last lines.
+    QString sceneLayoutText() const;
 
     ViewContext context_;
     ApplicationMenuBar* menu_;

@@ -17,10 +17,10 @@ namespace {
 // Starts the program on a virtual screen and, once its main window has laid out the flip-photo
 // scene, clicks the toolbar buttons one after the other, photographing the screen after each
 // scene has been laid out; the last click, on the lit settings button, returns to the flip photos.
+// The program writes a scene's end line once its layout has settled and is on the screen.
 const char* const script = R"(
 start_program "$PELMORA"
 shoot() {
-    sleep 0.3
     import -window root "$SHOTS/$1.png" || fail "no screenshot of $1"
 }
 wait_for "^end 1$" "$PELMORA_SCENE_TRACE"
@@ -58,6 +58,8 @@ struct SceneBlock {
     std::vector<PaneLine> sidebar;
     // The panes whose panel needs a sideways scroll to be seen whole.
     QSet<QString> sideways;
+    // The object name of the control with the keyboard focus, "none" without one.
+    QString focus;
 };
 
 QRect rectFrom(const QStringList& words, int first)
@@ -75,7 +77,7 @@ std::vector<SceneBlock> readTrace(const QString& path)
     for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
         const QStringList words = line.split(' ');
         if (words[0] == "scene" && words.size() == 3) {
-            blocks.push_back({ words[2], {}, {}, {}, {}, {}, {} });
+            blocks.push_back({ words[2], {}, {}, {}, {}, {}, {}, {} });
         } else if (blocks.empty()) {
             continue;
         } else if (words[0] == "button" && words.size() == 7) {
@@ -90,6 +92,8 @@ std::vector<SceneBlock> readTrace(const QString& path)
             if (words[2] == "1") {
                 blocks.back().sideways.insert(words[1]);
             }
+        } else if (words[0] == "focus" && words.size() >= 2) {
+            blocks.back().focus = words[1];
         } else if (words[0] == "pane" && words.size() == 8) {
             blocks.back().panes.push_back({ words[1], words[2], rectFrom(words, 3), words[7] == "1" });
         }
@@ -206,14 +210,14 @@ TEST(ProgramScenes, TheToolbarReachesEveryScenePanelsInPlaceWithoutOverlap)
     }
 }
 
-// On laptop screens too narrow for the scene's 1164 beside the sidebar, the window opens as wide
-// as the screen with the sidebar shown; the scene gives up width and the inspector stays whole.
+// On laptop screens too narrow for the scene's 1164 beside the sidebar, at scale 1 and 2, the
+// window opens as wide as the screen with the sidebar shown; the scene gives up width and, once
+// the layout has settled, the inspector is whole. The first scene button has the focus.
 TEST(ProgramScenes, OnNarrowScreensTheWindowOpensWithTheSidebarAndTheInspectorWhole)
 {
     const char* const firstScene = R"(
 start_program "$PELMORA"
 wait_for "^end 1$" "$PELMORA_SCENE_TRACE"
-sleep 0.3
 import -window root "$SHOTS/$SHOT.png" || fail "no screenshot"
 kill $program
 wait $program
@@ -221,15 +225,26 @@ exit 0
 )";
     const QString shots = QStringLiteral(PELMORA_SCREENSHOTS);
     ASSERT_TRUE(QDir().mkpath(shots));
-    for (const QSize screenSize : { QSize(1280, 800), QSize(1366, 768) }) {
-        const QString sizeText = QStringLiteral("%1x%2").arg(screenSize.width()).arg(screenSize.height());
-        SCOPED_TRACE(sizeText.toStdString());
+    struct Screen {
+        QSize pixels;
+        int scale;
+    };
+    for (const Screen& screenCase : { Screen { { 1280, 800 }, 1 }, Screen { { 1366, 768 }, 1 },
+             Screen { { 2560, 1600 }, 2 }, Screen { { 2732, 1536 }, 2 } }) {
+        const QSize screenSize = screenCase.pixels / screenCase.scale;
+        const QString sizeText = QStringLiteral("%1x%2").arg(screenCase.pixels.width()).arg(screenCase.pixels.height());
+        const QString shotName = QStringLiteral("narrow-screen-%1%2")
+                                     .arg(sizeText, screenCase.scale == 1 ? QString() : QStringLiteral("-scale2"));
+        SCOPED_TRACE(shotName.toStdString());
         QTemporaryDir run;
         QProcessEnvironment environment = programEnvironment(run.path());
         environment.insert("PELMORA", PELMORA_PROGRAM);
         environment.insert("SHOTS", shots);
-        environment.insert("SHOT", "narrow-screen-" + sizeText);
+        environment.insert("SHOT", shotName);
         environment.insert("PELMORA_SCENE_TRACE", run.filePath("scenes"));
+        if (screenCase.scale != 1) {
+            environment.insert("QT_SCALE_FACTOR", QString::number(screenCase.scale));
+        }
         const ScreenRun screen = runOnVirtualScreen(firstScene, environment, sizeText, 200000);
         ASSERT_EQ(screen.status, 0) << screen.output.toStdString()
                                     << readTextFile(run.filePath("output.txt")).toStdString();
@@ -256,6 +271,7 @@ exit 0
             }
         }
         EXPECT_TRUE(block.sideways.isEmpty()) << block.sideways.values().join(' ').toStdString();
-        EXPECT_FALSE(QImage(QDir(shots).filePath("narrow-screen-" + sizeText + ".png")).isNull());
+        EXPECT_EQ(block.focus, "relationshipsButton");
+        EXPECT_FALSE(QImage(QDir(shots).filePath(shotName + ".png")).isNull());
     }
 }
