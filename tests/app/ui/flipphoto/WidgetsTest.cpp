@@ -5,6 +5,7 @@
 #include "ui/widgets/VXImageView.h"
 #include "ui/widgets/VXTextView.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
@@ -83,30 +84,43 @@ TEST(WidgetsTest, AButtonWithoutItsOwnColourKeepsTheSystemLook)
 }
 
 // The description box shows its focus by more than the text cursor: its frame turns to the
-// palette's highlight colour, and back when the focus leaves.
+// palette's highlight colour, and back when the focus leaves, with a light and a dark palette.
 TEST(WidgetsTest, ATextViewsFrameShowsTheFocusInTheHighlightColour)
 {
-    QWidget window;
-    auto* view = new VXTextView(&window);
-    auto* other = new QLineEdit(&window);
-    view->setGeometry(10, 10, 300, 120);
-    other->setGeometry(10, 140, 300, 30);
-    window.resize(320, 180);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    const QColor highlight = view->palette().color(QPalette::Highlight);
-    const auto edgeColour = [view] {
-        const QImage image = view->grab().toImage();
-        return QColor(image.pixel(0, image.height() / 2));
-    };
-    struct Case {
-        QWidget* focused;
-        bool highlighted;
-    };
-    for (const Case& c : { Case { view, true }, Case { other, false }, Case { view, true } }) {
-        c.focused->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(waitOnMainQueue([&] { return c.focused->hasFocus(); }));
-        EXPECT_EQ(edgeColour() == highlight, c.highlighted) << edgeColour().name().toStdString();
+    const QPalette system = QApplication::palette();
+    QPalette dark = system;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
+    for (const QPalette& palette : { system, dark }) {
+        SCOPED_TRACE(palette.color(QPalette::Window).name().toStdString());
+        QApplication::setPalette(palette);
+        QWidget window;
+        auto* view = new VXTextView(&window);
+        auto* other = new QLineEdit(&window);
+        view->setGeometry(10, 10, 300, 120);
+        other->setGeometry(10, 140, 300, 30);
+        window.resize(320, 180);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        const QColor highlight = view->palette().color(QPalette::Highlight);
+        EXPECT_EQ(highlight, palette.color(QPalette::Highlight));
+        const auto edgeColour = [view] {
+            const QImage image = view->grab().toImage();
+            return QColor(image.pixel(0, image.height() / 2));
+        };
+        struct Case {
+            QWidget* focused;
+            bool highlighted;
+        };
+        for (const Case& c : { Case { view, true }, Case { other, false }, Case { view, true } }) {
+            c.focused->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(waitOnMainQueue([&] { return c.focused->hasFocus(); }));
+            EXPECT_EQ(edgeColour() == highlight, c.highlighted) << edgeColour().name().toStdString();
+        }
     }
+    QApplication::setPalette(system);
 }

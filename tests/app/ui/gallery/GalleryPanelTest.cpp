@@ -220,31 +220,45 @@ TEST_F(GalleryPanelTest, ARightClickSelectsTheCellOnlyWhenNothingIsSelected)
     }
 }
 
-// An empty grid has no cell to carry the focus: its edge shows it in the highlight colour.
+// An empty grid has no cell to carry the focus: its edge shows it in the highlight colour, with a
+// light and with a dark system palette.
 TEST_F(GalleryPanelTest, AnEmptyGridShowsTheFocusOnItsEdge)
 {
     items_.clear();
     stores_.publish(ViewTestContext::galleryState(stores_.data(), {}, {}));
-    makePanel();
-    drainMainQueue();
-    ASSERT_EQ(grid_->model()->rowCount(), 0);
-    panel_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(panel_.get()));
-    const QColor highlight = grid_->palette().color(QPalette::Highlight);
-    const auto edgeColour = [this] {
-        const QImage image = grid_->viewport()->grab().toImage();
-        return QColor(image.pixel(image.width() / 2, 1));
-    };
-    auto* slider = panel_->findChild<QSlider*>(QStringLiteral("sizeSlider"));
-    struct Case {
-        QWidget* focused;
-        bool highlighted;
-    };
-    for (const Case& c : { Case { grid_, true }, Case { slider, false } }) {
-        c.focused->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(waitOnMainQueue([&] { return c.focused->hasFocus(); }));
-        EXPECT_EQ(edgeColour() == highlight, c.highlighted) << edgeColour().name().toStdString();
+    const QPalette system = QApplication::palette();
+    QPalette dark = system;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
+    for (const QPalette& palette : { system, dark }) {
+        SCOPED_TRACE(palette.color(QPalette::Window).name().toStdString());
+        QApplication::setPalette(palette);
+        makePanel();
+        drainMainQueue();
+        ASSERT_EQ(grid_->model()->rowCount(), 0);
+        panel_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel_.get()));
+        const QColor highlight = grid_->palette().color(QPalette::Highlight);
+        EXPECT_EQ(highlight, palette.color(QPalette::Highlight));
+        const auto edgeColour = [this] {
+            const QImage image = grid_->viewport()->grab().toImage();
+            return QColor(image.pixel(image.width() / 2, 1));
+        };
+        auto* slider = panel_->findChild<QSlider*>(QStringLiteral("sizeSlider"));
+        struct Case {
+            QWidget* focused;
+            bool highlighted;
+        };
+        for (const Case& c : { Case { grid_, true }, Case { slider, false } }) {
+            c.focused->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(waitOnMainQueue([&] { return c.focused->hasFocus(); }));
+            EXPECT_EQ(edgeColour() == highlight, c.highlighted) << edgeColour().name().toStdString();
+        }
     }
+    QApplication::setPalette(system);
 }
 
 TEST_F(GalleryPanelTest, SpaceOpensThePreviewOnlyFromTheFocusedGridWithoutCtrlOrAlt)

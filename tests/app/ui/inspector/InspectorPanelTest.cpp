@@ -136,28 +136,49 @@ TEST_F(InspectorPanelTest, FrontPhotoOnlyIsEditableButSaveAndClearWait)
 }
 
 // Saving empties the pair and disables Save under the focus: the focus goes on to a control that
-// can show it, not stay on a greyed button.
+// can show it, not stay on a greyed button, and that control draws it, with a light and with a
+// dark system palette.
 TEST(InspectorPanelFocus, LeavesAControlThatTheNewStateDisables)
 {
-    InspectorTestContext stores(inspectorState({ .metadata = boston() }));
-    QWidget window;
-    auto* panel = new InspectorPanelF(stores.context(), &window);
-    auto* after = new QLineEdit(&window);
-    after->setObjectName("afterInspector");
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(panel, 1);
-    layout->addWidget(after);
-    ASSERT_TRUE(showActive(window, { 520, 940 }));
-    auto* save = panel->findChild<QPushButton*>("saveButton");
-    ASSERT_TRUE(save->isEnabled());
-    save->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(save->hasFocus());
+    const QPalette system = QApplication::palette();
+    QPalette dark = system;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    dark.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
+    const auto edge = [](QWidget* widget) {
+        const QImage image = widget->grab().toImage();
+        return QColor(image.pixel(image.width() / 2, 0));
+    };
+    for (const QPalette& palette : { system, dark }) {
+        SCOPED_TRACE(palette.color(QPalette::Window).name().toStdString());
+        QApplication::setPalette(palette);
+        InspectorTestContext stores(inspectorState({ .metadata = boston() }));
+        QWidget window;
+        auto* panel = new InspectorPanelF(stores.context(), &window);
+        auto* after = new QLineEdit(&window);
+        after->setObjectName("afterInspector");
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(panel, 1);
+        layout->addWidget(after);
+        ASSERT_TRUE(showActive(window, { 520, 940 }));
+        auto* save = panel->findChild<QPushButton*>("saveButton");
+        ASSERT_TRUE(save->isEnabled());
+        const QColor unfocused = edge(after);
+        save->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(save->hasFocus());
 
-    stores.publish(inspectorState({ .pair = false }));
-    ASSERT_FALSE(save->isEnabled());
-    QWidget* focused = QApplication::focusWidget();
-    ASSERT_NE(focused, nullptr);
-    EXPECT_EQ(focused, after) << focused->objectName().toStdString();
+        stores.publish(inspectorState({ .pair = false }));
+        ASSERT_FALSE(save->isEnabled());
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused, after) << focused->objectName().toStdString();
+        EXPECT_NE(edge(after), unfocused) << "the focus is drawn where it went";
+    }
+    QApplication::setPalette(system);
 }
 
 struct TypedEdit {
