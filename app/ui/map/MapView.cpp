@@ -595,6 +595,13 @@ void MapView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setOpacity(opacity_);
     painter.drawImage(QPointF(0, 0), frame_);
+    if (hasFocus()) {
+        // The keys move and zoom the map while it has the focus: its edge shows it.
+        painter.setOpacity(1);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
     if (traced) {
         painter.end();
         StartupTrace::mark("first map drawn");

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -19,6 +20,36 @@
 #include <utility>
 
 namespace {
+
+// The folder tree, its edge framed in the highlight colour while it has the keyboard focus: the
+// style marks only the current row, and that faintly or not at all.
+class FolderTreeView : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QTreeView::paintEvent(event);
+        if (!hasFocus()) {
+            return;
+        }
+        QPainter painter(viewport());
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QTreeView::focusInEvent(event);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QTreeView::focusOutEvent(event);
+        viewport()->update();
+    }
+};
 
 QList<QUrl> acceptableFolders(const QMimeData* mime)
 {
@@ -45,7 +76,7 @@ FoldersPanel::FoldersPanel(const ViewContext& context, QWidget* parent)
 FoldersPanel::FoldersPanel(FoldersViewModel* viewModel, QWidget* parent)
     : QWidget(parent)
     , viewModel_(viewModel)
-    , tree_(new QTreeView(this))
+    , tree_(new FolderTreeView(this))
     , addButton_(new QToolButton(this))
     , foldButton_(new QToolButton(this))
     , folderDialogMaker_(&FoldersPanel::makeFolderDialog)

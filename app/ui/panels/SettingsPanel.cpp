@@ -66,7 +66,6 @@ SettingsPanel::SettingsPanel(SettingsViewModel* viewModel, QWidget* parent)
     cancelButton_->setToolTip(tr("Leaves the settings as they are and opens the support page"));
     saveButton_ = new QPushButton(tr("Save"), this);
     saveButton_->setObjectName(QStringLiteral("saveButton"));
-    saveButton_->setDefault(true);
     connect(saveButton_, &QPushButton::clicked, this, &SettingsPanel::saveSettings);
     connect(cancelButton_, &QPushButton::clicked, viewModel_, &SettingsViewModel::cancel);
 

@@ -1,5 +1,7 @@
 #include "ui/widgets/VXButton.h"
 
+#include <QPainter>
+
 VXButton::VXButton(const QString& title, QWidget* parent)
     : QPushButton(title, parent)
 {
@@ -21,4 +23,16 @@ void VXButton::updateAttributedTitle()
     palette.setColor(QPalette::Active, QPalette::ButtonText, color);
     palette.setColor(QPalette::Inactive, QPalette::ButtonText, color);
     setPalette(palette);
+}
+
+void VXButton::paintEvent(QPaintEvent* event)
+{
+    QPushButton::paintEvent(event);
+    if (!isFlat() || !hasFocus()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }

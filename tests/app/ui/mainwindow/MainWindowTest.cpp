@@ -281,6 +281,52 @@ TEST(MainWindowFocus, AtStartAControlHasTheFocusAndShowsIt)
     QApplication::setPalette(system);
 }
 
+// In every scene, every control that Tab reaches, from the scene buttons through the sidebar to
+// the scene's panels, looks different while it has the focus.
+TEST(MainWindowFocus, EveryControlTabReachesShowsTheFocus)
+{
+    TestViewContext stores;
+    MainWindow window(stores.context());
+    window.resize(MainWindow::defaultSize + QSize(MainSplitController::sidebarWidth + 6, 0));
+    window.splits()->setSidebarWidth(MainSplitController::sidebarWidth);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    drainMainQueue();
+    for (const UIScene scene :
+        { UIScene::flipImage, UIScene::people, UIScene::gedcom, UIScene::places, UIScene::settings }) {
+        SCOPED_TRACE(caseName(scene));
+        if (scene != stores.activeScene()) {
+            QSignalSpy laidOut(&window, &MainWindow::sceneLaidOut);
+            stores.showScene(scene);
+            ASSERT_TRUE(waitOnMainQueue([&laidOut] { return laidOut.count() > 0; }, 60000));
+        }
+        QWidget* const first = window.toolbar()->button(ToolbarButton::relationships);
+        first->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitOnMainQueue([first] { return first->hasFocus(); }));
+        QStringList reached;
+        QStringList unmarked;
+        QWidget* focused = first;
+        do {
+            const QString name = focused->objectName() + ':' + focused->metaObject()->className();
+            reached << name;
+            const QImage withFocus = focused->grab().toImage();
+            QTest::keyClick(focused, Qt::Key_Tab);
+            QWidget* next = QApplication::focusWidget();
+            ASSERT_NE(next, nullptr) << name.toStdString();
+            ASSERT_NE(next, focused) << name.toStdString();
+            if (focused->grab().toImage() == withFocus) {
+                unmarked << name;
+            }
+            focused = next;
+        } while (focused != first && reached.size() < 100);
+        EXPECT_EQ(focused, first) << "Tab comes round again";
+        EXPECT_GE(reached.size(), 7) << reached.join(' ').toStdString();
+        EXPECT_TRUE(unmarked.isEmpty()) << unmarked.join(' ').toStdString() << " of "
+                                        << reached.join(' ').toStdString();
+    }
+}
+
 TEST_F(MainWindowTest, TheSidebarHoldsTheFoldersAboveTheGalleryBesideTheSceneAndComesFirstInTheTabOrder)
 {
     MainSplitController* splits = window_->splits();
