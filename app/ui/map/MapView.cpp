@@ -243,7 +243,8 @@ protected:
         shape.lineTo(head.left() + 3, head.center().y() + head.height() / 3);
         shape.arcTo(head, 215, -250);
         shape.closeSubpath();
-        painter.setPen(QPen(pinColour.darker(150), 1));
+        // With the keyboard focus the pin is outlined in the highlight colour.
+        painter.setPen(hasFocus() ? QPen(palette().color(QPalette::Highlight), 2) : QPen(pinColour.darker(150), 1));
         painter.setBrush(pinColour);
         painter.drawPath(shape);
         painter.setBrush(Qt::white);

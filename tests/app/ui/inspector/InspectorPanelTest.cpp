@@ -127,6 +127,34 @@ TEST_F(InspectorPanelTest, AnEmptyMapIsDrawnDimmedInTheEditablePanel)
     saveScreenshot(*panel_, "inspector-no-place");
 }
 
+// With a pair, every control of the inspector that Tab reaches looks different while it has the
+// focus.
+TEST_F(InspectorPanelTest, EveryControlTabReachesShowsTheFocus)
+{
+    ASSERT_TRUE(shown_);
+    QWidget* const first = field("descriptionField");
+    first->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(first->hasFocus());
+    QStringList reached;
+    QStringList unmarked;
+    QWidget* focused = first;
+    do {
+        const QString name = focused->objectName() + ':' + focused->metaObject()->className();
+        reached << name;
+        const QImage withFocus = focused->grab().toImage();
+        QTest::keyClick(focused, Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        ASSERT_NE(next, nullptr) << name.toStdString();
+        ASSERT_NE(next, focused) << name.toStdString();
+        if (focused->grab().toImage() == withFocus) {
+            unmarked << name;
+        }
+        focused = next;
+    } while (focused != first && reached.size() < 60);
+    EXPECT_GE(reached.size(), 12) << reached.join(' ').toStdString();
+    EXPECT_TRUE(unmarked.isEmpty()) << unmarked.join(' ').toStdString() << " of " << reached.join(' ').toStdString();
+}
+
 TEST_F(InspectorPanelTest, FrontPhotoOnlyIsEditableButSaveAndClearWait)
 {
     stores_.publish(inspectorState({ .metadata = boston(), .bothPhotos = false }));
