@@ -34,6 +34,10 @@ void VXTextView::applyAppearance()
 bool VXTextView::event(QEvent* event)
 {
     const bool handled = QPlainTextEdit::event(event);
+    // The text colour is the system's unless one is set: it follows a new system palette.
+    if (event->type() == QEvent::ApplicationPaletteChange) {
+        applyAppearance();
+    }
     if (event->type() == QEvent::Paint && hasFocus()) {
         // Over the frame, outside the viewport.
         const int width = std::max(1, std::max(frameWidth(), borderColor ? borderWidth : 0));

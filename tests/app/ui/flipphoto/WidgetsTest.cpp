@@ -83,6 +83,35 @@ TEST(WidgetsTest, AButtonWithoutItsOwnColourKeepsTheSystemLook)
     EXPECT_EQ(button.palette().color(QPalette::Active, QPalette::ButtonText), system);
 }
 
+// A switch of the system palette while the program runs reaches the text of the description box
+// and of a button without its own colour: dark text on a dark ground would be unreadable.
+TEST(WidgetsTest, TextsFollowTheSystemPaletteWhenItChanges)
+{
+    const QPalette system = QApplication::palette();
+    QPalette dark = system;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::Text, QColor(0xf0, 0xf0, 0xf0));
+    dark.setColor(QPalette::ButtonText, QColor(0xf1, 0xf1, 0xf1));
+    VXTextView view;
+    VXButton button("Save");
+    struct Case {
+        const char* name;
+        QWidget* widget;
+        QPalette::ColorRole role;
+    };
+    const Case cases[] = { { "text view", &view, QPalette::Text }, { "button", &button, QPalette::ButtonText } };
+    for (const QPalette& palette : { dark, system }) {
+        QApplication::setPalette(palette);
+        for (const Case& c : cases) {
+            EXPECT_EQ(c.widget->palette().color(QPalette::Active, c.role), palette.color(QPalette::Active, c.role))
+                << c.name << " on " << palette.color(QPalette::Window).name().toStdString();
+        }
+    }
+    QApplication::setPalette(system);
+}
+
 // The description box shows its focus by more than the text cursor: its frame turns to the
 // palette's highlight colour, and back when the focus leaves, with a light and a dark palette.
 TEST(WidgetsTest, ATextViewsFrameShowsTheFocusInTheHighlightColour)
