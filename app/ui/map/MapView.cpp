@@ -1,5 +1,7 @@
 #include "ui/map/MapView.h"
 
+#include "ui/widgets/FocusFrame.h"
+
 #include "shell/StartupTrace.h"
 
 #include <marble/AbstractFloatItem.h>
@@ -598,10 +600,7 @@ void MapView::paintEvent(QPaintEvent*)
     painter.drawImage(QPointF(0, 0), frame_);
     if (hasFocus()) {
         // The keys move and zoom the map while it has the focus: its edge shows it.
-        painter.setOpacity(1);
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+        drawFocusFrame(painter, rect(), palette().color(QPalette::Highlight));
     }
     if (traced) {
         painter.end();

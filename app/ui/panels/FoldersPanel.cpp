@@ -1,5 +1,7 @@
 #include "ui/panels/FoldersPanel.h"
 
+#include "ui/widgets/FocusFrame.h"
+
 #include "view/FoldersViewModel.h"
 
 #include <QAction>
@@ -35,9 +37,7 @@ protected:
             return;
         }
         QPainter painter(viewport());
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
+        drawFocusFrame(painter, viewport()->rect(), palette().color(QPalette::Highlight));
     }
     void focusInEvent(QFocusEvent* event) override
     {

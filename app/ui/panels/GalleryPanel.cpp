@@ -1,6 +1,7 @@
 #include "ui/panels/GalleryPanel.h"
 
 #include "ui/PreviewWindow.h"
+#include "ui/widgets/FocusFrame.h"
 #include "ui/widgets/GalleryCell.h"
 #include "view/GalleryViewModel.h"
 
@@ -270,9 +271,7 @@ bool GalleryPanel::eventFilter(QObject* watched, QEvent* event)
     if (watched == grid_->viewport() && event->type() == QEvent::Paint && grid_->hasFocus()
         && grid_->model()->rowCount() == 0) {
         QPainter painter(grid_->viewport());
-        painter.setPen(QPen(grid_->palette().color(QPalette::Highlight), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRectF(grid_->viewport()->rect()).adjusted(1, 1, -1, -1));
+        drawFocusFrame(painter, grid_->viewport()->rect(), grid_->palette().color(QPalette::Highlight));
         return false;
     }
     if (watched == grid_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {

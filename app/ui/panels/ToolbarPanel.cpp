@@ -1,5 +1,6 @@
 #include "ui/panels/ToolbarPanel.h"
 
+#include "ui/widgets/FocusFrame.h"
 #include "view/ToolbarViewModel.h"
 
 #include <QHBoxLayout>
@@ -22,9 +23,7 @@ protected:
             return;
         }
         QPainter painter(this);
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+        drawFocusFrame(painter, rect(), palette().color(QPalette::Highlight));
     }
 };
 

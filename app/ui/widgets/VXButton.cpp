@@ -1,5 +1,7 @@
 #include "ui/widgets/VXButton.h"
 
+#include "ui/widgets/FocusFrame.h"
+
 #include <QPainter>
 
 VXButton::VXButton(const QString& title, QWidget* parent)
@@ -32,7 +34,5 @@ void VXButton::paintEvent(QPaintEvent* event)
         return;
     }
     QPainter painter(this);
-    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    drawFocusFrame(painter, rect(), palette().color(QPalette::Highlight));
 }
