@@ -38,10 +38,10 @@ const QDateTime kDate(QDate(2019, 5, 6), QTime(14, 30, 5));
 
 TEST(MetadataTags, DateAndCityGiveTheFixedTagsInOrder)
 {
-    const Metadata metadata(kDate, std::nullopt, std::nullopt,
-        Metadata::makeTarnvel(
-            std::nullopt, QStringLiteral("Boston"), std::nullopt, std::nullopt, std::nullopt, nullptr));
-    const std::vector<TagText> tags = metadata.tagTextsForWriting();
+    const MetadataRef metadata = Metadata().with({ .date = kDate,
+        .place = Metadata::makeTarnvel(
+            std::nullopt, QStringLiteral("Boston"), std::nullopt, std::nullopt, std::nullopt, nullptr) });
+    const std::vector<TagText> tags = metadata->tagTextsForWriting();
     EXPECT_EQ(namesOf(tags),
         QStringList({ "DateTimeOriginal", "CreateDate", "Caption-Abstract", "Description", "ImageDescription", "City",
             "OriginatingProgram", "ProgramVersion" }));
@@ -57,10 +57,10 @@ TEST(MetadataTags, MachineTextsIgnoreTheUsersLocale)
 {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
-    const Metadata metadata(QDateTime(QDate(2024, 12, 30), QTime(9, 8, 7)), std::nullopt, std::nullopt,
-        Metadata::makeTarnvel(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-            VXLocation::locationUsingLatitude(-33.5, 151.25)));
-    const std::vector<TagText> tags = metadata.tagTextsForWriting();
+    const MetadataRef metadata = Metadata().with({ .date = QDateTime(QDate(2024, 12, 30), QTime(9, 8, 7)),
+        .place = Metadata::makeTarnvel(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+            VXLocation::locationUsingLatitude(-33.5, 151.25)) });
+    const std::vector<TagText> tags = metadata->tagTextsForWriting();
     const QString fileName = fileNameDateText(QDateTime(QDate(2024, 12, 30), QTime(12, 0)));
     QLocale::setDefault(previous);
     EXPECT_EQ(valueOf(tags, "DateTimeOriginal"), QStringLiteral("2024:12:30 09:08:07"));
@@ -86,10 +86,10 @@ TEST(MetadataTags, CoordinatesAreWrittenAsAbsoluteValuesWithReferences)
         { 0.00001, 0.1, "0.00001", "N", "0.1", "E" },
     };
     for (const Case& c : cases) {
-        const Metadata metadata(std::nullopt, std::nullopt, std::nullopt,
-            Metadata::makeTarnvel(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                VXLocation::locationUsingLatitude(c.latitude, c.longitude, QDateTime::currentDateTimeUtc())));
-        const std::vector<TagText> tags = metadata.tagTextsForWriting();
+        const MetadataRef metadata = Metadata().with(
+            { .place = Metadata::makeTarnvel(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                  VXLocation::locationUsingLatitude(c.latitude, c.longitude, QDateTime::currentDateTimeUtc())) });
+        const std::vector<TagText> tags = metadata->tagTextsForWriting();
         EXPECT_EQ(valueOf(tags, "GPSLatitude"), QString::fromLatin1(c.latitudeText));
         EXPECT_EQ(valueOf(tags, "GPSLatitudeRef"), QString::fromLatin1(c.latitudeRef));
         EXPECT_EQ(valueOf(tags, "GPSLongitude"), QString::fromLatin1(c.longitudeText));
@@ -109,16 +109,15 @@ TEST(MetadataTags, TheFilesGpsTimeIsKeptOnlyWithItsLocation)
     EXPECT_EQ(valueOf(read->tagTextsForWriting(), "GPSTimeStamp"), QStringLiteral("12:34:56"));
 
     const VXLocationRef moved = VXLocation::locationUsingLatitude(47.6, 8.25, read->place()->location()->timestamp());
-    const Metadata edited(read->date(), read->describe(), read->people(),
-        Metadata::makeTarnvel(std::nullopt, QStringLiteral("Zurich"), std::nullopt, std::nullopt, std::nullopt, moved),
-        read->gpsFix());
-    EXPECT_FALSE(namesOf(edited.tagTextsForWriting()).contains("GPSTimeStamp"));
+    const MetadataRef edited = read->with({ .place = Metadata::makeTarnvel(std::nullopt, QStringLiteral("Zurich"),
+                                                std::nullopt, std::nullopt, std::nullopt, moved) });
+    EXPECT_FALSE(namesOf(edited->tagTextsForWriting()).contains("GPSTimeStamp"));
 }
 
 TEST(MetadataTags, PeopleAreListItems)
 {
     const auto tagsFor = [](std::optional<QStringList> people) {
-        return Metadata(std::nullopt, std::nullopt, std::move(people), nullptr).tagTextsForWriting();
+        return Metadata().with({ .people = std::move(people) })->tagTextsForWriting();
     };
     const auto valuesOf = [](const std::vector<TagText>& tags, const QString& name) {
         QStringList values;
@@ -286,8 +285,11 @@ TEST(MetadataRoundTrip, ExiftoolWritesAndReadsTheMapping)
     const VXTarnvelRef place = Metadata::makeTarnvel(QStringLiteral("Grandma's porch"), QStringLiteral("Boston"),
         QStringLiteral("MA"), QStringLiteral("United States"), QStringLiteral("US"),
         VXLocation::locationUsingLatitude(42.3601, -71.0589));
-    const Metadata written(kDate, QStringLiteral("Summer & sun"), QStringList { "Alice", "Bob Smith" }, place);
-    ASSERT_TRUE(writeTagsWithExiftool(written.tagTextsForWriting(), image));
+    const MetadataRef written = Metadata().with({ .date = kDate,
+        .describe = QStringLiteral("Summer & sun"),
+        .people = QStringList { "Alice", "Bob Smith" },
+        .place = place });
+    ASSERT_TRUE(writeTagsWithExiftool(written->tagTextsForWriting(), image));
 
     const QJsonObject tags = readTagsWithExiftool(image);
     EXPECT_EQ(tags.value("Keywords").toArray(), QJsonArray({ "Alice", "Bob Smith" }));
@@ -307,8 +309,7 @@ TEST(MetadataRoundTrip, ExiftoolWritesAndReadsTheMapping)
     EXPECT_DOUBLE_EQ(read->place()->location()->longitude(), -71.0589);
 
     // Clearing writes empty values, which delete the tags.
-    ASSERT_TRUE(writeTagsWithExiftool(
-        Metadata(std::nullopt, std::nullopt, QStringList {}, nullptr).tagTextsForWriting(), image));
+    ASSERT_TRUE(writeTagsWithExiftool(Metadata().with({ .people = QStringList {} })->tagTextsForWriting(), image));
     const QJsonObject cleared = readTagsWithExiftool(image);
     for (const char* name :
         { "DateTimeOriginal", "CreateDate", "Caption-Abstract", "ImageDescription", "Keywords", "Subject" }) {
