@@ -16,22 +16,6 @@ namespace {
 const QString kTagDateFormat = QStringLiteral("yyyy:MM:dd HH:mm:ss");
 const QString kPeopleSeparator = QStringLiteral(", ");
 
-OptionalText valueOf(const QHash<QString, QString>& values, const QString& name)
-{
-    const auto found = values.constFind(name);
-    return found == values.constEnd() ? std::nullopt : OptionalText(*found);
-}
-
-OptionalText firstOf(const QHash<QString, QString>& values, std::initializer_list<const char*> names)
-{
-    for (const char* name : names) {
-        if (OptionalText value = valueOf(values, QString::fromLatin1(name))) {
-            return value;
-        }
-    }
-    return std::nullopt;
-}
-
 std::optional<double> wholeDouble(const QString& text)
 {
     const std::string bytes = text.toStdString();
@@ -97,21 +81,28 @@ MetadataSource::MetadataSource(DataSource date, DataSource describe, DataSource 
 {
 }
 
-std::shared_ptr<const MetadataSource> MetadataSource::allFromFile()
+MetadataSourceRef MetadataSource::allFromFile()
 {
     return std::make_shared<const MetadataSource>(DataSource::file, DataSource::file, DataSource::file,
         std::make_shared<const PlaceSource>(
             DataSource::file, DataSource::file, DataSource::file, DataSource::file, DataSource::file));
 }
 
-Metadata::Metadata(std::optional<QDateTime> date, std::optional<QString> describe, std::optional<QStringList> people,
-    VXTarnvelRef place, GpsFix gpsFix)
-    : date_(std::move(date))
-    , describe_(std::move(describe))
-    , people_(std::move(people))
-    , place_(std::move(place))
-    , gpsFix_(std::move(gpsFix))
+MetadataSourceRef MetadataSource::with(const MetadataSourceChanges& changes) const
 {
+    return std::make_shared<const MetadataSource>(changes.date.valueOr(date_), changes.describe.valueOr(describe_),
+        changes.people.valueOr(people_), changes.place.valueOr(place_));
+}
+
+MetadataRef Metadata::with(const MetadataChanges& changes) const
+{
+    auto copy = std::make_shared<Metadata>(*this);
+    copy->date_ = changes.date.valueOr(date_);
+    copy->describe_ = changes.describe.valueOr(describe_);
+    copy->people_ = changes.people.valueOr(people_);
+    copy->place_ = changes.place.valueOr(place_);
+    copy->gpsFix_ = changes.gpsFix.valueOr(gpsFix_);
+    return copy;
 }
 
 MetadataRef Metadata::fromTags(const std::map<QString, ETag>& tags)
@@ -127,86 +118,108 @@ MetadataRef Metadata::fromTags(const std::map<QString, ETag>& tags)
 
 MetadataRef Metadata::fromTagValues(const QHash<QString, QString>& values)
 {
-    const OptionalText dateText = values.contains(QStringLiteral("DateTimeOriginal"))
-        ? valueOf(values, QStringLiteral("DateTimeOriginal"))
-        : valueOf(values, QStringLiteral("CreateDate"));
+    const auto value = [&values](MetadataField field) { return readFieldValue(values, field); };
+    // A date that does not parse is no date, also when a later name holds one.
+    const OptionalText dateText = value(MetadataField::date);
     const std::optional<QDateTime> date = dateText ? dateFromTagText(*dateText) : std::nullopt;
 
-    const OptionalText timeStamp = valueOf(values, QStringLiteral("GPSTimeStamp"));
-    const VXLocationRef location = locationFromGPSTags(valueOf(values, QStringLiteral("GPSLatitude")),
-        valueOf(values, QStringLiteral("GPSLatitudeRef")), valueOf(values, QStringLiteral("GPSLongitude")),
-        valueOf(values, QStringLiteral("GPSLongitudeRef")), timeStamp);
+    const OptionalText timeStamp = value(MetadataField::gpsTime);
+    const VXLocationRef location
+        = locationFromGPSTags(value(MetadataField::latitude), value(MetadataField::latitudeRef),
+            value(MetadataField::longitude), value(MetadataField::longitudeRef), timeStamp);
     GpsFix fix;
     if (location && timeStamp) {
         fix = GpsFix { location, *timeStamp };
     }
-    const VXTarnvelRef place = makeTarnvel(firstOf(values, { "Sub-location", "Location" }),
-        valueOf(values, QStringLiteral("City")), firstOf(values, { "Province-State", "State" }),
-        firstOf(values, { "Country-PrimaryLocationName", "Country" }),
-        valueOf(values, QStringLiteral("Country-PrimaryLocationCode")), location);
-    const std::optional<QStringList> people = peopleFromKeywords(firstOf(values, { "Keywords", "Subject" }));
-    const OptionalText describe
-        = firstOf(values, { "Caption-Abstract", "Description", "ImageDescription", "UserComment" });
-    return std::make_shared<const Metadata>(date, describe, people, place, fix);
+    const VXTarnvelRef place = makeTarnvel(value(MetadataField::sublocation), value(MetadataField::city),
+        value(MetadataField::state), value(MetadataField::country), value(MetadataField::countryCode), location);
+    return Metadata().with({
+        .date = date,
+        .describe = value(MetadataField::describe),
+        .people = peopleFromKeywords(value(MetadataField::people)),
+        .place = place,
+        .gpsFix = fix,
+    });
+}
+
+std::optional<QStringList> Metadata::writtenTexts(MetadataField field) const
+{
+    const auto placePart = [this](const OptionalText& (VXTarnvel::*part)() const) -> std::optional<QStringList> {
+        if (!place_ || !(place_.get()->*part)()) {
+            return std::nullopt;
+        }
+        return QStringList { *(place_.get()->*part)() };
+    };
+    const VXLocationRef location = place_ ? place_->location() : nullptr;
+    const auto ofLocation = [&location](const auto& text) -> std::optional<QStringList> {
+        if (!location) {
+            return std::nullopt;
+        }
+        return QStringList { text(*location) };
+    };
+    switch (field) {
+    case MetadataField::date:
+        return QStringList { date_ ? tagDateText(*date_) : QString() };
+    case MetadataField::describe:
+        return QStringList { describe_.value_or(QString()) };
+    case MetadataField::people:
+        // Each assignment of a list tag is one item, whatever the name holds; an empty list is one
+        // empty value, which deletes the tag.
+        if (!people_) {
+            return std::nullopt;
+        }
+        return people_->isEmpty() ? QStringList { QString() } : *people_;
+    case MetadataField::sublocation:
+        return placePart(&VXTarnvel::sublocation);
+    case MetadataField::city:
+        return placePart(&VXTarnvel::city);
+    case MetadataField::state:
+        return placePart(&VXTarnvel::state);
+    case MetadataField::country:
+        return placePart(&VXTarnvel::country);
+    case MetadataField::countryCode:
+        return std::nullopt;
+    case MetadataField::latitude:
+        return ofLocation([](const VXLocation& at) { return coordinateText(std::abs(at.latitude())); });
+    case MetadataField::latitudeRef:
+        return ofLocation(
+            [](const VXLocation& at) { return at.latitude() >= 0 ? QStringLiteral("N") : QStringLiteral("S"); });
+    case MetadataField::longitude:
+        return ofLocation([](const VXLocation& at) { return coordinateText(std::abs(at.longitude())); });
+    case MetadataField::longitudeRef:
+        return ofLocation(
+            [](const VXLocation& at) { return at.longitude() >= 0 ? QStringLiteral("E") : QStringLiteral("W"); });
+    case MetadataField::gpsTime:
+        if (!location || gpsFix_.location != location) {
+            return std::nullopt;
+        }
+        return QStringList { gpsFix_.timeText };
+    case MetadataField::program:
+        return QStringList { Bundle::name() };
+    case MetadataField::programVersion:
+        return QStringList { Bundle::shortVersion() };
+    }
+    return std::nullopt;
 }
 
 std::vector<TagText> Metadata::tagTextsForWriting() const
 {
     std::vector<TagText> tags;
-    // The last guard: whatever reached the metadata, no value is written with a control character.
-    const auto add = [&tags](const char* name, const QString& value) {
-        tags.push_back({ QString::fromLatin1(name), withoutControlCharacters(value) });
-    };
-    const auto addLines = [&tags](const char* name, const QString& value) {
-        tags.push_back({ QString::fromLatin1(name), withoutControlCharacters(value, true) });
-    };
-    const QString dateText = date_ ? tagDateText(*date_) : QString();
-    add("DateTimeOriginal", dateText);
-    add("CreateDate", dateText);
-    const QString describeText = describe_.value_or(QString());
-    addLines("Caption-Abstract", describeText);
-    addLines("Description", describeText);
-    addLines("ImageDescription", describeText);
-    if (people_) {
-        // Each assignment of a list tag is one item, whatever the name holds; an empty list is one
-        // empty value, which deletes the tag.
-        for (const char* name : { "Keywords", "Subject" }) {
-            if (people_->isEmpty()) {
-                add(name, QString());
+    for (const FieldTags& row : metadataFields()) {
+        const std::optional<QStringList> texts = writtenTexts(row.field);
+        if (!texts) {
+            continue;
+        }
+        for (const FieldTag& tag : row.names()) {
+            if (!tag.isWritten()) {
+                continue;
             }
-            for (const QString& person : *people_) {
-                add(name, person);
+            for (const QString& text : *texts) {
+                // The last guard: whatever reached the metadata, no value is written with a control character.
+                tags.push_back({ tag.text(), withoutControlCharacters(text, row.text == FieldText::lines) });
             }
         }
     }
-    if (place_) {
-        if (place_->sublocation()) {
-            add("Sub-location", *place_->sublocation());
-            add("Location", *place_->sublocation());
-        }
-        if (place_->city()) {
-            add("City", *place_->city());
-        }
-        if (place_->state()) {
-            add("Province-State", *place_->state());
-            add("State", *place_->state());
-        }
-        if (place_->country()) {
-            add("Country-PrimaryLocationName", *place_->country());
-            add("Country", *place_->country());
-        }
-        if (const VXLocationRef& location = place_->location()) {
-            add("GPSLatitude", coordinateText(std::abs(location->latitude())));
-            add("GPSLatitudeRef", location->latitude() >= 0 ? QStringLiteral("N") : QStringLiteral("S"));
-            add("GPSLongitude", coordinateText(std::abs(location->longitude())));
-            add("GPSLongitudeRef", location->longitude() >= 0 ? QStringLiteral("E") : QStringLiteral("W"));
-            if (gpsFix_.location == location) {
-                add("GPSTimeStamp", gpsFix_.timeText);
-            }
-        }
-    }
-    add("OriginatingProgram", Bundle::name());
-    add("ProgramVersion", Bundle::shortVersion());
     return tags;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "metadata/ETag.h"
+#include "metadata/MetadataFields.h"
 #include "tarnvel/VXTarnvel.h"
 
 #include <QDateTime>
@@ -9,10 +10,30 @@
 #include <QString>
 #include <QStringList>
 
+#include <concepts>
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
+
+// A value that a copy takes in place of the one it is copied from (an absent value, too, is a
+// value); a replacement made empty keeps the old value.
+template <typename T>
+class Replacement {
+public:
+    Replacement() = default;
+    template <typename U>
+    requires std::constructible_from<T, U&&> Replacement(U&& value)
+        : value_(std::in_place, std::forward<U>(value))
+    {
+    }
+
+    const T& valueOr(const T& kept) const { return value_ ? *value_ : kept; }
+
+private:
+    std::optional<T> value_;
+};
 
 // Where a value of the edited metadata came from.
 enum class DataSource {
@@ -48,12 +69,26 @@ private:
     DataSource location_;
 };
 
+class MetadataSource;
+using MetadataSourceRef = std::shared_ptr<const MetadataSource>;
+
+// The sources a copy replaces; one not given is carried over.
+struct MetadataSourceChanges {
+    Replacement<DataSource> date {};
+    Replacement<DataSource> describe {};
+    Replacement<DataSource> people {};
+    Replacement<PlaceSourceRef> place {};
+};
+
 class MetadataSource {
 public:
     MetadataSource(DataSource date, DataSource describe, DataSource people, PlaceSourceRef place);
 
     // Every value as read from the file.
-    static std::shared_ptr<const MetadataSource> allFromFile();
+    static MetadataSourceRef allFromFile();
+
+    // A copy with the given sources and the others of this one.
+    MetadataSourceRef with(const MetadataSourceChanges& changes) const;
 
     DataSource date() const { return date_; }
     DataSource describe() const { return describe_; }
@@ -66,8 +101,6 @@ private:
     DataSource people_;
     PlaceSourceRef place_;
 };
-
-using MetadataSourceRef = std::shared_ptr<const MetadataSource>;
 
 // One tag to write: the tag tool's name and the text value (empty deletes the tag).
 struct TagText {
@@ -87,12 +120,26 @@ struct GpsFix {
 class Metadata;
 using MetadataRef = std::shared_ptr<const Metadata>;
 
-// One image's date, description, people and place, and their mapping to and from tags.
+// The values a copy of a metadata replaces; one not given is carried over. A value given as none
+// (`std::nullopt`, `nullptr`) is cleared.
+struct MetadataChanges {
+    Replacement<std::optional<QDateTime>> date {};
+    Replacement<std::optional<QString>> describe {};
+    Replacement<std::optional<QStringList>> people {};
+    Replacement<VXTarnvelRef> place {};
+    Replacement<GpsFix> gpsFix {};
+};
+
+// One image's date, description, people and place, and their mapping to and from tags (through
+// the field table of MetadataFields.h).
 class Metadata {
 public:
-    Metadata(std::optional<QDateTime> date, std::optional<QString> describe, std::optional<QStringList> people,
-        VXTarnvelRef place, GpsFix gpsFix = {});
+    // No values at all; every other metadata is a copy of one with changes.
+    Metadata() = default;
     virtual ~Metadata() = default;
+
+    // A copy with the given values and the others of this one.
+    MetadataRef with(const MetadataChanges& changes) const;
 
     // From the tags the tag service read from a file, by tag name.
     static MetadataRef fromTags(const std::map<QString, ETag>& tags);
@@ -105,6 +152,7 @@ public:
     const VXTarnvelRef& place() const { return place_; }
     const GpsFix& gpsFix() const { return gpsFix_; }
 
+    // The tags of the fields in the order of the field table, each with its text value.
     virtual std::vector<TagText> tagTextsForWriting() const;
     // The same as records for the tag service, each with a name and a text value only.
     QList<ETag> tagsForWriting() const;
@@ -123,6 +171,9 @@ public:
     static std::optional<QDateTime> dateFromTagText(const QString& text);
 
 private:
+    // The texts written for the field, one per item; none leaves its tags out.
+    std::optional<QStringList> writtenTexts(MetadataField field) const;
+
     std::optional<QDateTime> date_;
     std::optional<QString> describe_;
     std::optional<QStringList> people_;

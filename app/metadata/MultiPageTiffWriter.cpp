@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QLocale>
 
-#include <algorithm>
 #include <cstdio>
 
 QString fileNameDateText(const QDateTime& date)
@@ -37,23 +36,29 @@ QString baseNameFitting(QString base, const QString& tail)
 
 std::vector<TagText> overrulingCarriedTags(std::vector<TagText> tags)
 {
-    // Every tag that is read back as part of the metadata: one that the metadata leaves out
-    // would otherwise come back from the front's own tags.
-    static const char* const mapped[] = { "DateTimeOriginal", "CreateDate", "Caption-Abstract", "Description",
-        "ImageDescription", "UserComment", "Keywords", "Subject", "Sub-location", "Location", "City", "Province-State",
-        "State", "Country-PrimaryLocationName", "Country", "Country-PrimaryLocationCode", "GPSLatitude",
-        "GPSLatitudeRef", "GPSLongitude", "GPSLongitudeRef", "GPSTimeStamp" };
-    const auto written = [&tags](const QString& name) {
-        return std::any_of(tags.begin(), tags.end(), [&name](const TagText& tag) { return tag.name == name; });
-    };
-    // A description of the metadata is read before UserComment, so that only stands in for none.
-    const bool described = std::any_of(tags.begin(), tags.end(),
-        [](const TagText& tag) { return tag.name == QLatin1String("ImageDescription") && !tag.value.isEmpty(); });
     std::vector<TagText> deletions;
-    for (const char* name : mapped) {
-        const QString tagName = QString::fromLatin1(name);
-        if (!written(tagName) && !(described && tagName == QLatin1String("UserComment"))) {
-            deletions.push_back({ tagName, QString() });
+    // Every name a field is read from, unless the metadata writes it: one that the metadata leaves
+    // out would otherwise come back from the front's own tags. A name read after one that the
+    // metadata fills is never read, so the front's own stays there.
+    for (const FieldTags& row : metadataFields()) {
+        bool filledBefore = false;
+        for (const FieldTag& field : row.names()) {
+            if (!field.isRead()) {
+                continue;
+            }
+            const QString name = field.text();
+            bool written = false;
+            bool filled = false;
+            for (const TagText& tag : tags) {
+                if (tag.name == name) {
+                    written = true;
+                    filled = filled || !tag.value.isEmpty();
+                }
+            }
+            if (!written && !filledBefore) {
+                deletions.push_back({ name, QString() });
+            }
+            filledBefore = filledBefore || filled;
         }
     }
     tags.insert(tags.end(), deletions.begin(), deletions.end());

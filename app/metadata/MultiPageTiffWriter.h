@@ -64,9 +64,9 @@ QString fileNameDateText(const QDateTime& date);
 // that a taken name gains, fit in a file name.
 QString baseNameFitting(QString base, const QString& tail);
 // The pages carry their sources' own tags; the metadata's tags win over them. The tags with an
-// empty value added for every mapped tag that the metadata does not write, so that none of the
-// front's own comes back in its place (the country code too, and UserComment when there is no
-// description).
+// empty value added for every tag a field is read from that the metadata does not write, so that
+// none of the front's own comes back in its place (the country code too, and UserComment when
+// there is no description).
 std::vector<TagText> overrulingCarriedTags(std::vector<TagText> tags);
 // The milliseconds of the current time as three digits.
 QString currentMillisecondsText();

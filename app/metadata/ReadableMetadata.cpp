@@ -86,13 +86,10 @@ std::optional<QString> ReadableMetadata::longitudeText() const
     return DecimalDegreesConversion::stringForLongitude(place->location()->longitude());
 }
 
-ReadableMetadataRef ReadableMetadata::withValues(std::optional<QDateTime> date, std::optional<QString> describe,
-    std::optional<QStringList> people, VXTarnvelRef place, MetadataSourceRef source) const
+ReadableMetadataRef ReadableMetadata::withChanges(
+    const MetadataChanges& values, const MetadataSourceChanges& sources) const
 {
-    return std::make_shared<const ReadableMetadata>(
-        std::make_shared<const Metadata>(
-            std::move(date), std::move(describe), std::move(people), std::move(place), metadata_->gpsFix()),
-        std::move(source));
+    return std::make_shared<const ReadableMetadata>(metadata_->with(values), source_->with(sources));
 }
 
 ReadableMetadataRef ReadableMetadata::withPeople(const std::optional<QStringList>& people) const
@@ -106,22 +103,17 @@ ReadableMetadataRef ReadableMetadata::withPeople(const std::optional<QStringList
             names << name;
         }
     }
-    return withValues(metadata_->date(), metadata_->describe(), names, metadata_->place(),
-        std::make_shared<const MetadataSource>(
-            source_->date(), source_->describe(), DataSource::user, source_->place()));
+    return withChanges({ .people = names }, { .people = DataSource::user });
 }
 
 ReadableMetadataRef ReadableMetadata::withDescription(const std::optional<QString>& text) const
 {
-    return withValues(metadata_->date(), nonEmpty(text), metadata_->people(), metadata_->place(),
-        std::make_shared<const MetadataSource>(source_->date(), DataSource::user, source_->people(), source_->place()));
+    return withChanges({ .describe = nonEmpty(text) }, { .describe = DataSource::user });
 }
 
 ReadableMetadataRef ReadableMetadata::withDate(const std::optional<QDateTime>& date) const
 {
-    return withValues(date, metadata_->describe(), metadata_->people(), metadata_->place(),
-        std::make_shared<const MetadataSource>(
-            DataSource::user, source_->describe(), source_->people(), source_->place()));
+    return withChanges({ .date = date }, { .date = DataSource::user });
 }
 
 ReadableMetadataRef ReadableMetadata::withDateText(const QString& text) const
@@ -241,8 +233,7 @@ ReadableMetadataRef ReadableMetadata::withTarnvel(const VXTarnvelRef& tarnvel, c
     const PlaceSourceRef sources = placeSource ? placeSource
                                                : std::make_shared<const PlaceSource>(DataSource::user, DataSource::user,
                                                    DataSource::user, DataSource::user, DataSource::user);
-    return withValues(metadata_->date(), metadata_->describe(), metadata_->people(), tarnvel,
-        std::make_shared<const MetadataSource>(source_->date(), source_->describe(), source_->people(), sources));
+    return withChanges({ .place = tarnvel }, { .place = sources });
 }
 
 QString ReadableMetadata::description() const

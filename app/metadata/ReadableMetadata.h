@@ -62,8 +62,8 @@ public:
 private:
     enum class AddressPart { sublocation, city, state, country };
     ReadableMetadataRef withAddressPart(AddressPart part, const OptionalText& text) const;
-    ReadableMetadataRef withValues(std::optional<QDateTime> date, std::optional<QString> describe,
-        std::optional<QStringList> people, VXTarnvelRef place, MetadataSourceRef source) const;
+    // A copy with the given values and sources; the others are carried over.
+    ReadableMetadataRef withChanges(const MetadataChanges& values, const MetadataSourceChanges& sources) const;
 
     MetadataRef metadata_;
     MetadataSourceRef source_;

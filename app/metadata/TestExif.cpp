@@ -4,6 +4,7 @@
 #include "base/ProgramData.h"
 #include "metadata/ExifTool.h"
 #include "metadata/FileManager.h"
+#include "metadata/MetadataFields.h"
 #include "metadata/TagInfo.h"
 
 #include <QFile>
@@ -199,26 +200,7 @@ std::optional<std::string> TestExif::bundledExecutable()
 
 const QStringList& TestExif::imageMetadataKeys()
 {
-    static const QStringList keys {
-        QStringLiteral("OriginatingProgram"),
-        QStringLiteral("ProgramVersion"),
-        QStringLiteral("Sub-location"),
-        QStringLiteral("City"),
-        QStringLiteral("Province-State"),
-        QStringLiteral("Country-PrimaryLocationName"),
-        QStringLiteral("Country-PrimaryLocationCode"),
-        QStringLiteral("Keywords"),
-        QStringLiteral("DateTimeOriginal"),
-        QStringLiteral("CreateDate"),
-        QStringLiteral("GPSLatitude"),
-        QStringLiteral("GPSLatitudeRef"),
-        QStringLiteral("GPSLongitude"),
-        QStringLiteral("GPSLongitudeRef"),
-        QStringLiteral("GPSTimeStamp"),
-        QStringLiteral("ImageDescription"),
-        QStringLiteral("UserComment"),
-    };
-    return keys;
+    return requestedTagNames();
 }
 
 void TestExif::createTool()

@@ -72,7 +72,7 @@ public:
     static bool writeSucceeded(const QString& output, const QString& errors);
     static bool hasErrorLine(const QString& errors);
 
-    // The 17 tag names read from images.
+    // The 17 tag names read from images, as the field table asks for them.
     static const QStringList& imageMetadataKeys();
     // The tag for one record: numeric text as a number ("C" locale), texts as UTF-8; none when
     // it has neither a text nor a number.

@@ -252,12 +252,13 @@ bool writePhoto(const QString& path, unsigned seed)
 
 std::vector<TagText> benchTags()
 {
-    const Metadata metadata(QDateTime(QDate(1972, 12, 25), QTime(10, 0)), QStringLiteral("Christmas at grandma's"),
-        QStringList { "Alice", "Bob", "Carol" },
-        Metadata::makeTarnvel(QStringLiteral("Grandma's house"), QStringLiteral("Boston"), QStringLiteral("MA"),
-            QStringLiteral("United States"), QStringLiteral("US"),
-            VXLocation::locationUsingLatitude(42.3601, -71.0589)));
-    return metadata.tagTextsForWriting();
+    const MetadataRef metadata = Metadata().with({ .date = QDateTime(QDate(1972, 12, 25), QTime(10, 0)),
+        .describe = QStringLiteral("Christmas at grandma's"),
+        .people = QStringList { "Alice", "Bob", "Carol" },
+        .place = Metadata::makeTarnvel(QStringLiteral("Grandma's house"), QStringLiteral("Boston"),
+            QStringLiteral("MA"), QStringLiteral("United States"), QStringLiteral("US"),
+            VXLocation::locationUsingLatitude(42.3601, -71.0589)) });
+    return metadata->tagTextsForWriting();
 }
 
 // Runs the program and waits for it; its wall time and peak resident memory.

@@ -104,8 +104,11 @@ DataState startState(const QStringList& everyone)
     const VXTarnvelRef place
         = VXTarnvel::tarnvelUsingSublocation(QStringLiteral("Gamla stan"), QStringLiteral("Stockholm"), std::nullopt,
             std::nullopt, QStringLiteral("Sweden"), QStringLiteral("SE"), location);
-    const ReadableMetadataRef metadata = ReadableMetadata::fromFile(std::make_shared<const Metadata>(
-        QDateTime(QDate(1961, 6, 24), QTime(11, 0)), QStringLiteral("Midsummer"), QStringList { everyone[0] }, place));
+    const ReadableMetadataRef metadata
+        = ReadableMetadata::fromFile(Metadata().with({ .date = QDateTime(QDate(1961, 6, 24), QTime(11, 0)),
+            .describe = QStringLiteral("Midsummer"),
+            .people = QStringList { everyone[0] },
+            .place = place }));
     const auto pair = std::make_shared<const ImageEditingData>(QUrl::fromLocalFile(QStringLiteral("/scans/front.tif")),
         QUrl::fromLocalFile(QStringLiteral("/scans/back.tif")), metadata);
     return DataState(std::make_shared<const FoldersData>(std::vector<FolderItemRef> {}),

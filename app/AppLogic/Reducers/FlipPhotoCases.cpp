@@ -16,8 +16,7 @@ QString urlText(const std::optional<QUrl>& url)
 // A front scan whose tags cannot be read is tagged from scratch.
 ReadableMetadataRef emptyMetadata()
 {
-    return ReadableMetadata::fromFile(
-        std::make_shared<const Metadata>(std::nullopt, std::nullopt, std::nullopt, nullptr));
+    return ReadableMetadata::fromFile(std::make_shared<const Metadata>());
 }
 
 // The pair of the two photos. While the front stays the same, the metadata edited so far stays

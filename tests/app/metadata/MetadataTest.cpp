@@ -1,17 +1,21 @@
 #include "metadata/Metadata.h"
 #include "metadata/MultiPageTiffWriter.h"
+#include "metadata/TestExif.h"
 
 #include "shell/config/Settings.h"
 
 #include "TestImages.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QLocale>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
+#include <set>
 
 namespace {
 
@@ -36,12 +40,35 @@ QString valueOf(const std::vector<TagText>& tags, const QString& name)
 
 const QDateTime kDate(QDate(2019, 5, 6), QTime(14, 30, 5));
 
+// The values of a metadata in printed form, in the order of MetadataChanges.
+QStringList printedValues(const Metadata& metadata)
+{
+    const auto orNil = [](const std::optional<QString>& text) { return text.value_or(QStringLiteral("nil")); };
+    const VXTarnvelRef& place = metadata.place();
+    const GpsFix& fix = metadata.gpsFix();
+    return {
+        metadata.date() ? Metadata::tagDateText(*metadata.date()) : QStringLiteral("nil"),
+        orNil(metadata.describe()),
+        metadata.people() ? QLatin1Char('[') + metadata.people()->join(QLatin1Char('|')) + QLatin1Char(']')
+                          : QStringLiteral("nil"),
+        place ? place->description() + QStringLiteral(" code: ") + orNil(place->countryCode()) : QStringLiteral("nil"),
+        fix.location ? fix.location->description() + QStringLiteral(" fix: ") + fix.timeText : QStringLiteral("nil"),
+    };
+}
+
+// A metadata as read from a file that holds GPS tags with a time stamp.
+MetadataRef withGpsFix()
+{
+    return Metadata::fromTagValues({ { "GPSLatitude", "47.5" }, { "GPSLatitudeRef", "N" }, { "GPSLongitude", "8.25" },
+        { "GPSLongitudeRef", "E" }, { "GPSTimeStamp", "12:34:56" }, { "City", "Zurich" } });
+}
+
 TEST(MetadataTags, DateAndCityGiveTheFixedTagsInOrder)
 {
-    const Metadata metadata(kDate, std::nullopt, std::nullopt,
-        Metadata::makeTarnvel(
-            std::nullopt, QStringLiteral("Boston"), std::nullopt, std::nullopt, std::nullopt, nullptr));
-    const std::vector<TagText> tags = metadata.tagTextsForWriting();
+    const MetadataRef metadata = Metadata().with({ .date = kDate,
+        .place = Metadata::makeTarnvel(
+            std::nullopt, QStringLiteral("Boston"), std::nullopt, std::nullopt, std::nullopt, nullptr) });
+    const std::vector<TagText> tags = metadata->tagTextsForWriting();
     EXPECT_EQ(namesOf(tags),
         QStringList({ "DateTimeOriginal", "CreateDate", "Caption-Abstract", "Description", "ImageDescription", "City",
             "OriginatingProgram", "ProgramVersion" }));
@@ -57,10 +84,10 @@ TEST(MetadataTags, MachineTextsIgnoreTheUsersLocale)
 {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
-    const Metadata metadata(QDateTime(QDate(2024, 12, 30), QTime(9, 8, 7)), std::nullopt, std::nullopt,
-        Metadata::makeTarnvel(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-            VXLocation::locationUsingLatitude(-33.5, 151.25)));
-    const std::vector<TagText> tags = metadata.tagTextsForWriting();
+    const MetadataRef metadata = Metadata().with({ .date = QDateTime(QDate(2024, 12, 30), QTime(9, 8, 7)),
+        .place = Metadata::makeTarnvel(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+            VXLocation::locationUsingLatitude(-33.5, 151.25)) });
+    const std::vector<TagText> tags = metadata->tagTextsForWriting();
     const QString fileName = fileNameDateText(QDateTime(QDate(2024, 12, 30), QTime(12, 0)));
     QLocale::setDefault(previous);
     EXPECT_EQ(valueOf(tags, "DateTimeOriginal"), QStringLiteral("2024:12:30 09:08:07"));
@@ -86,10 +113,10 @@ TEST(MetadataTags, CoordinatesAreWrittenAsAbsoluteValuesWithReferences)
         { 0.00001, 0.1, "0.00001", "N", "0.1", "E" },
     };
     for (const Case& c : cases) {
-        const Metadata metadata(std::nullopt, std::nullopt, std::nullopt,
-            Metadata::makeTarnvel(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                VXLocation::locationUsingLatitude(c.latitude, c.longitude, QDateTime::currentDateTimeUtc())));
-        const std::vector<TagText> tags = metadata.tagTextsForWriting();
+        const MetadataRef metadata = Metadata().with(
+            { .place = Metadata::makeTarnvel(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                  VXLocation::locationUsingLatitude(c.latitude, c.longitude, QDateTime::currentDateTimeUtc())) });
+        const std::vector<TagText> tags = metadata->tagTextsForWriting();
         EXPECT_EQ(valueOf(tags, "GPSLatitude"), QString::fromLatin1(c.latitudeText));
         EXPECT_EQ(valueOf(tags, "GPSLatitudeRef"), QString::fromLatin1(c.latitudeRef));
         EXPECT_EQ(valueOf(tags, "GPSLongitude"), QString::fromLatin1(c.longitudeText));
@@ -109,16 +136,15 @@ TEST(MetadataTags, TheFilesGpsTimeIsKeptOnlyWithItsLocation)
     EXPECT_EQ(valueOf(read->tagTextsForWriting(), "GPSTimeStamp"), QStringLiteral("12:34:56"));
 
     const VXLocationRef moved = VXLocation::locationUsingLatitude(47.6, 8.25, read->place()->location()->timestamp());
-    const Metadata edited(read->date(), read->describe(), read->people(),
-        Metadata::makeTarnvel(std::nullopt, QStringLiteral("Zurich"), std::nullopt, std::nullopt, std::nullopt, moved),
-        read->gpsFix());
-    EXPECT_FALSE(namesOf(edited.tagTextsForWriting()).contains("GPSTimeStamp"));
+    const MetadataRef edited = read->with({ .place = Metadata::makeTarnvel(std::nullopt, QStringLiteral("Zurich"),
+                                                std::nullopt, std::nullopt, std::nullopt, moved) });
+    EXPECT_FALSE(namesOf(edited->tagTextsForWriting()).contains("GPSTimeStamp"));
 }
 
 TEST(MetadataTags, PeopleAreListItems)
 {
     const auto tagsFor = [](std::optional<QStringList> people) {
-        return Metadata(std::nullopt, std::nullopt, std::move(people), nullptr).tagTextsForWriting();
+        return Metadata().with({ .people = std::move(people) })->tagTextsForWriting();
     };
     const auto valuesOf = [](const std::vector<TagText>& tags, const QString& name) {
         QStringList values;
@@ -264,6 +290,130 @@ TEST(MetadataFromTags, TextsFallBackInOrder)
     EXPECT_EQ(described->place(), nullptr);
 }
 
+TEST(MetadataChanges, ACopyReplacesOnlyTheValuesItIsGiven)
+{
+    const MetadataRef full = withGpsFix()->with(
+        { .date = kDate, .describe = QStringLiteral("Picnic"), .people = QStringList { "Ann", "Bo" } });
+    ASSERT_TRUE(full->place() && full->gpsFix().location);
+    const QStringList before = printedValues(*full);
+    ASSERT_FALSE(before.contains(QStringLiteral("nil")));
+
+    // Each case clears one value, at its place in the printed values; none clears nothing.
+    const std::pair<std::optional<int>, MetadataChanges> cases[] = {
+        { std::nullopt, {} },
+        { 0, { .date = std::nullopt } },
+        { 1, { .describe = std::nullopt } },
+        { 2, { .people = std::nullopt } },
+        { 3, { .place = nullptr } },
+        { 4, { .gpsFix = GpsFix {} } },
+    };
+    for (const auto& [cleared, changes] : cases) {
+        QStringList expected = before;
+        if (cleared) {
+            expected[*cleared] = QStringLiteral("nil");
+        }
+        EXPECT_EQ(printedValues(*full->with(changes)), expected) << cleared.value_or(-1);
+    }
+    EXPECT_EQ(printedValues(*full), before);
+    // A value given is taken as it is; an empty list is a list.
+    EXPECT_EQ(full->with({ .people = QStringList {} })->people(), QStringList());
+}
+
+// Each field the program writes comes back when the program reads the file: the tag service writes
+// the tags with exiftool and reads the names asked for. One field a case, so that a value written to
+// or read from another field's names shows.
+TEST(MetadataRoundTrip, EveryWrittenFieldIsReadBackThroughTheTagService)
+{
+    QTemporaryDir folder;
+    const QString blank = folder.filePath("blank.tif");
+    writeTestTiff(blank, {});
+    const auto placeOf = [](const char* sublocation, const char* city, const char* state, const char* country,
+                             const VXLocationRef& location = nullptr) {
+        const auto text = [](const char* part) { return part ? OptionalText(QString::fromUtf8(part)) : std::nullopt; };
+        return Metadata::makeTarnvel(text(sublocation), text(city), text(state), text(country), std::nullopt, location);
+    };
+    struct Case {
+        std::vector<MetadataField> fields;
+        MetadataRef written;
+    };
+    const Case cases[] = {
+        { { MetadataField::date }, Metadata().with({ .date = kDate }) },
+        { { MetadataField::describe }, Metadata().with({ .describe = QStringLiteral("Summer & sun\nat the lake") }) },
+        { { MetadataField::people }, Metadata().with({ .people = QStringList { "Alice", "Bob Smith" } }) },
+        { { MetadataField::sublocation }, Metadata().with({ .place = placeOf("Grandma's porch", {}, {}, {}) }) },
+        { { MetadataField::city }, Metadata().with({ .place = placeOf({}, "Valparaíso", {}, {}) }) },
+        { { MetadataField::state }, Metadata().with({ .place = placeOf({}, {}, "Nordrhein-Westfalen", {}) }) },
+        { { MetadataField::country }, Metadata().with({ .place = placeOf({}, {}, {}, "Deutschland") }) },
+        { { MetadataField::latitude, MetadataField::latitudeRef, MetadataField::longitude,
+              MetadataField::longitudeRef },
+            Metadata().with(
+                { .place = placeOf({}, {}, {}, {}, VXLocation::locationUsingLatitude(-33.0472, -71.6127)) }) },
+        { { MetadataField::gpsTime }, withGpsFix() },
+    };
+    // The program's name and version are asked for and checked with every case.
+    std::set<MetadataField> covered { MetadataField::program, MetadataField::programVersion };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.fields.front()));
+        covered.insert(c.fields.begin(), c.fields.end());
+        const QString path = folder.filePath(QStringLiteral("case %1.tif").arg(++number));
+        ASSERT_TRUE(QFile::copy(blank, path));
+        ASSERT_TRUE(TestExif::shared().writeTags(c.written->tagsForWriting(), path));
+        const std::optional<std::map<QString, ETag>> tags
+            = TestExif::shared().readTagsForKeys(TestExif::imageMetadataKeys(), path);
+        ASSERT_TRUE(tags);
+        EXPECT_EQ(printedValues(*Metadata::fromTags(*tags)), printedValues(*c.written));
+        const auto textOf = [&tags](const char* name) {
+            const auto found = tags->find(QString::fromLatin1(name));
+            return found == tags->end() ? std::nullopt : found->second.stringValue();
+        };
+        EXPECT_EQ(textOf("OriginatingProgram"), Settings::bundleName());
+        EXPECT_EQ(textOf("ProgramVersion"), Settings::bundleShortVersion());
+    }
+    for (const FieldTags& row : metadataFields()) {
+        const bool written = std::ranges::any_of(row.names(), &FieldTag::isWritten);
+        EXPECT_TRUE(!written || covered.contains(row.field)) << "no case for field " << static_cast<int>(row.field);
+    }
+}
+
+// A saved pair carries the front's own tags; the metadata's win. Each name a field is read from
+// that the metadata leaves out is deleted, unless a name read before it holds a value written.
+TEST(MetadataCarriedTags, EveryNameReadThatIsLeftOutIsDeleted)
+{
+    const QStringList gps { "GPSLatitude", "GPSLatitudeRef", "GPSLongitude", "GPSLongitudeRef", "GPSTimeStamp" };
+    const QStringList places { "Sub-location", "Location", "City", "Province-State", "State",
+        "Country-PrimaryLocationName", "Country", "Country-PrimaryLocationCode" };
+    const struct {
+        const char* name;
+        MetadataRef metadata;
+        QStringList deleted;
+    } cases[] = {
+        { "nothing", Metadata().with({}), QStringList { "UserComment", "Keywords", "Subject" } + places + gps },
+        { "described, a city and no people",
+            Metadata().with({ .describe = QStringLiteral("Picnic"),
+                .place = Metadata::makeTarnvel(
+                    std::nullopt, QStringLiteral("Oslo"), std::nullopt, std::nullopt, QStringLiteral("NO"), nullptr) }),
+            QStringList { "Keywords", "Subject", "Sub-location", "Location", "Province-State", "State",
+                "Country-PrimaryLocationName", "Country", "Country-PrimaryLocationCode" }
+                + gps },
+        { "an empty people list and a location", withGpsFix()->with({ .people = QStringList {} }),
+            QStringList { "UserComment", "Sub-location", "Location", "Province-State", "State",
+                "Country-PrimaryLocationName", "Country", "Country-PrimaryLocationCode" } },
+    };
+    for (const auto& c : cases) {
+        const std::vector<TagText> own = c.metadata->tagTextsForWriting();
+        const std::vector<TagText> tags = overrulingCarriedTags(own);
+        ASSERT_GE(tags.size(), own.size()) << c.name;
+        EXPECT_TRUE(std::equal(own.begin(), own.end(), tags.begin())) << c.name;
+        QStringList deleted;
+        for (auto tag = tags.begin() + static_cast<std::ptrdiff_t>(own.size()); tag != tags.end(); ++tag) {
+            EXPECT_EQ(tag->value, QString()) << c.name;
+            deleted << tag->name;
+        }
+        EXPECT_EQ(deleted, c.deleted) << c.name;
+    }
+}
+
 TEST(MetadataSources, ReplacingKeepsEarlierPartsElseFile)
 {
     const PlaceSourceRef earlier = std::make_shared<const PlaceSource>(
@@ -286,8 +436,11 @@ TEST(MetadataRoundTrip, ExiftoolWritesAndReadsTheMapping)
     const VXTarnvelRef place = Metadata::makeTarnvel(QStringLiteral("Grandma's porch"), QStringLiteral("Boston"),
         QStringLiteral("MA"), QStringLiteral("United States"), QStringLiteral("US"),
         VXLocation::locationUsingLatitude(42.3601, -71.0589));
-    const Metadata written(kDate, QStringLiteral("Summer & sun"), QStringList { "Alice", "Bob Smith" }, place);
-    ASSERT_TRUE(writeTagsWithExiftool(written.tagTextsForWriting(), image));
+    const MetadataRef written = Metadata().with({ .date = kDate,
+        .describe = QStringLiteral("Summer & sun"),
+        .people = QStringList { "Alice", "Bob Smith" },
+        .place = place });
+    ASSERT_TRUE(writeTagsWithExiftool(written->tagTextsForWriting(), image));
 
     const QJsonObject tags = readTagsWithExiftool(image);
     EXPECT_EQ(tags.value("Keywords").toArray(), QJsonArray({ "Alice", "Bob Smith" }));
@@ -307,8 +460,7 @@ TEST(MetadataRoundTrip, ExiftoolWritesAndReadsTheMapping)
     EXPECT_DOUBLE_EQ(read->place()->location()->longitude(), -71.0589);
 
     // Clearing writes empty values, which delete the tags.
-    ASSERT_TRUE(writeTagsWithExiftool(
-        Metadata(std::nullopt, std::nullopt, QStringList {}, nullptr).tagTextsForWriting(), image));
+    ASSERT_TRUE(writeTagsWithExiftool(Metadata().with({ .people = QStringList {} })->tagTextsForWriting(), image));
     const QJsonObject cleared = readTagsWithExiftool(image);
     for (const char* name :
         { "DateTimeOriginal", "CreateDate", "Caption-Abstract", "ImageDescription", "Keywords", "Subject" }) {

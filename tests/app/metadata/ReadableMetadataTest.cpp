@@ -23,8 +23,10 @@ protected:
 
     static ReadableMetadataRef fromFile(VXTarnvelRef place, std::optional<QStringList> people = std::nullopt)
     {
-        return ReadableMetadata::fromFile(std::make_shared<const Metadata>(
-            QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)), QStringLiteral("old"), people, std::move(place)));
+        return ReadableMetadata::fromFile(Metadata().with({ .date = QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)),
+            .describe = QStringLiteral("old"),
+            .people = std::move(people),
+            .place = std::move(place) }));
     }
 
     static PlaceSource placeSourceOf(const ReadableMetadataRef& value) { return *value->source()->place(); }

@@ -488,29 +488,35 @@ TEST_F(TiffPagesTest, TagsWrittenThroughAStandInMatchTagsWrittenIntoTheFile)
     const QDateTime date(QDate(1968, 7, 14), QTime(9, 30));
     struct MetadataCase {
         const char* name;
-        Metadata metadata;
+        MetadataRef metadata;
     };
     const MetadataCase cases[] = {
-        { "no place", Metadata(date, QStringLiteral("At the lake"), QStringList { "Alice" }, nullptr) },
+        { "no place",
+            Metadata().with(
+                { .date = date, .describe = QStringLiteral("At the lake"), .people = QStringList { "Alice" } }) },
         { "GPS south-west",
-            Metadata(date, QStringLiteral("Harbour"), QStringList { "Bob", "Carol" },
-                Metadata::makeTarnvel(QStringLiteral("Pier 2"), QStringLiteral("Valparaíso"), std::nullopt,
+            Metadata().with({ .date = date,
+                .describe = QStringLiteral("Harbour"),
+                .people = QStringList { "Bob", "Carol" },
+                .place = Metadata::makeTarnvel(QStringLiteral("Pier 2"), QStringLiteral("Valparaíso"), std::nullopt,
                     QStringLiteral("Chile"), QStringLiteral("CL"),
-                    VXLocation::locationUsingLatitude(-33.0472, -71.6127))) },
-        { "people with commas",
-            Metadata(std::nullopt, std::nullopt, QStringList { "Smith, John", "Doe, Jane" }, nullptr) },
+                    VXLocation::locationUsingLatitude(-33.0472, -71.6127)) }) },
+        { "people with commas", Metadata().with({ .people = QStringList { "Smith, John", "Doe, Jane" } }) },
         { "description with a line feed",
-            Metadata(date, QStringLiteral("First line\nSecond line"), QStringList {}, nullptr) },
+            Metadata().with(
+                { .date = date, .describe = QStringLiteral("First line\nSecond line"), .people = QStringList {} }) },
         { "non-ASCII",
-            Metadata(date, QStringLiteral("Zoë und Jürgen in Köln — 東京"), QStringList { "Zoë", "Jürgen" },
-                Metadata::makeTarnvel(std::nullopt, QStringLiteral("Köln"), QStringLiteral("Nordrhein-Westfalen"),
-                    QStringLiteral("Deutschland"), QStringLiteral("DE"),
-                    VXLocation::locationUsingLatitude(50.9375, 6.9603))) },
+            Metadata().with({ .date = date,
+                .describe = QStringLiteral("Zoë und Jürgen in Köln — 東京"),
+                .people = QStringList { "Zoë", "Jürgen" },
+                .place = Metadata::makeTarnvel(std::nullopt, QStringLiteral("Köln"),
+                    QStringLiteral("Nordrhein-Westfalen"), QStringLiteral("Deutschland"), QStringLiteral("DE"),
+                    VXLocation::locationUsingLatitude(50.9375, 6.9603)) }) },
     };
     for (const char* front : { "camera.jpg", "scanner.tif" }) {
         for (const MetadataCase& metadataCase : cases) {
             SCOPED_TRACE(std::string(front) + ", " + metadataCase.name);
-            const std::vector<TagText> tags = overrulingCarriedTags(metadataCase.metadata.tagTextsForWriting());
+            const std::vector<TagText> tags = overrulingCarriedTags(metadataCase.metadata->tagTextsForWriting());
             const std::vector<QString> sources { pathOf(front), pathOf("back.tif") };
             QString error;
             // The reference: the pages written, then exiftool writing the tags into the whole file.
@@ -562,11 +568,12 @@ TEST_F(TiffPagesTest, TagsWrittenBesideTheLaterPagesLandOnTheFirstPageOnly)
     ASSERT_TRUE(runExiftool({ "-q", "-m", "-overwrite_original", "-Make=CameraCo", pathOf("camera.jpg") }));
     ASSERT_TRUE(runExiftool({ "-q", "-m", "-overwrite_original", "-Make=PhoneCo", pathOf("phone.jpg") }));
     ASSERT_TRUE(runExiftool({ "-q", "-m", "-overwrite_original", "-Make=ScannerCo", pathOf("scanner.tif") }));
-    const Metadata metadata(QDateTime(QDate(1968, 7, 14), QTime(9, 30)), QStringLiteral("Harbour"),
-        QStringList { "Bob" },
-        Metadata::makeTarnvel(QStringLiteral("Pier 2"), QStringLiteral("Valparaíso"), std::nullopt,
-            QStringLiteral("Chile"), QStringLiteral("CL"), VXLocation::locationUsingLatitude(-33.0472, -71.6127)));
-    const std::vector<TagText> tags = overrulingCarriedTags(metadata.tagTextsForWriting());
+    const MetadataRef metadata = Metadata().with({ .date = QDateTime(QDate(1968, 7, 14), QTime(9, 30)),
+        .describe = QStringLiteral("Harbour"),
+        .people = QStringList { "Bob" },
+        .place = Metadata::makeTarnvel(QStringLiteral("Pier 2"), QStringLiteral("Valparaíso"), std::nullopt,
+            QStringLiteral("Chile"), QStringLiteral("CL"), VXLocation::locationUsingLatitude(-33.0472, -71.6127)) });
+    const std::vector<TagText> tags = overrulingCarriedTags(metadata->tagTextsForWriting());
 
     struct Order {
         const char* name;

@@ -137,8 +137,7 @@ protected:
 // The date of a metadata value after the road, or none when the road found no date.
 std::optional<QDateTime> dateAfter(Road road, const Day& day, const QString& front)
 {
-    const ReadableMetadataRef blank = ReadableMetadata::fromFile(
-        std::make_shared<const Metadata>(std::nullopt, std::nullopt, std::nullopt, nullptr));
+    const ReadableMetadataRef blank = ReadableMetadata::fromFile(std::make_shared<const Metadata>());
     switch (road) {
     case Road::typedShort:
     case Road::typedMedium: {
@@ -247,9 +246,9 @@ TEST_F(WallClockDates, EveryRoadWritesTheDayGiven)
             Saved entry { day, road, tagText(day.day, time), QString(), path };
             if (date) {
                 entry.shown = ReadableMetadata::mediumDateFormatter().format(*date);
-                const Metadata metadata(date, std::nullopt, std::nullopt, nullptr);
+                const MetadataRef metadata = Metadata().with({ .date = date });
                 ASSERT_TRUE(QFile::copy(folder.filePath("blank.tif"), path));
-                EXPECT_TRUE(TestExif::shared().writeTags(metadata.tagsForWriting(), path));
+                EXPECT_TRUE(TestExif::shared().writeTags(metadata->tagsForWriting(), path));
             }
             saved.push_back(entry);
         }

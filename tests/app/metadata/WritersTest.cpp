@@ -155,9 +155,11 @@ protected:
 
     std::vector<TagText> tags() const
     {
-        return Metadata(
-            QDateTime(QDate(2019, 5, 6), QTime(8, 0)), QStringLiteral("Picnic"), QStringList { "Ann", "Bo" }, nullptr)
-            .tagTextsForWriting();
+        return Metadata()
+            .with({ .date = QDateTime(QDate(2019, 5, 6), QTime(8, 0)),
+                .describe = QStringLiteral("Picnic"),
+                .people = QStringList { "Ann", "Bo" } })
+            ->tagTextsForWriting();
     }
 
     QTemporaryDir folder;
@@ -233,10 +235,11 @@ protected:
 
     MetadataRef metadata() const
     {
-        return std::make_shared<const Metadata>(QDateTime(QDate(2024, 12, 30), QTime(16, 0)),
-            QStringLiteral("New year's eve eve"), QStringList { "Alice", "Bob" },
-            Metadata::makeTarnvel(std::nullopt, QStringLiteral("Oslo"), std::nullopt, QStringLiteral("Norway"),
-                QStringLiteral("NO"), VXLocation::locationUsingLatitude(59.91, 10.75)));
+        return Metadata().with({ .date = QDateTime(QDate(2024, 12, 30), QTime(16, 0)),
+            .describe = QStringLiteral("New year's eve eve"),
+            .people = QStringList { "Alice", "Bob" },
+            .place = Metadata::makeTarnvel(std::nullopt, QStringLiteral("Oslo"), std::nullopt, QStringLiteral("Norway"),
+                QStringLiteral("NO"), VXLocation::locationUsingLatitude(59.91, 10.75)) });
     }
 
     TestHome home;
@@ -384,8 +387,8 @@ TEST_F(MultiPageTiffWriterTest, TheMetadataWinsOverTheFrontsOwnTags)
         "-IPTC:Caption-Abstract=Old caption", "-XMP-dc:Description=Old caption", "-EXIF:UserComment=Old comment",
         "-IPTC:Keywords=Old friend", "-IPTC:Country-PrimaryLocationCode=FR", "-charset", "iptc=Latin",
         "-IPTC:By-line=Zoë Müller", front }));
-    const auto edited = std::make_shared<const Metadata>(
-        QDateTime(QDate(2024, 12, 30), QTime(16, 0)), std::nullopt, QStringList { "Alice" }, nullptr);
+    const MetadataRef edited
+        = Metadata().with({ .date = QDateTime(QDate(2024, 12, 30), QTime(16, 0)), .people = QStringList { "Alice" } });
     auto writer = MultiPageTiffWriter::make(
         { urlOf(front), urlOf(home.path() + "/back.tif") }, edited, std::nullopt, SaveLocation::desktop);
     ASSERT_TRUE(writer->write());
@@ -468,9 +471,10 @@ TEST_F(MultiPageTiffWriterTest, AFailedTagWriteLeavesNothingBehind)
 TEST_F(MultiPageTiffWriterTest, NoTagIsWrittenWithAControlCharacter)
 {
     const QString rome = QStringLiteral("Ro") + QChar(0) + QStringLiteral("me") + QChar(0x1b);
-    const auto edited = std::make_shared<const Metadata>(QDateTime(QDate(2024, 12, 30), QTime(16, 0)),
-        rome + QStringLiteral("\r\nline") + QChar(7) + QStringLiteral(" two"), QStringList { rome, "Al\x7fice" },
-        Metadata::makeTarnvel(rome, rome, rome, rome, QStringLiteral("IT"), nullptr));
+    const MetadataRef edited = Metadata().with({ .date = QDateTime(QDate(2024, 12, 30), QTime(16, 0)),
+        .describe = rome + QStringLiteral("\r\nline") + QChar(7) + QStringLiteral(" two"),
+        .people = QStringList { rome, "Al\x7fice" },
+        .place = Metadata::makeTarnvel(rome, rome, rome, rome, QStringLiteral("IT"), nullptr) });
     auto writer = MultiPageTiffWriter::make(pair(), edited, std::nullopt, SaveLocation::desktop);
     ASSERT_TRUE(writer->write());
     const QString saved = writer->writtenUrl()->toLocalFile();

@@ -234,11 +234,12 @@ TEST(DataStateParts, ImageEditingReadsOnlyTheFrontScanThroughTheTagService)
     const QString backPath = folder.filePath("back.jpg");
     writeImage(frontPath);
     writeImage(backPath);
-    const Metadata tagged(
-        std::nullopt, QString("Picnic at the lake"), QStringList { "Ann Lee", "Bob Stone" }, city("Rome"));
-    ASSERT_TRUE(TestExif::shared().writeTags(tagged.tagsForWriting(), frontPath));
+    const MetadataRef tagged = Metadata().with({ .describe = QString("Picnic at the lake"),
+        .people = QStringList { "Ann Lee", "Bob Stone" },
+        .place = city("Rome") });
+    ASSERT_TRUE(TestExif::shared().writeTags(tagged->tagsForWriting(), frontPath));
     ASSERT_TRUE(TestExif::shared().writeTags(
-        Metadata(std::nullopt, QString("Back of the print"), std::nullopt, nullptr).tagsForWriting(), backPath));
+        Metadata().with({ .describe = QString("Back of the print") })->tagsForWriting(), backPath));
     const QUrl front = QUrl::fromLocalFile(frontPath);
     const QUrl back = QUrl::fromLocalFile(backPath);
 

@@ -12,8 +12,7 @@ TEST(ModelPrintedForms, CommandsPrintTheObjectsTheyCarry)
     backup->setPath("/scans/Backups");
     auto item = std::make_shared<GalleryItem>(QUrl::fromLocalFile("/scans/Summer/img 2.tif"), folder);
     auto place = std::make_shared<const Place>("Paris");
-    auto metadata = ReadableMetadata::fromFile(
-        std::make_shared<const Metadata>(std::nullopt, QString("Picnic"), std::nullopt, nullptr));
+    auto metadata = ReadableMetadata::fromFile(Metadata().with({ .describe = QString("Picnic") }));
     auto describe
         = std::make_shared<const DescribeData>("Picnic in Paris", nullptr, std::nullopt, QStringList { "Ann" });
 

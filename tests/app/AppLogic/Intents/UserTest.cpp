@@ -53,8 +53,7 @@ GalleryItemRef galleryItem(const QString& name)
 
 ReadableMetadataRef metadataDescribing(const QString& text)
 {
-    return ReadableMetadata::fromFile(
-        std::make_shared<const Metadata>(std::nullopt, text, QStringList { "Anna Berg" }, nullptr));
+    return ReadableMetadata::fromFile(Metadata().with({ .describe = text, .people = QStringList { "Anna Berg" } }));
 }
 
 struct StateParts {

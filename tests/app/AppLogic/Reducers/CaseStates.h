@@ -24,7 +24,7 @@ inline DataState caseState(std::vector<PlaceRef> places = {}, QStringList people
 inline ReadableMetadataRef fileMetadata(const QString& description)
 {
     return ReadableMetadata::fromFile(
-        std::make_shared<const Metadata>(std::nullopt, description, QStringList { "Ann Lee" }, nullptr));
+        Metadata().with({ .describe = description, .people = QStringList { "Ann Lee" } }));
 }
 
 // The state with a pair of only a back photo (a front photo would be read) and the metadata,

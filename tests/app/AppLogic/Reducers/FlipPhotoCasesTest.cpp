@@ -234,8 +234,7 @@ TEST_F(FlipPhotoCasesTest, clearingLeavesAnEmptyPairAndReloadingLeavesNone)
 TEST_F(FlipPhotoCasesTest, metadataWithoutAPairChangesNothing)
 {
     const DataState state = reducerTestState({}, ActiveData::empty());
-    const ReadableMetadataRef metadata
-        = ReadableMetadata::fromFile(std::make_shared<const Metadata>(std::nullopt, "a note", std::nullopt, nullptr));
+    const ReadableMetadataRef metadata = ReadableMetadata::fromFile(Metadata().with({ .describe = "a note" }));
     const DataState next = reduced(UpdateMetadata { metadata }, state);
     EXPECT_EQ(next.active(), state.active());
 }

@@ -316,7 +316,7 @@ TEST_F(PeopleSettingsCasesTest, SavingTheMetadataToTheSelectionTagsItsImagesAndK
     selection.insert(gone);
     const QDateTime date(QDate(2019, 5, 6), QTime(8, 0));
     const auto metadata = ReadableMetadata::fromFile(
-        std::make_shared<const Metadata>(date, QStringLiteral("Picnic"), QStringList { "Ann Lee" }, nullptr));
+        Metadata().with({ .date = date, .describe = QStringLiteral("Picnic"), .people = QStringList { "Ann Lee" } }));
     const DataState paired = withPair(caseState(), folder.filePath("back.tif"), metadata);
     const DataState start = paired.copyWith({ .gallery = std::make_shared<const GalleryData>(items),
         .active

@@ -266,8 +266,8 @@ TEST_F(TagService, listItemsAndBlanksReachTheFileExactly)
     // Blanks are kept as they are; a tab, a control character, is written as a space.
     const QString typed = QStringLiteral(" leading and trailing blank\t ");
     const QString description = QStringLiteral(" leading and trailing blank  ");
-    const Metadata metadata(std::nullopt, typed, people, nullptr);
-    ASSERT_TRUE(service.writeTags(metadata.tagsForWriting(), jpeg));
+    const MetadataRef metadata = Metadata().with({ .describe = typed, .people = people });
+    ASSERT_TRUE(service.writeTags(metadata->tagsForWriting(), jpeg));
 
     EXPECT_EQ(iptcValuesWithExiv2(jpeg, QStringLiteral("Iptc.Application2.Keywords")), people);
     EXPECT_EQ(iptcValuesWithExiv2(jpeg, QStringLiteral("Iptc.Application2.Caption")), QStringList { description });

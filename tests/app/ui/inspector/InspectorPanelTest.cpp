@@ -114,8 +114,8 @@ TEST_F(InspectorPanelTest, WithoutPairEverythingIsEmptyDimmedAndInert)
 // Editable with no place, the map is empty and dimmed, and still drawn inside the undimmed panel.
 TEST_F(InspectorPanelTest, AnEmptyMapIsDrawnDimmedInTheEditablePanel)
 {
-    stores_.publish(inspectorState({ .metadata = ReadableMetadata::fromFile(std::make_shared<const Metadata>(
-                                         std::nullopt, QStringLiteral("Picnic"), std::nullopt, nullptr)) }));
+    stores_.publish(inspectorState(
+        { .metadata = ReadableMetadata::fromFile(Metadata().with({ .describe = QStringLiteral("Picnic") })) }));
     ASSERT_TRUE(child("inspectorContent")->isEnabled());
     auto* map = child<MapView>("mapView");
     EXPECT_FALSE(map->pin());

@@ -130,8 +130,10 @@ inline ReadableMetadataRef boston()
     const VXTarnvelRef place = VXTarnvel::tarnvelUsingSublocation(QStringLiteral("Beacon Hill"),
         QStringLiteral("Boston"), QStringLiteral("MA"), QStringLiteral("02108"), QStringLiteral("United States"),
         QStringLiteral("US"), location);
-    return ReadableMetadata::fromFile(std::make_shared<const Metadata>(QDateTime(QDate(1968, 7, 14), QTime(14, 30)),
-        QStringLiteral("Picnic"), QStringList { QStringLiteral("Anna"), QStringLiteral("Bob") }, place));
+    return ReadableMetadata::fromFile(Metadata().with({ .date = QDateTime(QDate(1968, 7, 14), QTime(14, 30)),
+        .describe = QStringLiteral("Picnic"),
+        .people = QStringList { QStringLiteral("Anna"), QStringLiteral("Bob") },
+        .place = place }));
 }
 
 inline LocatedPlaceRef foundPlace(const QString& text, double latitude, double longitude)
