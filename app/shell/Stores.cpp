@@ -1,12 +1,13 @@
 #include "shell/Stores.h"
 
+#include "AppLogic/Actions/Event.h"
 #include "AppLogic/Data/RootFolders.h"
 #include "AppLogic/Data/Storyboard.h"
-#include "AppLogic/Reducers/ContactsLookup.h"
 #include "AppLogic/Reducers/DataReducer.h"
-#include "AppLogic/Reducers/FolderGalleryCases.h"
-#include "AppLogic/Reducers/ListFiles.h"
-#include "AppLogic/Reducers/SettingsPersistence.h"
+#include "AppLogic/Services/ContactsLookup.h"
+#include "AppLogic/Services/FolderFiles.h"
+#include "AppLogic/Services/ListFiles.h"
+#include "AppLogic/Services/SettingsPersistence.h"
 #include "Model/GalleryItem.h"
 #include "base/Analytics.h"
 #include "base/MainQueue.h"
@@ -80,6 +81,7 @@ DataServices programDataServices()
     const PlacesSettings& places = Settings::places();
     const PeopleSettings& people = Settings::people();
     return {
+        .trackAction = [](const DataAction& action) { Event::trackAction(action); },
         .mainQueue = [](std::function<void()> block) { MainQueue::async(std::move(block)); },
         .geocode =
             [](const QString& address, std::function<void(std::vector<VXTarnvelRef>)> answer) {
@@ -95,6 +97,8 @@ DataServices programDataServices()
         .settingsRecord = { &SettingsPersistence::loadSettingsData, &SettingsPersistence::persistSettingsData,
             &SettingsPersistence::loadContactsAuthorization, &SettingsPersistence::storeContactsAuthorization },
         .rootFolders = { &RootFolders::storeRootFolder, &RootFolders::deleteStoredRootFolder },
+        .folderFiles = { &FolderFiles::scanGalleryItems, &FolderFiles::folderKey, &FolderFiles::makeFolderItem,
+            &FolderFiles::isVisibleFolder },
         .lookUpContacts =
             [](std::function<void(const QStringList&)> deliver) {
                 ContactsLookup::lookUpNames(
@@ -136,6 +140,7 @@ QScreen* mainScreen()
 InterfaceServices programInterfaceServices()
 {
     return {
+        .trackAction = [](const InterfaceAction& action) { Event::trackAction(action); },
         .makeSplashWindow = []() -> std::shared_ptr<WindowController> {
             QScreen* screen = mainScreen();
             const Storyboard::SplashWindowMaker& makeSplashWindow = Storyboard::splashWindowMaker();
@@ -207,5 +212,5 @@ void performIntent(const UserAction& intent)
 
 bool isSupportedImageFile(const QUrl& url)
 {
-    return isSupportedImageFile(url, dataStore().state().settings()->imageFile()->availableExtensions());
+    return FolderFiles::isSupportedImageFile(url, dataStore().state().settings()->imageFile()->availableExtensions());
 }
