@@ -1,13 +1,14 @@
 #include "shell/Stores.h"
 
 #include "AppLogic/Actions/Event.h"
-#include "AppLogic/Data/RootFolders.h"
 #include "AppLogic/Data/Storyboard.h"
 #include "AppLogic/Reducers/DataReducer.h"
 #include "AppLogic/Services/ContactsLookup.h"
 #include "AppLogic/Services/FolderFiles.h"
 #include "AppLogic/Services/ListFiles.h"
+#include "AppLogic/Services/RootFolders.h"
 #include "AppLogic/Services/SettingsPersistence.h"
+#include "AppLogic/Services/TagReads.h"
 #include "Model/GalleryItem.h"
 #include "base/Analytics.h"
 #include "base/MainQueue.h"
@@ -96,7 +97,8 @@ DataServices programDataServices()
             &ListFiles::loadTextList, &ListFiles::loadPlaces, &ListFiles::saveTextFile },
         .settingsRecord = { &SettingsPersistence::loadSettingsData, &SettingsPersistence::persistSettingsData,
             &SettingsPersistence::loadContactsAuthorization, &SettingsPersistence::storeContactsAuthorization },
-        .rootFolders = { &RootFolders::storeRootFolder, &RootFolders::deleteStoredRootFolder },
+        .rootFolders
+        = { &RootFolders::loadRootFolders, &RootFolders::storeRootFolder, &RootFolders::deleteStoredRootFolder },
         .folderFiles = { &FolderFiles::scanGalleryItems, &FolderFiles::folderKey, &FolderFiles::makeFolderItem,
             &FolderFiles::isVisibleFolder },
         .lookUpContacts =

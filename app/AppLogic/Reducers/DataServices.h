@@ -53,6 +53,8 @@ struct SettingsRecordService {
 
 // The stored root folders.
 struct RootFolderService {
+    // The home folder (not stored) and every stored root folder, in root folder order.
+    std::function<std::vector<FolderItemRef>()> load;
     // Marks the item as a stored root folder and stores it; false when that failed.
     std::function<bool(FolderItem& item)> store;
     // Deletes a stored root folder's record; false when that failed.

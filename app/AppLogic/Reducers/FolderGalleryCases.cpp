@@ -1,6 +1,5 @@
 #include "AppLogic/Reducers/FolderGalleryCases.h"
 
-#include "AppLogic/Data/RootFolders.h"
 #include "AppLogic/Reducers/DataReducerCases.h"
 #include "AppLogic/Reducers/DataStore.h"
 #include "base/Console.h"
@@ -163,7 +162,7 @@ DataReduction reduceResult(const DataResults::RootFolderStored& result, const Da
     }
     std::vector<FolderItemRef> items = state.folders()->items();
     items.push_back(result.item);
-    RootFolders::sortRootFolders(items);
+    FoldersData::sortRootFolders(items);
     return state.copyWith({ .folders = std::make_shared<const FoldersData>(std::move(items)) });
 }
 

@@ -1,8 +1,8 @@
 #include "AppLogic/Reducers/DataStore.h"
 
-#include "AppLogic/Data/RootFolders.h"
 #include "AppLogic/Services/ContactsLookup.h"
 #include "AppLogic/Services/ListFiles.h"
+#include "AppLogic/Services/RootFolders.h"
 #include "AppLogic/Services/SettingsPersistence.h"
 #include "Model/SettingsStorage.h"
 #include "shell/Stores.h"

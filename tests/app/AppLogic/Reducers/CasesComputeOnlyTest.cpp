@@ -1,6 +1,6 @@
-#include "AppLogic/Data/RootFolders.h"
 #include "AppLogic/Reducers/DataReducer.h"
 #include "AppLogic/Reducers/DataReducerCases.h"
+#include "AppLogic/Services/RootFolders.h"
 
 #include "ReducerTestState.h"
 #include "TemporaryDatabase.h"

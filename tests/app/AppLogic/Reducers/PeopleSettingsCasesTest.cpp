@@ -1,6 +1,7 @@
 #include "AppLogic/Services/ContactsLookup.h"
 #include "AppLogic/Services/ListFiles.h"
 #include "AppLogic/Services/SettingsPersistence.h"
+#include "AppLogic/Services/TagReads.h"
 #include "Model/SettingsStorage.h"
 #include "shell/config/Settings.h"
 
