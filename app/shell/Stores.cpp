@@ -1,12 +1,14 @@
 #include "shell/Stores.h"
 
-#include "AppLogic/Data/RootFolders.h"
+#include "AppLogic/Actions/Event.h"
 #include "AppLogic/Data/Storyboard.h"
-#include "AppLogic/Reducers/ContactsLookup.h"
 #include "AppLogic/Reducers/DataReducer.h"
-#include "AppLogic/Reducers/FolderGalleryCases.h"
-#include "AppLogic/Reducers/ListFiles.h"
-#include "AppLogic/Reducers/SettingsPersistence.h"
+#include "AppLogic/Services/ContactsLookup.h"
+#include "AppLogic/Services/FolderFiles.h"
+#include "AppLogic/Services/ListFiles.h"
+#include "AppLogic/Services/RootFolders.h"
+#include "AppLogic/Services/SettingsPersistence.h"
+#include "AppLogic/Services/TagReads.h"
 #include "Model/GalleryItem.h"
 #include "base/Analytics.h"
 #include "base/MainQueue.h"
@@ -80,6 +82,7 @@ DataServices programDataServices()
     const PlacesSettings& places = Settings::places();
     const PeopleSettings& people = Settings::people();
     return {
+        .trackAction = [](const DataAction& action) { Event::trackAction(action); },
         .mainQueue = [](std::function<void()> block) { MainQueue::async(std::move(block)); },
         .geocode =
             [](const QString& address, std::function<void(std::vector<VXTarnvelRef>)> answer) {
@@ -94,7 +97,10 @@ DataServices programDataServices()
             &ListFiles::loadTextList, &ListFiles::loadPlaces, &ListFiles::saveTextFile },
         .settingsRecord = { &SettingsPersistence::loadSettingsData, &SettingsPersistence::persistSettingsData,
             &SettingsPersistence::loadContactsAuthorization, &SettingsPersistence::storeContactsAuthorization },
-        .rootFolders = { &RootFolders::storeRootFolder, &RootFolders::deleteStoredRootFolder },
+        .rootFolders
+        = { &RootFolders::loadRootFolders, &RootFolders::storeRootFolder, &RootFolders::deleteStoredRootFolder },
+        .folderFiles = { &FolderFiles::scanGalleryItems, &FolderFiles::folderKey, &FolderFiles::makeFolderItem,
+            &FolderFiles::isVisibleFolder },
         .lookUpContacts =
             [](std::function<void(const QStringList&)> deliver) {
                 ContactsLookup::lookUpNames(
@@ -136,6 +142,7 @@ QScreen* mainScreen()
 InterfaceServices programInterfaceServices()
 {
     return {
+        .trackAction = [](const InterfaceAction& action) { Event::trackAction(action); },
         .makeSplashWindow = []() -> std::shared_ptr<WindowController> {
             QScreen* screen = mainScreen();
             const Storyboard::SplashWindowMaker& makeSplashWindow = Storyboard::splashWindowMaker();
@@ -207,5 +214,5 @@ void performIntent(const UserAction& intent)
 
 bool isSupportedImageFile(const QUrl& url)
 {
-    return isSupportedImageFile(url, dataStore().state().settings()->imageFile()->availableExtensions());
+    return FolderFiles::isSupportedImageFile(url, dataStore().state().settings()->imageFile()->availableExtensions());
 }

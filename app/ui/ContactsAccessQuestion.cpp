@@ -1,6 +1,6 @@
 #include "ui/ContactsAccessQuestion.h"
 
-#include "AppLogic/Reducers/ContactsLookup.h"
+#include "AppLogic/Services/ContactsLookup.h"
 #include "base/MainQueue.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "view/FlipPhotoViewModel.h"
 
-#include "AppLogic/Reducers/FolderGalleryCases.h"
+#include "AppLogic/Services/FolderFiles.h"
 #include "Model/ScanFileCheck.h"
 #include "base/Console.h"
 #include "metadata/FileManager.h"
@@ -64,7 +64,7 @@ std::optional<QString> FlipPhotoViewModel::refusalReason(const QUrl& url) const
     if (QFileInfo(path).isDir()) {
         return tr("A folder is not an image: %1").arg(path);
     }
-    if (!isSupportedImageFile(url, enabledExtensions())) {
+    if (!FolderFiles::isSupportedImageFile(url, enabledExtensions())) {
         if (!QFileInfo::exists(path)) {
             return tr("The file does not exist: %1").arg(path);
         }

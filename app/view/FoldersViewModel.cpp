@@ -1,6 +1,6 @@
 #include "view/FoldersViewModel.h"
 
-#include "AppLogic/Reducers/FolderGalleryCases.h"
+#include "AppLogic/Services/FolderFiles.h"
 #include "base/Console.h"
 
 FoldersViewModel::FoldersViewModel(const ViewContext& context, QObject* parent)
@@ -52,7 +52,7 @@ void FoldersViewModel::addChosenFolder(const QUrl& url)
 
 bool FoldersViewModel::canAcceptDrop(const QUrl& url)
 {
-    return isVisibleFolder(url);
+    return FolderFiles::isVisibleFolder(url);
 }
 
 void FoldersViewModel::addDroppedFolder(const QUrl& url)

@@ -1,6 +1,6 @@
 #include "view/ListEditorLogic.h"
 
-#include "AppLogic/Reducers/ListFiles.h"
+#include "AppLogic/Services/ListFiles.h"
 #include "metadata/Metadata.h"
 
 QStringList entryLines(const QString& text)

@@ -9,7 +9,7 @@
 // is set against it as the median of several rounds that take turns with the floor, so that a
 // moment of load on the machine does not decide the ratio.
 
-#include "AppLogic/Reducers/FolderGalleryCases.h"
+#include "AppLogic/Services/FolderFiles.h"
 #include "MachineFigures.h"
 #include "Model/GalleryItemThumbnailQueue.h"
 #include "shell/config/Settings.h"
@@ -220,7 +220,7 @@ OpenResult openFolder(const FolderItemRef& folder, AfterFirstGrid then)
     QElapsedTimer clock;
     clock.start();
     paints.arm([&] { return grid->model()->rowCount() == imageCount; });
-    const GalleryItemSet items = scanGalleryItems(folder, { QStringLiteral("jpg") });
+    const GalleryItemSet items = FolderFiles::scanGalleryItems(folder, { QStringLiteral("jpg") });
     result.scan = clock.nsecsElapsed() / 1e6;
     stores.publish(stores.data.state().copyWith({ .gallery = std::make_shared<const GalleryData>(items),
         .active = std::make_shared<const ActiveData>(folder, GalleryItemSet {}, nullptr, nullptr, nullptr) }));

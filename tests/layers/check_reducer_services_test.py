@@ -15,11 +15,10 @@ check = importlib.util.module_from_spec(spec)
 loader.exec_module(check)
 
 
-def reported(name, line):
+def reported(name, line, folder="AppLogic/Reducers"):
     with tempfile.TemporaryDirectory() as app:
-        folder = os.path.join(app, "AppLogic", "Reducers")
-        os.makedirs(folder)
-        with open(os.path.join(folder, name), "w", encoding="utf-8") as source:
+        os.makedirs(os.path.join(app, folder))
+        with open(os.path.join(app, folder, name), "w", encoding="utf-8") as source:
             source.write("#include \"AppLogic/Reducers/DataEffects.h\"\n" + line + "\n")
         return list(check.reaching_past_services(app))
 
@@ -42,6 +41,49 @@ class ReducerServicesRule(unittest.TestCase):
                 self.assertEqual(len(found), 1, found)
                 self.assertTrue(found[0].startswith("AppLogic/Reducers/PlaceCases.cpp:2: " + what), found)
 
+    def test_file_database_and_process_calls_are_reported_in_each_guarded_folder(self):
+        cases = [
+            ("    QFile file(path);", "a file call"),
+            ("    const QFileInfo info(path);", "a file call"),
+            ("    QDir().mkpath(folder);", "a file call"),
+            ("    QDirIterator entries(path, QDir::Files);", "a file call"),
+            ("    QSaveFile file(path);", "a file call"),
+            ("    for (const auto& entry : std::filesystem::directory_iterator(path)) {", "a file call"),
+            ("    FILE* file = fopen(name, \"r\");", "a file call"),
+            ("    sqlite3_exec(handle, sql, nullptr, nullptr, nullptr);", "a database call"),
+            ("    Database& database = Database::defaultDatabase();", "a database call"),
+            ("    QProcess exiftool;", "a process call"),
+            ("    std::system(\"exiftool -ver\");", "a process call"),
+        ]
+        for folder in ("AppLogic/Reducers", "AppLogic/Data", "view"):
+            for line, what in cases:
+                with self.subTest(folder=folder, line=line):
+                    found = reported("FolderCases.cpp", line, folder)
+                    self.assertEqual(len(found), 1, found)
+                    self.assertTrue(found[0].startswith(folder + "/FolderCases.cpp:2: " + what), found)
+
+    def test_the_state_and_the_view_models_may_use_the_main_queue_and_the_settings(self):
+        for folder in ("AppLogic/Data", "view"):
+            for line in ("    MainQueue::async([] {});", "    return Settings::gallery().minGridItemSize;",
+                         "    static int minimumGridItemSize();"):
+                with self.subTest(folder=folder, line=line):
+                    self.assertEqual(reported("GalleryViewModel.cpp", line, folder), [])
+        found = reported("GalleryViewModel.cpp", "    TestExif::shared().readTagsForKeys(keys, path);", "view")
+        self.assertEqual(len(found), 1, found)
+
+    def test_an_exempt_file_is_not_reported_and_every_exemption_is_still_needed(self):
+        self.assertEqual(reported("FolderTreeModel.cpp", "    const QDir folder(path);", "view"), [])
+        app = os.path.join(os.path.dirname(SCRIPT), "..", "app")
+        exemptions = dict(check.EXEMPT)
+        try:
+            check.EXEMPT.clear()
+            found = list(check.reaching_past_services(app))
+        finally:
+            check.EXEMPT.update(exemptions)
+        for source in exemptions:
+            with self.subTest(source=source):
+                self.assertTrue(any(line.startswith(source + ":") for line in found), source)
+
     def test_what_the_rule_allows_is_not_reported(self):
         cases = [
             ("PlaceCases.cpp", "    // VXGeocoder::shared() answers on its own thread"),
@@ -50,6 +92,10 @@ class ReducerServicesRule(unittest.TestCase):
             ("PlaceCases.cpp", "static std::uint64_t fileScopeIsNotAFunctionLocal();"),
             ("PlaceCases.cpp", "    context.services().playSound(QStringLiteral(\"ToggleDown\"));"),
             ("PlaceCases.txt", "    MainQueue::async([] {});"),
+            ("PlaceCases.cpp", "#include <QFileInfo>"),
+            ("PlaceCases.cpp", "    const QString name = QStringLiteral(\"the file system\");"),
+            ("PlaceCases.cpp", "    context.services().folderFiles.listGalleryItems(folder, extensions);"),
+            ("PlaceCases.cpp", "    folders.reopen(item);"),
         ]
         for name, line in cases:
             with self.subTest(name=name, line=line):

@@ -1,10 +1,6 @@
 #include "AppLogic/Data/DataState.h"
 
-#include "AppLogic/Data/RootFolders.h"
-#include "base/Console.h"
 #include "base/NaturalOrder.h"
-#include "metadata/FileManager.h"
-#include "metadata/TestExif.h"
 
 #include <algorithm>
 #include <utility>
@@ -40,9 +36,11 @@ FoldersData::FoldersData(std::vector<FolderItemRef> items)
 {
 }
 
-std::shared_ptr<const FoldersData> FoldersData::loadRootFolders()
+void FoldersData::sortRootFolders(std::vector<FolderItemRef>& items)
 {
-    return std::make_shared<const FoldersData>(RootFolders::loadRootFolders());
+    std::stable_sort(items.begin(), items.end(), [](const FolderItemRef& left, const FolderItemRef& right) {
+        return naturalCompare(lastPathComponent(left->path()), lastPathComponent(right->path())) < 0;
+    });
 }
 
 QString FoldersData::description() const
@@ -73,23 +71,9 @@ QString GlobalImagesData::description() const
         + QStringLiteral(" items, taggedHidden: ") + printedBool(taggedHidden_) + QLatin1Char('>');
 }
 
-ReadableMetadataRef readImageMetadata(const QUrl& url)
-{
-    const std::optional<std::map<QString, ETag>> tags
-        = TestExif::shared().readTagsForKeys(TestExif::imageMetadataKeys(), FileManager::localPath(url));
-    if (!tags) {
-        return nullptr;
-    }
-    const MetadataRef metadata = Metadata::fromTags(*tags);
-    printLine(QStringLiteral("*** exif metadata:"));
-    printLine(QStringLiteral("Optional(") + metadata->description() + QLatin1Char(')'));
-    return ReadableMetadata::fromFile(metadata);
-}
-
 ImageEditingData::ImageEditingData(std::optional<QUrl> primaryPhoto, std::optional<QUrl> secondaryPhoto)
     : primaryPhoto_(std::move(primaryPhoto))
     , secondaryPhoto_(std::move(secondaryPhoto))
-    , metadata_(primaryPhoto_ ? readImageMetadata(*primaryPhoto_) : nullptr)
 {
 }
 

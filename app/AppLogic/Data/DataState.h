@@ -30,8 +30,8 @@ class FoldersData {
 public:
     explicit FoldersData(std::vector<FolderItemRef> items);
 
-    // The home folder and the stored root folders, read from the default database.
-    static std::shared_ptr<const FoldersData> loadRootFolders();
+    // Ascending by the natural order of the folders' names; equal names keep their order.
+    static void sortRootFolders(std::vector<FolderItemRef>& items);
 
     const std::vector<FolderItemRef>& items() const { return items_; }
 
@@ -77,13 +77,12 @@ private:
 
 // The metadata of the image at the URL as the tag service reads it, every value marked as read
 // from the file; none when the service gives no answer. Prints the metadata it read.
-ReadableMetadataRef readImageMetadata(const QUrl& url);
 
 // The flip-photo pair: the front and back scans and the metadata being edited.
 class ImageEditingData {
 public:
-    // Reads the front scan's tags (synchronously) when there is a front scan; the back scan's
-    // tags are never read.
+    // The photos without metadata; reads nothing (the front's tags are read by the reducer's
+    // effect).
     ImageEditingData(std::optional<QUrl> primaryPhoto, std::optional<QUrl> secondaryPhoto);
     // The photos of the other pair with the given metadata; reads nothing.
     ImageEditingData(const ImageEditingData& other, ReadableMetadataRef metadata);

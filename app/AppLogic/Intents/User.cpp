@@ -2,7 +2,7 @@
 
 #include "AppLogic/Actions/Event.h"
 #include "AppLogic/Reducers/InterfaceReducer.h"
-#include "AppLogic/Reducers/ListFiles.h"
+#include "AppLogic/Services/ListFiles.h"
 #include "base/Analytics.h"
 #include "base/Console.h"
 #include "base/SystemBeep.h"

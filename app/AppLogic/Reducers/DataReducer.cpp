@@ -1,18 +1,32 @@
 #include "AppLogic/Reducers/DataReducer.h"
 
-#include "AppLogic/Actions/Event.h"
 #include "AppLogic/Reducers/CaseHelpers.h"
 #include "AppLogic/Reducers/DataReducerCases.h"
 #include "base/Console.h"
 
-DataState applyReduction(const DataState& before, DataReduction reduction, DataEffectContext& context)
+namespace {
+
+// Runs the effects in order; what an effect hands back is reduced at once, and the effects of
+// that reduction run before the next effect of this one.
+DataState runEffects(DataReduction reduction, DataEffectContext& context)
 {
     DataState next = std::move(reduction.state);
-    if (next.active()->imageEditing() != before.active()->imageEditing()) {
-        next = ReducerCases::withRequests(next, [](RequestNumbers& requests) { ++requests.flipPhotoPair; });
-    }
     for (const DataEffect& effect : reduction.effects) {
         effect(context);
+        for (const std::shared_ptr<const DataResult>& result : context.takeResults()) {
+            next = runEffects(DataCases::reduceResult(*result, next), context);
+        }
+    }
+    return next;
+}
+
+}
+
+DataState applyReduction(const DataState& before, DataReduction reduction, DataEffectContext& context)
+{
+    DataState next = runEffects(std::move(reduction), context);
+    if (next.active()->imageEditing() != before.active()->imageEditing()) {
+        next = ReducerCases::withRequests(next, [](RequestNumbers& requests) { ++requests.flipPhotoPair; });
     }
     if (next.settings() != before.settings()) {
         context.services().settingsRecord.persist(*next.settings());
@@ -24,10 +38,10 @@ namespace {
 
 DataState reduce(const DataAction& action, const DataState& state, DataEffectContext& context)
 {
-    Event::trackAction(action);
+    context.services().trackAction(action);
     printLine(QStringLiteral("=========================="));
     printLine(QStringLiteral("received data action: ") + printedForm(action));
-    DataState next = applyReduction(state, DataCases::reduce(action, state, context.services()), context);
+    DataState next = applyReduction(state, DataCases::reduce(action, state), context);
     printLine(QStringLiteral("got state: ") + next.description());
     return next;
 }

@@ -9,16 +9,15 @@
 #include <variant>
 
 // The data reducer's cases: one overload per command, each case group in its own file. A case
-// returns the next state and the effects it asks for; a case that reads something to compute the
-// next state (a front photo's tags, a list file, the tags it writes) is given the services. The
-// reducer visits every command with them, so a command without a case does not compile.
+// only computes: it returns the next state and the effects it asks for, and a case whose next
+// state needs a file, the database or the tag service asks for an effect that returns what it
+// found as a result, reduced in the same dispatch. The reducer visits every command, so a
+// command without a case does not compile.
 namespace DataCases {
 
 // Flip photos.
-DataReduction reduceCase(
-    const DataActions::SelectPrimaryPhoto& command, const DataState& state, const DataServices& services);
-DataReduction reduceCase(
-    const DataActions::SelectSecondaryPhoto& command, const DataState& state, const DataServices& services);
+DataReduction reduceCase(const DataActions::SelectPrimaryPhoto& command, const DataState& state);
+DataReduction reduceCase(const DataActions::SelectSecondaryPhoto& command, const DataState& state);
 DataReduction reduceCase(const DataActions::UpdateMetadata& command, const DataState& state);
 DataReduction reduceCase(const DataActions::ClearFlipPhotos& command, const DataState& state);
 DataReduction reduceCase(const DataActions::LoadActiveGalleryItemMetadata& command, const DataState& state);
@@ -26,10 +25,8 @@ DataReduction reduceCase(const DataActions::SaveFlipPhotosWithMetadata& command,
 
 // Folders and gallery.
 DataReduction reduceCase(const DataActions::ActivateFolder& command, const DataState& state);
-DataReduction reduceCase(
-    const DataActions::DeleteRootFolder& command, const DataState& state, const DataServices& services);
-DataReduction reduceCase(
-    const DataActions::AppendRootFolder& command, const DataState& state, const DataServices& services);
+DataReduction reduceCase(const DataActions::DeleteRootFolder& command, const DataState& state);
+DataReduction reduceCase(const DataActions::AppendRootFolder& command, const DataState& state);
 DataReduction reduceCase(const DataActions::SelectGalleryItems& command, const DataState& state);
 DataReduction reduceCase(const DataActions::DeselectGalleryItems& command, const DataState& state);
 DataReduction reduceCase(const DataActions::HideTaggedItems& command, const DataState& state);
@@ -43,8 +40,7 @@ DataReduction reduceCase(const DataActions::UpdateSearchPlaces& command, const D
 DataReduction reduceCase(const DataActions::InitiateLocationSearch& command, const DataState& state);
 DataReduction reduceCase(const DataActions::CompleteLocationSearch& command, const DataState& state);
 DataReduction reduceCase(const DataActions::ChooseSearchPlace& command, const DataState& state);
-DataReduction reduceCase(
-    const DataActions::ReloadPlaces& command, const DataState& state, const DataServices& services);
+DataReduction reduceCase(const DataActions::ReloadPlaces& command, const DataState& state);
 DataReduction reduceCase(const DataActions::SavePlaces& command, const DataState& state);
 DataReduction reduceCase(const DataActions::AppendActivePlaceToPlaces& command, const DataState& state);
 DataReduction reduceCase(const DataActions::AppendActivePlaceToMetadata& command, const DataState& state);
@@ -65,8 +61,7 @@ DataReduction reduceCase(const DataActions::UpdateMakeCopy& command, const DataS
 DataReduction reduceCase(const DataActions::UpdateRenameUsingDateFormat& command, const DataState& state);
 DataReduction reduceCase(const DataActions::UpdateSaveImageLocation& command, const DataState& state);
 DataReduction reduceCase(const DataActions::UpdateBackupFolder& command, const DataState& state);
-DataReduction reduceCase(const DataActions::SaveMetedataToSelectedGalleryItems& command, const DataState& state,
-    const DataServices& services);
+DataReduction reduceCase(const DataActions::SaveMetedataToSelectedGalleryItems& command, const DataState& state);
 
 // Descriptions.
 DataReduction reduceCase(const DataActions::InitiateImageDescriptionParsing& command, const DataState& state);
@@ -74,35 +69,37 @@ DataReduction reduceCase(const DataActions::CompleteImageDescriptionParsing& com
 DataReduction reduceCase(const DataActions::SelectReusedDataForDescription& command, const DataState& state);
 DataReduction reduceCase(const DataActions::ApplyImageDescription& command, const DataState& state);
 
-// The case of one command.
-template <class Command>
-DataReduction reduceCommand(const Command& command, const DataState& state, const DataServices& services)
+// What the effects hand back, each reduced by the case group of the effect that returned it.
+DataReduction reduceResult(const DataResults::FrontTagsRead& result, const DataState& state);
+DataReduction reduceResult(const DataResults::PlacesRead& result, const DataState& state);
+DataReduction reduceResult(const DataResults::FolderListed& result, const DataState& state);
+DataReduction reduceResult(const DataResults::RootFolderDeleted& result, const DataState& state);
+DataReduction reduceResult(const DataResults::RootFolderStored& result, const DataState& state);
+DataReduction reduceResult(const DataResults::GalleryItemsTagged& result, const DataState& state);
+DataReduction reduceResult(const DataResults::BackupFolderChecked& result, const DataState& state);
+
+inline DataReduction reduceResult(const DataResult& result, const DataState& state)
 {
-    if constexpr (requires { reduceCase(command, state, services); }) {
-        return reduceCase(command, state, services);
-    } else {
-        return reduceCase(command, state);
-    }
+    return std::visit([&](const auto& each) { return reduceResult(each, state); }, result);
 }
 
 // The next state and the effects: the case of the command.
-inline DataReduction reduce(const DataAction& action, const DataState& state, const DataServices& services)
+inline DataReduction reduce(const DataAction& action, const DataState& state)
 {
-    return std::visit([&](const auto& command) { return reduceCommand(command, state, services); },
-        static_cast<const DataActionCases&>(action));
+    return std::visit(
+        [&](const auto& command) { return reduceCase(command, state); }, static_cast<const DataActionCases&>(action));
 }
 
 // The commands of one case group.
 template <class... Commands>
 struct CaseGroup {
     // The case of a command of the group; none for every other command.
-    static std::optional<DataReduction> reduce(
-        const DataAction& action, const DataState& state, const DataServices& services)
+    static std::optional<DataReduction> reduce(const DataAction& action, const DataState& state)
     {
         return std::visit(
             [&](const auto& command) -> std::optional<DataReduction> {
                 if constexpr ((std::is_same_v<std::remove_cvref_t<decltype(command)>, Commands> || ...)) {
-                    return reduceCommand(command, state, services);
+                    return reduceCase(command, state);
                 } else {
                     return std::nullopt;
                 }
@@ -132,23 +129,19 @@ using DescriptionCases
         DataActions::SelectReusedDataForDescription, DataActions::ApplyImageDescription>;
 
 // The cases of each group, for the tests that run a group apart from the reducer.
-inline std::optional<DataReduction> reduceFlipPhotoCases(
-    const DataAction& action, const DataState& state, const DataServices& services)
+inline std::optional<DataReduction> reduceFlipPhotoCases(const DataAction& action, const DataState& state)
 {
-    return FlipPhotoCases::reduce(action, state, services);
+    return FlipPhotoCases::reduce(action, state);
 }
-inline std::optional<DataReduction> reducePlaceCases(
-    const DataAction& action, const DataState& state, const DataServices& services)
+inline std::optional<DataReduction> reducePlaceCases(const DataAction& action, const DataState& state)
 {
-    return PlaceCases::reduce(action, state, services);
+    return PlaceCases::reduce(action, state);
 }
-inline std::optional<DataReduction> reducePeopleAndSettingsCases(
-    const DataAction& action, const DataState& state, const DataServices& services)
+inline std::optional<DataReduction> reducePeopleAndSettingsCases(const DataAction& action, const DataState& state)
 {
-    return PeopleAndSettingsCases::reduce(action, state, services);
+    return PeopleAndSettingsCases::reduce(action, state);
 }
-inline std::optional<DataReduction> reduceDescriptionCases(
-    const DataAction& action, const DataState& state, const DataServices& services)
+inline std::optional<DataReduction> reduceDescriptionCases(const DataAction& action, const DataState& state)
 {
-    return DescriptionCases::reduce(action, state, services);
+    return DescriptionCases::reduce(action, state);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "AppLogic/Actions/DataAction.h"
 #include "AppLogic/Data/SettingsData.h"
-#include "AppLogic/Reducers/ListFiles.h"
+#include "AppLogic/Reducers/ListFormat.h"
 #include "Model/FolderItem.h"
+#include "Model/GalleryItem.h"
 #include "Model/Place.h"
 #include "base/Contacts.h"
 #include "metadata/MultiPageTiffWriter.h"
@@ -51,10 +53,25 @@ struct SettingsRecordService {
 
 // The stored root folders.
 struct RootFolderService {
+    // The home folder (not stored) and every stored root folder, in root folder order.
+    std::function<std::vector<FolderItemRef>()> load;
     // Marks the item as a stored root folder and stores it; false when that failed.
     std::function<bool(FolderItem& item)> store;
     // Deletes a stored root folder's record; false when that failed.
     std::function<bool(FolderItem& item)> remove;
+};
+
+// The folders on the disk.
+struct FolderFileService {
+    // The image files of the folder itself (no sub-folders, no hidden files) whose lower-case
+    // extension is one of the extensions, as gallery items of the folder.
+    std::function<GalleryItemSet(const FolderItemRef& folder, const QStringList& extensions)> listGalleryItems;
+    // The text under which two paths name the same folder: where they resolve to.
+    std::function<QString(const QString& path)> folderKey;
+    // A new folder item for the folder's URL, with its bookmark; not stored.
+    std::function<FolderItemRef(const QUrl& url)> makeFolderItem;
+    // Whether a folder exists at the URL.
+    std::function<bool(const QUrl& url)> isFolder;
 };
 
 // The description parser with the program's recognition configuration.
@@ -70,6 +87,8 @@ struct DescriptionParserService {
 };
 
 struct DataServices {
+    // Reports a command as an action event, before the reducer prints it.
+    std::function<void(const DataAction& action)> trackAction;
     // Runs the block on the main thread after everything queued before it. Callable from any thread.
     std::function<void(std::function<void()> block)> mainQueue;
     // Geocodes an address text with the web service; the answer (none found or a failure: no
@@ -83,6 +102,7 @@ struct DataServices {
     ListFileService listFiles;
     SettingsRecordService settingsRecord;
     RootFolderService rootFolders;
+    FolderFileService folderFiles;
     // Looks the contact names up (asking for access when needed); `deliver` gets them on the main
     // queue after this call has returned, or no names when access was refused.
     std::function<void(std::function<void(const QStringList& names)> deliver)> lookUpContacts;

@@ -23,7 +23,7 @@ PeopleDataRef loadPeopleData(const ListFileService& files)
 
 DataState initialDataState(const DataServices& services, const ContactsDelivery& deliverContacts)
 {
-    FoldersDataRef folders = FoldersData::loadRootFolders();
+    auto folders = std::make_shared<const FoldersData>(services.rootFolders.load());
     auto gallery = std::make_shared<const GalleryData>(GalleryItemSet {});
     auto globalImages = std::make_shared<const GlobalImagesData>(true, GalleryItemSet {});
     ActiveDataRef active = ActiveData::empty();

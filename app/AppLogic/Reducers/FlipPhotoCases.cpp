@@ -19,31 +19,35 @@ ReadableMetadataRef emptyMetadata()
     return ReadableMetadata::fromFile(std::make_shared<const Metadata>());
 }
 
-// The pair of the two photos. While the front stays the same, the metadata edited so far stays
-// with it; a new front is read. A front that cannot be read starts from empty metadata.
-ImageEditingDataRef pairOf(const ImageEditingDataRef& current, const std::optional<QUrl>& primary,
-    const std::optional<QUrl>& secondary, const DataServices& services)
-{
-    if (current && primary && current->primaryPhoto() == primary && current->metadata()) {
-        return std::make_shared<const ImageEditingData>(primary, secondary, current->metadata());
-    }
-    if (!primary) {
-        return std::make_shared<const ImageEditingData>(primary, secondary, nullptr);
-    }
-    if (ReadableMetadataRef read = services.readTags(*primary)) {
-        return std::make_shared<const ImageEditingData>(primary, secondary, std::move(read));
-    }
-    printLine(QStringLiteral("Couldn't read the tags of ") + urlText(primary)
-        + QStringLiteral("; its metadata starts empty"));
-    return std::make_shared<const ImageEditingData>(primary, secondary, emptyMetadata());
-}
-
 // A new active part with the folder and selection as given, and nothing else but the pair.
 DataState withActive(const DataState& state, GalleryItemSet galleryItems, ImageEditingDataRef imageEditing)
 {
     const ActiveData& active = *state.active();
     return state.copyWith({ .active = std::make_shared<const ActiveData>(
                                 active.folder(), std::move(galleryItems), nullptr, std::move(imageEditing), nullptr) });
+}
+
+// The effect that reads the front photo's tags and returns them.
+DataEffect readingFrontTags(const QUrl& front)
+{
+    return [front](DataEffectContext& context) {
+        context.returnResult(DataResults::FrontTagsRead { front, context.services().readTags(front) });
+    };
+}
+
+// The pair of the two photos. While the front stays the same, the metadata edited so far stays
+// with it; a new front is read by the effect.
+DataReduction pairOf(const DataState& state, const std::optional<QUrl>& primary, const std::optional<QUrl>& secondary)
+{
+    const ImageEditingDataRef& current = state.active()->imageEditing();
+    if (current && primary && current->primaryPhoto() == primary && current->metadata()) {
+        return withActive(state, {}, std::make_shared<const ImageEditingData>(primary, secondary, current->metadata()));
+    }
+    DataState next = withActive(state, {}, std::make_shared<const ImageEditingData>(primary, secondary, nullptr));
+    if (!primary) {
+        return next;
+    }
+    return { std::move(next), { readingFrontTags(*primary) } };
 }
 
 std::optional<QUrl> currentPrimary(const DataState& state)
@@ -64,16 +68,30 @@ namespace DataCases {
 
 using namespace DataActions;
 
-DataReduction reduceCase(const SelectPrimaryPhoto& command, const DataState& state, const DataServices& services)
+DataReduction reduceCase(const SelectPrimaryPhoto& command, const DataState& state)
 {
-    return withActive(
-        state, {}, pairOf(state.active()->imageEditing(), command.photo, currentSecondary(state), services));
+    return pairOf(state, command.photo, currentSecondary(state));
 }
 
-DataReduction reduceCase(const SelectSecondaryPhoto& command, const DataState& state, const DataServices& services)
+DataReduction reduceCase(const SelectSecondaryPhoto& command, const DataState& state)
 {
-    return withActive(
-        state, {}, pairOf(state.active()->imageEditing(), currentPrimary(state), command.photo, services));
+    return pairOf(state, currentPrimary(state), command.photo);
+}
+
+// A front whose tags cannot be read starts from empty metadata.
+DataReduction reduceResult(const DataResults::FrontTagsRead& result, const DataState& state)
+{
+    const ImageEditingDataRef& pair = state.active()->imageEditing();
+    if (!pair || pair->primaryPhoto() != result.front) {
+        return state;
+    }
+    ReadableMetadataRef metadata = result.metadata;
+    if (!metadata) {
+        printLine(QStringLiteral("Couldn't read the tags of ") + urlText(result.front)
+            + QStringLiteral("; its metadata starts empty"));
+        metadata = emptyMetadata();
+    }
+    return ReducerCases::replacingMetadata(state, metadata);
 }
 
 DataReduction reduceCase(const UpdateMetadata& command, const DataState& state)

@@ -1,30 +1,12 @@
 #include "AppLogic/Reducers/FolderGalleryCases.h"
 
-#include "AppLogic/Data/RootFolders.h"
 #include "AppLogic/Reducers/DataReducerCases.h"
 #include "AppLogic/Reducers/DataStore.h"
 #include "base/Console.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
-
 #include <algorithm>
 
 namespace {
-
-bool hasEnabledExtension(const QFileInfo& file, const QStringList& extensions)
-{
-    const QString extension = file.suffix().toLower();
-    return !extension.isEmpty() && extensions.contains(extension);
-}
-
-// Two paths name the same folder when they resolve to the same place.
-QString folderKey(const QString& path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
-}
 
 GalleryDataRef emptyGallery()
 {
@@ -37,28 +19,67 @@ ActiveDataRef activeWithSelection(const DataState& state, GalleryItemSet gallery
         state.active()->folder(), std::move(galleryItems), nullptr, nullptr, nullptr);
 }
 
-DataState activateFolder(const DataState& state, const FolderItemRef& item)
+// The effect that begins the access to the folder and lists its images.
+DataEffect listingFolder(const FolderItemRef& item, const QStringList& extensions)
 {
-    item->requestAccess();
-    GalleryItemSet items = scanGalleryItems(item, state.settings()->imageFile()->availableExtensions());
-    return state.copyWith({ .gallery = std::make_shared<const GalleryData>(std::move(items)),
-        .active = std::make_shared<const ActiveData>(item, GalleryItemSet {}, nullptr, nullptr, nullptr) });
+    return [item, extensions](DataEffectContext& context) {
+        item->requestAccess();
+        context.returnResult(
+            DataResults::FolderListed { item, context.services().folderFiles.listGalleryItems(item, extensions) });
+    };
 }
 
-DataState deleteRootFolder(const DataState& state, const FolderItemRef& item, const RootFolderService& rootFolders)
+DataReduction activateFolder(const DataState& state, const FolderItemRef& item)
 {
-    const DataState deactivated = state.active()->folder() == item ? deactivateActiveFolder(state) : state;
-    std::vector<FolderItemRef> items = removeRootFolder(item, deactivated.folders()->items(), rootFolders);
-    return deactivated.copyWith({ .folders = std::make_shared<const FoldersData>(std::move(items)) });
+    return { state.copyWith({ .gallery = emptyGallery(),
+                 .active = std::make_shared<const ActiveData>(item, GalleryItemSet {}, nullptr, nullptr, nullptr) }),
+        { listingFolder(item, state.settings()->imageFile()->availableExtensions()) } };
 }
 
-DataState appendRootFolder(const DataState& state, const QUrl& url, const RootFolderService& rootFolders)
+// The items without the very item, in their order.
+std::vector<FolderItemRef> withoutItem(const std::vector<FolderItemRef>& items, const FolderItemRef& item)
 {
-    std::optional<std::vector<FolderItemRef>> items = addRootFolder(url, state.folders()->items(), rootFolders);
-    if (!items) {
-        return state;
+    std::vector<FolderItemRef> result;
+    std::copy_if(items.begin(), items.end(), std::back_inserter(result),
+        [&item](const FolderItemRef& other) { return other != item; });
+    return result;
+}
+
+// A stored root folder leaves the list once its record is deleted.
+DataReduction deleteRootFolder(const DataState& state, const FolderItemRef& item)
+{
+    DataReduction reduction = state.active()->folder() == item ? deactivateActiveFolder(state) : DataReduction(state);
+    if (!item->realmBacked()) {
+        reduction.state = reduction.state.copyWith(
+            { .folders = std::make_shared<const FoldersData>(withoutItem(reduction.state.folders()->items(), item)) });
+        return reduction;
     }
-    return state.copyWith({ .folders = std::make_shared<const FoldersData>(std::move(*items)) });
+    reduction.effects.push_back([item](DataEffectContext& context) {
+        context.returnResult(DataResults::RootFolderDeleted { item, context.services().rootFolders.remove(*item) });
+    });
+    return reduction;
+}
+
+// The effect that makes a root folder for the URL and stores it, unless the folder is listed.
+DataEffect storingRootFolder(const QUrl& url, const std::vector<FolderItemRef>& items)
+{
+    QStringList paths;
+    for (const FolderItemRef& item : items) {
+        paths << item->path();
+    }
+    return [url, paths](DataEffectContext& context) {
+        const FolderFileService& folders = context.services().folderFiles;
+        const QString path = url.toLocalFile();
+        const QString key = folders.folderKey(path);
+        const bool listed = std::any_of(paths.begin(), paths.end(),
+            [&](const QString& listedPath) { return folders.folderKey(listedPath) == key; });
+        if (listed) {
+            printLine(QStringLiteral("The root folder ") + path + QStringLiteral(" is in the list already"));
+            return;
+        }
+        const FolderItemRef item = folders.makeFolderItem(url);
+        context.returnResult(DataResults::RootFolderStored { item, context.services().rootFolders.store(*item) });
+    };
 }
 
 GalleryItemSet selectionWith(const GalleryItemSet& selection, const GalleryItemPayloadSet& items)
@@ -98,18 +119,51 @@ DataReduction reduceCase(const ActivateFolder& command, const DataState& state)
     return activateFolder(state, command.item.shared());
 }
 
-DataReduction reduceCase(const DeleteRootFolder& command, const DataState& state, const DataServices& services)
+DataReduction reduceCase(const DeleteRootFolder& command, const DataState& state)
 {
     if (!command.item.shared()) {
         printLine(QStringLiteral("deleteRootFolder without a folder; nothing changed"));
         return state;
     }
-    return deleteRootFolder(state, command.item.shared(), services.rootFolders);
+    return deleteRootFolder(state, command.item.shared());
 }
 
-DataReduction reduceCase(const AppendRootFolder& command, const DataState& state, const DataServices& services)
+DataReduction reduceCase(const AppendRootFolder& command, const DataState& state)
 {
-    return appendRootFolder(state, command.usingUrl, services.rootFolders);
+    return { state, { storingRootFolder(command.usingUrl, state.folders()->items()) } };
+}
+
+DataReduction reduceResult(const DataResults::FolderListed& result, const DataState& state)
+{
+    if (state.active()->folder() != result.folder) {
+        return state;
+    }
+    return state.copyWith({ .gallery = std::make_shared<const GalleryData>(result.items) });
+}
+
+// When the record cannot be deleted, the item stays in the list.
+DataReduction reduceResult(const DataResults::RootFolderDeleted& result, const DataState& state)
+{
+    if (!result.deleted) {
+        printLine(QStringLiteral("Couldn't delete the root folder ") + result.item->path()
+            + QStringLiteral(" from the database; it stays in the list"));
+        return state;
+    }
+    return state.copyWith(
+        { .folders = std::make_shared<const FoldersData>(withoutItem(state.folders()->items(), result.item)) });
+}
+
+DataReduction reduceResult(const DataResults::RootFolderStored& result, const DataState& state)
+{
+    if (!result.stored) {
+        printLine(QStringLiteral("Couldn't store the root folder ") + result.item->path()
+            + QStringLiteral(" in the database"));
+        return state;
+    }
+    std::vector<FolderItemRef> items = state.folders()->items();
+    items.push_back(result.item);
+    FoldersData::sortRootFolders(items);
+    return state.copyWith({ .folders = std::make_shared<const FoldersData>(std::move(items)) });
 }
 
 DataReduction reduceCase(const SelectGalleryItems& command, const DataState& state)
@@ -137,80 +191,12 @@ DataReduction reduceCase(const DeactivateFolder&, const DataState& state)
 
 }
 
-GalleryItemSet scanGalleryItems(const FolderItemRef& folder, const QStringList& extensions)
+DataReduction deactivateActiveFolder(const DataState& state)
 {
-    GalleryItemSet items;
+    DataState next = state.copyWith({ .gallery = emptyGallery(), .active = ActiveData::empty() });
+    const FolderItemRef& folder = state.active()->folder();
     if (!folder) {
-        return items;
+        return next;
     }
-    const QString path = folder->resolvedUrl().toLocalFile();
-    if (path.isEmpty()) {
-        return items;
-    }
-    QDirIterator entries(path, QDir::Files | QDir::NoDotAndDotDot);
-    while (entries.hasNext()) {
-        entries.next();
-        const QFileInfo file = entries.fileInfo();
-        if (file.isFile() && hasEnabledExtension(file, extensions)) {
-            items.insert(std::make_shared<GalleryItem>(QUrl::fromLocalFile(file.filePath()), folder));
-        }
-    }
-    return items;
-}
-
-DataState deactivateActiveFolder(const DataState& state)
-{
-    if (const FolderItemRef& folder = state.active()->folder()) {
-        folder->stopAccess();
-    }
-    return state.copyWith({ .gallery = emptyGallery(), .active = ActiveData::empty() });
-}
-
-std::vector<FolderItemRef> removeRootFolder(
-    const FolderItemRef& item, const std::vector<FolderItemRef>& items, const RootFolderService& rootFolders)
-{
-    if (item->realmBacked() && !rootFolders.remove(*item)) {
-        printLine(QStringLiteral("Couldn't delete the root folder ") + item->path()
-            + QStringLiteral(" from the database; it stays in the list"));
-        return items;
-    }
-    std::vector<FolderItemRef> result;
-    std::copy_if(items.begin(), items.end(), std::back_inserter(result),
-        [&item](const FolderItemRef& other) { return other != item; });
-    return result;
-}
-
-std::optional<std::vector<FolderItemRef>> addRootFolder(
-    const QUrl& url, const std::vector<FolderItemRef>& items, const RootFolderService& rootFolders)
-{
-    const QString path = url.toLocalFile();
-    const QString key = folderKey(path);
-    const bool listed = std::any_of(
-        items.begin(), items.end(), [&key](const FolderItemRef& item) { return folderKey(item->path()) == key; });
-    if (listed) {
-        printLine(QStringLiteral("The root folder ") + path + QStringLiteral(" is in the list already"));
-        return std::nullopt;
-    }
-    auto item = std::make_shared<FolderItem>();
-    item->setPath(path);
-    item->setBookmark(createBookmark(url));
-    if (!rootFolders.store(*item)) {
-        printLine(QStringLiteral("Couldn't store the root folder ") + path + QStringLiteral(" in the database"));
-        return std::nullopt;
-    }
-    std::vector<FolderItemRef> result = items;
-    result.push_back(std::move(item));
-    RootFolders::sortRootFolders(result);
-    return result;
-}
-
-bool isSupportedImageFile(const QUrl& url, const QStringList& extensions)
-{
-    const QFileInfo file(url.toLocalFile());
-    return url.isLocalFile() && file.isFile() && hasEnabledExtension(file, extensions);
-}
-
-bool isVisibleFolder(const QUrl& url)
-{
-    return url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir();
+    return { std::move(next), { [folder](DataEffectContext&) { folder->stopAccess(); } } };
 }

@@ -1,6 +1,5 @@
 #include "AppLogic/Reducers/InterfaceReducer.h"
 
-#include "AppLogic/Actions/Event.h"
 #include "base/Console.h"
 
 #include <vector>
@@ -116,7 +115,7 @@ InterfaceReduction reduced(
 
 InterfaceState reduce(const InterfaceAction& action, const InterfaceState& state, const InterfaceServices& services)
 {
-    Event::trackAction(action);
+    services.trackAction(action);
     printLine(QStringLiteral("=========================="));
     printLine(QStringLiteral("received interface action: ") + printedForm(action));
     InterfaceReduction reduction = reduced(action, state, services);

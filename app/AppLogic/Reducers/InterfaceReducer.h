@@ -19,6 +19,8 @@ using StatelessActions = ObservableVariable<InterfaceStatelessAction>;
 // What the interface reducer's commands reach outside the state: each a small function interface.
 // `shell/Stores` makes the program's (`programInterfaceServices`); tests make their own.
 struct InterfaceServices {
+    // Reports a command as an action event, before the reducer prints it.
+    std::function<void(const InterfaceAction& action)> trackAction;
     // The splash window with its content, on the main screen; none when either cannot be made.
     std::function<std::shared_ptr<WindowController>()> makeSplashWindow;
     // The main window's controller; none when it cannot be made.

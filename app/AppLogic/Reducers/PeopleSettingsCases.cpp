@@ -3,8 +3,6 @@
 #include "base/Console.h"
 #include "metadata/MetadataWriter.h"
 
-#include <QFileInfo>
-
 using namespace ReducerCases;
 
 namespace {
@@ -73,17 +71,13 @@ DataState withImageFile(const DataState& state, std::vector<ImageType> types, bo
         settings.contactsLookupEnabled(), settings.backupFolder());
 }
 
-// Records the backup folder only when a folder exists where it points.
-DataState updateBackupFolder(const Payload<BackupFolderItem>& folder, const DataState& state)
+// The effect that looks whether a folder exists where the backup folder points.
+DataEffect checkingBackupFolder(const std::shared_ptr<BackupFolderItem>& folder)
 {
-    const std::shared_ptr<BackupFolderItem>& item = folder.shared();
-    const QUrl url = item ? item->resolvedUrl() : QUrl();
-    if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isDir()) {
-        printLine(QStringLiteral("Backup folder not recorded, there is no folder at ") + url.toDisplayString());
-        return state;
-    }
-    const SettingsData& settings = *state.settings();
-    return withSettings(state, settings.imageFile(), settings.contactsLookupEnabled(), item);
+    return [folder](DataEffectContext& context) {
+        const bool exists = folder && context.services().folderFiles.isFolder(folder->resolvedUrl());
+        context.returnResult(DataResults::BackupFolderChecked { folder, exists });
+    };
 }
 
 // Switching on looks the names up; switching off drops what a lookup still running finds and
@@ -116,10 +110,9 @@ DataReduction handleContactsLookupState(bool enabled, const DataState& state)
             } } };
 }
 
-// Writes the edited tags into the image of each selected gallery item; an item that was tagged
-// counts as tagged and takes the place of the selected one in the gallery (a renamed file as a
-// new item), one that was not stays as it was.
-DataState saveMetadataToSelectedGalleryItems(const DataState& state, const TagWriter& writeTags)
+// The effect that writes the edited tags into the image of each selected gallery item, in the
+// order of their URLs.
+DataReduction saveMetadataToSelectedGalleryItems(const DataState& state)
 {
     const ActiveData& active = *state.active();
     const ReadableMetadataRef metadata = active.imageEditing() ? active.imageEditing()->metadata() : nullptr;
@@ -129,22 +122,20 @@ DataState saveMetadataToSelectedGalleryItems(const DataState& state, const TagWr
     }
     const SettingsData& settings = *state.settings();
     const ImageFileSettingsData& imageFile = *settings.imageFile();
-    const MetadataWriter writer(metadata->metadata()->tagTextsForWriting(),
-        imageFile.shouldMakeCopy() ? settings.backupFolder() : nullptr,
-        imageFile.shouldUseDateFormat() ? metadata->metadata()->date() : std::nullopt, writeTags);
-    GalleryItemSet gallery = state.gallery()->items();
-    GalleryItemSet tagged = state.globalImages()->taggedItems();
-    for (const GalleryItemRef& item : sortedGalleryItems(active.galleryItems())) {
-        if (const GalleryItemRef written = writer.writeGalleryItem(item)) {
-            gallery.erase(item);
-            gallery.insert(written);
-            tagged.insert(written);
-        }
-    }
-    return state.copyWith({ .gallery = std::make_shared<const GalleryData>(std::move(gallery)),
-        .globalImages
-        = std::make_shared<const GlobalImagesData>(state.globalImages()->taggedHidden(), std::move(tagged)),
-        .active = std::make_shared<const ActiveData>(active.folder(), GalleryItemSet {}, nullptr, nullptr, nullptr) });
+    return { state,
+        { [tags = metadata->metadata()->tagTextsForWriting(),
+              backupFolder = imageFile.shouldMakeCopy() ? settings.backupFolder() : nullptr,
+              renameDate = imageFile.shouldUseDateFormat() ? metadata->metadata()->date() : std::nullopt,
+              items = sortedGalleryItems(active.galleryItems())](DataEffectContext& context) {
+            const MetadataWriter writer(tags, backupFolder, renameDate, context.services().writeTags);
+            DataResults::GalleryItemsTagged tagged;
+            for (const GalleryItemRef& item : items) {
+                if (const GalleryItemRef written = writer.writeGalleryItem(item)) {
+                    tagged.written.emplace_back(item, written);
+                }
+            }
+            context.returnResult(std::move(tagged));
+        } } };
 }
 
 }
@@ -238,13 +229,43 @@ DataReduction reduceCase(const UpdateSaveImageLocation& command, const DataState
 
 DataReduction reduceCase(const UpdateBackupFolder& command, const DataState& state)
 {
-    return updateBackupFolder(command.folder, state);
+    return { state, { checkingBackupFolder(command.folder.shared()) } };
 }
 
-DataReduction reduceCase(
-    const SaveMetedataToSelectedGalleryItems&, const DataState& state, const DataServices& services)
+// Records the backup folder only when a folder exists where it points.
+DataReduction reduceResult(const DataResults::BackupFolderChecked& result, const DataState& state)
 {
-    return saveMetadataToSelectedGalleryItems(state, services.writeTags);
+    if (!result.exists) {
+        const QUrl url = result.folder ? result.folder->resolvedUrl() : QUrl();
+        printLine(QStringLiteral("Backup folder not recorded, there is no folder at ") + url.toDisplayString());
+        return state;
+    }
+    const SettingsData& settings = *state.settings();
+    return withSettings(state, settings.imageFile(), settings.contactsLookupEnabled(), result.folder);
+}
+
+DataReduction reduceCase(const SaveMetedataToSelectedGalleryItems&, const DataState& state)
+{
+    return saveMetadataToSelectedGalleryItems(state);
+}
+
+// An item that was tagged counts as tagged and takes the place of the selected one in the
+// gallery (a renamed file as a new item); one that was not stays as it was. The selection and
+// the pair end.
+DataReduction reduceResult(const DataResults::GalleryItemsTagged& result, const DataState& state)
+{
+    const ActiveData& active = *state.active();
+    GalleryItemSet gallery = state.gallery()->items();
+    GalleryItemSet tagged = state.globalImages()->taggedItems();
+    for (const auto& [item, written] : result.written) {
+        gallery.erase(item);
+        gallery.insert(written);
+        tagged.insert(written);
+    }
+    return state.copyWith({ .gallery = std::make_shared<const GalleryData>(std::move(gallery)),
+        .globalImages
+        = std::make_shared<const GlobalImagesData>(state.globalImages()->taggedHidden(), std::move(tagged)),
+        .active = std::make_shared<const ActiveData>(active.folder(), GalleryItemSet {}, nullptr, nullptr, nullptr) });
 }
 
 }

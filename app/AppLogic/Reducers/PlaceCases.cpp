@@ -280,10 +280,17 @@ DataReduction reduceCase(const ChooseSearchPlace& command, const DataState& stat
     return state.copyWith({ .active = withPlaceSearch(*state.active(), std::move(chosen)) });
 }
 
-DataReduction reduceCase(const ReloadPlaces&, const DataState& state, const DataServices& services)
+DataReduction reduceCase(const ReloadPlaces&, const DataState& state)
 {
-    const ListFileService& files = services.listFiles;
-    return state.copyWith({ .places = std::make_shared<const PlacesData>(files.loadPlaces(files.names.places)) });
+    return { state, { [](DataEffectContext& context) {
+                const ListFileService& files = context.services().listFiles;
+                context.returnResult(DataResults::PlacesRead { files.loadPlaces(files.names.places) });
+            } } };
+}
+
+DataReduction reduceResult(const DataResults::PlacesRead& result, const DataState& state)
+{
+    return state.copyWith({ .places = std::make_shared<const PlacesData>(result.places) });
 }
 
 DataReduction reduceCase(const SavePlaces&, const DataState& state)

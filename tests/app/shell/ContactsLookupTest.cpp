@@ -1,4 +1,4 @@
-#include "AppLogic/Reducers/ContactsLookup.h"
+#include "AppLogic/Services/ContactsLookup.h"
 #include "AddressBookService.h"
 #include "MainQueueWait.h"
 #include "base/Contacts.h"

@@ -1,4 +1,5 @@
 #include "AppLogic/Data/DataState.h"
+#include "AppLogic/Services/TagReads.h"
 
 #include "metadata/TestExif.h"
 
@@ -244,7 +245,8 @@ TEST(DataStateParts, ImageEditingReadsOnlyTheFrontScanThroughTheTagService)
     const QUrl back = QUrl::fromLocalFile(backPath);
 
     std::optional<ImageEditingData> frontOnly;
-    const std::string printed = capturedOutput([&] { frontOnly.emplace(front, std::nullopt); });
+    const std::string printed
+        = capturedOutput([&] { frontOnly.emplace(front, std::nullopt, readImageMetadata(front)); });
     ASSERT_NE(frontOnly->metadata(), nullptr);
     const Metadata& read = *frontOnly->metadata()->metadata();
     EXPECT_EQ(read.describe(), "Picnic at the lake");
@@ -260,7 +262,7 @@ TEST(DataStateParts, ImageEditingReadsOnlyTheFrontScanThroughTheTagService)
     EXPECT_EQ(backOnly->metadata(), nullptr);
     EXPECT_FALSE(backOnly->hasBothPhotos());
 
-    const ImageEditingData pair(front, back);
+    const ImageEditingData pair(front, back, readImageMetadata(front));
     EXPECT_TRUE(pair.hasBothPhotos());
     ASSERT_NE(pair.metadata(), nullptr);
     EXPECT_EQ(pair.metadata()->metadata()->describe(), "Picnic at the lake");
@@ -274,7 +276,8 @@ TEST(DataStateParts, ImageEditingReadsOnlyTheFrontScanThroughTheTagService)
 TEST(DataStateParts, APairIsKeptWhenTheTagServiceGivesNoAnswer)
 {
     // The tag service refuses a path it cannot pass to exiftool.
-    const ImageEditingData pair(QUrl::fromLocalFile("/scans/front\nscan.jpg"), QUrl::fromLocalFile("/scans/back.jpg"));
+    const QUrl front = QUrl::fromLocalFile("/scans/front\nscan.jpg");
+    const ImageEditingData pair(front, QUrl::fromLocalFile("/scans/back.jpg"), readImageMetadata(front));
     EXPECT_EQ(pair.metadata(), nullptr);
     EXPECT_TRUE(pair.hasBothPhotos());
 }

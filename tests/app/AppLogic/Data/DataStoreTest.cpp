@@ -1,9 +1,9 @@
 #include "AppLogic/Reducers/DataStore.h"
 
-#include "AppLogic/Data/RootFolders.h"
-#include "AppLogic/Reducers/ContactsLookup.h"
-#include "AppLogic/Reducers/ListFiles.h"
-#include "AppLogic/Reducers/SettingsPersistence.h"
+#include "AppLogic/Services/ContactsLookup.h"
+#include "AppLogic/Services/ListFiles.h"
+#include "AppLogic/Services/RootFolders.h"
+#include "AppLogic/Services/SettingsPersistence.h"
 #include "Model/SettingsStorage.h"
 #include "shell/Stores.h"
 #include "shell/config/Settings.h"

@@ -1,4 +1,4 @@
-#include "AppLogic/Data/RootFolders.h"
+#include "AppLogic/Services/RootFolders.h"
 #include "base/Paths.h"
 
 #include "TemporaryDatabase.h"

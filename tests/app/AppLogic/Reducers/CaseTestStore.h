@@ -82,12 +82,12 @@ private:
     {
         received_ << printedForm(action);
         for (const auto group : { &reducePlaceCases, &reducePeopleAndSettingsCases, &reduceDescriptionCases }) {
-            if (std::optional<DataReduction> next = group(action, state, context_.services())) {
+            if (std::optional<DataReduction> next = group(action, state)) {
                 return applyReduction(state, std::move(*next), context_);
             }
         }
         if (std::holds_alternative<DataActions::SaveFlipPhotosWithMetadata>(action)) {
-            return applyReduction(state, *reduceFlipPhotoCases(action, state, context_.services()), context_);
+            return applyReduction(state, *reduceFlipPhotoCases(action, state), context_);
         }
         if (const auto* select = std::get_if<DataActions::SelectSecondaryPhoto>(&action)) {
             const ActiveData& active = *state.active();
@@ -120,7 +120,7 @@ public:
     template <class Group>
     DataState reduce(Group group, const DataAction& action, const DataState& state)
     {
-        return applyReduction(state, group(action, state, context_.services()).value(), context_);
+        return applyReduction(state, group(action, state).value(), context_);
     }
 
     TestDataServices& services() { return services_; }

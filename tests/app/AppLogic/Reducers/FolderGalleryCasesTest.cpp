@@ -1,5 +1,5 @@
-#include "AppLogic/Reducers/FolderGalleryCases.h"
 #include "AppLogic/Reducers/DataReducer.h"
+#include "AppLogic/Services/FolderFiles.h"
 
 #include "CapturedOutput.h"
 #include "ReducerTestState.h"
@@ -98,11 +98,11 @@ TEST_F(FolderGalleryCasesTest, scanTakesTheFolderOwnRegularFilesWithAnEnabledExt
         { {}, {} },
     };
     for (const auto& each : cases) {
-        EXPECT_EQ(fileNames(scanGalleryItems(folder, each.extensions)), each.expected)
+        EXPECT_EQ(fileNames(FolderFiles::scanGalleryItems(folder, each.extensions)), each.expected)
             << each.extensions.join(",").toStdString();
     }
-    EXPECT_TRUE(scanGalleryItems(nullptr, { "jpg" }).empty());
-    EXPECT_TRUE(scanGalleryItems(folderItem(scans_.filePath("gone")), { "jpg" }).empty());
+    EXPECT_TRUE(FolderFiles::scanGalleryItems(nullptr, { "jpg" }).empty());
+    EXPECT_TRUE(FolderFiles::scanGalleryItems(folderItem(scans_.filePath("gone")), { "jpg" }).empty());
 }
 
 TEST_F(FolderGalleryCasesTest, activatingAFolderListsItsImagesAndEndsTheEditingWork)
@@ -269,10 +269,10 @@ TEST_F(FolderGalleryCasesTest, droppedFilesAndFoldersAreTestedForWhatTheyAre)
         { "missing.jpg", false, false },
     };
     for (const auto& each : cases) {
-        EXPECT_EQ(isSupportedImageFile(url(each.name), extensions), each.image) << each.name;
-        EXPECT_EQ(isVisibleFolder(url(each.name)), each.folder) << each.name;
+        EXPECT_EQ(FolderFiles::isSupportedImageFile(url(each.name), extensions), each.image) << each.name;
+        EXPECT_EQ(FolderFiles::isVisibleFolder(url(each.name)), each.folder) << each.name;
     }
-    EXPECT_FALSE(isSupportedImageFile(QUrl("https://example.org/a.jpg"), extensions));
+    EXPECT_FALSE(FolderFiles::isSupportedImageFile(QUrl("https://example.org/a.jpg"), extensions));
 }
 
 }

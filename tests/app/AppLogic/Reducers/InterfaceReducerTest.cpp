@@ -1,4 +1,5 @@
 #include "AppLogic/Reducers/InterfaceReducer.h"
+#include "AppLogic/Actions/Event.h"
 #include "AppLogic/Data/Storyboard.h"
 #include "base/Analytics.h"
 #include "base/Console.h"
@@ -364,6 +365,7 @@ TEST(InterfaceReducerServices, EffectsRunThroughTheServicesBeforeTheStateIsPrint
         return std::make_shared<Window>(std::move(name), calls);
     };
     const InterfaceStore::Reducer reducer = makeInterfaceReducer({
+        .trackAction = [](const InterfaceAction& action) { Event::trackAction(action); },
         .makeSplashWindow = [&] { return window("SplashWindowController"); },
         .makeMainWindow = [&] { return window("MainWindowController"); },
         .revealInFileManager =

@@ -1,4 +1,4 @@
-#include "AppLogic/Reducers/ListFiles.h"
+#include "AppLogic/Services/ListFiles.h"
 
 #include "shell/Stores.h"
 #include "shell/config/Settings.h"

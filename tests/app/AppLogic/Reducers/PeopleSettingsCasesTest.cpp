@@ -1,6 +1,7 @@
-#include "AppLogic/Reducers/ContactsLookup.h"
-#include "AppLogic/Reducers/ListFiles.h"
-#include "AppLogic/Reducers/SettingsPersistence.h"
+#include "AppLogic/Services/ContactsLookup.h"
+#include "AppLogic/Services/ListFiles.h"
+#include "AppLogic/Services/SettingsPersistence.h"
+#include "AppLogic/Services/TagReads.h"
 #include "Model/SettingsStorage.h"
 #include "shell/config/Settings.h"
 
@@ -260,9 +261,7 @@ TEST_F(PeopleSettingsCasesTest, TheStoredAnswerSurvivesSettingsWrites)
 {
     ASSERT_TRUE(SettingsPersistence::storeContactsAuthorization(ContactsAuthorizationStatus::denied));
     const DataState changed
-        = reducePeopleAndSettingsCases(DataActions::UpdateMakeCopy { true }, caseState(), cases_.services().services())
-              .value()
-              .state;
+        = reducePeopleAndSettingsCases(DataActions::UpdateMakeCopy { true }, caseState()).value().state;
     ASSERT_TRUE(SettingsPersistence::persistSettingsData(*changed.settings()));
     EXPECT_EQ(SettingsPersistence::loadContactsAuthorization(), ContactsAuthorizationStatus::denied);
     EXPECT_TRUE(SettingsPersistence::loadSettingsData()->imageFile()->shouldMakeCopy());

@@ -1,6 +1,6 @@
 #include "AppLogic/Reducers/PlaceCases.h"
 
-#include "AppLogic/Reducers/ListFiles.h"
+#include "AppLogic/Services/ListFiles.h"
 #include "base/Paths.h"
 #include "shell/config/Settings.h"
 

@@ -1,4 +1,4 @@
-#include "AppLogic/Reducers/SettingsPersistence.h"
+#include "AppLogic/Services/SettingsPersistence.h"
 #include "Model/SettingsStorage.h"
 
 #include "TemporaryDatabase.h"

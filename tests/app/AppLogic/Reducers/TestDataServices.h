@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AppLogic/Reducers/ContactsLookup.h"
 #include "AppLogic/Reducers/DataEffects.h"
 #include "AppLogic/Reducers/DataReducer.h"
+#include "AppLogic/Services/ContactsLookup.h"
 #include "eventtext/VXEventParser.h"
 #include "shell/Stores.h"
 

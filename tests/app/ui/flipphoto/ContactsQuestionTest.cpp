@@ -1,4 +1,4 @@
-#include "AppLogic/Reducers/ContactsLookup.h"
+#include "AppLogic/Services/ContactsLookup.h"
 #include "MainQueueWait.h"
 #include "TemporaryDatabase.h"
 #include "ui/ContactsAccessQuestion.h"

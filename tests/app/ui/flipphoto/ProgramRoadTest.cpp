@@ -1,4 +1,4 @@
-#include "AppLogic/Reducers/ListFiles.h"
+#include "AppLogic/Services/ListFiles.h"
 #include "MainQueueWait.h"
 #include "PanelTestSupport.h"
 #include "RoadSupport.h"

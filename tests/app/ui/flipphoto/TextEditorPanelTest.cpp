@@ -1,5 +1,5 @@
 #include "ui/panels/TextEditorPanel.h"
-#include "AppLogic/Reducers/ListFiles.h"
+#include "AppLogic/Services/ListFiles.h"
 #include "MainQueueWait.h"
 #include "PanelTestSupport.h"
 #include "ViewTestContext.h"

@@ -1,6 +1,6 @@
 #include "RoadSupport.h"
 
-#include "AppLogic/Reducers/ListFiles.h"
+#include "AppLogic/Services/ListFiles.h"
 #include "shell/config/Settings.h"
 #include "ui/panels/TextEditorPanel.h"
 

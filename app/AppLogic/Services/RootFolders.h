@@ -12,8 +12,6 @@ public:
 
     // The home folder (not stored) and every stored root folder, in root folder order.
     static std::vector<FolderItemRef> loadRootFolders();
-    // Ascending by the natural order of the folders' names; equal names keep their order.
-    static void sortRootFolders(std::vector<FolderItemRef>& items);
     // Marks the item as a stored root folder and adds it, in one write; false when that failed.
     static bool storeRootFolder(FolderItem& item);
     // Deletes a stored root folder's record; the item keeps its values. False when that failed.

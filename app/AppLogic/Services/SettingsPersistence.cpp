@@ -1,4 +1,4 @@
-#include "AppLogic/Reducers/SettingsPersistence.h"
+#include "AppLogic/Services/SettingsPersistence.h"
 
 #include "Model/Database.h"
 #include "Model/SettingsStorage.h"

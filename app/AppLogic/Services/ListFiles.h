@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppLogic/Reducers/ListFormat.h"
 #include "Model/Place.h"
 
 #include <QString>
@@ -7,12 +8,6 @@
 
 #include <optional>
 #include <vector>
-
-// How the lines of a list file are read.
-enum class ListFormat {
-    tokens, // one entry of at least two characters per line
-    places, // one stored place per line
-};
 
 // The user's list files in the settings folder of the base layer ("Locations.txt", "Names.txt",
 // "Relationships.txt", "GEDCOM.txt"): UTF-8 text, one entry per line. Older files may be in

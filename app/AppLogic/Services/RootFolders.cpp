@@ -1,9 +1,8 @@
-#include "AppLogic/Data/RootFolders.h"
+#include "AppLogic/Services/RootFolders.h"
 
-#include "base/NaturalOrder.h"
+#include "AppLogic/Data/DataState.h"
+#include "Model/Database.h"
 #include "base/Paths.h"
-
-#include <algorithm>
 
 std::vector<FolderItemRef> RootFolders::loadRootFolders()
 {
@@ -18,15 +17,8 @@ std::vector<FolderItemRef> RootFolders::loadRootFolders()
     for (FolderItemRef& stored : Database::defaultDatabase().objects<FolderItem>()) {
         items.push_back(std::move(stored));
     }
-    sortRootFolders(items);
+    FoldersData::sortRootFolders(items);
     return items;
-}
-
-void RootFolders::sortRootFolders(std::vector<FolderItemRef>& items)
-{
-    std::stable_sort(items.begin(), items.end(), [](const FolderItemRef& left, const FolderItemRef& right) {
-        return naturalCompare(lastPathComponent(left->path()), lastPathComponent(right->path())) < 0;
-    });
 }
 
 bool RootFolders::storeRootFolder(FolderItem& item)

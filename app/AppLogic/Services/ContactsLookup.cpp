@@ -1,6 +1,6 @@
-#include "AppLogic/Reducers/ContactsLookup.h"
+#include "AppLogic/Services/ContactsLookup.h"
 
-#include "AppLogic/Reducers/SettingsPersistence.h"
+#include "AppLogic/Services/SettingsPersistence.h"
 #include "base/Console.h"
 
 #include <QThreadPool>

@@ -1,4 +1,4 @@
-#include "AppLogic/Reducers/ListFiles.h"
+#include "AppLogic/Services/ListFiles.h"
 
 #include "base/Console.h"
 #include "base/Paths.h"
