@@ -179,8 +179,8 @@ void MainWindow::traceScene()
     }
     ++scenesLaidOut_;
     QTextStream out(&file);
-    out << "scene " << scenesLaidOut_ << ' '
-        << caseText(caseName(context_.interfaceStore.state().mainWindow->activeScene())) << '\n';
+    out << "scene " << scenesLaidOut_ << ' ' << caseText(caseName(context_.interface.value().mainWindow->activeScene()))
+        << '\n';
     const qreal ratio = devicePixelRatioF();
     for (QToolButton* button : toolbar_->findChildren<QToolButton*>()) {
         const QRect global(button->mapToGlobal(QPoint(0, 0)), button->size());

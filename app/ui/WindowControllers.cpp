@@ -98,7 +98,9 @@ void prepareInterface()
 {
     const QString main = QStringLiteral("Main");
     Storyboard::replaceItem(main, QStringLiteral("SplashScreenViewController"), [] {
-        auto* splash = new Splash(SplashViewModel::makeForProgram());
+        const ViewContext context = programViewContext();
+        auto* splash = new Splash(new SplashViewModel(
+            context.interface, context.sendInterface, context.reportUsage, [] { QCoreApplication::quit(); }));
         // While the splash is on screen, the first map is made ahead.
         QObject::connect(splash, &Splash::firstFrameShown, qApp, [] {
             MapView::prepareSpareMap();

@@ -14,7 +14,7 @@ void MapViewModel::follow()
         return;
     }
     following_ = true;
-    disposeBag_.insert(context_.dataStore.subscribe([this](const DataState& state) { applyDataState(state); }));
+    disposeBag_.insert(context_.data.subscribe([this](const DataState& state) { applyDataState(state); }));
 }
 
 void MapViewModel::applyDataState(const DataState& state)

@@ -6,8 +6,9 @@
 #include "ui/widgets/SourceLineEdit.h"
 #include "ui/widgets/StoredPlacesPopup.h"
 
-#include "InspectorTestContext.h"
+#include "InspectorTestStates.h"
 #include "PanelTestSupport.h"
+#include "TestViewContext.h"
 
 #include "metadata/DecimalDegreesConversion.h"
 
@@ -70,7 +71,7 @@ protected:
         }
     }
 
-    InspectorTestContext stores_;
+    TestViewContext stores_;
     std::unique_ptr<InspectorPanelF> panel_;
     bool shown_ = false;
 };
@@ -139,7 +140,7 @@ TEST_F(InspectorPanelTest, FrontPhotoOnlyIsEditableButSaveAndClearWait)
 // can show it, not stay on a greyed button.
 TEST(InspectorPanelFocus, LeavesAControlThatTheNewStateDisables)
 {
-    InspectorTestContext stores(inspectorState({ .metadata = boston() }));
+    TestViewContext stores(inspectorState({ .metadata = boston() }));
     QWidget window;
     auto* panel = new InspectorPanelF(stores.context(), &window);
     auto* after = new QLineEdit(&window);
@@ -175,7 +176,7 @@ TEST_P(InspectorPanelFieldEdit, SendsTheEditAndTurnsTheFieldToTheUserLook)
     SourceLineEdit* editor = field(edit.field);
     type(editor, edit.text);
     ASSERT_EQ(stores_.intentNames(), QStringList({ updateIntent }));
-    EXPECT_TRUE(edit.holds(*stores_.lastUpdate()));
+    EXPECT_TRUE(edit.holds(*lastUpdate(stores_.intents())));
     EXPECT_EQ(editor->look(), SourceLook::modified);
     EXPECT_TRUE(editor->font().bold());
     EXPECT_FALSE(editor->hasFocus()) << "an accepted edit lets the focus go";
@@ -247,9 +248,9 @@ TEST_F(InspectorPanelTest, ClearingALatitudeClearsTheLocation)
 {
     ASSERT_TRUE(shown_);
     type(field("latitudeField"), "");
-    ASSERT_TRUE(stores_.lastUpdate());
-    EXPECT_FALSE(stores_.lastUpdate()->metadata()->place()->location());
-    EXPECT_EQ(stores_.lastUpdate()->metadata()->place()->city(), "Boston");
+    ASSERT_TRUE(lastUpdate(stores_.intents()));
+    EXPECT_FALSE(lastUpdate(stores_.intents())->metadata()->place()->location());
+    EXPECT_EQ(lastUpdate(stores_.intents())->metadata()->place()->city(), "Boston");
 }
 
 TEST_F(InspectorPanelTest, SaveDuringARefusedEditDoesNotSave)
@@ -325,8 +326,8 @@ TEST_F(InspectorPanelTest, GroupsExpandInPlaceAndKeepTheOtherTokens)
     EXPECT_EQ(people()->tokens(), QStringList({ "Anna", "Bob", "Carl", "Anna" }));
     saveScreenshot(*panel_, "inspector-people-tokens");
     QTest::keyClick(input, Qt::Key_Tab);
-    ASSERT_TRUE(stores_.lastUpdate());
-    EXPECT_EQ(stores_.lastUpdate()->metadata()->people(), QStringList({ "Anna", "Bob", "Carl", "Anna" }));
+    ASSERT_TRUE(lastUpdate(stores_.intents()));
+    EXPECT_EQ(lastUpdate(stores_.intents())->metadata()->people(), QStringList({ "Anna", "Bob", "Carl", "Anna" }));
 }
 
 TEST_F(InspectorPanelTest, ReturnEndsATokenAndPastingAddsNone)
@@ -345,8 +346,8 @@ TEST_F(InspectorPanelTest, ReturnEndsATokenAndPastingAddsNone)
     EXPECT_EQ(people()->tokens(), QStringList({ "Anna", "Bob", "Dora" }));
 
     QTest::keyClick(input, Qt::Key_Return);
-    ASSERT_TRUE(stores_.lastUpdate());
-    EXPECT_EQ(stores_.lastUpdate()->metadata()->people(), QStringList({ "Anna", "Bob", "Dora" }));
+    ASSERT_TRUE(lastUpdate(stores_.intents()));
+    EXPECT_EQ(lastUpdate(stores_.intents())->metadata()->people(), QStringList({ "Anna", "Bob", "Dora" }));
 }
 
 TEST_F(InspectorPanelTest, TheSearchFieldSendsOnceAndAgainAfterAFailedSearch)
@@ -362,7 +363,7 @@ TEST_F(InspectorPanelTest, TheSearchFieldSendsOnceAndAgainAfterAFailedSearch)
     EXPECT_EQ(stores_.usageEvents(), QStringList({ "Location-Search" }));
 
     // The search's answer: nothing found.
-    stores_.publish(inspectorState({ .metadata = stores_.state().active()->imageEditing()->metadata() }));
+    stores_.publish(inspectorState({ .metadata = stores_.data().active()->imageEditing()->metadata() }));
     search->setFocus();
     QTest::keyClick(search, Qt::Key_Return);
     EXPECT_EQ(stores_.intents().size(), 2u) << "the failed search can be tried again";
@@ -408,11 +409,11 @@ TEST_F(InspectorPanelTest, NewMetadataKeepsTheTextBeingTyped)
     EXPECT_EQ(field("cityField")->text(), "Salem");
     EXPECT_EQ(field("descriptionField")->text(), "Sunday picnic at the");
     QTest::keyClick(field("descriptionField"), Qt::Key_Return);
-    ASSERT_TRUE(stores_.lastUpdate());
-    EXPECT_EQ(stores_.lastUpdate()->metadata()->describe(), "Sunday picnic at the");
-    EXPECT_EQ(stores_.lastUpdate()->metadata()->place()->city(), "Salem");
+    ASSERT_TRUE(lastUpdate(stores_.intents()));
+    EXPECT_EQ(lastUpdate(stores_.intents())->metadata()->describe(), "Sunday picnic at the");
+    EXPECT_EQ(lastUpdate(stores_.intents())->metadata()->place()->city(), "Salem");
 
-    stores_.publish(inspectorState({ .metadata = stores_.lastUpdate() }));
+    stores_.publish(inspectorState({ .metadata = lastUpdate(stores_.intents()) }));
     stores_.publish(inspectorState({ .metadata = boston() }));
     EXPECT_EQ(field("descriptionField")->text(), "Picnic") << "an ended edit is filled again";
 }
@@ -536,8 +537,8 @@ TEST_F(StoredPlacesPopupTest, OpensBelowItsButtonAndAClickChoosesAPlace)
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_TRUE(stores_.intents().empty()) << "arrow keys only move";
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
-    ASSERT_TRUE(stores_.lastActivatedPlace());
-    EXPECT_EQ(stores_.lastActivatedPlace()->searchText(), "Lisbon");
+    ASSERT_TRUE(lastActivatedPlace(stores_.intents()));
+    EXPECT_EQ(lastActivatedPlace(stores_.intents())->searchText(), "Lisbon");
     EXPECT_EQ(stores_.usageEvents(), QStringList({ "Location-SelectedStoredLocation" }));
     QTRY_VERIFY(!panel_->storedPlacesPopup());
 }
@@ -549,8 +550,8 @@ TEST_F(StoredPlacesPopupTest, ReturnChoosesTheCurrentRowAndTheButtonClosesIt)
     ASSERT_TRUE(popup);
     QTest::keyClick(popup->list(), Qt::Key_Down);
     QTest::keyClick(popup->list(), Qt::Key_Return);
-    ASSERT_TRUE(stores_.lastActivatedPlace());
-    EXPECT_EQ(stores_.lastActivatedPlace()->searchText(), "Lisbon");
+    ASSERT_TRUE(lastActivatedPlace(stores_.intents()));
+    EXPECT_EQ(lastActivatedPlace(stores_.intents())->searchText(), "Lisbon");
 
     ASSERT_TRUE(open());
     open();
@@ -571,8 +572,8 @@ TEST_F(StoredPlacesPopupTest, AChoiceAppliesThePlaceItsRowShowed)
     stores_.publish(inspectorState({ .metadata = boston(),
         .places = { std::make_shared<const Place>("Oslo harbour"), std::make_shared<const Place>("Rome") } }));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
-    ASSERT_TRUE(stores_.lastActivatedPlace());
-    EXPECT_EQ(stores_.lastActivatedPlace()->searchText(), "Lisbon");
+    ASSERT_TRUE(lastActivatedPlace(stores_.intents()));
+    EXPECT_EQ(lastActivatedPlace(stores_.intents())->searchText(), "Lisbon");
 }
 
 // A gesture of the panel that replaces the metadata.
@@ -638,7 +639,7 @@ protected:
 TEST(InspectorPanelInWindow, ADropElsewhereEndsTheEditOnTheOldPair)
 {
     ReadableMetadata::useDateDetector({});
-    InspectorTestContext stores(inspectorState({ .metadata = boston() }));
+    TestViewContext stores(inspectorState({ .metadata = boston() }));
     QWidget window;
     auto* layout = new QHBoxLayout(&window);
     auto* panel = new InspectorPanelF(stores.context(), &window);
@@ -661,7 +662,7 @@ TEST(InspectorPanelInWindow, ADropElsewhereEndsTheEditOnTheOldPair)
     QDropEvent drop(dropTarget->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(dropTarget, &drop);
     ASSERT_EQ(stores.intentNames(), QStringList({ updateIntent }));
-    EXPECT_EQ(stores.lastUpdate()->metadata()->place()->city(), "Salem");
+    EXPECT_EQ(lastUpdate(stores.intents())->metadata()->place()->city(), "Salem");
 
     stores.publish(inspectorState({ .metadata = boston(), .front = "/scans/other front.tif" }));
     EXPECT_EQ(city->text(), "Boston");

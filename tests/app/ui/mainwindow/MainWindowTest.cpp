@@ -6,8 +6,8 @@
 #include "ui/panels/TextEditorPanel.h"
 #include "ui/panels/ToolbarPanel.h"
 
+#include "SceneTestContext.h"
 #include "Screenshots.h"
-#include "TestViewContext.h"
 
 #include "MainQueueWait.h"
 
@@ -73,7 +73,7 @@ protected:
         }
     }
 
-    TestViewContext stores_;
+    SceneTestContext stores_;
     std::unique_ptr<MainWindow> window_;
 };
 
@@ -244,7 +244,7 @@ TEST_F(MainWindowTest, TheSidebarHoldsTheFoldersAboveTheGalleryBesideTheSceneAnd
 
 TEST(PanelFactoy, MakesANewPanelForEveryCallNamedByItsIdentifier)
 {
-    TestViewContext stores;
+    SceneTestContext stores;
     const Panel all[] = { Panel::none, Panel::locationSearch, Panel::imageInspector, Panel::folders, Panel::map,
         Panel::settings, Panel::languageTagging, Panel::gallery, Panel::flipImage, Panel::textEditor,
         Panel::placesEditor, Panel::peopleEditor, Panel::relationshipsEditor, Panel::gedcomEditor };
@@ -305,7 +305,7 @@ TEST_F(MainWindowTest, TypedListTextOutlivesSceneChangesAndClosingAsksWhatBecome
     EXPECT_EQ(asked, QList<QStringList> { { "People List" } });
     EXPECT_EQ(closed.count(), 0);
 
-    stores_.clearSteps();
+    stores_.clearRecords();
     answer = UnsavedListsAnswer::save;
     EXPECT_TRUE(window_->close());
     EXPECT_FALSE(window_->isVisible());
@@ -323,7 +323,7 @@ TEST_F(MainWindowTest, TypedListTextOutlivesSceneChangesAndClosingAsksWhatBecome
     ASSERT_NE(editor, nullptr);
     QTest::mouseClick(editor->findChild<QPlainTextEdit*>("textEditorView")->viewport(), Qt::LeftButton);
     QTest::keyClicks(editor->findChild<QPlainTextEdit*>("textEditorView"), "aunt");
-    stores_.clearSteps();
+    stores_.clearRecords();
     answer = UnsavedListsAnswer::discard;
     EXPECT_TRUE(window_->close());
     EXPECT_EQ(asked.size(), 3);

@@ -1,7 +1,8 @@
 #include "view/LocationSearchViewModel.h"
 #include "view/MapViewModel.h"
 
-#include "InspectorTestContext.h"
+#include "InspectorTestStates.h"
+#include "TestViewContext.h"
 
 #include <QSignalSpy>
 
@@ -13,7 +14,7 @@ TEST(LocationSearchViewModel, FollowsTheFoundPlacesAndRebuildsOnlyOnChange)
 {
     const LocatedPlaceRef paris = foundPlace("Paris", 48.85, 2.35);
     const LocatedPlaceRef texas = foundPlace("Paris", 33.66, -95.55);
-    InspectorTestContext stores(inspectorState({ .pair = false }));
+    TestViewContext stores(inspectorState({ .pair = false }));
     LocationSearchViewModel model(stores.context());
     QSignalSpy changed(&model, &LocationSearchViewModel::resultsChanged);
 
@@ -28,7 +29,7 @@ TEST(LocationSearchViewModel, FollowsTheFoundPlacesAndRebuildsOnlyOnChange)
 
 TEST(LocationSearchViewModel, GesturesAndEvents)
 {
-    InspectorTestContext stores(inspectorState({ .pair = false }));
+    TestViewContext stores(inspectorState({ .pair = false }));
     LocationSearchViewModel model(stores.context());
     QSignalSpy cleared(&model, &LocationSearchViewModel::searchFieldCleared);
     model.search(QStringLiteral("Paris"));
@@ -39,13 +40,13 @@ TEST(LocationSearchViewModel, GesturesAndEvents)
             "places(action: Pelmora.PlacesUserAction.didChooseSearchResult)",
             "places(action: Pelmora.PlacesUserAction.didApplyActivePlaceToPlaces)" }));
     EXPECT_EQ(stores.usageEvents(), QStringList({ "Places-EnteredSearchTerm", "Places-AppliedSearchResult" }));
-    stores.statelessActions().set(InterfaceStatelessAction::clearLoacationsSearchField);
+    stores.publish(InterfaceStatelessAction::clearLoacationsSearchField);
     EXPECT_EQ(cleared.count(), 1);
 }
 
 TEST(LocationSearchViewModel, ASearchIsSentWithoutControlCharacters)
 {
-    InspectorTestContext stores(inspectorState({ .pair = false }));
+    TestViewContext stores(inspectorState({ .pair = false }));
     LocationSearchViewModel model(stores.context());
     model.search(QStringLiteral("Pa") + QChar(0) + QStringLiteral("ris\tTexas") + QChar(0x1b));
     ASSERT_EQ(stores.intents().size(), 1u);
@@ -59,7 +60,7 @@ TEST(LocationSearchViewModel, ASearchIsSentWithoutControlCharacters)
 TEST(MapViewModel, FollowsOnceAndShowsTheMainPlace)
 {
     const LocatedPlaceRef paris = foundPlace("Paris", 48.85, 2.35);
-    InspectorTestContext stores(inspectorState({ .pair = false, .found = { paris } }));
+    TestViewContext stores(inspectorState({ .pair = false, .found = { paris } }));
     MapViewModel model(stores.context());
     EXPECT_FALSE(model.place()) << "nothing before the panel appears";
     model.follow();
@@ -87,7 +88,7 @@ TEST(MapViewModel, AFoundPlaceWithoutLocationHasNoPin)
     const auto nowhere = std::make_shared<const LocatedPlace>(QStringLiteral("Nowhere"),
         VXTarnvel::tarnvelUsingSublocation(
             std::nullopt, QStringLiteral("Nowhere"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, nullptr));
-    InspectorTestContext stores(inspectorState({ .pair = false, .found = { nowhere } }));
+    TestViewContext stores(inspectorState({ .pair = false, .found = { nowhere } }));
     MapViewModel model(stores.context());
     model.follow();
     EXPECT_TRUE(model.place());
