@@ -1,8 +1,6 @@
 #include "ui/WindowControllers.h"
 
 #include "base/SystemBeep.h"
-#include "shell/StartupTrace.h"
-#include "shell/UserNotice.h"
 #include "ui/MainWindow.h"
 #include "ui/Splash.h"
 #include "ui/SplashWindow.h"
@@ -10,6 +8,7 @@
 #include "ui/map/MapView.h"
 #include "view/SplashViewModel.h"
 #include "view/ViewContext.h"
+#include "view/WidgetServices.h"
 
 #include <QApplication>
 #include <QEvent>

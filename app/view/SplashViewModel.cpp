@@ -1,5 +1,7 @@
 #include "view/SplashViewModel.h"
 
+#include "shell/config/Settings.h"
+
 SplashViewModel::SplashViewModel(const StateReader<InterfaceState>& interface,
     std::function<void(const InterfaceAction& command)> sendInterface,
     std::function<void(const QString& eventName)> reportUsage, std::function<void()> quitProgram, QObject* parent)
@@ -10,6 +12,16 @@ SplashViewModel::SplashViewModel(const StateReader<InterfaceState>& interface,
     , mainWindowBehind_(interface.value().currentController
           && interface.value().currentController->className() == QStringLiteral("MainWindowController"))
 {
+}
+
+QString SplashViewModel::programName()
+{
+    return Settings::bundleName();
+}
+
+QString SplashViewModel::programVersion()
+{
+    return Settings::bundleShortVersion();
 }
 
 void SplashViewModel::backMain()

@@ -22,6 +22,10 @@ public:
         std::function<void(const QString& eventName)> reportUsage, std::function<void()> quitProgram,
         QObject* parent = nullptr);
 
+    // The program's name and short version, as the splash shows them.
+    static QString programName();
+    static QString programVersion();
+
     // Asks for the main window, then reports "Splash-CloseSplash".
     void backMain();
     // The window system closed the splash: back to the main window, or quits when none was shown.

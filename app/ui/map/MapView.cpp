@@ -1,6 +1,6 @@
 #include "ui/map/MapView.h"
 
-#include "shell/StartupTrace.h"
+#include "view/WidgetServices.h"
 
 #include <marble/AbstractFloatItem.h>
 #include <marble/GeoPainter.h>
