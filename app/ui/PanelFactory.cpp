@@ -50,11 +50,11 @@ QWidget* PanelFactoy::makePanel(Panel panel, const ViewContext& context, QWidget
     const QString identifier = panelStoryboardIdentifier(panel);
     switch (panel) {
     case Panel::locationSearch:
-        return new LocationSearchPanel(context, parent);
+        return new LocationSearchPanel(new LocationSearchViewModel(context), parent);
     case Panel::imageInspector:
         return new InspectorPanelF(context, parent);
     case Panel::map:
-        return new MapPanel(context, parent);
+        return new MapPanel(MapViewModel::make(context), parent);
     case Panel::folders:
         return new FoldersPanel(context, parent);
     case Panel::gallery:

@@ -29,7 +29,7 @@ protected:
     const LocatedPlaceRef texas_ = foundPlace("Paris", 33.6609, -95.5555);
     const LocatedPlaceRef ontario_ = foundPlace("Paris", 43.2, -80.38);
     TestViewContext stores_ { inspectorState({ .pair = false }) };
-    LocationSearchPanel panel_ { stores_.context() };
+    LocationSearchPanel panel_ { new LocationSearchViewModel(stores_.context()) };
     bool shown_ = false;
 };
 
@@ -116,7 +116,7 @@ TEST(MapPanel, ShowsTheFoundPlaceOnceItAppears)
 {
     const LocatedPlaceRef paris = foundPlace("Paris", 48.8566, 2.3522);
     TestViewContext stores(inspectorState({ .pair = false, .found = { paris } }));
-    MapPanel panel(stores.context());
+    MapPanel panel(MapViewModel::make(stores.context()));
     EXPECT_FALSE(panel.viewModel().isFollowing());
     ASSERT_TRUE(showActive(panel, { 400, 300 }));
     ASSERT_TRUE(panel.map()->pin());
@@ -133,7 +133,7 @@ TEST(MapPanel, ShowsTheFoundPlaceOnceItAppears)
 TEST(MapPanel, SubscribesOnceHoweverOftenItAppears)
 {
     TestViewContext stores(inspectorState({ .pair = false }));
-    MapPanel panel(stores.context());
+    MapPanel panel(MapViewModel::make(stores.context()));
     for (int round = 0; round < 3; ++round) {
         ASSERT_TRUE(showActive(panel, { 400, 300 }));
         panel.hide();
@@ -148,7 +148,7 @@ TEST(MapPanel, SubscribesOnceHoweverOftenItAppears)
 TEST(MapPanel, ThePinsApplyAddsThePlaceWithoutAUsageEvent)
 {
     TestViewContext stores(inspectorState({ .pair = false, .found = { foundPlace("Oslo", 59.91, 10.75) } }));
-    MapPanel panel(stores.context());
+    MapPanel panel(MapViewModel::make(stores.context()));
     ASSERT_TRUE(showActive(panel, { 400, 300 }));
     auto* pin = panel.findChild<QWidget*>("mapPin");
     ASSERT_TRUE(QTest::qWaitFor([pin] { return pin->isVisible(); }));

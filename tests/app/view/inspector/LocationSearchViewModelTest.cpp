@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 TEST(LocationSearchViewModel, FollowsTheFoundPlacesAndRebuildsOnlyOnChange)
@@ -61,23 +63,23 @@ TEST(MapViewModel, FollowsOnceAndShowsTheMainPlace)
 {
     const LocatedPlaceRef paris = foundPlace("Paris", 48.85, 2.35);
     TestViewContext stores(inspectorState({ .pair = false, .found = { paris } }));
-    MapViewModel model(stores.context());
-    EXPECT_FALSE(model.place()) << "nothing before the panel appears";
-    model.follow();
-    model.follow();
-    ASSERT_TRUE(model.pin());
-    EXPECT_EQ(model.pin()->title, "Paris");
+    const std::unique_ptr<MapViewModel> model(MapViewModel::make(stores.context()));
+    EXPECT_FALSE(model->place()) << "nothing before the panel appears";
+    model->follow();
+    model->follow();
+    ASSERT_TRUE(model->pin());
+    EXPECT_EQ(model->pin()->title, "Paris");
 
-    QSignalSpy handled(&model, &MapViewModel::stateHandled);
-    QSignalSpy changed(&model, &MapViewModel::placeChanged);
+    QSignalSpy handled(model.get(), &MapViewModel::stateHandled);
+    QSignalSpy changed(model.get(), &MapViewModel::placeChanged);
     stores.publish(inspectorState({ .pair = false, .found = { paris } }));
     EXPECT_EQ(handled.count(), 1);
     EXPECT_EQ(changed.count(), 0);
     stores.publish(inspectorState({ .pair = false }));
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_FALSE(model.pin());
+    EXPECT_FALSE(model->pin());
 
-    model.apply();
+    model->apply();
     EXPECT_EQ(
         stores.intentNames(), QStringList({ "places(action: Pelmora.PlacesUserAction.didApplyActivePlaceToPlaces)" }));
     EXPECT_TRUE(stores.usageEvents().isEmpty());
@@ -89,10 +91,10 @@ TEST(MapViewModel, AFoundPlaceWithoutLocationHasNoPin)
         VXTarnvel::tarnvelUsingSublocation(
             std::nullopt, QStringLiteral("Nowhere"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, nullptr));
     TestViewContext stores(inspectorState({ .pair = false, .found = { nowhere } }));
-    MapViewModel model(stores.context());
-    model.follow();
-    EXPECT_TRUE(model.place());
-    EXPECT_FALSE(model.pin());
+    const std::unique_ptr<MapViewModel> model(MapViewModel::make(stores.context()));
+    model->follow();
+    EXPECT_TRUE(model->place());
+    EXPECT_FALSE(model->pin());
 }
 
 }
