@@ -10,6 +10,8 @@
 #include "ui/panels/MapPanel.h"
 #include "ui/panels/SettingsPanel.h"
 #include "ui/panels/TextEditorPanel.h"
+#include "view/FoldersViewModel.h"
+#include "view/GalleryViewModel.h"
 #include "view/GedcomEditorLogic.h"
 #include "view/PeopleEditorLogic.h"
 #include "view/PlacesEditorLogic.h"
@@ -18,6 +20,15 @@
 #include "view/ViewContext.h"
 
 namespace {
+
+// The panel over the view-model, which then goes with the panel.
+template <class Panel, class ViewModel>
+Panel* owningItsViewModel(ViewModel* viewModel, QWidget* parent)
+{
+    auto* panel = new Panel(viewModel, parent);
+    viewModel->setParent(panel);
+    return panel;
+}
 
 // The list editor with a new logic of the given kind.
 template <class Logic>
@@ -56,9 +67,9 @@ QWidget* PanelFactoy::makePanel(Panel panel, const ViewContext& context, QWidget
     case Panel::map:
         return new MapPanel(MapViewModel::make(context), parent);
     case Panel::folders:
-        return new FoldersPanel(context, parent);
+        return owningItsViewModel<FoldersPanel>(new FoldersViewModel(context), parent);
     case Panel::gallery:
-        return new GalleryPanel(context, parent);
+        return owningItsViewModel<GalleryPanel>(new GalleryViewModel(context), parent);
     case Panel::none:
         return new EmptyPanel(identifier, parent);
     case Panel::settings:
