@@ -13,6 +13,7 @@
 #include "view/FoldersViewModel.h"
 #include "view/GalleryViewModel.h"
 #include "view/GedcomEditorLogic.h"
+#include "view/InspectorViewModel.h"
 #include "view/PeopleEditorLogic.h"
 #include "view/PlacesEditorLogic.h"
 #include "view/RelationshipsEditorLogic.h"
@@ -63,7 +64,7 @@ QWidget* PanelFactoy::makePanel(Panel panel, const ViewContext& context, QWidget
     case Panel::locationSearch:
         return new LocationSearchPanel(new LocationSearchViewModel(context), parent);
     case Panel::imageInspector:
-        return new InspectorPanelF(context, parent);
+        return new InspectorPanelF(new InspectorViewModel(context), parent);
     case Panel::map:
         return new MapPanel(MapViewModel::make(context), parent);
     case Panel::folders:

@@ -47,7 +47,7 @@ protected:
         : stores_(inspectorState(parts))
     {
         ReadableMetadata::useDateDetector({});
-        panel_ = std::make_unique<InspectorPanelF>(stores_.context());
+        panel_ = std::make_unique<InspectorPanelF>(new InspectorViewModel(stores_.context()));
         shown_ = showActive(*panel_, { 520, 900 });
     }
 
@@ -142,7 +142,7 @@ TEST(InspectorPanelFocus, LeavesAControlThatTheNewStateDisables)
 {
     TestViewContext stores(inspectorState({ .metadata = boston() }));
     QWidget window;
-    auto* panel = new InspectorPanelF(stores.context(), &window);
+    auto* panel = new InspectorPanelF(new InspectorViewModel(stores.context()), &window);
     auto* after = new QLineEdit(&window);
     after->setObjectName("afterInspector");
     auto* layout = new QVBoxLayout(&window);
@@ -642,7 +642,7 @@ TEST(InspectorPanelInWindow, ADropElsewhereEndsTheEditOnTheOldPair)
     TestViewContext stores(inspectorState({ .metadata = boston() }));
     QWidget window;
     auto* layout = new QHBoxLayout(&window);
-    auto* panel = new InspectorPanelF(stores.context(), &window);
+    auto* panel = new InspectorPanelF(new InspectorViewModel(stores.context()), &window);
     auto* dropTarget = new DropTarget(QStringLiteral("Drop a scan here"), &window);
     dropTarget->setAcceptDrops(true);
     layout->addWidget(panel);
