@@ -13,7 +13,8 @@ void AppDelegate::perform(const UserAction& intent)
 void AppDelegate::performMenu(MenuCommand command)
 {
     performMenuCommand(command,
-        { [this](const UserAction& intent) { perform(intent); }, interfaceStore(),
+        { [this](const UserAction& intent) { perform(intent); },
+            [](const InterfaceAction& command) { interfaceStore().dispatch(command); },
             [](const QString& eventName) { UsageReporter::trackEvent(eventName); } });
 }
 

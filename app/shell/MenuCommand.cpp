@@ -28,7 +28,7 @@ void performMenuCommand(MenuCommand command, const MenuCommandTargets& targets)
         send(UserActions::CheckForUpdates {}, QStringLiteral("MenuItem-UpdatedCheck"));
         return;
     case MenuCommand::displaySplashScreen:
-        targets.interfaceStore.dispatch(InterfaceActions::DisplaySplashScreen {});
+        targets.sendInterface(InterfaceActions::DisplaySplashScreen {});
         targets.reportUsage(QStringLiteral("MenuItem-OpenSplashScreen"));
         return;
     }

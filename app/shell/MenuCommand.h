@@ -1,7 +1,7 @@
 #pragma once
 
+#include "AppLogic/Actions/InterfaceAction.h"
 #include "AppLogic/Actions/UserAction.h"
-#include "shell/Stores.h"
 
 #include <QString>
 
@@ -18,11 +18,11 @@ enum class MenuCommand {
     displaySplashScreen,
 };
 
-// Where a menu command goes: the intent entry, the interface store (the splash command dispatches
-// to it directly) and the usage reporter.
+// Where a menu command goes: the intent entry, the interface store's commands (the splash command
+// goes there directly) and the usage reporter.
 struct MenuCommandTargets {
     std::function<void(const UserAction& intent)> perform;
-    InterfaceStore& interfaceStore;
+    std::function<void(const InterfaceAction& command)> sendInterface;
     std::function<void(const QString& eventName)> reportUsage;
 };
 

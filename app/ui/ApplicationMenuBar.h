@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/MenuCommand.h"
+#include "view/WidgetValues.h"
 
 #include <QMenuBar>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AppLogic/Data/InterfaceState.h"
 #include "ui/SplitPane.h"
 #include "view/ViewContext.h"
+#include "view/WidgetValues.h"
 
 #include <QSplitter>
 

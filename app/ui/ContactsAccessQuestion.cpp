@@ -1,7 +1,7 @@
 #include "ui/ContactsAccessQuestion.h"
 
-#include "AppLogic/Services/ContactsLookup.h"
 #include "base/MainQueue.h"
+#include "view/WidgetServices.h"
 
 #include <QApplication>
 #include <QMessageBox>

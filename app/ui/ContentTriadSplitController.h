@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AppLogic/Data/InterfaceState.h"
 #include "ui/SplitPane.h"
 #include "ui/SplitSizing.h"
 #include "view/ViewContext.h"
+#include "view/WidgetValues.h"
 
 #include <QSplitter>
 

@@ -194,7 +194,7 @@ void MainWindow::traceScene()
     ++scenesLaidOut_;
     QTextStream out(&file);
     out << "scene " << scenesLaidOut_ << ' '
-        << caseText(caseName(context_.interfaceStore.state().mainWindow->activeScene())) << '\n'
+        << caseText(caseName(context_.interface.value().mainWindow->activeScene())) << '\n'
         << layout << "end " << scenesLaidOut_ << '\n';
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "AppLogic/Data/InterfaceState.h"
 #include "ui/SplitPane.h"
 #include "ui/UnsavedListsQuestion.h"
 #include "view/UnsavedListsViewModel.h"
 #include "view/ViewContext.h"
+#include "view/WidgetValues.h"
 
 #include <QMainWindow>
 

@@ -10,7 +10,10 @@
 #include "ui/panels/MapPanel.h"
 #include "ui/panels/SettingsPanel.h"
 #include "ui/panels/TextEditorPanel.h"
+#include "view/FoldersViewModel.h"
+#include "view/GalleryViewModel.h"
 #include "view/GedcomEditorLogic.h"
+#include "view/InspectorViewModel.h"
 #include "view/PeopleEditorLogic.h"
 #include "view/PlacesEditorLogic.h"
 #include "view/RelationshipsEditorLogic.h"
@@ -18,6 +21,15 @@
 #include "view/ViewContext.h"
 
 namespace {
+
+// The panel over the view-model, which then goes with the panel.
+template <class Panel, class ViewModel>
+Panel* owningItsViewModel(ViewModel* viewModel, QWidget* parent)
+{
+    auto* panel = new Panel(viewModel, parent);
+    viewModel->setParent(panel);
+    return panel;
+}
 
 // The list editor with a new logic of the given kind.
 template <class Logic>
@@ -50,15 +62,15 @@ QWidget* PanelFactoy::makePanel(Panel panel, const ViewContext& context, QWidget
     const QString identifier = panelStoryboardIdentifier(panel);
     switch (panel) {
     case Panel::locationSearch:
-        return new LocationSearchPanel(context, parent);
+        return new LocationSearchPanel(new LocationSearchViewModel(context), parent);
     case Panel::imageInspector:
-        return new InspectorPanelF(context, parent);
+        return new InspectorPanelF(new InspectorViewModel(context), parent);
     case Panel::map:
-        return new MapPanel(context, parent);
+        return new MapPanel(MapViewModel::make(context), parent);
     case Panel::folders:
-        return new FoldersPanel(context, parent);
+        return owningItsViewModel<FoldersPanel>(new FoldersViewModel(context), parent);
     case Panel::gallery:
-        return new GalleryPanel(context, parent);
+        return owningItsViewModel<GalleryPanel>(new GalleryViewModel(context), parent);
     case Panel::none:
         return new EmptyPanel(identifier, parent);
     case Panel::settings:

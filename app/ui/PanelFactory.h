@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppLogic/Data/InterfaceState.h"
+#include "view/WidgetValues.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "ui/PreviewWindow.h"
 
-#include "Model/ScaledImageDecoder.h"
 #include "base/MainQueue.h"
+#include "view/WidgetServices.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppLogic/Data/DataState.h"
 #include "base/PreviewPanel.h"
+#include "view/WidgetValues.h"
 
 #include <QImage>
 #include <QPointer>

@@ -1,8 +1,7 @@
 #include "ui/Splash.h"
 
-#include "shell/StartupTrace.h"
-#include "shell/config/Settings.h"
 #include "view/SplashViewModel.h"
+#include "view/WidgetServices.h"
 
 #include <QLabel>
 #include <QMetaObject>
@@ -19,7 +18,7 @@ Splash::Splash(SplashViewModel* viewModel, QWidget* parent)
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#Splash { background-color: black; } QLabel { color: white; }"));
 
-    auto* name = new QLabel(Settings::bundleName(), this);
+    auto* name = new QLabel(viewModel_->programName(), this);
     QFont nameFont = name->font();
     nameFont.setPointSize(48);
     nameFont.setBold(true);
@@ -28,7 +27,7 @@ Splash::Splash(SplashViewModel* viewModel, QWidget* parent)
     QFont purposeFont = purpose->font();
     purposeFont.setPointSize(16);
     purpose->setFont(purposeFont);
-    auto* version = new QLabel(tr("Version %1").arg(Settings::bundleShortVersion()), this);
+    auto* version = new QLabel(tr("Version %1").arg(viewModel_->programVersion()), this);
 
     mainButton_->setObjectName(QStringLiteral("backMain"));
     mainButton_->setDefault(true);

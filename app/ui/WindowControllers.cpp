@@ -1,8 +1,6 @@
 #include "ui/WindowControllers.h"
 
 #include "base/SystemBeep.h"
-#include "shell/StartupTrace.h"
-#include "shell/UserNotice.h"
 #include "ui/MainWindow.h"
 #include "ui/Splash.h"
 #include "ui/SplashWindow.h"
@@ -10,6 +8,7 @@
 #include "ui/map/MapView.h"
 #include "view/SplashViewModel.h"
 #include "view/ViewContext.h"
+#include "view/WidgetServices.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -98,7 +97,9 @@ void prepareInterface()
 {
     const QString main = QStringLiteral("Main");
     Storyboard::replaceItem(main, QStringLiteral("SplashScreenViewController"), [] {
-        auto* splash = new Splash(SplashViewModel::makeForProgram());
+        const ViewContext context = programViewContext();
+        auto* splash = new Splash(new SplashViewModel(
+            context.interface, context.sendInterface, context.reportUsage, [] { QCoreApplication::quit(); }));
         // While the splash is on screen, the first map is made ahead.
         QObject::connect(splash, &Splash::firstFrameShown, qApp, [] {
             MapView::prepareSpareMap();

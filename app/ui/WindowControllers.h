@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppLogic/Data/InterfaceState.h"
-#include "AppLogic/Data/Storyboard.h"
+#include "view/WidgetServices.h"
+#include "view/WidgetValues.h"
 
 #include <QCoreApplication>
 #include <QObject>

@@ -6,7 +6,7 @@ ApplicationMenuViewModel::ApplicationMenuViewModel(
     , context_(context)
     , sidebarShownAtStart_(sidebarShownAtStart)
 {
-    disposeBag_.insert(context.interfaceStore.subscribe([this](const InterfaceState& state) {
+    disposeBag_.insert(context.interface.subscribe([this](const InterfaceState& state) {
         if (!interface_.changed(state.mainWindow) || state.mainWindow->sidebarHidden() == sidebarHidden_) {
             return;
         }
@@ -17,7 +17,7 @@ ApplicationMenuViewModel::ApplicationMenuViewModel(
 
 void ApplicationMenuViewModel::perform(MenuCommand command)
 {
-    performMenuCommand(command, { context_.perform, context_.interfaceStore, context_.reportUsage });
+    performMenuCommand(command, { context_.perform, context_.sendInterface, context_.reportUsage });
 }
 
 void ApplicationMenuViewModel::toggleSidebar()

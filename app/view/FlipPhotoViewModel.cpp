@@ -32,7 +32,7 @@ FlipPhotoViewModel::FlipPhotoViewModel(const ViewContext& context, QObject* pare
     : QObject(parent)
     , context_(context)
 {
-    disposeBag_.insert(context_.dataStore.subscribe([this](const DataState& state) {
+    disposeBag_.insert(context_.data.subscribe([this](const DataState& state) {
         setPhoto(Side::front, primaryPhoto(state));
         setPhoto(Side::back, secondaryPhoto(state));
     }));
@@ -45,7 +45,7 @@ const std::optional<QUrl>& FlipPhotoViewModel::photo(Side side) const
 
 QStringList FlipPhotoViewModel::enabledExtensions() const
 {
-    return context_.dataStore.state().settings()->imageFile()->availableExtensions();
+    return context_.data.value().settings()->imageFile()->availableExtensions();
 }
 
 std::optional<QString> FlipPhotoViewModel::refusalReason(const QUrl& url) const
@@ -76,7 +76,7 @@ std::optional<QString> FlipPhotoViewModel::refusalReason(const QUrl& url) const
             .arg(enabled.join(QStringLiteral(", ")), path);
     }
     const std::optional<ScanFileProblem> problem = scanFileProblem(FileManager::nativePath(FileManager::localPath(url)),
-        context_.dataStore.state().settings()->imageFile()->scanPixelLimit());
+        context_.data.value().settings()->imageFile()->scanPixelLimit());
     if (!problem) {
         return std::nullopt;
     }

@@ -7,7 +7,7 @@ FoldersViewModel::FoldersViewModel(const ViewContext& context, QObject* parent)
     : QObject(parent)
     , context_(context)
 {
-    disposeBag_.insert(context_.dataStore.subscribe([this](const DataState& state) { handleDataState(state); }));
+    disposeBag_.insert(context_.data.subscribe([this](const DataState& state) { handleDataState(state); }));
 }
 
 void FoldersViewModel::handleDataState(const DataState& state)

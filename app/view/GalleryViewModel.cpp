@@ -27,9 +27,9 @@ GalleryViewModel::GalleryViewModel(const ViewContext& context, QObject* parent)
     , context_(context)
 {
     GalleryItem::setThumbnailMemoryLimit(thumbnailMemoryBudget);
-    disposeBag_.insert(context_.dataStore.subscribe([this](const DataState& state) { handleDataState(state); }));
+    disposeBag_.insert(context_.data.subscribe([this](const DataState& state) { handleDataState(state); }));
     disposeBag_.insert(
-        context_.interfaceStore.subscribe([this](const InterfaceState& state) { handleInterfaceState(state); }));
+        context_.interface.subscribe([this](const InterfaceState& state) { handleInterfaceState(state); }));
 }
 
 int GalleryViewModel::minimumGridItemSize()

@@ -46,7 +46,7 @@ InspectorViewModel::InspectorViewModel(const ViewContext& context, QObject* pare
             Q_EMIT searchFieldCleared();
         }
     }));
-    disposeBag_.insert(context_.dataStore.subscribe([this](const DataState& state) { applyDataState(state); }));
+    disposeBag_.insert(context_.data.subscribe([this](const DataState& state) { applyDataState(state); }));
 }
 
 InspectorViewModel::~InspectorViewModel() = default;
@@ -279,7 +279,7 @@ void InspectorViewModel::applyFoundPlace()
 
 void InspectorViewModel::search(const QString& text)
 {
-    searchWatch_.searchSent(context_.dataStore.state());
+    searchWatch_.searchSent(context_.data.value());
     context_.perform(placesIntent(PlacesUserActions::DidEnterLocationSearch { withoutControlCharacters(text) }));
     context_.reportUsage(QStringLiteral("Location-Search"));
 }

@@ -23,7 +23,7 @@ ListEditorLogic::ListEditorLogic(TextEditor& editor, const ViewContext& context)
 void ListEditorLogic::loadText()
 {
     editor_.showTitle(title());
-    prepareEditor(context_.dataStore.state());
+    prepareEditor(context_.data.value());
     if (const std::optional<UserAction> reload = reloadAction()) {
         context_.perform(*reload);
     }
@@ -43,9 +43,9 @@ void ListEditorLogic::loadText()
     }
     if (!subscribed_) {
         subscribed_ = true;
-        subscription_ = context_.dataStore.subscribe([this](const DataState& state) { handleDataState(state); });
+        subscription_ = context_.data.subscribe([this](const DataState& state) { handleDataState(state); });
     } else {
-        handleDataState(context_.dataStore.state());
+        handleDataState(context_.data.value());
     }
 }
 

@@ -28,7 +28,7 @@ LocationSearchViewModel::LocationSearchViewModel(const ViewContext& context, QOb
             Q_EMIT searchFieldCleared();
         }
     }));
-    diposeBag_.insert(context_.dataStore.subscribe([this](const DataState& state) { applyDataState(state); }));
+    diposeBag_.insert(context_.data.subscribe([this](const DataState& state) { applyDataState(state); }));
 }
 
 LocationSearchViewModel::~LocationSearchViewModel() = default;
@@ -48,7 +48,7 @@ void LocationSearchViewModel::applyDataState(const DataState& state)
 
 void LocationSearchViewModel::search(const QString& text)
 {
-    searchWatch_.searchSent(context_.dataStore.state());
+    searchWatch_.searchSent(context_.data.value());
     context_.perform(placesIntent(PlacesUserActions::DidEnterLocationSearch { withoutControlCharacters(text) }));
     context_.reportUsage(QStringLiteral("Places-EnteredSearchTerm"));
 }

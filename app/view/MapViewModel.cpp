@@ -1,9 +1,19 @@
 #include "view/MapViewModel.h"
 
-MapViewModel::MapViewModel(const ViewContext& context, QObject* parent)
+#include "view/ViewContext.h"
+
+MapViewModel::MapViewModel(
+    StateReader<PlaceSearchDataRef> placeSearch, std::function<void(const UserAction&)> perform, QObject* parent)
     : QObject(parent)
-    , context_(context)
+    , placeSearch_(std::move(placeSearch))
+    , perform_(std::move(perform))
 {
+}
+
+MapViewModel* MapViewModel::make(const ViewContext& context, QObject* parent)
+{
+    return new MapViewModel(context.data.select([](const DataState& state) { return state.active()->placeSearch(); }),
+        context.perform, parent);
 }
 
 MapViewModel::~MapViewModel() = default;
@@ -14,12 +24,12 @@ void MapViewModel::follow()
         return;
     }
     following_ = true;
-    disposeBag_.insert(context_.dataStore.subscribe([this](const DataState& state) { applyDataState(state); }));
+    disposeBag_.insert(
+        placeSearch_.subscribe([this](const PlaceSearchDataRef& placeSearch) { applyPlaceSearch(placeSearch); }));
 }
 
-void MapViewModel::applyDataState(const DataState& state)
+void MapViewModel::applyPlaceSearch(const PlaceSearchDataRef& placeSearch)
 {
-    const PlaceSearchDataRef& placeSearch = state.active()->placeSearch();
     const LocatedPlaceRef next = placeSearch ? placeSearch->mainPlace() : nullptr;
     const bool same = (!place_ && !next) || (place_ && next && *place_ == *next);
     if (!same) {
@@ -40,5 +50,5 @@ OptionalMapPin MapViewModel::pin() const
 
 void MapViewModel::apply()
 {
-    context_.perform(UserActions::Places { PlacesUserActions::DidApplyActivePlaceToPlaces {} });
+    perform_(UserActions::Places { PlacesUserActions::DidApplyActivePlaceToPlaces {} });
 }

@@ -1,19 +1,29 @@
 #pragma once
 
+#include "AppLogic/Actions/UserAction.h"
+#include "AppLogic/Data/DataState.h"
 #include "view/MapPin.h"
-#include "view/ViewContext.h"
+#include "view/StateReader.h"
 
 #include <QObject>
+
+#include <functional>
+
+struct ViewContext;
 
 // The map panel's slice of the state: the main place of the location search, as a pin when it
 // has a location. It follows the state from the first time the panel appears, once.
 class MapViewModel : public QObject {
     Q_OBJECT
 public:
-    explicit MapViewModel(const ViewContext& context, QObject* parent = nullptr);
+    // The active place search, and the intent sink of the pin's Apply.
+    MapViewModel(StateReader<PlaceSearchDataRef> placeSearch, std::function<void(const UserAction&)> perform,
+        QObject* parent = nullptr);
+    // The view-model over the context's data state and intent entry.
+    static MapViewModel* make(const ViewContext& context, QObject* parent = nullptr);
     ~MapViewModel() override;
 
-    // Subscribes to the data store the first time; later calls do nothing.
+    // Subscribes to the place search the first time; later calls do nothing.
     void follow();
     bool isFollowing() const { return following_; }
 
@@ -32,9 +42,10 @@ Q_SIGNALS:
     void stateHandled();
 
 private:
-    void applyDataState(const DataState& state);
+    void applyPlaceSearch(const PlaceSearchDataRef& placeSearch);
 
-    ViewContext context_;
+    StateReader<PlaceSearchDataRef> placeSearch_;
+    std::function<void(const UserAction&)> perform_;
     DisposeBag disposeBag_;
     LocatedPlaceRef place_;
     bool following_ = false;

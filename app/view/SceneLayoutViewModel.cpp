@@ -5,7 +5,7 @@
 SceneLayoutViewModel::SceneLayoutViewModel(const ViewContext& context, QObject* parent)
     : QObject(parent)
 {
-    disposeBag_.insert(context.interfaceStore.subscribe([this](const InterfaceState& state) { apply(state); }));
+    disposeBag_.insert(context.interface.subscribe([this](const InterfaceState& state) { apply(state); }));
 }
 
 void SceneLayoutViewModel::apply(const InterfaceState& state)

@@ -6,7 +6,7 @@ SettingsViewModel::SettingsViewModel(const ViewContext& context, QObject* parent
     : QObject(parent)
     , context_(context)
 {
-    const auto& imageFile = context.dataStore.state().settings()->imageFile();
+    const auto imageFile = context.data.value().settings()->imageFile();
     usesDateFormat_ = imageFile->shouldUseDateFormat();
     saveLocation_ = imageFile->saveLocation();
 }
@@ -21,7 +21,6 @@ void SettingsViewModel::save(bool useDateFormat, SaveLocation location)
 
 void SettingsViewModel::cancel()
 {
-    context_.interfaceStore.dispatch(
-        InterfaceActions::App { AppActions::OpenUrl { WebPages::current().productSupport } });
+    context_.sendInterface(InterfaceActions::App { AppActions::OpenUrl { WebPages::current().productSupport } });
     context_.reportUsage(QStringLiteral("Settings-Canceled"));
 }

@@ -1,30 +1,32 @@
 #include "view/SplashViewModel.h"
 
-#include "base/Analytics.h"
+#include "shell/config/Settings.h"
 
-#include <QCoreApplication>
-
-SplashViewModel::SplashViewModel(InterfaceStore& interfaceStore,
+SplashViewModel::SplashViewModel(const StateReader<InterfaceState>& interface,
+    std::function<void(const InterfaceAction& command)> sendInterface,
     std::function<void(const QString& eventName)> reportUsage, std::function<void()> quitProgram, QObject* parent)
     : QObject(parent)
-    , interfaceStore_(interfaceStore)
+    , sendInterface_(std::move(sendInterface))
     , reportUsage_(std::move(reportUsage))
     , quitProgram_(std::move(quitProgram))
-    , mainWindowBehind_(interfaceStore.state().currentController
-          && interfaceStore.state().currentController->className() == QStringLiteral("MainWindowController"))
+    , mainWindowBehind_(interface.value().currentController
+          && interface.value().currentController->className() == QStringLiteral("MainWindowController"))
 {
 }
 
-SplashViewModel* SplashViewModel::makeForProgram(QObject* parent)
+QString SplashViewModel::programName()
 {
-    return new SplashViewModel(
-        interfaceStore(), [](const QString& eventName) { UsageReporter::trackEvent(eventName); },
-        [] { QCoreApplication::quit(); }, parent);
+    return Settings::bundleName();
+}
+
+QString SplashViewModel::programVersion()
+{
+    return Settings::bundleShortVersion();
 }
 
 void SplashViewModel::backMain()
 {
-    interfaceStore_.dispatch(InterfaceActions::DisplayMainScreen {});
+    sendInterface_(InterfaceActions::DisplayMainScreen {});
     reportUsage_(QStringLiteral("Splash-CloseSplash"));
 }
 

@@ -8,7 +8,7 @@ TaggingViewModel::TaggingViewModel(const ViewContext& context, QObject* parent)
     : QObject(parent)
     , context_(context)
 {
-    disposeBag_.insert(context_.dataStore.subscribe(
+    disposeBag_.insert(context_.data.subscribe(
         [this](const DataState& state) { onNextTurn(this, [this, state] { handleDataState(state); }); }));
 }
 

@@ -4,7 +4,7 @@ ToolbarViewModel::ToolbarViewModel(const ViewContext& context, QObject* parent)
     : QObject(parent)
     , context_(context)
 {
-    disposeBag_.insert(context.interfaceStore.subscribe([this](const InterfaceState& state) {
+    disposeBag_.insert(context.interface.subscribe([this](const InterfaceState& state) {
         if (!interface_.changed(state.mainWindow)) {
             return;
         }

@@ -1,26 +1,31 @@
 #pragma once
 
+#include "AppLogic/Actions/InterfaceAction.h"
 #include "AppLogic/Actions/UserAction.h"
-#include "AppLogic/Reducers/DataStore.h"
-#include "shell/Stores.h"
+#include "AppLogic/Data/DataState.h"
+#include "AppLogic/Data/InterfaceState.h"
 #include "view/ListDrafts.h"
+#include "view/StateReader.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
 
-// What a view-model reaches of the logic: the two stores to subscribe to, the stateless channel,
-// the intent entry and the named usage events. Widgets get a view-model, never this.
+// What a view-model reaches of the logic: readers of the states it shows, the stateless channel,
+// the sinks of what it may send and the named usage events. Widgets get a view-model, never this.
 struct ViewContext {
-    DataStore& dataStore;
-    InterfaceStore& interfaceStore;
-    ObservableVariable<InterfaceStatelessAction>& statelessActions;
+    StateReader<DataState> data;
+    StateReader<InterfaceState> interface;
+    StateReader<InterfaceStatelessAction> statelessActions;
     std::function<void(const UserAction&)> perform;
+    // A command for the interface store, sent as it is.
+    std::function<void(const InterfaceAction&)> sendInterface;
     std::function<void(const QString& eventName)> reportUsage;
     // The list editors' unsaved text; one for the whole program.
     std::shared_ptr<ListDrafts> listDrafts = std::make_shared<ListDrafts>();
 };
 
-// The program's stores, `User::perform`, the usage reporter and the program's list drafts.
+// Readers of the program's stores, each store made on its first read, `User::perform`, the program's interface store as
+// the sink of interface commands, the usage reporter and the program's list drafts.
 ViewContext programViewContext();

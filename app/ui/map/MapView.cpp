@@ -1,8 +1,7 @@
 #include "ui/map/MapView.h"
 
 #include "ui/widgets/FocusFrame.h"
-
-#include "shell/StartupTrace.h"
+#include "view/WidgetServices.h"
 
 #include <marble/AbstractFloatItem.h>
 #include <marble/GeoPainter.h>

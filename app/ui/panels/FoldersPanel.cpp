@@ -67,12 +67,6 @@ QList<QUrl> acceptableFolders(const QMimeData* mime)
 
 }
 
-FoldersPanel::FoldersPanel(const ViewContext& context, QWidget* parent)
-    : FoldersPanel(new FoldersViewModel(context), parent)
-{
-    viewModel_->setParent(this);
-}
-
 FoldersPanel::FoldersPanel(FoldersViewModel* viewModel, QWidget* parent)
     : QWidget(parent)
     , viewModel_(viewModel)

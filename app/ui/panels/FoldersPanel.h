@@ -1,7 +1,5 @@
 #pragma once
 
-#include "view/ViewContext.h"
-
 #include <QWidget>
 
 #include <functional>
@@ -23,7 +21,6 @@ public:
     using FolderDialogMaker = std::function<QFileDialog*(QWidget* parent)>;
 
     explicit FoldersPanel(FoldersViewModel* viewModel, QWidget* parent = nullptr);
-    FoldersPanel(const ViewContext& context, QWidget* parent = nullptr);
 
     FoldersViewModel* viewModel() const { return viewModel_; }
     QTreeView* tree() const { return tree_; }

@@ -27,12 +27,6 @@ GalleryPanel* previewOwner = nullptr;
 
 }
 
-GalleryPanel::GalleryPanel(const ViewContext& context, QWidget* parent)
-    : GalleryPanel(new GalleryViewModel(context), parent)
-{
-    viewModel_->setParent(this);
-}
-
 GalleryPanel::GalleryPanel(GalleryViewModel* viewModel, QWidget* parent)
     : QWidget(parent)
     , viewModel_(viewModel)

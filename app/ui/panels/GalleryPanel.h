@@ -1,7 +1,5 @@
 #pragma once
 
-#include "view/ViewContext.h"
-
 #include <QPointer>
 #include <QWidget>
 
@@ -29,7 +27,6 @@ public:
     static constexpr int gridSizeInterval = 50;
 
     explicit GalleryPanel(GalleryViewModel* viewModel, QWidget* parent = nullptr);
-    GalleryPanel(const ViewContext& context, QWidget* parent = nullptr);
     ~GalleryPanel() override;
 
     GalleryViewModel* viewModel() const { return viewModel_; }

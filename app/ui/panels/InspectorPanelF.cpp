@@ -29,10 +29,11 @@ constexpr int mapHeight = 160;
 
 }
 
-InspectorPanelF::InspectorPanelF(const ViewContext& context, QWidget* parent)
+InspectorPanelF::InspectorPanelF(InspectorViewModel* viewModel, QWidget* parent)
     : QWidget(parent)
-    , viewModel_(new InspectorViewModel(context, this))
+    , viewModel_(viewModel)
 {
+    viewModel_->setParent(this);
     setObjectName(QStringLiteral("imageInspector"));
     setAccessibleName(tr("Inspector"));
     build();

@@ -25,7 +25,8 @@ class StoredPlacesPopup;
 class InspectorPanelF : public QWidget {
     Q_OBJECT
 public:
-    explicit InspectorPanelF(const ViewContext& context, QWidget* parent = nullptr);
+    // Takes the view-model.
+    explicit InspectorPanelF(InspectorViewModel* viewModel, QWidget* parent = nullptr);
     ~InspectorPanelF() override;
 
     InspectorViewModel& viewModel() const { return *viewModel_; }

@@ -5,12 +5,13 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-LocationSearchPanel::LocationSearchPanel(const ViewContext& context, QWidget* parent)
+LocationSearchPanel::LocationSearchPanel(LocationSearchViewModel* viewModel, QWidget* parent)
     : QWidget(parent)
-    , viewModel_(new LocationSearchViewModel(context, this))
+    , viewModel_(viewModel)
     , searchField_(new PlaceSearchField(this))
     , applyButton_(new QPushButton(tr("Apply"), this))
 {
+    viewModel_->setParent(this);
     setObjectName(QStringLiteral("locationSearch"));
     setAccessibleName(tr("Location search"));
     searchField_->setObjectName(QStringLiteral("searchField"));

@@ -12,7 +12,8 @@ class QPushButton;
 class LocationSearchPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit LocationSearchPanel(const ViewContext& context, QWidget* parent = nullptr);
+    // Takes the view-model.
+    explicit LocationSearchPanel(LocationSearchViewModel* viewModel, QWidget* parent = nullptr);
     ~LocationSearchPanel() override;
 
     LocationSearchViewModel& viewModel() const { return *viewModel_; }

@@ -10,11 +10,12 @@ constexpr qreal emptyOpacity = 0.5;
 
 }
 
-MapPanel::MapPanel(const ViewContext& context, QWidget* parent)
+MapPanel::MapPanel(MapViewModel* viewModel, QWidget* parent)
     : QWidget(parent)
-    , viewModel_(new MapViewModel(context, this))
+    , viewModel_(viewModel)
     , map_(new MapView(this))
 {
+    viewModel_->setParent(this);
     setObjectName(QStringLiteral("map"));
     setAccessibleName(tr("Map"));
     auto* layout = new QVBoxLayout(this);

@@ -12,7 +12,8 @@ class MapView;
 class MapPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit MapPanel(const ViewContext& context, QWidget* parent = nullptr);
+    // Takes the view-model.
+    explicit MapPanel(MapViewModel* viewModel, QWidget* parent = nullptr);
     ~MapPanel() override;
 
     MapViewModel& viewModel() const { return *viewModel_; }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppLogic/Actions/UserAction.h"
+#include "view/WidgetValues.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "ui/widgets/GalleryCell.h"
 
-#include "Model/MetadataDetector.h"
 #include "view/GalleryItemModel.h"
+#include "view/WidgetValues.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Model/Place.h"
+#include "view/WidgetValues.h"
 
 #include <QLineEdit>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "metadata/Metadata.h"
+#include "view/WidgetValues.h"
 
 #include <QColor>
 #include <QFont>

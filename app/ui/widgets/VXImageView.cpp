@@ -1,6 +1,6 @@
 #include "ui/widgets/VXImageView.h"
 
-#include "Model/ScaledImageDecoder.h"
+#include "view/WidgetServices.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

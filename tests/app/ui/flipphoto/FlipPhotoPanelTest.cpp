@@ -1,7 +1,8 @@
+#include "FlipPhotoTestStates.h"
 #include "MainQueueWait.h"
 #include "PanelTestSupport.h"
 #include "TestImages.h"
-#include "ViewTestContext.h"
+#include "TestViewContext.h"
 #include "ui/panels/DoublePhotoViewController.h"
 #include "ui/widgets/VXImageView.h"
 
@@ -47,7 +48,7 @@ protected:
 TEST_F(FlipPhotoPanelTest, ADroppedImageIsShownAndSentAsTheFront)
 {
     const QUrl front = makeFile(folder, "A.JPG");
-    ViewTestContext test(state.make());
+    TestViewContext test(state.make());
     DoublePhotoViewController panel(test.context());
     panel.resize(800, 420);
     panel.show();
@@ -61,7 +62,7 @@ TEST_F(FlipPhotoPanelTest, ADroppedImageIsShownAndSentAsTheFront)
     EXPECT_EQ(test.performed().first(),
         "flipPhotos(action: Pelmora.FlipPhotosAction.selectPrimaryPhoto(photo: Optional(" + front.toString() + ")))")
         << "three files: the first";
-    EXPECT_TRUE(test.usage.isEmpty());
+    EXPECT_TRUE(test.usageEvents().isEmpty());
     EXPECT_TRUE(panel.findChild<QWidget*>("leftImageView")->isVisible());
     EXPECT_TRUE(panel.findChild<QWidget*>("rightImagePlaceholderView")->isVisible());
 }
@@ -69,7 +70,7 @@ TEST_F(FlipPhotoPanelTest, ADroppedImageIsShownAndSentAsTheFront)
 TEST_F(FlipPhotoPanelTest, RefusedFilesAreNotTakenAndSayWhy)
 {
     ASSERT_TRUE(QDir(folder.path()).mkdir("x.jpg"));
-    ViewTestContext test(state.make());
+    TestViewContext test(state.make());
     DoublePhotoViewController panel(test.context());
     panel.resize(800, 420);
     panel.show();
@@ -94,7 +95,7 @@ TEST_F(FlipPhotoPanelTest, RefusedFilesAreNotTakenAndSayWhy)
         EXPECT_TRUE(message->isVisible());
         EXPECT_TRUE(message->text().contains(entry.reason)) << message->text().toStdString();
     }
-    EXPECT_TRUE(test.intents.empty());
+    EXPECT_TRUE(test.intents().empty());
     EXPECT_TRUE(panel.findChild<QWidget*>("rightImagePlaceholderView")->isVisible());
     saveScreenshot(panel, "flip-photo-refused");
 }
@@ -110,7 +111,7 @@ TEST_F(FlipPhotoPanelTest, SixteenBitTiffAndDngScansAreShown)
     ASSERT_TRUE(writeDng(dng, preview));
     state.front = QUrl::fromLocalFile(tiff);
     state.back = QUrl::fromLocalFile(dng);
-    ViewTestContext test(state.make());
+    TestViewContext test(state.make());
     DoublePhotoViewController panel(test.context());
     panel.resize(800, 420);
     panel.show();
@@ -128,7 +129,7 @@ TEST_F(FlipPhotoPanelTest, ClearingAndAClearedPairBringBackThePlaceholders)
 {
     state.front = makeFile(folder, "front.jpg");
     state.back = makeFile(folder, "back.jpg");
-    ViewTestContext test(state.make());
+    TestViewContext test(state.make());
     DoublePhotoViewController panel(test.context());
     panel.resize(800, 420);
     panel.show();
@@ -137,7 +138,7 @@ TEST_F(FlipPhotoPanelTest, ClearingAndAClearedPairBringBackThePlaceholders)
     ASSERT_TRUE(chooseMenuItem(leftMenu, "clearLeftImageMenuItem"));
     EXPECT_EQ(test.performed(),
         QStringList { "flipPhotos(action: Pelmora.FlipPhotosAction.selectPrimaryPhoto(photo: nil))" });
-    EXPECT_EQ(test.usage, QStringList { "ClearBack" });
+    EXPECT_EQ(test.usageEvents(), QStringList { "ClearBack" });
     EXPECT_TRUE(panel.findChild<QWidget*>("leftImagePlaceholderView")->isVisible());
     EXPECT_FALSE(chooseMenuItem(leftMenu, "clearLeftImageMenuItem")) << "nothing to clear";
 
@@ -146,7 +147,7 @@ TEST_F(FlipPhotoPanelTest, ClearingAndAClearedPairBringBackThePlaceholders)
     test.publish(state.make());
     EXPECT_TRUE(panel.findChild<QWidget*>("leftImagePlaceholderView")->isVisible());
     EXPECT_TRUE(panel.findChild<QWidget*>("rightImagePlaceholderView")->isVisible());
-    EXPECT_EQ(test.intents.size(), 1U);
+    EXPECT_EQ(test.intents().size(), 1U);
     saveScreenshot(panel, "flip-photo-empty");
 }
 
@@ -154,7 +155,7 @@ TEST_F(FlipPhotoPanelTest, TheOpenDialogIsTestedLikeADrop)
 {
     const QUrl back = makeFile(folder, "back.TIF");
     ASSERT_TRUE(QDir(folder.path()).mkdir("x.jpg"));
-    ViewTestContext test(state.make());
+    TestViewContext test(state.make());
     DoublePhotoViewController panel(test.context());
     std::vector<OpenFileRequest> requests;
     std::optional<QUrl> answer;
@@ -173,26 +174,26 @@ TEST_F(FlipPhotoPanelTest, TheOpenDialogIsTestedLikeADrop)
     EXPECT_EQ(test.performed(),
         QStringList { "flipPhotos(action: Pelmora.FlipPhotosAction.selectSecondaryPhoto(photo: Optional("
             + back.toString() + ")))" });
-    EXPECT_EQ(test.usage, QStringList { "ImportBackImage" });
+    EXPECT_EQ(test.usageEvents(), QStringList { "ImportBackImage" });
     // What the first pick set going (decodes, the panel's next-turn updates) ends before the next pick.
     QThreadPool::globalInstance()->waitForDone();
     drainMainQueue();
 
     answer = QUrl::fromLocalFile(folder.filePath("x.jpg"));
     ASSERT_TRUE(chooseMenuItem(rightMenu, "openRightImageMenuItem"));
-    EXPECT_EQ(test.intents.size(), 1U) << "a folder picked in the dialog is refused";
+    EXPECT_EQ(test.intents().size(), 1U) << "a folder picked in the dialog is refused";
     EXPECT_TRUE(panel.findChild<QLabel*>("messageLabel")->text().contains("folder"));
 
     answer.reset();
     ASSERT_TRUE(chooseMenuItem(rightMenu, "openRightImageMenuItem"));
-    EXPECT_EQ(test.intents.size(), 1U) << "a cancelled dialog changes nothing";
-    EXPECT_EQ(test.usage.size(), 1);
+    EXPECT_EQ(test.intents().size(), 1U) << "a cancelled dialog changes nothing";
+    EXPECT_EQ(test.usageEvents().size(), 1);
 }
 
 TEST_F(FlipPhotoPanelTest, WithEveryTypeDisabledNothingCanBeOpened)
 {
     state.settings = settingsWithTypes({});
-    ViewTestContext test(state.make());
+    TestViewContext test(state.make());
     DoublePhotoViewController panel(test.context());
     bool asked = false;
     panel.setOpenFileDialog(
@@ -218,7 +219,7 @@ TEST_F(FlipPhotoPanelTest, AltWithTheSidesNumberOpensItsImageMenu)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
-        ViewTestContext test(state.make());
+        TestViewContext test(state.make());
         DoublePhotoViewController panel(test.context());
         std::vector<QString> titles;
         panel.setOpenFileDialog(

@@ -3,6 +3,7 @@
 #include "PanelTestSupport.h"
 #include "TestImages.h"
 #include "base/Paths.h"
+#include "shell/Stores.h"
 #include "shell/config/Settings.h"
 #include "ui/PanelFactory.h"
 #include "ui/panels/DoublePhotoViewController.h"

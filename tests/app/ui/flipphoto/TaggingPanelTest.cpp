@@ -1,6 +1,7 @@
+#include "FlipPhotoTestStates.h"
 #include "MainQueueWait.h"
 #include "PanelTestSupport.h"
-#include "ViewTestContext.h"
+#include "TestViewContext.h"
 #include "ui/panels/LanguageTaggingPanelF.h"
 
 #include <QComboBox>
@@ -34,7 +35,7 @@ protected:
 
 TEST_F(TaggingPanelTest, TypedTextSurvivesUnrelatedStatesAndApplyWaitsForARecognition)
 {
-    ViewTestContext test(state.make());
+    TestViewContext test(state.make());
     LanguageTaggingPanelF panel(test.context());
     panel.resize(640, 420);
     panel.show();
@@ -56,7 +57,7 @@ TEST_F(TaggingPanelTest, TypedTextSurvivesUnrelatedStatesAndApplyWaitsForARecogn
     QTest::keyClick(text, Qt::Key_Return);
     EXPECT_EQ(test.performed(), QStringList { parseIntent });
     EXPECT_EQ(text->toPlainText(), "Ann in Lyon") << "Return leaves no line break";
-    EXPECT_TRUE(test.usage.isEmpty());
+    EXPECT_TRUE(test.usageEvents().isEmpty());
     saveScreenshot(panel, "tagging-typed");
 
     state.describe = std::make_shared<const DescribeData>("Ann in Lyon",
@@ -73,13 +74,13 @@ TEST_F(TaggingPanelTest, TypedTextSurvivesUnrelatedStatesAndApplyWaitsForARecogn
 
     QTest::mouseClick(apply, Qt::LeftButton);
     EXPECT_EQ(test.performed().last(), "tagging(action: Pelmora.TaggingUserAction.applyDescription)");
-    EXPECT_EQ(test.usage, QStringList { "NLT_Apply" });
+    EXPECT_EQ(test.usageEvents(), QStringList { "NLT_Apply" });
 }
 
 TEST_F(TaggingPanelTest, ReturnFollowsTheButtonsRule)
 {
     state.back.reset();
-    ViewTestContext test(state.make());
+    TestViewContext test(state.make());
     LanguageTaggingPanelF panel(test.context());
     panel.show();
     drainMainQueue();
@@ -89,7 +90,7 @@ TEST_F(TaggingPanelTest, ReturnFollowsTheButtonsRule)
     QTest::keyClick(text, Qt::Key_Return);
     typeText(panel, "Ann in Lyon");
     QTest::keyClick(text, Qt::Key_Return);
-    EXPECT_TRUE(test.intents.empty()) << "no pair, or no text: nothing is parsed";
+    EXPECT_TRUE(test.intents().empty()) << "no pair, or no text: nothing is parsed";
     EXPECT_FALSE(panel.findChild<QPushButton*>("recognizeButton")->isEnabled());
 
     state.back = QUrl("file:///back.jpg");
@@ -106,7 +107,7 @@ TEST_F(TaggingPanelTest, PickingARecentValueSendsItsStoredIndex)
     recent->dates = { day, day, day.addDays(1) };
     recent->people = { QStringList { "Ann", "Bob" } };
     state.settings = settingsWithTypes({ ImageType::jpeg }, recent);
-    ViewTestContext test(state.make());
+    TestViewContext test(state.make());
     LanguageTaggingPanelF panel(test.context());
     panel.resize(640, 420);
     panel.show();
@@ -127,7 +128,7 @@ TEST_F(TaggingPanelTest, PickingARecentValueSendsItsStoredIndex)
         QTest::keyClick(list, Qt::Key_Down);
     }
     QTest::keyClick(list, Qt::Key_Return);
-    ASSERT_EQ(test.intents.size(), 1U);
+    ASSERT_EQ(test.intents().size(), 1U);
     EXPECT_EQ(test.performed().last(),
         "tagging(action: Pelmora.TaggingUserAction.selectReusedDataForDescription(names: nil, date: Optional(2), "
         "place: nil))")
@@ -145,7 +146,7 @@ TEST_F(TaggingPanelTest, WithOnePhotoThePopupsHoldOnlyTheirTitles)
     recent->people = { QStringList { "Ann" } };
     state.back.reset();
     state.settings = settingsWithTypes({ ImageType::jpeg }, recent);
-    ViewTestContext test(state.make());
+    TestViewContext test(state.make());
     LanguageTaggingPanelF panel(test.context());
     panel.show();
     drainMainQueue();
@@ -186,7 +187,7 @@ TEST_F(TaggingPanelTest, AStrayWheelOrKeyOverAPopUpChangesNothing)
             VXTarnvel::tarnvelUsingSublocation(
                 std::nullopt, QString("Nice"), std::nullopt, std::nullopt, std::nullopt, nullptr)) };
     state.settings = settingsWithTypes({ ImageType::jpeg }, recent);
-    ViewTestContext test(state.make());
+    TestViewContext test(state.make());
     LanguageTaggingPanelF panel(test.context());
     panel.resize(640, 420);
     panel.show();
@@ -210,7 +211,7 @@ TEST_F(TaggingPanelTest, AStrayWheelOrKeyOverAPopUpChangesNothing)
             EXPECT_FALSE(box->view()->isVisible()) << name << ", " << gesture.name;
         }
     }
-    EXPECT_TRUE(test.intents.empty()) << test.performed().join(" ").toStdString();
+    EXPECT_TRUE(test.intents().empty()) << test.performed().join(" ").toStdString();
 
     auto* people = panel.findChild<QComboBox*>("popupPeople");
     people->setFocus();

@@ -1,8 +1,9 @@
 #include "ui/panels/TextEditorPanel.h"
 #include "AppLogic/Services/ListFiles.h"
+#include "FlipPhotoTestStates.h"
 #include "MainQueueWait.h"
 #include "PanelTestSupport.h"
-#include "ViewTestContext.h"
+#include "TestViewContext.h"
 #include "shell/config/Settings.h"
 #include "ui/PanelFactory.h"
 #include "ui/panels/DoublePhotoViewController.h"
@@ -29,7 +30,7 @@ protected:
     void TearDown() override { QFile::remove(ListFiles::filePath(Settings::people().peopleFileName)); }
 
     // The people editor over a store that takes the people text as the data side does.
-    std::unique_ptr<TextEditorPanel> peopleEditor(ViewTestContext& test)
+    std::unique_ptr<TextEditorPanel> peopleEditor(TestViewContext& test)
     {
         test.onPerform = [&test, this](const UserAction& intent) {
             if (const auto* people = std::get_if<UserActions::People>(&intent)) {
@@ -48,7 +49,7 @@ protected:
     ViewTestState state;
 };
 
-QStringList peopleIntents(const ViewTestContext& test)
+QStringList peopleIntents(const TestViewContext& test)
 {
     return test.performed().filter("PeopleUserAction");
 }
@@ -58,7 +59,7 @@ QStringList peopleIntents(const ViewTestContext& test)
 TEST_F(TextEditorPanelTest, ReturnSendsTheTextAndTheLineBreakLandsAtTheCaret)
 {
     state.people = QStringList { "Ann Lee", "Bob Stone" };
-    ViewTestContext test(state.make());
+    TestViewContext test(state.make());
     const auto panel = peopleEditor(test);
     panel->show();
     auto* text = panel->findChild<QPlainTextEdit*>("textEditorView");
@@ -79,25 +80,25 @@ TEST_F(TextEditorPanelTest, ReturnSendsTheTextAndTheLineBreakLandsAtTheCaret)
 
 TEST_F(TextEditorPanelTest, SaveSendsUpdateSaveAndFinishInOrder)
 {
-    ViewTestContext test(state.make());
+    TestViewContext test(state.make());
     const auto panel = peopleEditor(test);
     panel->show();
     auto* text = panel->findChild<QPlainTextEdit*>("textEditorView");
     text->setFocus();
     QTest::keyClicks(text, "Cy Twombly");
-    test.intents.clear();
+    test.clearRecords();
 
     QTest::mouseClick(panel->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
     EXPECT_EQ(test.performed(),
         (QStringList { "people(action: Pelmora.PeopleUserAction.updatePeople(peopleText: Optional(\"Cy Twombly\")))",
             "people(action: Pelmora.PeopleUserAction.savePeople)",
             "settings(action: Pelmora.SettingsUserAction.finishEditing)" }));
-    EXPECT_EQ(test.usage, QStringList { "TextEditor-SavedData" });
+    EXPECT_EQ(test.usageEvents(), QStringList { "TextEditor-SavedData" });
 }
 
 TEST_F(TextEditorPanelTest, TheContactsSwitchSendsItsNewState)
 {
-    ViewTestContext test(state.make());
+    TestViewContext test(state.make());
     const auto panel = peopleEditor(test);
     panel->show();
     auto* toggle = panel->findChild<QPushButton*>("switchButton");
@@ -119,7 +120,7 @@ TEST_F(TextEditorPanelTest, LinesTheListLeavesOutAreShownAndCanBeDeleted)
     const QString names = Settings::people().peopleFileName;
     ASSERT_TRUE(ListFiles::saveTextFile("Ann Lee\nX\nBob Stone\n", names, ListFormat::tokens));
     state.people = QStringList { "Ann Lee", "Bob Stone" };
-    ViewTestContext test(state.make());
+    TestViewContext test(state.make());
     const auto panel = peopleEditor(test);
     panel->show();
     auto* text = panel->findChild<QPlainTextEdit*>("textEditorView");
@@ -165,7 +166,7 @@ TEST_F(TextEditorPanelTest, AGedcomImportAddsTheNamesOrSaysWhyNot)
         file.write(bytes);
     }
     state.peopleGedcom = QStringList { "Ann Lee" };
-    ViewTestContext test(state.make());
+    TestViewContext test(state.make());
     TextEditorPanel panel(test.context());
     panel.setLogic(std::make_unique<GedcomEditorLogic>(panel, test.context()));
     std::vector<OpenFileRequest> requests;
@@ -212,7 +213,7 @@ TEST_F(TextEditorPanelTest, AGedcomImportAddsTheNamesOrSaysWhyNot)
     EXPECT_TRUE(save->property("unsaved").toBool());
     ASSERT_EQ(requests.size(), 3U);
     EXPECT_TRUE(requests[0].nameFilter.contains("*.ged"));
-    EXPECT_EQ(test.usage,
+    EXPECT_EQ(test.usageEvents(),
         (QStringList {
             "GEDCOM-Import", "GEDCOM-Parse", "GEDCOM-Import", "GEDCOM-Parse", "GEDCOM-Import", "GEDCOM-Parse" }));
     EXPECT_TRUE(test.performed().isEmpty()) << "names reach the state only with Return or Save";
@@ -228,7 +229,7 @@ TEST_F(TextEditorPanelTest, AGedcomImportAddsTheNamesOrSaysWhyNot)
 
 TEST(PanelFactoyTest, MakesTheFlipPhotoDescriptionAndListEditorPanels)
 {
-    ViewTestContext test(ViewTestState {}.make());
+    TestViewContext test(ViewTestState {}.make());
     const ViewContext context = test.context();
     std::unique_ptr<QWidget> flip(PanelFactoy::makePanel(Panel::flipImage, context));
     EXPECT_NE(dynamic_cast<DoublePhotoViewController*>(flip.get()), nullptr);

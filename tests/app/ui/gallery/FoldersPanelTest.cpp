@@ -2,9 +2,10 @@
 
 #include "view/FoldersViewModel.h"
 
+#include "GalleryTestStates.h"
 #include "MainQueueWait.h"
 #include "Screenshots.h"
-#include "ViewTestContext.h"
+#include "TestViewContext.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -38,7 +39,7 @@ protected:
         stored_ = std::make_shared<FolderItem>();
         stored_->setPath(root_);
         stored_->setRealmBacked(true);
-        stores_.publish(ViewTestContext::foldersState(stores_.data(), { home_, stored_ }));
+        stores_.publish(GalleryTestStates::foldersState(stores_.data(), { home_, stored_ }));
 
         viewModel_ = std::make_unique<FoldersViewModel>(stores_.context());
         panel_ = std::make_unique<FoldersPanel>(viewModel_.get());
@@ -57,7 +58,7 @@ protected:
     QString root_;
     FolderItemRef home_;
     FolderItemRef stored_;
-    ViewTestContext stores_;
+    TestViewContext stores_;
     std::unique_ptr<FoldersViewModel> viewModel_;
     std::unique_ptr<FoldersPanel> panel_;
     QTreeView* tree_ = nullptr;
@@ -206,7 +207,7 @@ TEST_F(FoldersPanelTest, ANewFolderListKeepsWhatIsExpandedAndTheFoldButtonOnlyWh
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        stores_.publish(ViewTestContext::foldersState(stores_.data(), step.roots));
+        stores_.publish(GalleryTestStates::foldersState(stores_.data(), step.roots));
         drainMainQueue();
         ASSERT_EQ(tree_->model()->rowCount(), int(step.roots.size()));
         EXPECT_EQ(foldButton_->isVisible(), step.foldButton);

@@ -7,9 +7,10 @@
 #include "Model/GalleryItemThumbnailQueue.h"
 #include "view/GalleryViewModel.h"
 
+#include "GalleryTestStates.h"
 #include "MainQueueWait.h"
 #include "Screenshots.h"
-#include "ViewTestContext.h"
+#include "TestViewContext.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -53,7 +54,7 @@ protected:
             items_.push_back(std::make_shared<GalleryItem>(QUrl::fromLocalFile(path), nullptr));
         }
         all_ = GalleryItemSet(items_.begin(), items_.end());
-        stores_.publish(ViewTestContext::galleryState(stores_.data(), all_, {}));
+        stores_.publish(GalleryTestStates::galleryState(stores_.data(), all_, {}));
     }
 
     void TearDown() override
@@ -85,7 +86,7 @@ protected:
     QTemporaryDir folder_;
     GalleryItemList items_;
     GalleryItemSet all_;
-    ViewTestContext stores_;
+    TestViewContext stores_;
     std::unique_ptr<GalleryViewModel> viewModel_;
     std::unique_ptr<GalleryPanel> panel_;
     QListView* grid_ = nullptr;
@@ -115,7 +116,7 @@ TEST_F(GalleryPanelTest, ClickingSelectsThroughIntentsAndTheTitleFollowsTheState
 
     // The state's selection comes back into the grid without sending anything.
     stores_.clearRecords();
-    stores_.publish(ViewTestContext::galleryState(stores_.data(), all_, { items_[1], items_[3] }));
+    stores_.publish(GalleryTestStates::galleryState(stores_.data(), all_, { items_[1], items_[3] }));
     EXPECT_EQ(title(), QStringLiteral("2 images selected"));
     ASSERT_TRUE(waitOnMainQueue([&] { return grid_->selectionModel()->selectedIndexes().size() == 2; }));
     EXPECT_TRUE(grid_->selectionModel()->isSelected(grid_->model()->index(3, 0)));
@@ -126,11 +127,11 @@ TEST_F(GalleryPanelTest, ClickingSelectsThroughIntentsAndTheTitleFollowsTheState
 TEST_F(GalleryPanelTest, SelectionFollowsItemsWhenTheirRowsMove)
 {
     makePanel();
-    stores_.publish(ViewTestContext::galleryState(stores_.data(), all_, { items_[4] }));
+    stores_.publish(GalleryTestStates::galleryState(stores_.data(), all_, { items_[4] }));
     ASSERT_TRUE(waitOnMainQueue([&] { return grid_->selectionModel()->isSelected(grid_->model()->index(4, 0)); }));
     // The first two items go away: the selected item is now in row 2.
     const GalleryItemSet fewer(items_.begin() + 2, items_.end());
-    stores_.publish(ViewTestContext::galleryState(stores_.data(), fewer, { items_[4] }));
+    stores_.publish(GalleryTestStates::galleryState(stores_.data(), fewer, { items_[4] }));
     ASSERT_TRUE(waitOnMainQueue([&] { return grid_->model()->rowCount() == 4; }));
     drainMainQueue();
     const QModelIndexList selected = grid_->selectionModel()->selectedIndexes();
@@ -160,7 +161,7 @@ TEST_F(GalleryPanelTest, ItemMenuOnlyWithAtMostOneSelectedItem)
     empty->findChild<QAction*>(QStringLiteral("openItemAction"))->trigger();
     EXPECT_TRUE(stores_.intents().empty());
 
-    stores_.publish(ViewTestContext::galleryState(stores_.data(), all_, { items_[0], items_[2] }));
+    stores_.publish(GalleryTestStates::galleryState(stores_.data(), all_, { items_[0], items_[2] }));
     ASSERT_TRUE(waitOnMainQueue([&] { return grid_->selectionModel()->selectedIndexes().size() == 2; }));
     EXPECT_EQ(std::unique_ptr<QMenu>(panel_->makeItemMenu(centreOfRow(2))), nullptr);
 }
@@ -198,7 +199,7 @@ TEST_F(GalleryPanelTest, ARightClickSelectsTheCellOnlyWhenNothingIsSelected)
             std::sort(rows.begin(), rows.end());
             return rows;
         };
-        stores_.publish(ViewTestContext::galleryState(stores_.data(), all_, selected));
+        stores_.publish(GalleryTestStates::galleryState(stores_.data(), all_, selected));
         ASSERT_TRUE(waitOnMainQueue([&] { return selectedRows() == c.selectedRows; }));
         stores_.clearRecords();
 
@@ -225,7 +226,7 @@ TEST_F(GalleryPanelTest, ARightClickSelectsTheCellOnlyWhenNothingIsSelected)
 TEST_F(GalleryPanelTest, AnEmptyGridShowsTheFocusOnItsEdge)
 {
     items_.clear();
-    stores_.publish(ViewTestContext::galleryState(stores_.data(), {}, {}));
+    stores_.publish(GalleryTestStates::galleryState(stores_.data(), {}, {}));
     const QPalette system = QApplication::palette();
     QPalette dark = system;
     dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
@@ -314,7 +315,7 @@ TEST_F(GalleryPanelTest, HideTaggedAndSizeSliderSendTheirIntentsAndEvents)
     stores_.publish(interface);
     EXPECT_EQ(slider->value(), 110);
     EXPECT_EQ(grid_->visualRect(grid_->model()->index(0, 0)).width(), 110);
-    stores_.publish(ViewTestContext::galleryState(stores_.data(), all_, {}, false));
+    stores_.publish(GalleryTestStates::galleryState(stores_.data(), all_, {}, false));
     EXPECT_FALSE(hideTagged->isChecked());
     saveScreenshot(panel_.get(), QStringLiteral("gallery-small-cells"));
 }
@@ -413,7 +414,7 @@ TEST_F(GalleryPanelTest, LateThumbnailOfTheItemARowShowedBeforeIsNotPainted)
     auto unreadable = std::make_shared<GalleryItem>(QUrl::fromLocalFile(broken), nullptr);
     GalleryItemSet shown(items_.begin() + 1, items_.end());
     shown.insert(unreadable);
-    stores_.publish(ViewTestContext::galleryState(stores_.data(), shown, {}));
+    stores_.publish(GalleryTestStates::galleryState(stores_.data(), shown, {}));
     ASSERT_TRUE(waitOnMainQueue([&] { return viewModel_->grid()->rowOf(unreadable.get()) == 0; }));
     grid_->viewport()->grab();
 
@@ -433,7 +434,7 @@ namespace {
 
 TEST(GalleryPanelFactoryTest, FactoryMakesTheFoldersAndGalleryPanels)
 {
-    ViewTestContext stores;
+    TestViewContext stores;
     const ViewContext context = stores.context();
     const std::unique_ptr<QWidget> folders(PanelFactoy::makePanel(Panel::folders, context));
     const std::unique_ptr<QWidget> gallery(PanelFactoy::makePanel(Panel::gallery, context));

@@ -4,9 +4,10 @@
 #include "Model/GalleryItemThumbnailQueue.h"
 #include "view/GalleryViewModel.h"
 
+#include "GalleryTestStates.h"
 #include "MainQueueWait.h"
 #include "Screenshots.h"
-#include "ViewTestContext.h"
+#include "TestViewContext.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -38,7 +39,7 @@ protected:
             items_.push_back(std::make_shared<GalleryItem>(QUrl::fromLocalFile(path), nullptr));
         }
         stores_.publish(
-            ViewTestContext::galleryState(stores_.data(), GalleryItemSet(items_.begin(), items_.end()), {}));
+            GalleryTestStates::galleryState(stores_.data(), GalleryItemSet(items_.begin(), items_.end()), {}));
         viewModel_ = std::make_unique<GalleryViewModel>(stores_.context());
         panel_ = std::make_unique<GalleryPanel>(viewModel_.get());
     }
@@ -79,7 +80,7 @@ protected:
 
     QTemporaryDir folder_;
     GalleryItemList items_;
-    ViewTestContext stores_;
+    TestViewContext stores_;
     std::unique_ptr<GalleryViewModel> viewModel_;
     std::unique_ptr<GalleryPanel> panel_;
 };
@@ -132,7 +133,7 @@ TEST_F(PreviewWindowTest, SpaceEscapeAndTheCloseButtonAskTheLogicToClose)
 TEST_F(PreviewWindowTest, StartsAtTheSelectedItem)
 {
     stores_.publish(
-        ViewTestContext::galleryState(stores_.data(), GalleryItemSet(items_.begin(), items_.end()), { items_[3] }));
+        GalleryTestStates::galleryState(stores_.data(), GalleryItemSet(items_.begin(), items_.end()), { items_[3] }));
     PreviewWindow* window = openPreview();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(showsImageOf(window, 0));

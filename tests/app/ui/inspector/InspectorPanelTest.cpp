@@ -6,8 +6,9 @@
 #include "ui/widgets/SourceLineEdit.h"
 #include "ui/widgets/StoredPlacesPopup.h"
 
-#include "InspectorTestContext.h"
+#include "InspectorTestStates.h"
 #include "PanelTestSupport.h"
+#include "TestViewContext.h"
 
 #include "metadata/DecimalDegreesConversion.h"
 
@@ -46,7 +47,7 @@ protected:
         : stores_(inspectorState(parts))
     {
         ReadableMetadata::useDateDetector({});
-        panel_ = std::make_unique<InspectorPanelF>(stores_.context());
+        panel_ = std::make_unique<InspectorPanelF>(new InspectorViewModel(stores_.context()));
         shown_ = showActive(*panel_, { 520, 900 });
     }
 
@@ -70,7 +71,7 @@ protected:
         }
     }
 
-    InspectorTestContext stores_;
+    TestViewContext stores_;
     std::unique_ptr<InspectorPanelF> panel_;
     bool shown_ = false;
 };
@@ -184,9 +185,9 @@ TEST(InspectorPanelFocus, LeavesAControlThatTheNewStateDisables)
     for (const QPalette& palette : { system, dark }) {
         SCOPED_TRACE(palette.color(QPalette::Window).name().toStdString());
         QApplication::setPalette(palette);
-        InspectorTestContext stores(inspectorState({ .metadata = boston() }));
+        TestViewContext stores(inspectorState({ .metadata = boston() }));
         QWidget window;
-        auto* panel = new InspectorPanelF(stores.context(), &window);
+        auto* panel = new InspectorPanelF(new InspectorViewModel(stores.context()), &window);
         auto* after = new QLineEdit(&window);
         after->setObjectName("afterInspector");
         auto* layout = new QVBoxLayout(&window);
@@ -224,7 +225,7 @@ TEST_P(InspectorPanelFieldEdit, SendsTheEditAndTurnsTheFieldToTheUserLook)
     SourceLineEdit* editor = field(edit.field);
     type(editor, edit.text);
     ASSERT_EQ(stores_.intentNames(), QStringList({ updateIntent }));
-    EXPECT_TRUE(edit.holds(*stores_.lastUpdate()));
+    EXPECT_TRUE(edit.holds(*lastUpdate(stores_.intents())));
     EXPECT_EQ(editor->look(), SourceLook::modified);
     EXPECT_TRUE(editor->font().bold());
     EXPECT_FALSE(editor->hasFocus()) << "an accepted edit lets the focus go";
@@ -296,9 +297,9 @@ TEST_F(InspectorPanelTest, ClearingALatitudeClearsTheLocation)
 {
     ASSERT_TRUE(shown_);
     type(field("latitudeField"), "");
-    ASSERT_TRUE(stores_.lastUpdate());
-    EXPECT_FALSE(stores_.lastUpdate()->metadata()->place()->location());
-    EXPECT_EQ(stores_.lastUpdate()->metadata()->place()->city(), "Boston");
+    ASSERT_TRUE(lastUpdate(stores_.intents()));
+    EXPECT_FALSE(lastUpdate(stores_.intents())->metadata()->place()->location());
+    EXPECT_EQ(lastUpdate(stores_.intents())->metadata()->place()->city(), "Boston");
 }
 
 TEST_F(InspectorPanelTest, SaveDuringARefusedEditDoesNotSave)
@@ -374,8 +375,8 @@ TEST_F(InspectorPanelTest, GroupsExpandInPlaceAndKeepTheOtherTokens)
     EXPECT_EQ(people()->tokens(), QStringList({ "Anna", "Bob", "Carl", "Anna" }));
     saveScreenshot(*panel_, "inspector-people-tokens");
     QTest::keyClick(input, Qt::Key_Tab);
-    ASSERT_TRUE(stores_.lastUpdate());
-    EXPECT_EQ(stores_.lastUpdate()->metadata()->people(), QStringList({ "Anna", "Bob", "Carl", "Anna" }));
+    ASSERT_TRUE(lastUpdate(stores_.intents()));
+    EXPECT_EQ(lastUpdate(stores_.intents())->metadata()->people(), QStringList({ "Anna", "Bob", "Carl", "Anna" }));
 }
 
 TEST_F(InspectorPanelTest, ReturnEndsATokenAndPastingAddsNone)
@@ -394,8 +395,8 @@ TEST_F(InspectorPanelTest, ReturnEndsATokenAndPastingAddsNone)
     EXPECT_EQ(people()->tokens(), QStringList({ "Anna", "Bob", "Dora" }));
 
     QTest::keyClick(input, Qt::Key_Return);
-    ASSERT_TRUE(stores_.lastUpdate());
-    EXPECT_EQ(stores_.lastUpdate()->metadata()->people(), QStringList({ "Anna", "Bob", "Dora" }));
+    ASSERT_TRUE(lastUpdate(stores_.intents()));
+    EXPECT_EQ(lastUpdate(stores_.intents())->metadata()->people(), QStringList({ "Anna", "Bob", "Dora" }));
 }
 
 TEST_F(InspectorPanelTest, TheSearchFieldSendsOnceAndAgainAfterAFailedSearch)
@@ -411,7 +412,7 @@ TEST_F(InspectorPanelTest, TheSearchFieldSendsOnceAndAgainAfterAFailedSearch)
     EXPECT_EQ(stores_.usageEvents(), QStringList({ "Location-Search" }));
 
     // The search's answer: nothing found.
-    stores_.publish(inspectorState({ .metadata = stores_.state().active()->imageEditing()->metadata() }));
+    stores_.publish(inspectorState({ .metadata = stores_.data().active()->imageEditing()->metadata() }));
     search->setFocus();
     QTest::keyClick(search, Qt::Key_Return);
     EXPECT_EQ(stores_.intents().size(), 2u) << "the failed search can be tried again";
@@ -457,11 +458,11 @@ TEST_F(InspectorPanelTest, NewMetadataKeepsTheTextBeingTyped)
     EXPECT_EQ(field("cityField")->text(), "Salem");
     EXPECT_EQ(field("descriptionField")->text(), "Sunday picnic at the");
     QTest::keyClick(field("descriptionField"), Qt::Key_Return);
-    ASSERT_TRUE(stores_.lastUpdate());
-    EXPECT_EQ(stores_.lastUpdate()->metadata()->describe(), "Sunday picnic at the");
-    EXPECT_EQ(stores_.lastUpdate()->metadata()->place()->city(), "Salem");
+    ASSERT_TRUE(lastUpdate(stores_.intents()));
+    EXPECT_EQ(lastUpdate(stores_.intents())->metadata()->describe(), "Sunday picnic at the");
+    EXPECT_EQ(lastUpdate(stores_.intents())->metadata()->place()->city(), "Salem");
 
-    stores_.publish(inspectorState({ .metadata = stores_.lastUpdate() }));
+    stores_.publish(inspectorState({ .metadata = lastUpdate(stores_.intents()) }));
     stores_.publish(inspectorState({ .metadata = boston() }));
     EXPECT_EQ(field("descriptionField")->text(), "Picnic") << "an ended edit is filled again";
 }
@@ -585,8 +586,8 @@ TEST_F(StoredPlacesPopupTest, OpensBelowItsButtonAndAClickChoosesAPlace)
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_TRUE(stores_.intents().empty()) << "arrow keys only move";
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
-    ASSERT_TRUE(stores_.lastActivatedPlace());
-    EXPECT_EQ(stores_.lastActivatedPlace()->searchText(), "Lisbon");
+    ASSERT_TRUE(lastActivatedPlace(stores_.intents()));
+    EXPECT_EQ(lastActivatedPlace(stores_.intents())->searchText(), "Lisbon");
     EXPECT_EQ(stores_.usageEvents(), QStringList({ "Location-SelectedStoredLocation" }));
     QTRY_VERIFY(!panel_->storedPlacesPopup());
 }
@@ -598,8 +599,8 @@ TEST_F(StoredPlacesPopupTest, ReturnChoosesTheCurrentRowAndTheButtonClosesIt)
     ASSERT_TRUE(popup);
     QTest::keyClick(popup->list(), Qt::Key_Down);
     QTest::keyClick(popup->list(), Qt::Key_Return);
-    ASSERT_TRUE(stores_.lastActivatedPlace());
-    EXPECT_EQ(stores_.lastActivatedPlace()->searchText(), "Lisbon");
+    ASSERT_TRUE(lastActivatedPlace(stores_.intents()));
+    EXPECT_EQ(lastActivatedPlace(stores_.intents())->searchText(), "Lisbon");
 
     ASSERT_TRUE(open());
     open();
@@ -620,8 +621,8 @@ TEST_F(StoredPlacesPopupTest, AChoiceAppliesThePlaceItsRowShowed)
     stores_.publish(inspectorState({ .metadata = boston(),
         .places = { std::make_shared<const Place>("Oslo harbour"), std::make_shared<const Place>("Rome") } }));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
-    ASSERT_TRUE(stores_.lastActivatedPlace());
-    EXPECT_EQ(stores_.lastActivatedPlace()->searchText(), "Lisbon");
+    ASSERT_TRUE(lastActivatedPlace(stores_.intents()));
+    EXPECT_EQ(lastActivatedPlace(stores_.intents())->searchText(), "Lisbon");
 }
 
 // A gesture of the panel that replaces the metadata.
@@ -687,10 +688,10 @@ protected:
 TEST(InspectorPanelInWindow, ADropElsewhereEndsTheEditOnTheOldPair)
 {
     ReadableMetadata::useDateDetector({});
-    InspectorTestContext stores(inspectorState({ .metadata = boston() }));
+    TestViewContext stores(inspectorState({ .metadata = boston() }));
     QWidget window;
     auto* layout = new QHBoxLayout(&window);
-    auto* panel = new InspectorPanelF(stores.context(), &window);
+    auto* panel = new InspectorPanelF(new InspectorViewModel(stores.context()), &window);
     auto* dropTarget = new DropTarget(QStringLiteral("Drop a scan here"), &window);
     dropTarget->setAcceptDrops(true);
     layout->addWidget(panel);
@@ -710,7 +711,7 @@ TEST(InspectorPanelInWindow, ADropElsewhereEndsTheEditOnTheOldPair)
     QDropEvent drop(dropTarget->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(dropTarget, &drop);
     ASSERT_EQ(stores.intentNames(), QStringList({ updateIntent }));
-    EXPECT_EQ(stores.lastUpdate()->metadata()->place()->city(), "Salem");
+    EXPECT_EQ(lastUpdate(stores.intents())->metadata()->place()->city(), "Salem");
 
     stores.publish(inspectorState({ .metadata = boston(), .front = "/scans/other front.tif" }));
     EXPECT_EQ(city->text(), "Boston");

@@ -3,8 +3,9 @@
 #include "ui/panels/MapPanel.h"
 #include "ui/widgets/PlaceSearchField.h"
 
-#include "InspectorTestContext.h"
+#include "InspectorTestStates.h"
 #include "PanelTestSupport.h"
+#include "TestViewContext.h"
 
 #include <QAction>
 #include <QMenu>
@@ -27,8 +28,8 @@ protected:
     const LocatedPlaceRef paris_ = foundPlace("Paris", 48.8566, 2.3522);
     const LocatedPlaceRef texas_ = foundPlace("Paris", 33.6609, -95.5555);
     const LocatedPlaceRef ontario_ = foundPlace("Paris", 43.2, -80.38);
-    InspectorTestContext stores_ { inspectorState({ .pair = false }) };
-    LocationSearchPanel panel_ { stores_.context() };
+    TestViewContext stores_ { inspectorState({ .pair = false }) };
+    LocationSearchPanel panel_ { new LocationSearchViewModel(stores_.context()) };
     bool shown_ = false;
 };
 
@@ -86,7 +87,7 @@ TEST_F(LocationSearchPanelTest, TheSameSearchIsSentOnceUntilTheFieldIsCleared)
     EXPECT_EQ(stores_.intentNames(), QStringList({ searchIntent }));
     EXPECT_EQ(stores_.usageEvents(), QStringList({ "Places-EnteredSearchTerm" }));
 
-    stores_.statelessActions().set(InterfaceStatelessAction::clearLoacationsSearchField);
+    stores_.publish(InterfaceStatelessAction::clearLoacationsSearchField);
     EXPECT_TRUE(field()->text().isEmpty());
     QTest::keyClicks(field(), "Paris");
     QTest::keyClick(field(), Qt::Key_Return);
@@ -114,8 +115,8 @@ TEST_F(LocationSearchPanelTest, ApplyAddsTheFoundPlaceToThePlaces)
 TEST(MapPanel, ShowsTheFoundPlaceOnceItAppears)
 {
     const LocatedPlaceRef paris = foundPlace("Paris", 48.8566, 2.3522);
-    InspectorTestContext stores(inspectorState({ .pair = false, .found = { paris } }));
-    MapPanel panel(stores.context());
+    TestViewContext stores(inspectorState({ .pair = false, .found = { paris } }));
+    MapPanel panel(MapViewModel::make(stores.context()));
     EXPECT_FALSE(panel.viewModel().isFollowing());
     ASSERT_TRUE(showActive(panel, { 400, 300 }));
     ASSERT_TRUE(panel.map()->pin());
@@ -131,8 +132,8 @@ TEST(MapPanel, ShowsTheFoundPlaceOnceItAppears)
 
 TEST(MapPanel, SubscribesOnceHoweverOftenItAppears)
 {
-    InspectorTestContext stores(inspectorState({ .pair = false }));
-    MapPanel panel(stores.context());
+    TestViewContext stores(inspectorState({ .pair = false }));
+    MapPanel panel(MapViewModel::make(stores.context()));
     for (int round = 0; round < 3; ++round) {
         ASSERT_TRUE(showActive(panel, { 400, 300 }));
         panel.hide();
@@ -146,8 +147,8 @@ TEST(MapPanel, SubscribesOnceHoweverOftenItAppears)
 
 TEST(MapPanel, ThePinsApplyAddsThePlaceWithoutAUsageEvent)
 {
-    InspectorTestContext stores(inspectorState({ .pair = false, .found = { foundPlace("Oslo", 59.91, 10.75) } }));
-    MapPanel panel(stores.context());
+    TestViewContext stores(inspectorState({ .pair = false, .found = { foundPlace("Oslo", 59.91, 10.75) } }));
+    MapPanel panel(MapViewModel::make(stores.context()));
     ASSERT_TRUE(showActive(panel, { 400, 300 }));
     auto* pin = panel.findChild<QWidget*>("mapPin");
     ASSERT_TRUE(QTest::qWaitFor([pin] { return pin->isVisible(); }));

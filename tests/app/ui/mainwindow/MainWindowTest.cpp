@@ -7,8 +7,8 @@
 #include "ui/panels/TextEditorPanel.h"
 #include "ui/panels/ToolbarPanel.h"
 
+#include "SceneTestContext.h"
 #include "Screenshots.h"
-#include "TestViewContext.h"
 
 #include "MainQueueWait.h"
 
@@ -75,7 +75,7 @@ protected:
         }
     }
 
-    TestViewContext stores_;
+    SceneTestContext stores_;
     std::unique_ptr<MainWindow> window_;
 };
 
@@ -206,7 +206,7 @@ TEST(MainWindowFit, TheInspectorIsWholeWhicheverOrderTheLayoutTakes)
     for (const Order order :
         { Order::panelsWhileHidden, Order::shownFirst, Order::sizedAfterShowing, Order::inspectorGrowsLater }) {
         SCOPED_TRACE(static_cast<int>(order));
-        TestViewContext stores;
+        SceneTestContext stores;
         MainWindow window(stores.context());
         const auto sizeForLaptop = [&window] {
             window.resize(1280, 736);
@@ -262,7 +262,7 @@ TEST(MainWindowFocus, AtStartAControlHasTheFocusAndShowsIt)
     for (const QPalette& palette : { system, dark }) {
         SCOPED_TRACE(palette.color(QPalette::Window).name().toStdString());
         QApplication::setPalette(palette);
-        TestViewContext stores;
+        SceneTestContext stores;
         MainWindow window(stores.context());
         window.show();
         window.activateWindow();
@@ -285,7 +285,7 @@ TEST(MainWindowFocus, AtStartAControlHasTheFocusAndShowsIt)
 // the scene's panels, looks different while it has the focus.
 TEST(MainWindowFocus, EveryControlTabReachesShowsTheFocus)
 {
-    TestViewContext stores;
+    SceneTestContext stores;
     MainWindow window(stores.context());
     window.resize(MainWindow::defaultSize + QSize(MainSplitController::sidebarWidth + 6, 0));
     window.splits()->setSidebarWidth(MainSplitController::sidebarWidth);
@@ -383,7 +383,7 @@ TEST_F(MainWindowTest, TheSidebarHoldsTheFoldersAboveTheGalleryBesideTheSceneAnd
 
 TEST(PanelFactoy, MakesANewPanelForEveryCallNamedByItsIdentifier)
 {
-    TestViewContext stores;
+    SceneTestContext stores;
     const Panel all[] = { Panel::none, Panel::locationSearch, Panel::imageInspector, Panel::folders, Panel::map,
         Panel::settings, Panel::languageTagging, Panel::gallery, Panel::flipImage, Panel::textEditor,
         Panel::placesEditor, Panel::peopleEditor, Panel::relationshipsEditor, Panel::gedcomEditor };
@@ -444,7 +444,7 @@ TEST_F(MainWindowTest, TypedListTextOutlivesSceneChangesAndClosingAsksWhatBecome
     EXPECT_EQ(asked, QList<QStringList> { { "People List" } });
     EXPECT_EQ(closed.count(), 0);
 
-    stores_.clearSteps();
+    stores_.clearRecords();
     answer = UnsavedListsAnswer::save;
     EXPECT_TRUE(window_->close());
     EXPECT_FALSE(window_->isVisible());
@@ -462,7 +462,7 @@ TEST_F(MainWindowTest, TypedListTextOutlivesSceneChangesAndClosingAsksWhatBecome
     ASSERT_NE(editor, nullptr);
     QTest::mouseClick(editor->findChild<QPlainTextEdit*>("textEditorView")->viewport(), Qt::LeftButton);
     QTest::keyClicks(editor->findChild<QPlainTextEdit*>("textEditorView"), "aunt");
-    stores_.clearSteps();
+    stores_.clearRecords();
     answer = UnsavedListsAnswer::discard;
     EXPECT_TRUE(window_->close());
     EXPECT_EQ(asked.size(), 3);

@@ -1,8 +1,8 @@
 #include "ui/panels/SettingsPanel.h"
 #include "view/SettingsViewModel.h"
 
+#include "SceneTestContext.h"
 #include "Screenshots.h"
-#include "TestViewContext.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -36,7 +36,7 @@ protected:
         panel_->resize(800, 480);
         panel_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel_.get()));
-        stores_.clearSteps();
+        stores_.clearRecords();
     }
 
     template <class Widget>
@@ -54,7 +54,7 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
     }
 
-    TestViewContext stores_ { settingsWith(true, SaveLocation::documents) };
+    SceneTestContext stores_ { settingsWith(true, SaveLocation::documents) };
     std::unique_ptr<SettingsPanel> panel_;
 };
 

@@ -2,7 +2,7 @@
 #include "ui/ContentTriadSplitController.h"
 
 #include "RecordingPanels.h"
-#include "TestViewContext.h"
+#include "SceneTestContext.h"
 
 #include "MainQueueWait.h"
 
@@ -40,7 +40,7 @@ protected:
     QWidget* bottom() const { return column()->bottomPane()->panelWidget(); }
     QWidget* right() const { return content_->rightPane()->panelWidget(); }
 
-    TestViewContext stores_;
+    SceneTestContext stores_;
     RecordingPanels panels_;
     std::unique_ptr<ContentTriadSplitController> content_;
 };
@@ -68,7 +68,7 @@ TEST_F(SplitControllersTest, TheSameWindowInterfaceAgainChangesNothing)
     // The user drags the divider; a command that keeps the window interface leaves it there.
     content_->setSizes({ 700, 456 });
     const QList<int> dragged = content_->sizes();
-    stores_.interfaceStore().dispatch(InterfaceActions::Gallery { GalleryInterfaceActions::ChangeGridItem { 80 } });
+    stores_.sendInterface(InterfaceActions::Gallery { GalleryInterfaceActions::ChangeGridItem { 80 } });
     drainMainQueue();
     EXPECT_EQ((std::vector<QWidget*> { top(), bottom(), right() }), before);
     EXPECT_EQ(panels_.made.size(), 3u);
@@ -180,7 +180,7 @@ TEST_F(SplitControllersTest, TheSidebarToggleLeavesTheScenePanesInPlace)
     drainMainQueue();
     const int rightWidth = content_->rightPane()->width();
     for (int toggle = 0; toggle < 2; ++toggle) {
-        stores_.interfaceStore().dispatch(InterfaceActions::ToggleSidebar {});
+        stores_.sendInterface(InterfaceActions::ToggleSidebar {});
         drainMainQueue();
         EXPECT_EQ(column()->width(), 800);
         EXPECT_EQ(content_->rightPane()->width(), rightWidth);

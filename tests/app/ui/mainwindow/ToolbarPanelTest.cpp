@@ -1,8 +1,8 @@
 #include "ui/panels/ToolbarPanel.h"
 #include "view/ToolbarViewModel.h"
 
+#include "SceneTestContext.h"
 #include "Screenshots.h"
-#include "TestViewContext.h"
 
 #include <QTest>
 #include <QToolButton>
@@ -40,7 +40,7 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
     }
 
-    TestViewContext stores_;
+    SceneTestContext stores_;
     std::unique_ptr<ToolbarPanel> panel_;
 };
 
@@ -57,7 +57,7 @@ TEST_F(ToolbarPanelTest, LightsOnlyTheActiveScenesButtonAndASecondClickReturnsTo
         { "settingsButton", UIScene::settings, "ToolBar-SettingsClicked" },
     };
     for (const auto& [name, scene, event] : steps) {
-        stores_.clearSteps();
+        stores_.clearRecords();
         click(name);
         EXPECT_EQ(stores_.activeScene(), scene) << name;
         EXPECT_EQ(litButtons(), QStringList { QString::fromLatin1(name) });
@@ -74,8 +74,7 @@ TEST_F(ToolbarPanelTest, LightsOnlyTheActiveScenesButtonAndASecondClickReturnsTo
 TEST_F(ToolbarPanelTest, AClickThatChangesNoSceneLeavesNoButtonToggled)
 {
     TestViewContext idle;
-    ToolbarViewModel* viewModel = new ToolbarViewModel(ViewContext { idle.dataStore(), idle.interfaceStore(),
-        idle.context().statelessActions, [](const UserAction&) {}, [](const QString&) {} });
+    ToolbarViewModel* viewModel = new ToolbarViewModel(idle.context());
     ToolbarPanel panel(viewModel);
     panel.show();
     auto* people = panel.findChild<QToolButton*>("peopleButton");

@@ -10,8 +10,8 @@
 #include "ui/MainWindow.h"
 #include "ui/UserNoticeBox.h"
 
+#include "SceneTestContext.h"
 #include "Screenshots.h"
-#include "TestViewContext.h"
 
 #include "MainQueueWait.h"
 
@@ -80,7 +80,7 @@ private:
 
 TEST(ApplicationMenu, FileHoldsQuitViewTheSidebarAndHelpTheManualItsSectionsLogsUpdatesAndAbout)
 {
-    TestViewContext stores;
+    SceneTestContext stores;
     MenuWindow window(stores.context());
     ApplicationMenuBar* bar = window->applicationMenu();
     ASSERT_NE(bar, nullptr);
@@ -134,11 +134,11 @@ TEST(ApplicationMenu, EachHelpEntryChosenWithTheKeyboardSendsItsCommandThenItsUs
         { "updates", Qt::Key_U, { "intent checkForUpdates", "event MenuItem-UpdatedCheck" } },
         { "splash", Qt::Key_A, { "interface displaySplashScreen", "event MenuItem-OpenSplashScreen" } },
     };
-    TestViewContext stores;
+    SceneTestContext stores;
     MenuWindow window(stores.context());
     for (const EntryCase& c : cases) {
         SCOPED_TRACE(c.name);
-        stores.clearSteps();
+        stores.clearRecords();
         window.chooseHelpEntry(c.mnemonic);
         EXPECT_EQ(stores.steps(), c.steps);
     }
@@ -146,12 +146,12 @@ TEST(ApplicationMenu, EachHelpEntryChosenWithTheKeyboardSendsItsCommandThenItsUs
 
 TEST(ApplicationMenu, F1OpensTheManualAndTheQuitShortcutClosesTheWindow)
 {
-    TestViewContext stores;
+    SceneTestContext stores;
     MenuWindow window(stores.context());
     QTest::keyClick(window.get(), Qt::Key_F1);
     EXPECT_EQ(stores.steps(), (QStringList { "intent openUserManual", "event MenuItem-OpenUserManual" }));
 
-    stores.clearSteps();
+    stores.clearRecords();
     QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(stores.steps().isEmpty());
@@ -173,13 +173,13 @@ protected:
         previousUsage_ = UsageReporter::replaceSink([this](const QString& name) { desktop << "usage: " + name; });
         previousNotice_
             = UserNotice::replaceHandler([](const QString& text) { UserNoticeBox::showOverProgramWindow(text); });
-        const ViewContext context { stores_.dataStore(), stores_.interfaceStore(), statelessActions_,
+        const ViewContext context { readerOf(dataStore_), readerOf(interfaceStore_), readerOf(statelessActions_),
             [this](const UserAction& intent) {
                 User::perform(intent,
-                    { stores_.dataStore(), stores_.interfaceStore(), statelessActions_,
-                        [this] { return logger_.logsFolderURL(); },
+                    { dataStore_, interfaceStore_, statelessActions_, [this] { return logger_.logsFolderURL(); },
                         [] { integration().updater().checkForUpdates(); } });
             },
+            [this](const InterfaceAction& command) { interfaceStore_.dispatch(command); },
             [this](const QString& name) { desktop << "usage: " + name; } };
         window_ = std::make_unique<MenuWindow>(context);
     }
@@ -202,11 +202,17 @@ protected:
         return nullptr;
     }
 
-    TestViewContext stores_;
+    // "interface ..." for each command the interface store got.
+    QStringList interfaceSteps;
     QStringList desktop;
     std::unique_ptr<MenuWindow> window_;
 
 private:
+    DataStore dataStore_ { [](const DataAction&, const DataState& state) { return state; }, emptyDataState() };
+    InterfaceStore interfaceStore_ { [](const InterfaceAction&, const InterfaceState& state) { return state; },
+        initialInterfaceState() };
+    Disposable watch_ = interfaceStore_.watchActions(
+        [this](const InterfaceAction& command) { interfaceSteps << "interface " + printedForm(command); });
     ObservableVariable<InterfaceStatelessAction> statelessActions_ { InterfaceStatelessAction::initial };
     FileLogger logger_ { {} };
     Workspace::Handlers previousWorkspace_;
@@ -231,11 +237,11 @@ TEST_F(MenuEffectsTest, TheManualEntriesOpenSectionsOfTheLocalManual)
         { SectionCase { Qt::Key_M, pages.userManual }, SectionCase { Qt::Key_T, pages.tutorials },
             SectionCase { Qt::Key_N, pages.whatsNew }, SectionCase { Qt::Key_S, pages.feedback } }) {
         SCOPED_TRACE(c.page.toString().toStdString());
-        stores_.clearSteps();
+        interfaceSteps.clear();
         window_->chooseHelpEntry(c.mnemonic);
-        EXPECT_TRUE(stores_.steps().contains(
-            "interface app(action: Pelmora.AppAction.openUrl(url: " + c.page.toString() + "))"))
-            << stores_.steps().join('\n').toStdString();
+        EXPECT_TRUE(
+            interfaceSteps.contains("interface app(action: Pelmora.AppAction.openUrl(url: " + c.page.toString() + "))"))
+            << interfaceSteps.join('\n').toStdString();
     }
 }
 
@@ -278,7 +284,7 @@ QWidget* sidebarOf(MainWindow* window)
 // mark following the window interface.
 TEST(ApplicationMenu, TheSidebarEntryAndF9ShowAndHideTheSidebar)
 {
-    TestViewContext stores;
+    SceneTestContext stores;
     MenuWindow window(stores.context());
     QAction* sidebar = window->applicationMenu()->sidebarAction();
     ASSERT_FALSE(sidebarOf(window.get())->isVisible()) << "the screen is narrow";
@@ -307,7 +313,7 @@ TEST(ApplicationMenu, TheSidebarEntryAndF9ShowAndHideTheSidebar)
     QApplication::setActiveWindow(window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     for (const bool shown : { false, true }) {
-        stores.clearSteps();
+        stores.clearRecords();
         QTest::keyClick(window.get(), Qt::Key_F9);
         drainMainQueue();
         EXPECT_EQ(stores.steps().size(), 2);
@@ -316,7 +322,7 @@ TEST(ApplicationMenu, TheSidebarEntryAndF9ShowAndHideTheSidebar)
     }
 
     // A toggle from elsewhere moves the check mark too.
-    stores.interfaceStore().dispatch(InterfaceActions::ToggleSidebar {});
+    stores.sendInterface(InterfaceActions::ToggleSidebar {});
     EXPECT_FALSE(sidebar->isChecked());
     EXPECT_FALSE(sidebarOf(window.get())->isVisible());
     EXPECT_TRUE(saveScreenshot(window.get(), "sidebar-hidden"));
@@ -326,7 +332,7 @@ TEST(ApplicationMenu, TheSidebarEntryAndF9ShowAndHideTheSidebar)
 // platform, so no text field or dialog loses one of its keys to the menu.
 TEST(ApplicationMenu, NoShortcutClashesWithAnotherOrWithAStandardKey)
 {
-    TestViewContext stores;
+    SceneTestContext stores;
     MenuWindow window(stores.context());
     QList<QKeySequence> shortcuts;
     for (const QMenu* menu : window->applicationMenu()->findChildren<QMenu*>()) {

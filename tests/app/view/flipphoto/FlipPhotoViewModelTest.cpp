@@ -1,5 +1,6 @@
 #include "view/FlipPhotoViewModel.h"
-#include "ViewTestContext.h"
+#include "FlipPhotoTestStates.h"
+#include "TestViewContext.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +39,7 @@ TEST(FlipPhotoViewModelTest, AcceptsOnlyEnabledImageFilesWithoutLineBreaks)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(QDir(folder.path()).mkdir("x.jpg"));
-    ViewTestContext test(ViewTestState { .settings = settingsWithTypes({ ImageType::jpeg, ImageType::tiff }) }.make());
+    TestViewContext test(ViewTestState { .settings = settingsWithTypes({ ImageType::jpeg, ImageType::tiff }) }.make());
     const FlipPhotoViewModel model(test.context());
 
     struct Case {
@@ -76,7 +77,7 @@ TEST(FlipPhotoViewModelTest, AcceptsOnlyEnabledImageFilesWithoutLineBreaks)
 TEST(FlipPhotoViewModelTest, RefusesWhatIsNoSingleScanWhateverItsName)
 {
     QTemporaryDir folder;
-    ViewTestContext test(
+    TestViewContext test(
         ViewTestState { .settings = settingsWithTypes({ ImageType::jpeg, ImageType::tiff, ImageType::png }) }.make());
     FlipPhotoViewModel model(test.context());
     QStringList refusals;
@@ -139,14 +140,14 @@ TEST(FlipPhotoViewModelTest, RefusesWhatIsNoSingleScanWhateverItsName)
         EXPECT_FALSE(model.photo(Side::front));
         EXPECT_FALSE(model.photo(Side::back));
     }
-    EXPECT_TRUE(test.intents.empty());
+    EXPECT_TRUE(test.intents().empty());
     EXPECT_TRUE(model.canAcceptFile(makeImage(folder, "photo.png")));
     EXPECT_TRUE(model.refusalReason(QUrl::fromLocalFile(pair))->contains("holds 2 pages"));
 }
 
 TEST(FlipPhotoViewModelTest, TheOpenFilterMatchesEnabledExtensionsInAnyCaseAndNothingWithoutTypes)
 {
-    ViewTestContext jpeg(ViewTestState { .settings = settingsWithTypes({ ImageType::jpeg }) }.make());
+    TestViewContext jpeg(ViewTestState { .settings = settingsWithTypes({ ImageType::jpeg }) }.make());
     const FlipPhotoViewModel model(jpeg.context());
     const QString filter = model.openDialogFilter();
     const QString inParentheses = filter.mid(filter.indexOf('(') + 1).chopped(1);
@@ -170,7 +171,7 @@ TEST(FlipPhotoViewModelTest, TheOpenFilterMatchesEnabledExtensionsInAnyCaseAndNo
     }
     EXPECT_TRUE(model.canOpenFiles());
 
-    ViewTestContext none(ViewTestState { .settings = settingsWithTypes({}) }.make());
+    TestViewContext none(ViewTestState { .settings = settingsWithTypes({}) }.make());
     const FlipPhotoViewModel empty(none.context());
     EXPECT_FALSE(empty.canOpenFiles());
 }
@@ -179,11 +180,11 @@ TEST(FlipPhotoViewModelTest, ChoosingTheSameFrontAgainIsSentAsItIs)
 {
     QTemporaryDir folder;
     const QUrl front = makeImage(folder, "front.jpg");
-    ViewTestContext test(ViewTestState { .front = front, .settings = settingsWithTypes({ ImageType::jpeg }) }.make());
+    TestViewContext test(ViewTestState { .front = front, .settings = settingsWithTypes({ ImageType::jpeg }) }.make());
     FlipPhotoViewModel model(test.context());
 
     model.dropFile(Side::front, front);
-    ASSERT_EQ(test.intents.size(), 1U);
+    ASSERT_EQ(test.intents().size(), 1U);
     EXPECT_TRUE(test.performed().first().contains("selectPrimaryPhoto(photo: Optional("));
-    EXPECT_TRUE(test.usage.isEmpty()) << "a drop reports no usage event";
+    EXPECT_TRUE(test.usageEvents().isEmpty()) << "a drop reports no usage event";
 }

@@ -1,5 +1,6 @@
+#include "FlipPhotoTestStates.h"
 #include "MainQueueWait.h"
-#include "ViewTestContext.h"
+#include "TestViewContext.h"
 #include "view/GedcomEditorLogic.h"
 #include "view/PeopleEditorLogic.h"
 #include "view/PlacesEditorLogic.h"
@@ -88,7 +89,7 @@ TEST(ListEditorLogicTest, EachEditorShowsItsListAndReloadsOnlyWhatItEdits)
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.title);
-        ViewTestContext test(state.make());
+        TestViewContext test(state.make());
         RecordingEditor editor;
         const std::unique_ptr<TextEditorLogic> logic = entry.make(editor, test.context());
         logic->loadText();
@@ -104,7 +105,7 @@ TEST(ListEditorLogicTest, ShowingTheEditorAgainKeepsOneSubscription)
 {
     ViewTestState state;
     state.people = QStringList { "Ann Lee" };
-    ViewTestContext test(state.make());
+    TestViewContext test(state.make());
     RecordingEditor editor;
     PeopleEditorLogic logic(editor, test.context());
     logic.loadText();
@@ -121,7 +122,7 @@ TEST(ListEditorLogicTest, EntriesFromElsewhereJoinTheUsersUnsavedLines)
 {
     ViewTestState state;
     state.places = { std::make_shared<const Place>("Paris") };
-    ViewTestContext test(state.make());
+    TestViewContext test(state.make());
     RecordingEditor editor;
     PlacesEditorLogic logic(editor, test.context());
     logic.loadText();
@@ -176,7 +177,7 @@ TEST(ListEditorLogicTest, TypedTextOutlivesItsEditorAndTheReloadOfTheFile)
         SCOPED_TRACE(entry.title);
         ViewTestState state;
         entry.setList(state, { "Ann Lee", "Eve Moss" });
-        ViewTestContext test(state.make());
+        TestViewContext test(state.make());
         {
             RecordingEditor editor;
             const std::unique_ptr<TextEditorLogic> logic = entry.make(editor, test.context());
@@ -224,7 +225,7 @@ TEST(ListEditorLogicTest, AGedcomImportRunsOffTheMainThreadAndShowsItsProgress)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n");
     file.close();
-    ViewTestContext test(ViewTestState {}.make());
+    TestViewContext test(ViewTestState {}.make());
     RecordingEditor editor;
     GedcomEditorLogic logic(editor, test.context());
     logic.loadText();
@@ -240,7 +241,7 @@ TEST(ListEditorLogicTest, AGedcomImportRunsOffTheMainThreadAndShowsItsProgress)
 
 TEST(ListEditorLogicTest, SaveSendsUpdateSaveAndFinishInOrder)
 {
-    ViewTestContext test(ViewTestState {}.make());
+    TestViewContext test(ViewTestState {}.make());
     RecordingEditor editor;
     GedcomEditorLogic logic(editor, test.context());
     logic.loadText();
@@ -250,12 +251,12 @@ TEST(ListEditorLogicTest, SaveSendsUpdateSaveAndFinishInOrder)
             "people(action: Pelmora.PeopleUserAction.updateGedcomPeople(peopleText: Optional(\"John Smith\\n\")))",
             "people(action: Pelmora.PeopleUserAction.saveGedcomPeople)",
             "settings(action: Pelmora.SettingsUserAction.finishEditing)" }));
-    EXPECT_EQ(test.usage, QStringList { "GEDCOM-Save" });
+    EXPECT_EQ(test.usageEvents(), QStringList { "GEDCOM-Save" });
 }
 
 TEST(ListEditorLogicTest, TheContactsSwitchFollowsTheStoredSetting)
 {
-    ViewTestContext test(ViewTestState {}.make());
+    TestViewContext test(ViewTestState {}.make());
     RecordingEditor editor;
     PeopleEditorLogic logic(editor, test.context());
     logic.loadText();
@@ -283,7 +284,7 @@ TEST(ListEditorLogicTest, EntriesAreSentWithoutControlCharacters)
     const QString typed = QStringLiteral("Ro") + QChar(0) + QStringLiteral("se\r\nAnn\tLee") + QChar(0x1b) + '\n';
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.title);
-        ViewTestContext test(ViewTestState {}.make());
+        TestViewContext test(ViewTestState {}.make());
         RecordingEditor editor;
         const std::unique_ptr<TextEditorLogic> logic = entry.make(editor, test.context());
         logic->loadText();

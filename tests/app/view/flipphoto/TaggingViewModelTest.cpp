@@ -1,6 +1,7 @@
 #include "view/TaggingViewModel.h"
+#include "FlipPhotoTestStates.h"
 #include "MainQueueWait.h"
-#include "ViewTestContext.h"
+#include "TestViewContext.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ TEST(TaggingViewModelTest, RecentEntriesKeepTheirStoredIndex)
         placeWithAddress("Lyon") };
     const QDateTime day(QDate(1961, 5, 3), QTime(12, 0), Qt::UTC);
     recent->dates = { day, day, day.addDays(1) };
-    ViewTestContext test(ViewTestState { .front = QUrl("file:///f.jpg"),
+    TestViewContext test(ViewTestState { .front = QUrl("file:///f.jpg"),
         .back = QUrl("file:///b.jpg"),
         .settings = settingsWithTypes({ ImageType::jpeg }, recent) }
                              .make());
@@ -48,7 +49,7 @@ TEST(TaggingViewModelTest, OnlyANewDescriptionObjectRefreshesTheText)
     const auto describe
         = std::make_shared<const DescribeData>("Ann in Lyon", nullptr, std::nullopt, QStringList { "Ann" });
     ViewTestState state { .front = QUrl("file:///f.jpg"), .back = QUrl("file:///b.jpg"), .describe = describe };
-    ViewTestContext test(state.make());
+    TestViewContext test(state.make());
     TaggingViewModel model(test.context());
     int refreshes = 0;
     QObject::connect(&model, &TaggingViewModel::describeChanged, [&] { ++refreshes; });
@@ -69,7 +70,7 @@ TEST(TaggingViewModelTest, OnlyANewDescriptionObjectRefreshesTheText)
 // A description is parsed, and later written, without control characters; its line breaks stay.
 TEST(TaggingViewModelTest, ADescriptionIsSentWithoutControlCharacters)
 {
-    ViewTestContext test(ViewTestState { .front = QUrl("file:///f.jpg"), .back = QUrl("file:///b.jpg") }.make());
+    TestViewContext test(ViewTestState { .front = QUrl("file:///f.jpg"), .back = QUrl("file:///b.jpg") }.make());
     TaggingViewModel model(test.context());
     ASSERT_TRUE(waitOnMainQueue([&] { return model.hasFlipPhotos(); }));
     model.recognize(QStringLiteral("Ann in Ro") + QChar(0) + QStringLiteral("me\r\non\tSunday") + QChar(0x1b));

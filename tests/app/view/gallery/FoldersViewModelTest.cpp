@@ -1,7 +1,8 @@
 #include "view/FoldersViewModel.h"
 
+#include "GalleryTestStates.h"
 #include "MainQueueWait.h"
-#include "ViewTestContext.h"
+#include "TestViewContext.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -21,13 +22,13 @@ protected:
         stored_->setRealmBacked(true);
         home_ = std::make_shared<FolderItem>();
         home_->setPath(QDir::homePath());
-        stores_.publish(ViewTestContext::foldersState(stores_.data(), { home_, stored_ }));
+        stores_.publish(GalleryTestStates::foldersState(stores_.data(), { home_, stored_ }));
     }
 
     QTemporaryDir folder_;
     FolderItemRef stored_;
     FolderItemRef home_;
-    ViewTestContext stores_;
+    TestViewContext stores_;
 };
 
 TEST_F(FoldersViewModelTest, TreeFollowsTheStatesFolderListByIdentity)
@@ -40,9 +41,9 @@ TEST_F(FoldersViewModelTest, TreeFollowsTheStatesFolderListByIdentity)
     stores_.publish(stores_.data().copyWith());
     EXPECT_EQ(reloads.count(), 0);
     // A new list object with the same folders: the tree is rebuilt.
-    stores_.publish(ViewTestContext::foldersState(stores_.data(), { home_, stored_ }));
+    stores_.publish(GalleryTestStates::foldersState(stores_.data(), { home_, stored_ }));
     EXPECT_EQ(reloads.count(), 1);
-    stores_.publish(ViewTestContext::foldersState(stores_.data(), { stored_ }));
+    stores_.publish(GalleryTestStates::foldersState(stores_.data(), { stored_ }));
     EXPECT_EQ(reloads.count(), 2);
     EXPECT_EQ(viewModel.tree()->rowCount(), 1);
 }

@@ -2,8 +2,9 @@
 
 #include "Model/GalleryItemThumbnailQueue.h"
 
+#include "GalleryTestStates.h"
 #include "MainQueueWait.h"
-#include "ViewTestContext.h"
+#include "TestViewContext.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
@@ -52,12 +53,12 @@ protected:
 
     void publishGallery(const GalleryItemSet& selected)
     {
-        stores_.publish(ViewTestContext::galleryState(stores_.data(), set({ 0, 1, 2, 3 }), selected));
+        stores_.publish(GalleryTestStates::galleryState(stores_.data(), set({ 0, 1, 2, 3 }), selected));
     }
 
     QTemporaryDir folder_;
     GalleryItemList items_;
-    ViewTestContext stores_;
+    TestViewContext stores_;
 };
 
 TEST_F(GalleryViewModelTest, GridTakesTheDisplayedItemsOneTurnLater)
@@ -145,7 +146,7 @@ TEST_F(GalleryViewModelTest, GridSizeAndHideTaggedFollowTheirStates)
     stores_.publish(interface);
     ASSERT_EQ(sizes.count(), 1);
     EXPECT_EQ(sizes.front().front().toInt(), 190);
-    stores_.publish(ViewTestContext::galleryState(stores_.data(), set({ 0 }), {}, false));
+    stores_.publish(GalleryTestStates::galleryState(stores_.data(), set({ 0 }), {}, false));
     ASSERT_EQ(hidden.count(), 1);
     EXPECT_FALSE(viewModel.taggedHidden());
 }

@@ -1,6 +1,7 @@
 #include "view/InspectorViewModel.h"
 
-#include "InspectorTestContext.h"
+#include "InspectorTestStates.h"
+#include "TestViewContext.h"
 
 #include "metadata/DecimalDegreesConversion.h"
 
@@ -19,7 +20,7 @@ protected:
         ReadableMetadata::useDateDetector({});
     }
 
-    InspectorTestContext stores_;
+    TestViewContext stores_;
     InspectorViewModel model_ { stores_.context() };
 };
 
@@ -73,7 +74,7 @@ TEST_P(InspectorFieldEdit, SendsTheEditedMetadataMarkedAsTheUsers)
     const FieldEdit& edit = GetParam();
     EXPECT_EQ(model_.endEditing(edit.field, edit.text), EditOutcome::accepted);
     ASSERT_EQ(stores_.intents().size(), 1u);
-    const ReadableMetadataRef sent = stores_.lastUpdate();
+    const ReadableMetadataRef sent = lastUpdate(stores_.intents());
     ASSERT_TRUE(sent) << stores_.intentNames().join(" ").toStdString();
     EXPECT_TRUE(edit.holds(*sent));
     stores_.publish(inspectorState({ .metadata = sent }));
@@ -153,9 +154,9 @@ TEST_F(InspectorViewModelTest, BadCoordinatesAreRefusedSilently)
 TEST_F(InspectorViewModelTest, ClearingACoordinateClearsTheLocationAndKeepsTheAddress)
 {
     for (const InspectorField field : { InspectorField::latitude, InspectorField::longitude }) {
-        stores_.forget();
+        stores_.clearRecords();
         EXPECT_EQ(model_.endEditing(field, QString()), EditOutcome::accepted);
-        const ReadableMetadataRef sent = stores_.lastUpdate();
+        const ReadableMetadataRef sent = lastUpdate(stores_.intents());
         ASSERT_TRUE(sent);
         EXPECT_FALSE(sent->metadata()->place()->location()) << "no place at 0 on the equator";
         EXPECT_EQ(sent->metadata()->place()->city(), "Boston");
@@ -166,16 +167,16 @@ TEST_F(InspectorViewModelTest, ClearingACoordinateClearsTheLocationAndKeepsTheAd
 TEST_F(InspectorViewModelTest, PeopleEditsSendTheTokens)
 {
     EXPECT_EQ(model_.endPeopleEditing({ "Anna", "Carl" }), EditOutcome::accepted);
-    ASSERT_TRUE(stores_.lastUpdate());
-    EXPECT_EQ(stores_.lastUpdate()->metadata()->people(), QStringList({ "Anna", "Carl" }));
-    EXPECT_EQ(stores_.lastUpdate()->source()->people(), DataSource::user);
+    ASSERT_TRUE(lastUpdate(stores_.intents()));
+    EXPECT_EQ(lastUpdate(stores_.intents())->metadata()->people(), QStringList({ "Anna", "Carl" }));
+    EXPECT_EQ(lastUpdate(stores_.intents())->source()->people(), DataSource::user);
 }
 
 TEST_F(InspectorViewModelTest, SaveAfterARefusedEditDoesNotSave)
 {
     EXPECT_FALSE(model_.save(EditOutcome::refused));
     EXPECT_EQ(stores_.intentNames(), QStringList({ "inspector(action: Pelmora.InspectorUserAction.error)" }));
-    stores_.forget();
+    stores_.clearRecords();
     EXPECT_FALSE(model_.save(EditOutcome::refusedWithBeep)) << "the refusal has beeped already";
     EXPECT_TRUE(stores_.intents().empty());
     EXPECT_TRUE(model_.save(EditOutcome::accepted));
@@ -207,7 +208,7 @@ TEST_F(InspectorViewModelTest, StoredPlacesAreTitledByName)
     }
     EXPECT_EQ(titles, QStringList({ "Grandma's house", "Lisbon" }));
     model_.chooseStoredPlace(model_.storedPlaces()[1].place);
-    EXPECT_EQ(stores_.lastActivatedPlace(), plain);
+    EXPECT_EQ(lastActivatedPlace(stores_.intents()), plain);
     EXPECT_EQ(stores_.usageEvents(), QStringList({ "Location-SelectedStoredLocation" }));
 }
 
@@ -229,9 +230,9 @@ TEST_F(InspectorViewModelTest, ASearchThatFoundNothingCanBeSentAgain)
 {
     QSignalSpy foundNothing(&model_, &InspectorViewModel::searchFoundNothing);
     model_.search(QStringLiteral("Atlantis"));
-    stores_.publish(stores_.state());
+    stores_.publish(stores_.data());
     EXPECT_EQ(foundNothing.count(), 0) << "the same active part: no answer yet";
-    stores_.publish(inspectorState({ .metadata = stores_.state().active()->imageEditing()->metadata() }));
+    stores_.publish(inspectorState({ .metadata = stores_.data().active()->imageEditing()->metadata() }));
     EXPECT_EQ(foundNothing.count(), 1);
     model_.search(QStringLiteral("Paris"));
     stores_.publish(inspectorState({ .metadata = boston(), .found = { foundPlace("Paris", 48.85, 2.35) } }));
@@ -270,23 +271,23 @@ TEST_F(InspectorViewModelTest, TypedControlCharactersNeverReachTheMetadata)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
-        stores_.forget();
+        stores_.clearRecords();
         stores_.publish(inspectorState({ .metadata = boston() }));
         EXPECT_EQ(model_.endEditing(c.field, c.typed), EditOutcome::accepted);
-        const ReadableMetadataRef sent = stores_.lastUpdate();
+        const ReadableMetadataRef sent = lastUpdate(stores_.intents());
         ASSERT_TRUE(sent);
         stores_.publish(inspectorState({ .metadata = sent }));
         EXPECT_EQ(model_.fieldText(c.field), c.kept);
     }
 
-    stores_.forget();
+    stores_.clearRecords();
     EXPECT_EQ(model_.endPeopleEditing({ QStringLiteral("An") + QChar(0) + QStringLiteral("na"), QString(QChar(7)),
                   QStringLiteral("Carl") }),
         EditOutcome::accepted);
-    ASSERT_TRUE(stores_.lastUpdate());
-    EXPECT_EQ(stores_.lastUpdate()->metadata()->people(), QStringList({ "Anna", "Carl" }));
+    ASSERT_TRUE(lastUpdate(stores_.intents()));
+    EXPECT_EQ(lastUpdate(stores_.intents())->metadata()->people(), QStringList({ "Anna", "Carl" }));
 
-    stores_.forget();
+    stores_.clearRecords();
     model_.search(QStringLiteral("Pa") + QChar(0) + QStringLiteral("ris"));
     ASSERT_EQ(stores_.intents().size(), 1u);
     const auto* places = std::get_if<UserActions::Places>(&stores_.intents().back());

@@ -1,11 +1,14 @@
 #include "view/LocationSearchViewModel.h"
 #include "view/MapViewModel.h"
 
-#include "InspectorTestContext.h"
+#include "InspectorTestStates.h"
+#include "TestViewContext.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -13,7 +16,7 @@ TEST(LocationSearchViewModel, FollowsTheFoundPlacesAndRebuildsOnlyOnChange)
 {
     const LocatedPlaceRef paris = foundPlace("Paris", 48.85, 2.35);
     const LocatedPlaceRef texas = foundPlace("Paris", 33.66, -95.55);
-    InspectorTestContext stores(inspectorState({ .pair = false }));
+    TestViewContext stores(inspectorState({ .pair = false }));
     LocationSearchViewModel model(stores.context());
     QSignalSpy changed(&model, &LocationSearchViewModel::resultsChanged);
 
@@ -28,7 +31,7 @@ TEST(LocationSearchViewModel, FollowsTheFoundPlacesAndRebuildsOnlyOnChange)
 
 TEST(LocationSearchViewModel, GesturesAndEvents)
 {
-    InspectorTestContext stores(inspectorState({ .pair = false }));
+    TestViewContext stores(inspectorState({ .pair = false }));
     LocationSearchViewModel model(stores.context());
     QSignalSpy cleared(&model, &LocationSearchViewModel::searchFieldCleared);
     model.search(QStringLiteral("Paris"));
@@ -39,13 +42,13 @@ TEST(LocationSearchViewModel, GesturesAndEvents)
             "places(action: Pelmora.PlacesUserAction.didChooseSearchResult)",
             "places(action: Pelmora.PlacesUserAction.didApplyActivePlaceToPlaces)" }));
     EXPECT_EQ(stores.usageEvents(), QStringList({ "Places-EnteredSearchTerm", "Places-AppliedSearchResult" }));
-    stores.statelessActions().set(InterfaceStatelessAction::clearLoacationsSearchField);
+    stores.publish(InterfaceStatelessAction::clearLoacationsSearchField);
     EXPECT_EQ(cleared.count(), 1);
 }
 
 TEST(LocationSearchViewModel, ASearchIsSentWithoutControlCharacters)
 {
-    InspectorTestContext stores(inspectorState({ .pair = false }));
+    TestViewContext stores(inspectorState({ .pair = false }));
     LocationSearchViewModel model(stores.context());
     model.search(QStringLiteral("Pa") + QChar(0) + QStringLiteral("ris\tTexas") + QChar(0x1b));
     ASSERT_EQ(stores.intents().size(), 1u);
@@ -59,24 +62,24 @@ TEST(LocationSearchViewModel, ASearchIsSentWithoutControlCharacters)
 TEST(MapViewModel, FollowsOnceAndShowsTheMainPlace)
 {
     const LocatedPlaceRef paris = foundPlace("Paris", 48.85, 2.35);
-    InspectorTestContext stores(inspectorState({ .pair = false, .found = { paris } }));
-    MapViewModel model(stores.context());
-    EXPECT_FALSE(model.place()) << "nothing before the panel appears";
-    model.follow();
-    model.follow();
-    ASSERT_TRUE(model.pin());
-    EXPECT_EQ(model.pin()->title, "Paris");
+    TestViewContext stores(inspectorState({ .pair = false, .found = { paris } }));
+    const std::unique_ptr<MapViewModel> model(MapViewModel::make(stores.context()));
+    EXPECT_FALSE(model->place()) << "nothing before the panel appears";
+    model->follow();
+    model->follow();
+    ASSERT_TRUE(model->pin());
+    EXPECT_EQ(model->pin()->title, "Paris");
 
-    QSignalSpy handled(&model, &MapViewModel::stateHandled);
-    QSignalSpy changed(&model, &MapViewModel::placeChanged);
+    QSignalSpy handled(model.get(), &MapViewModel::stateHandled);
+    QSignalSpy changed(model.get(), &MapViewModel::placeChanged);
     stores.publish(inspectorState({ .pair = false, .found = { paris } }));
     EXPECT_EQ(handled.count(), 1);
     EXPECT_EQ(changed.count(), 0);
     stores.publish(inspectorState({ .pair = false }));
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_FALSE(model.pin());
+    EXPECT_FALSE(model->pin());
 
-    model.apply();
+    model->apply();
     EXPECT_EQ(
         stores.intentNames(), QStringList({ "places(action: Pelmora.PlacesUserAction.didApplyActivePlaceToPlaces)" }));
     EXPECT_TRUE(stores.usageEvents().isEmpty());
@@ -87,11 +90,11 @@ TEST(MapViewModel, AFoundPlaceWithoutLocationHasNoPin)
     const auto nowhere = std::make_shared<const LocatedPlace>(QStringLiteral("Nowhere"),
         VXTarnvel::tarnvelUsingSublocation(
             std::nullopt, QStringLiteral("Nowhere"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, nullptr));
-    InspectorTestContext stores(inspectorState({ .pair = false, .found = { nowhere } }));
-    MapViewModel model(stores.context());
-    model.follow();
-    EXPECT_TRUE(model.place());
-    EXPECT_FALSE(model.pin());
+    TestViewContext stores(inspectorState({ .pair = false, .found = { nowhere } }));
+    const std::unique_ptr<MapViewModel> model(MapViewModel::make(stores.context()));
+    model->follow();
+    EXPECT_TRUE(model->place());
+    EXPECT_FALSE(model->pin());
 }
 
 }

@@ -1,6 +1,6 @@
 #include "view/ApplicationMenuViewModel.h"
 
-#include "TestViewContext.h"
+#include "SceneTestContext.h"
 
 #include <QSignalSpy>
 
@@ -12,16 +12,16 @@ TEST(ApplicationMenuViewModel, TheSidebarFollowsTheWindowInterfaceFromHowTheWind
 {
     for (const bool shownAtStart : { true, false }) {
         SCOPED_TRACE(shownAtStart ? "room for the sidebar" : "no room for the sidebar");
-        TestViewContext stores;
+        SceneTestContext stores;
         ApplicationMenuViewModel viewModel(stores.context(), shownAtStart);
         QSignalSpy changed(&viewModel, &ApplicationMenuViewModel::sidebarShownChanged);
         EXPECT_EQ(viewModel.sidebarShown(), shownAtStart);
 
-        stores.interfaceStore().dispatch(InterfaceActions::ToggleSidebar {});
+        stores.sendInterface(InterfaceActions::ToggleSidebar {});
         EXPECT_EQ(viewModel.sidebarShown(), !shownAtStart);
         // A scene change keeps the flag: no signal.
         stores.showScene(UIScene::people);
-        stores.interfaceStore().dispatch(InterfaceActions::ToggleSidebar {});
+        stores.sendInterface(InterfaceActions::ToggleSidebar {});
         EXPECT_EQ(viewModel.sidebarShown(), shownAtStart);
 
         ASSERT_EQ(changed.count(), 2);
@@ -33,15 +33,15 @@ TEST(ApplicationMenuViewModel, TheSidebarFollowsTheWindowInterfaceFromHowTheWind
 // A window made while the flag is already set (a second main window) starts from it.
 TEST(ApplicationMenuViewModel, AWindowMadeAfterAToggleStartsFromTheFlag)
 {
-    TestViewContext stores;
-    stores.interfaceStore().dispatch(InterfaceActions::ToggleSidebar {});
+    SceneTestContext stores;
+    stores.sendInterface(InterfaceActions::ToggleSidebar {});
     EXPECT_FALSE(ApplicationMenuViewModel(stores.context(), true).sidebarShown());
     EXPECT_TRUE(ApplicationMenuViewModel(stores.context(), false).sidebarShown());
 }
 
 TEST(ApplicationMenuViewModel, TheSidebarToggleSendsTheToolbarsSidebarIntentWithoutUsageEvent)
 {
-    TestViewContext stores;
+    SceneTestContext stores;
     ApplicationMenuViewModel viewModel(stores.context());
     viewModel.toggleSidebar();
     EXPECT_EQ(stores.steps().join(", ").toStdString(),

@@ -1,6 +1,6 @@
 #include "view/SceneLayoutViewModel.h"
 
-#include "TestViewContext.h"
+#include "SceneTestContext.h"
 
 #include "MainQueueWait.h"
 
@@ -24,7 +24,7 @@ struct DeliveredPanels {
 
 class SceneLayoutViewModelTest : public testing::Test {
 protected:
-    TestViewContext stores_;
+    SceneTestContext stores_;
 };
 
 }
@@ -50,7 +50,7 @@ TEST_F(SceneLayoutViewModelTest, TheSameWindowInterfaceAgainChangesNothingAndThe
     const auto before = viewModel.panels();
 
     // A command that keeps the window interface object publishes the same object again.
-    stores_.interfaceStore().dispatch(InterfaceActions::Gallery { GalleryInterfaceActions::ChangeGridItem { 90 } });
+    stores_.sendInterface(InterfaceActions::Gallery { GalleryInterfaceActions::ChangeGridItem { 90 } });
     drainMainQueue();
     EXPECT_EQ(panels.count(), 0);
     EXPECT_EQ(viewModel.panels(), before);

@@ -1,6 +1,6 @@
 #include "view/SettingsViewModel.h"
 
-#include "TestViewContext.h"
+#include "SceneTestContext.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ QString settingsIntent(SettingsUserAction action)
 
 TEST(SettingsViewModel, ReadsTheSettingsOnceWhenMade)
 {
-    TestViewContext stores(settingsWith(true, SaveLocation::documents));
+    SceneTestContext stores(settingsWith(true, SaveLocation::documents));
     SettingsViewModel viewModel(stores.context());
     EXPECT_TRUE(viewModel.usesDateFormat());
     EXPECT_EQ(viewModel.saveLocation(), SaveLocation::documents);
@@ -32,10 +32,10 @@ TEST(SettingsViewModel, ReadsTheSettingsOnceWhenMade)
 
 TEST(SettingsViewModel, SaveSendsRenamingThenLocationThenFinishEditingThenItsEvent)
 {
-    TestViewContext stores;
+    SceneTestContext stores;
     stores.showScene(UIScene::settings);
     SettingsViewModel viewModel(stores.context());
-    stores.clearSteps();
+    stores.clearRecords();
     viewModel.save(false, SaveLocation::desktop);
     const QStringList expected {
         settingsIntent(SettingsUserActions::UpdateRenameUsingDateFormat { false }),
@@ -50,11 +50,11 @@ TEST(SettingsViewModel, SaveSendsRenamingThenLocationThenFinishEditingThenItsEve
 TEST(SettingsViewModel, CancelOpensTheSupportPageAndSendsNoIntent)
 {
     qputenv("PELMORA_PRODUCT_SUPPORT_URL", "https://support.example.org/pelmora");
-    TestViewContext stores;
+    SceneTestContext stores;
     stores.showScene(UIScene::settings);
-    const auto window = stores.interfaceStore().state().mainWindow;
+    const auto window = stores.interface().mainWindow;
     SettingsViewModel viewModel(stores.context());
-    stores.clearSteps();
+    stores.clearRecords();
     viewModel.cancel();
     qunsetenv("PELMORA_PRODUCT_SUPPORT_URL");
     const QStringList expected {
@@ -64,5 +64,5 @@ TEST(SettingsViewModel, CancelOpensTheSupportPageAndSendsNoIntent)
         "event Settings-Canceled",
     };
     EXPECT_EQ(stores.steps().join('\n').toStdString(), expected.join('\n').toStdString());
-    EXPECT_EQ(stores.interfaceStore().state().mainWindow, window);
+    EXPECT_EQ(stores.interface().mainWindow, window);
 }

@@ -25,13 +25,10 @@ private:
 TEST(SplashViewModel, AsksForTheMainWindowThenReportsClosingTheSplash)
 {
     TestViewContext stores;
-    QStringList steps;
-    Disposable watch = stores.interfaceStore().watchActions(
-        [&steps](const InterfaceAction& action) { steps << "interface " + printedForm(action); });
-    SplashViewModel viewModel(
-        stores.interfaceStore(), [&steps](const QString& event) { steps << "event " + event; }, [] {});
+    const ViewContext context = stores.context();
+    SplashViewModel viewModel(context.interface, context.sendInterface, context.reportUsage, [] {});
     viewModel.backMain();
-    EXPECT_EQ(steps.join(", ").toStdString(), "interface displayMainScreen, event Splash-CloseSplash");
+    EXPECT_EQ(stores.steps().join(", ").toStdString(), "interface displayMainScreen, event Splash-CloseSplash");
 }
 
 // The window system's close of the splash goes back to the window it covers; at launch there is
@@ -53,12 +50,12 @@ TEST(SplashViewModel, AClosedSplashGoesBackToTheMainWindowOrQuitsWhenThereWasNon
         if (*c.controllerOnScreen != '\0') {
             initial.currentController = std::make_shared<NamedController>(c.controllerOnScreen);
         }
-        InterfaceStore store([](const InterfaceAction&, const InterfaceState& state) { return state; }, initial);
+        TestViewContext stores(emptyDataState(), initial);
         QStringList steps;
-        Disposable watch = store.watchActions(
-            [&steps](const InterfaceAction& action) { steps << "interface " + printedForm(action); });
         SplashViewModel viewModel(
-            store, [&steps](const QString& event) { steps << "event " + event; }, [&steps] { steps << "quit"; });
+            stores.context().interface,
+            [&steps](const InterfaceAction& command) { steps << "interface " + printedForm(command); },
+            [&steps](const QString& event) { steps << "event " + event; }, [&steps] { steps << "quit"; });
         viewModel.splashClosed();
         EXPECT_EQ(steps.join(", ").toStdString(), c.steps);
     }

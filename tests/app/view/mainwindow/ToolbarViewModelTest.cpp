@@ -1,6 +1,6 @@
 #include "view/ToolbarViewModel.h"
 
-#include "TestViewContext.h"
+#include "SceneTestContext.h"
 
 #include <QSignalSpy>
 
@@ -8,7 +8,7 @@
 
 TEST(ToolbarViewModel, LightsTheButtonOfTheActiveSceneOnly)
 {
-    TestViewContext stores;
+    SceneTestContext stores;
     ToolbarViewModel viewModel(stores.context());
     EXPECT_EQ(viewModel.activeButton(), std::nullopt);
     const std::pair<UIScene, std::optional<ToolbarButton>> cases[] = {
@@ -28,19 +28,19 @@ TEST(ToolbarViewModel, LightsTheButtonOfTheActiveSceneOnly)
 
 TEST(ToolbarViewModel, TellsOfEveryNewWindowInterfaceButNotOfTheSameOneAgain)
 {
-    TestViewContext stores;
+    SceneTestContext stores;
     ToolbarViewModel viewModel(stores.context());
     QSignalSpy changed(&viewModel, &ToolbarViewModel::activeButtonChanged);
     stores.showScene(UIScene::people);
     stores.showScene(UIScene::people);
     EXPECT_EQ(changed.count(), 2);
-    stores.interfaceStore().dispatch(InterfaceActions::Gallery { GalleryInterfaceActions::ChangeGridItem { 90 } });
+    stores.sendInterface(InterfaceActions::Gallery { GalleryInterfaceActions::ChangeGridItem { 90 } });
     EXPECT_EQ(changed.count(), 2);
 }
 
 TEST(ToolbarViewModel, AClickSendsTheToolbarIntentThenItsUsageEvent)
 {
-    TestViewContext stores;
+    SceneTestContext stores;
     ToolbarViewModel viewModel(stores.context());
     const std::pair<ToolbarButton, QString> cases[] = {
         { ToolbarButton::relationships, "ToolBar-RelationshipClicked" },
@@ -50,7 +50,7 @@ TEST(ToolbarViewModel, AClickSendsTheToolbarIntentThenItsUsageEvent)
         { ToolbarButton::settings, "ToolBar-SettingsClicked" },
     };
     for (const auto& [button, event] : cases) {
-        stores.clearSteps();
+        stores.clearRecords();
         viewModel.click(button);
         ASSERT_EQ(stores.steps().size(), 3);
         EXPECT_EQ(stores.steps()[0],
@@ -58,7 +58,7 @@ TEST(ToolbarViewModel, AClickSendsTheToolbarIntentThenItsUsageEvent)
         EXPECT_EQ(stores.steps()[2], "event " + event);
     }
     // No toolbar shows the sidebar button; its click has no usage event.
-    stores.clearSteps();
+    stores.clearRecords();
     viewModel.click(ToolbarButton::sidebar);
     EXPECT_EQ(stores.steps().join(", ").toStdString(),
         "intent toolbar(action: Pelmora.ToolbarUserAction.clicked(button: Pelmora.ToolbarButton.sidebar)), "
