@@ -1,7 +1,7 @@
 # The two set-up commands: `make run` builds and starts Pelmora, `make test` builds and runs every test.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build bench fuzz clean
+.PHONY: run test deps build bench clang fuzz clean
 
 deps:
 	scripts/install-deps
@@ -28,6 +28,13 @@ test: deps
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_TESTS=OFF
 	cmake --build build/bench -j $(JOBS)
+
+# The whole tree (program, tests, benchmarks) built with clang, warnings as errors: the code
+# stays within what both compilers take. Builds only (the tests run in `make test`); needs the
+# Debian package clang, as `make fuzz` does.
+clang: deps
+	CC=clang CXX=clang++ cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_WERROR=ON
+	cmake --build build/clang -j $(JOBS)
 
 # libFuzzer targets (clang); run for example build/fuzz/fuzz/exiftool_response -max_total_time=300
 fuzz: deps

@@ -360,7 +360,7 @@ bool Database::write(const std::function<void()>& changes)
                       .arg(connection_ == nullptr ? QStringLiteral("no database") : problem));
         return false;
     }
-    transaction_.emplace();
+    transaction_ = Transaction {};
     changes();
     Transaction finished = std::move(*transaction_);
     transaction_.reset();

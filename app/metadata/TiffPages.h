@@ -40,6 +40,7 @@ public:
 
 private:
     TiffPageFile() = default;
+    // The page sources, one per format, each in a file of its own.
     bool appendTiffPage(const QString& sourcePath, int pageNumber, int pageCount);
     bool appendQtPage(const QString& sourcePath, int pageNumber, int pageCount);
     struct JpegSource;

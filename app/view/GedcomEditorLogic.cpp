@@ -2,7 +2,7 @@
 
 #include "base/Console.h"
 #include "shell/config/Settings.h"
-#include "view/GedcomImport.h"
+#include "view/GedcomNameLines.h"
 
 #include "base/MainQueue.h"
 

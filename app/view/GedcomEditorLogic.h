@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/GedcomImport.h"
+#include "base/GedcomImport.h"
 #include "view/ListEditorLogic.h"
 
 // The names imported from GEDCOM files; the import adds the individuals' names of a file.

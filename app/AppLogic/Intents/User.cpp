@@ -51,7 +51,7 @@ private:
     template <class Family>
     void actWithin(const Family& family)
     {
-        std::visit([this](const auto& intent) { act(intent); }, family);
+        std::visit([this](const auto& intent) { this->act(intent); }, family);
     }
 
     void data(DataAction action) { targets_.dataStore.dispatch(std::move(action)); }

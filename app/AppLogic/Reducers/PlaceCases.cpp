@@ -202,7 +202,8 @@ std::vector<PlaceRef> replacingPlace(const LocatedPlaceRef& located, const std::
 {
     std::vector<PlaceRef> replaced = places;
     for (PlaceRef& place : replaced) {
-        if (typeid(*place) == typeid(Place) && canonicallyEqual(place->searchText(), located->searchText())) {
+        const Place& listed = *place;
+        if (typeid(listed) == typeid(Place) && canonicallyEqual(place->searchText(), located->searchText())) {
             place = located;
             break;
         }

@@ -99,7 +99,7 @@ QWidget* DoublePhotoViewController::makeHalf(Side side, Half& half)
     half.dropView->setAccessibleName(front ? tr("Front scan") : tr("Back scan"));
     half.dropView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(half.dropView, &QWidget::customContextMenuRequested, this,
-        [this, &half](const QPoint& point) { half.menu->popup(half.dropView->mapToGlobal(point)); });
+        [&half](const QPoint& point) { half.menu->popup(half.dropView->mapToGlobal(point)); });
 
     half.placeholderView = new QLabel(half.dropView);
     half.placeholderView->setObjectName(prefix + QStringLiteral("ImagePlaceholderView"));

@@ -225,7 +225,7 @@ TEST_F(FolderGalleryCasesTest, rootFolderWritesTheDatabaseRefusesLeaveTheListAsI
     };
     for (const auto& [action, line] : cases) {
         DataState next = stored;
-        const std::string output = capturedOutput([&] { next = refusing(action, stored); });
+        const std::string output = capturedOutput([&, &action = action] { next = refusing(action, stored); });
         EXPECT_NE(output.find(line), std::string::npos) << output;
         EXPECT_EQ(folderNames(next.folders()), QStringList { "Scans" }) << line;
     }
@@ -242,7 +242,7 @@ TEST_F(FolderGalleryCasesTest, commandsWithoutAFolderAreRefusedWithALine)
     };
     for (const auto& [action, line] : cases) {
         DataState next = state;
-        const std::string output = capturedOutput([&] { next = reduced(action, state); });
+        const std::string output = capturedOutput([&, &action = action] { next = reduced(action, state); });
         EXPECT_NE(output.find(line), std::string::npos) << output;
         EXPECT_EQ(next.folders(), state.folders()) << line;
         EXPECT_EQ(next.gallery(), state.gallery()) << line;

@@ -1,4 +1,5 @@
-#include "view/GedcomImport.h"
+#include "base/GedcomImport.h"
+#include "view/GedcomNameLines.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -37,6 +37,5 @@ std::optional<QString> decodeAnsel(const QByteArray& bytes);
 // tabs, form feeds, NEL and the Unicode line and paragraph separators.
 QStringList splitUnicodeLines(const QString& text);
 
-// The lines of the existing text followed by the names not yet among them (compared after
-// trimming); empty lines of the existing text are left out.
-QString mergedNameLines(const QString& existingText, const QStringList& names);
+// The text without the Unicode white space at either end.
+QString trimmedUnicode(const QString& text);

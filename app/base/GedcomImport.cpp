@@ -1,4 +1,4 @@
-#include "view/GedcomImport.h"
+#include "base/GedcomImport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -244,19 +244,6 @@ std::optional<GedcomLine> parsedLine(const QString& line)
     return GedcomLine { match.captured(1).toInt(), match.captured(2), match.captured(3), match.captured(4) };
 }
 
-QString trimmedUnicode(const QString& text)
-{
-    int start = 0;
-    int end = text.size();
-    while (start < end && text.at(start).isSpace()) {
-        ++start;
-    }
-    while (end > start && text.at(end - 1).isSpace()) {
-        --end;
-    }
-    return text.mid(start, end - start);
-}
-
 }
 
 std::optional<QString> decodeAnsel(const QByteArray& bytes)
@@ -289,6 +276,19 @@ QStringList splitUnicodeLines(const QString& text)
     static const QRegularExpression lineBreak(
         QStringLiteral("\\r\\n|[\\n\\r\\x{000B}\\x{000C}\\x{0085}\\x{2028}\\x{2029}]"));
     return text.split(lineBreak);
+}
+
+QString trimmedUnicode(const QString& text)
+{
+    int start = 0;
+    int end = text.size();
+    while (start < end && text.at(start).isSpace()) {
+        ++start;
+    }
+    while (end > start && text.at(end - 1).isSpace()) {
+        --end;
+    }
+    return text.mid(start, end - start);
 }
 
 GedcomImport importGedcomNames(const QByteArray& bytes)
@@ -374,23 +374,4 @@ GedcomImport readGedcomFile(const QString& path)
                 .arg(gedcomFileSizeLimit / (1000 * 1000)) };
     }
     return importGedcomNames(bytes);
-}
-
-QString mergedNameLines(const QString& existingText, const QStringList& names)
-{
-    QStringList lines;
-    QStringList present;
-    for (const QString& line : splitUnicodeLines(existingText)) {
-        if (!trimmedUnicode(line).isEmpty()) {
-            lines << line;
-            present << trimmedUnicode(line);
-        }
-    }
-    for (const QString& name : names) {
-        if (!present.contains(name)) {
-            lines << name;
-            present << name;
-        }
-    }
-    return lines.join(QLatin1Char('\n'));
 }
