@@ -1,12 +1,12 @@
 #include "shell/AppDelegate.h"
 
 #include "base/MainQueue.h"
+#include "config/Settings.h"
 #include "metadata/TestExif.h"
 #include "shell/FileLogger.h"
 #include "shell/Integration.h"
 #include "shell/LogDestinations.h"
 #include "shell/Stores.h"
-#include "shell/config/Settings.h"
 
 #include <cstdio>
 

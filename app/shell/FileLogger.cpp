@@ -2,7 +2,7 @@
 
 #include "base/MainQueue.h"
 #include "base/Paths.h"
-#include "shell/config/Settings.h"
+#include "config/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,9 +2,9 @@
 
 #include "Model/Database.h"
 #include "base/Workspace.h"
+#include "config/WebPages.h"
 #include "shell/AnalyticsIntegration.h"
 #include "shell/UserNotice.h"
-#include "shell/config/WebPages.h"
 
 #include <QCoreApplication>
 

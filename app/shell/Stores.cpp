@@ -15,11 +15,11 @@
 #include "base/NamedSound.h"
 #include "base/PreviewPanel.h"
 #include "base/Workspace.h"
+#include "config/Settings.h"
 #include "eventtext/VXEventParser.h"
 #include "geocoder/VXGeocoder.h"
 #include "shell/FileLogger.h"
 #include "shell/Integration.h"
-#include "shell/config/Settings.h"
 
 #include <QGuiApplication>
 #include <QScreen>

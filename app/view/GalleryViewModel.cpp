@@ -1,6 +1,6 @@
 #include "view/GalleryViewModel.h"
 
-#include "shell/config/Settings.h"
+#include "config/Settings.h"
 #include "view/NextTurn.h"
 
 #include <QCoreApplication>

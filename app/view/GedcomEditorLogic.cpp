@@ -1,7 +1,7 @@
 #include "view/GedcomEditorLogic.h"
 
 #include "base/Console.h"
-#include "shell/config/Settings.h"
+#include "config/Settings.h"
 #include "view/GedcomNameLines.h"
 
 #include "base/MainQueue.h"

@@ -1,6 +1,6 @@
 #include "view/PeopleEditorLogic.h"
 
-#include "shell/config/Settings.h"
+#include "config/Settings.h"
 
 PeopleEditorLogic::PeopleEditorLogic(TextEditor& editor, const ViewContext& context)
     : ListEditorLogic(editor, context)

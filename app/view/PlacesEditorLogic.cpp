@@ -1,6 +1,6 @@
 #include "view/PlacesEditorLogic.h"
 
-#include "shell/config/Settings.h"
+#include "config/Settings.h"
 
 PlacesEditorLogic::PlacesEditorLogic(TextEditor& editor, const ViewContext& context)
     : ListEditorLogic(editor, context)

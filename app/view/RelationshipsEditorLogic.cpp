@@ -1,6 +1,6 @@
 #include "view/RelationshipsEditorLogic.h"
 
-#include "shell/config/Settings.h"
+#include "config/Settings.h"
 
 RelationshipsEditorLogic::RelationshipsEditorLogic(TextEditor& editor, const ViewContext& context)
     : ListEditorLogic(editor, context)

@@ -1,6 +1,6 @@
 #include "view/SettingsViewModel.h"
 
-#include "shell/config/WebPages.h"
+#include "config/WebPages.h"
 
 SettingsViewModel::SettingsViewModel(const ViewContext& context, QObject* parent)
     : QObject(parent)

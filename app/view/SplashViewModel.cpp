@@ -1,6 +1,6 @@
 #include "view/SplashViewModel.h"
 
-#include "shell/config/Settings.h"
+#include "config/Settings.h"
 
 SplashViewModel::SplashViewModel(const StateReader<InterfaceState>& interface,
     std::function<void(const InterfaceAction& command)> sendInterface,

@@ -12,7 +12,7 @@
 #include "AppLogic/Services/FolderFiles.h"
 #include "MachineFigures.h"
 #include "Model/GalleryItemThumbnailQueue.h"
-#include "shell/config/Settings.h"
+#include "config/Settings.h"
 #include "ui/panels/GalleryPanel.h"
 #include "view/GalleryViewModel.h"
 

@@ -15,7 +15,7 @@
 #include "Model/GalleryItem.h"
 #include "Model/GalleryItemDelegate.h"
 #include "Model/GalleryItemThumbnailQueue.h"
-#include "shell/config/Settings.h"
+#include "config/Settings.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -14,7 +14,7 @@ spec = importlib.util.spec_from_loader(loader.name, loader)
 check = importlib.util.module_from_spec(spec)
 loader.exec_module(check)
 
-HEADERS = ["base/Paths.h", "Model/Place.h", "metadata/Metadata.h", "shell/config/Settings.h",
+HEADERS = ["base/Paths.h", "Model/Place.h", "metadata/Metadata.h", "config/Settings.h",
            "AppLogic/Data/InterfaceState.h", "AppLogic/Reducers/ContactsLookup.h", "shell/StartupTrace.h",
            "view/ViewContext.h", "ui/MainWindow.h"]
 
@@ -37,7 +37,7 @@ class IncludeRule(unittest.TestCase):
             ("ui/panels/Panel.cpp", "AppLogic/Reducers/ContactsLookup.h", "ui includes only base, ui, view"),
             ("ui/widgets/Field.h", "Model/Place.h", "ui includes only base, ui, view"),
             ("ui/SplitPane.h", "AppLogic/Data/InterfaceState.h", "ui includes only base, ui, view"),
-            ("ui/Splash.cpp", "shell/config/Settings.h", "ui includes only base, ui, view"),
+            ("ui/Splash.cpp", "config/Settings.h", "ui includes only base, ui, view"),
             ("view/Model.cpp", "ui/MainWindow.h", "view may not include ui"),
             ("Model/Item.cpp", "metadata/Metadata.h", "Model may not include metadata"),
         ]

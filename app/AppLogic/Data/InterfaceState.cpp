@@ -2,7 +2,7 @@
 
 #include "base/Console.h"
 
-#include "shell/config/Settings.h"
+#include "config/Settings.h"
 
 #include <cstdint>
 

@@ -7,8 +7,8 @@
 #include "base/Console.h"
 #include "base/SystemBeep.h"
 #include "base/Workspace.h"
+#include "config/WebPages.h"
 #include "metadata/FileManager.h"
-#include "shell/config/WebPages.h"
 
 #include <variant>
 

@@ -1,7 +1,7 @@
 #include "Model/Database.h"
 #include "Model/FolderItem.h"
 #include "Model/SettingsStorage.h"
-#include "shell/config/Settings.h"
+#include "config/Settings.h"
 
 #include "TemporaryDatabase.h"
 

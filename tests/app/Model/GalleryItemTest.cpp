@@ -4,7 +4,7 @@
 #include "Model/GalleryItemThumbnailQueue.h"
 #include "Model/ThumbnailCache.h"
 #include "base/MainQueue.h"
-#include "shell/config/Settings.h"
+#include "config/Settings.h"
 
 #include "MainQueueWait.h"
 #include "TestImages.h"

@@ -1,6 +1,6 @@
 #include "Model/SettingsStorage.h"
 #include "AppLogic/Data/SettingsData.h"
-#include "shell/config/Settings.h"
+#include "config/Settings.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "metadata/MultiPageTiffWriter.h"
 #include "metadata/TestExif.h"
 
-#include "shell/config/Settings.h"
+#include "config/Settings.h"
 
 #include "TestImages.h"
 

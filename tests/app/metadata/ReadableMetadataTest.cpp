@@ -1,6 +1,6 @@
 #include "metadata/ReadableMetadata.h"
+#include "config/Settings.h"
 #include "metadata/StyledDateFormatter.h"
-#include "shell/config/Settings.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

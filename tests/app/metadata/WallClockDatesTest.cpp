@@ -1,10 +1,10 @@
 #include "AppLogic/Data/DescribeData.h"
 #include "AppLogic/Data/SettingsData.h"
 #include "AppLogic/Reducers/DescriptionCases.h"
+#include "config/Settings.h"
 #include "eventtext/VXEventParser.h"
 #include "metadata/ReadableMetadata.h"
 #include "metadata/TestExif.h"
-#include "shell/config/Settings.h"
 
 #include "TestImages.h"
 

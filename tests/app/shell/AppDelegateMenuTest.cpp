@@ -2,9 +2,9 @@
 
 #include "base/Analytics.h"
 #include "base/Workspace.h"
+#include "config/WebPages.h"
 #include "shell/FileLogger.h"
 #include "shell/UserNotice.h"
-#include "shell/config/WebPages.h"
 
 #include <QTemporaryDir>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "shell/config/Settings.h"
+#include "config/Settings.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "AppLogic/Services/RootFolders.h"
 #include "AppLogic/Services/SettingsPersistence.h"
 #include "Model/SettingsStorage.h"
+#include "config/Settings.h"
 #include "shell/Stores.h"
-#include "shell/config/Settings.h"
 
 #include "CapturedOutput.h"
 #include "MainQueueWait.h"

@@ -5,11 +5,11 @@
 #include "base/Analytics.h"
 #include "base/SystemBeep.h"
 #include "base/Workspace.h"
+#include "config/WebPages.h"
 #include "shell/FileLogger.h"
 #include "shell/Integration.h"
 #include "shell/Stores.h"
 #include "shell/UserNotice.h"
-#include "shell/config/WebPages.h"
 
 #include "CapturedOutput.h"
 

@@ -1,6 +1,6 @@
 #include "AppLogic/Reducers/DescriptionCases.h"
 
-#include "shell/config/Settings.h"
+#include "config/Settings.h"
 
 #include "CapturedOutput.h"
 #include "CaseStates.h"

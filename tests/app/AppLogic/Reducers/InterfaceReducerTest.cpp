@@ -5,8 +5,8 @@
 #include "base/Console.h"
 #include "base/PreviewPanel.h"
 #include "base/Workspace.h"
+#include "config/Settings.h"
 #include "shell/Stores.h"
-#include "shell/config/Settings.h"
 
 #include "CapturedOutput.h"
 

@@ -1,7 +1,7 @@
 #include "AppLogic/Services/ListFiles.h"
 
+#include "config/Settings.h"
 #include "shell/Stores.h"
-#include "shell/config/Settings.h"
 
 #include "CapturedOutput.h"
 

@@ -3,7 +3,7 @@
 #include "AppLogic/Services/SettingsPersistence.h"
 #include "AppLogic/Services/TagReads.h"
 #include "Model/SettingsStorage.h"
-#include "shell/config/Settings.h"
+#include "config/Settings.h"
 
 #include "CapturedOutput.h"
 #include "CaseStates.h"

@@ -2,7 +2,7 @@
 
 #include "AppLogic/Services/ListFiles.h"
 #include "base/Paths.h"
-#include "shell/config/Settings.h"
+#include "config/Settings.h"
 
 #include "CapturedOutput.h"
 #include "CaseStates.h"

@@ -4,7 +4,7 @@
 #include "MainQueueWait.h"
 #include "PanelTestSupport.h"
 #include "TestViewContext.h"
-#include "shell/config/Settings.h"
+#include "config/Settings.h"
 #include "ui/PanelFactory.h"
 #include "ui/panels/DoublePhotoViewController.h"
 #include "ui/panels/LanguageTaggingPanelF.h"

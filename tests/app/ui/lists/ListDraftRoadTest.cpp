@@ -1,7 +1,7 @@
 #include "RoadSupport.h"
 
 #include "AppLogic/Services/ListFiles.h"
-#include "shell/config/Settings.h"
+#include "config/Settings.h"
 #include "ui/panels/TextEditorPanel.h"
 
 #include <QAbstractButton>

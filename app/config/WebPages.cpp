@@ -1,4 +1,4 @@
-#include "shell/config/WebPages.h"
+#include "config/WebPages.h"
 
 #include "base/Console.h"
 #include "base/ProgramData.h"
