@@ -16,9 +16,10 @@ run: build
 	build/release/app/Pelmora
 
 # Every test twice: in the sanitizer build, and in the optimised build that `make run` ships. The
-# tests that drive the real program on a virtual screen (label "road") run in the shipped build.
+# tests that drive the real program on a virtual screen (label "road") are built and run in the
+# shipped build only.
 test: deps
-	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMORA_SANITIZE=ON -DPELMORA_BENCH=OFF -DPELMORA_WERROR=ON
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMORA_SANITIZE=ON -DPELMORA_BENCH=OFF -DPELMORA_WERROR=ON -DPELMORA_ROAD_TESTS=OFF
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS) -LE road
 	cmake -S . -B build/test-release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_BENCH=OFF -DPELMORA_WERROR=ON
