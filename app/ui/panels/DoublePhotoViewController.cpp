@@ -1,8 +1,10 @@
 #include "ui/panels/DoublePhotoViewController.h"
 
+#include "ui/widgets/ScanOpeningEvent.h"
 #include "ui/widgets/VXImageView.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -167,6 +169,8 @@ void DoublePhotoViewController::openImage(Side side)
     const QPointer<DoublePhotoViewController> panel(this);
     openFileDialog_(this, request, [panel, side](std::optional<QUrl> file) {
         if (panel != nullptr && file) {
+            ScanOpeningEvent opening;
+            QCoreApplication::sendEvent(panel, &opening);
             panel->viewModel_.importFile(side, *file);
         }
     });

@@ -3,6 +3,7 @@
 #include "ui/map/MapView.h"
 #include "ui/widgets/PeopleTokenField.h"
 #include "ui/widgets/PlaceSearchField.h"
+#include "ui/widgets/ScanOpeningEvent.h"
 #include "ui/widgets/SourceLineEdit.h"
 #include "ui/widgets/StoredPlacesPopup.h"
 
@@ -176,7 +177,8 @@ void InspectorPanelF::build()
     });
     connect(clearButton_, &QPushButton::clicked, this, &InspectorPanelF::clear);
     connect(saveButton_, &QPushButton::clicked, this, &InspectorPanelF::save);
-    // A pair dropped anywhere in the window replaces the metadata: the edit in progress ends first.
+    // A scan dropped anywhere in the window, or picked in an open dialog, may replace the metadata:
+    // the edit in progress ends first.
     qApp->installEventFilter(this);
 }
 
@@ -367,7 +369,8 @@ bool InspectorPanelF::eventFilter(QObject* watched, QEvent* event)
     if (watched == content_ && event->type() == QEvent::LayoutRequest) {
         updateGeometry();
     }
-    if (event->type() == QEvent::Drop && watched->isWidgetType()) {
+    const bool scanComing = event->type() == QEvent::Drop || event->type() == ScanOpeningEvent::eventType();
+    if (scanComing && watched->isWidgetType()) {
         auto* target = static_cast<QWidget*>(watched);
         if (target->window() == window() && !isAncestorOf(target)) {
             endEditsInProgress();

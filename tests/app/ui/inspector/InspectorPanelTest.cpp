@@ -1,5 +1,7 @@
 #include "ui/panels/InspectorPanelF.h"
 
+#include "ui/panels/DoublePhotoViewController.h"
+
 #include "ui/map/MapView.h"
 #include "ui/widgets/PeopleTokenField.h"
 #include "ui/widgets/PlaceSearchField.h"
@@ -13,6 +15,7 @@
 #include "metadata/DecimalDegreesConversion.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCompleter>
@@ -25,6 +28,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -717,6 +721,46 @@ TEST(InspectorPanelInWindow, ADropElsewhereEndsTheEditOnTheOldPair)
     EXPECT_EQ(city->text(), "Boston");
     QTest::keyClick(city, Qt::Key_Tab);
     EXPECT_EQ(stores.intents().size(), 1u) << stores.intentNames().join(" ").toStdString();
+}
+
+// A scan picked in the flip-photo panel's open dialog: the edit ends on the pair it was typed for
+// before the new scan is taken, as it does before a drop.
+TEST(InspectorPanelInWindow, AScanPickedInTheOpenDialogEndsTheEditOnTheOldPairFirst)
+{
+    ReadableMetadata::useDateDetector({});
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString back = folder.filePath(QStringLiteral("back.jpg"));
+    QImage scan(64, 48, QImage::Format_RGB32);
+    scan.fill(Qt::gray);
+    ASSERT_TRUE(scan.save(back));
+    TestViewContext stores(inspectorState({ .metadata = boston() }));
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* photos = new DoublePhotoViewController(stores.context(), &window);
+    photos->setOpenFileDialog([&back](QWidget*, const OpenFileRequest&, std::function<void(std::optional<QUrl>)> done) {
+        done(QUrl::fromLocalFile(back));
+    });
+    auto* panel = new InspectorPanelF(new InspectorViewModel(stores.context()), &window);
+    layout->addWidget(photos, 1);
+    layout->addWidget(panel);
+    ASSERT_TRUE(showActive(window, { 1300, 900 }));
+
+    auto* city = panel->findChild<SourceLineEdit*>("cityField");
+    QTest::mouseClick(city, Qt::LeftButton);
+    QTest::keyClick(city, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(city, "Salem");
+    auto* open = photos->findChild<QAction*>("openRightImageMenuItem");
+    ASSERT_NE(open, nullptr);
+    ASSERT_TRUE(open->isEnabled());
+    open->trigger();
+    const QStringList intents = stores.intentNames();
+    ASSERT_EQ(intents.size(), 2) << intents.join(" ").toStdString();
+    EXPECT_EQ(intents[0], updateIntent) << intents.join(" ").toStdString();
+    const ReadableMetadataRef ended = lastUpdate({ stores.intents().front() });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->metadata()->place()->city(), "Salem");
+    EXPECT_TRUE(intents[1].contains("selectSecondaryPhoto")) << intents[1].toStdString();
 }
 
 class TypedTextAndANewPair : public InspectorPanelTest, public testing::WithParamInterface<bool> { };
