@@ -193,8 +193,8 @@ void MainWindow::traceScene()
     }
     ++scenesLaidOut_;
     QTextStream out(&file);
-    out << "scene " << scenesLaidOut_ << ' '
-        << caseText(caseName(context_.interface.value().mainWindow->activeScene())) << '\n'
+    out << "scene " << scenesLaidOut_ << ' ' << caseText(caseName(context_.interface.value().mainWindow->activeScene()))
+        << '\n'
         << layout << "end " << scenesLaidOut_ << '\n';
 }
 
