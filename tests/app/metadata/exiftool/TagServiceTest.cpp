@@ -45,11 +45,12 @@ void killCoProcesses()
 }
 
 // Four live children: two co-processes and their two watchdogs, no zombies. Session 2 may
-// still be starting when session 1 has answered, so this gives it a few seconds.
+// still be starting when session 1 has answered (a child forked but not yet running exiftool
+// is no co-process yet), so this waits for both on a busy machine.
 void expectTwoSessions()
 {
     std::vector<ChildProcessInfo> children = childProcesses();
-    for (int waited = 0; children.size() < 4 && waited < 5000; waited += 10) {
+    for (int waited = 0; (children.size() < 4 || coProcesses().size() < 2) && waited < 30000; waited += 10) {
         QThread::msleep(10);
         children = childProcesses();
     }
