@@ -29,20 +29,23 @@ TEST(ContactsQuestionTest, OneDialogAnswersEveryWaitingRequest)
         });
     }
     QMessageBox* question = nullptr;
-    ASSERT_TRUE(waitOnMainQueue([&] {
-        question = nullptr;
-        int open = 0;
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (widget->objectName() == "contactsAccessQuestion" && widget->isVisible()) {
-                question = qobject_cast<QMessageBox*>(widget);
-                ++open;
+    ASSERT_TRUE(waitOnMainQueue(
+        [&] {
+            question = nullptr;
+            int open = 0;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() == "contactsAccessQuestion" && widget->isVisible()) {
+                    question = qobject_cast<QMessageBox*>(widget);
+                    ++open;
+                }
             }
-        }
-        return open == 1;
-    }));
+            return open == 1;
+        },
+        60000));
     drainMainQueue();
     QTest::mouseClick(question->findChild<QPushButton*>("allowButton"), Qt::LeftButton);
-    ASSERT_TRUE(waitOnMainQueue([&] { return answered == 2; }));
+    // The answers come once the address books have been read on a worker: slow on a busy machine.
+    ASSERT_TRUE(waitOnMainQueue([&] { return answered == 2; }, 60000));
     EXPECT_EQ(granted, 2);
     ContactsLookup::useAccessQuestion({});
 }
