@@ -1,3 +1,4 @@
+#include "FocusSupport.h"
 #include "MainQueueWait.h"
 #include "ui/widgets/DropView.h"
 #include "ui/widgets/TintedImage.h"
@@ -117,12 +118,7 @@ TEST(WidgetsTest, TextsFollowTheSystemPaletteWhenItChanges)
 TEST(WidgetsTest, ATextViewsFrameShowsTheFocusInTheHighlightColour)
 {
     const QPalette system = QApplication::palette();
-    QPalette dark = system;
-    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::Text, Qt::white);
-    dark.setColor(QPalette::WindowText, Qt::white);
-    dark.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
+    const QPalette dark = darkPalette();
     for (const QPalette& palette : { system, dark }) {
         SCOPED_TRACE(palette.color(QPalette::Window).name().toStdString());
         QApplication::setPalette(palette);

@@ -7,6 +7,7 @@
 #include "Model/GalleryItemThumbnailQueue.h"
 #include "view/GalleryViewModel.h"
 
+#include "FocusSupport.h"
 #include "GalleryTestStates.h"
 #include "MainQueueWait.h"
 #include "Screenshots.h"
@@ -228,12 +229,7 @@ TEST_F(GalleryPanelTest, AnEmptyGridShowsTheFocusOnItsEdge)
     items_.clear();
     stores_.publish(GalleryTestStates::galleryState(stores_.data(), {}, {}));
     const QPalette system = QApplication::palette();
-    QPalette dark = system;
-    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::Text, Qt::white);
-    dark.setColor(QPalette::WindowText, Qt::white);
-    dark.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
+    const QPalette dark = darkPalette();
     for (const QPalette& palette : { system, dark }) {
         SCOPED_TRACE(palette.color(QPalette::Window).name().toStdString());
         QApplication::setPalette(palette);

@@ -8,6 +8,7 @@
 #include "ui/widgets/SourceLineEdit.h"
 #include "ui/widgets/StoredPlacesPopup.h"
 
+#include "FocusSupport.h"
 #include "InspectorTestStates.h"
 #include "PanelTestSupport.h"
 #include "TestViewContext.h"
@@ -140,24 +141,11 @@ TEST_F(InspectorPanelTest, EveryControlTabReachesShowsTheFocus)
     QWidget* const first = field("descriptionField");
     first->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(first->hasFocus());
-    QStringList reached;
-    QStringList unmarked;
-    QWidget* focused = first;
-    do {
-        const QString name = focused->objectName() + ':' + focused->metaObject()->className();
-        reached << name;
-        const QImage withFocus = focused->grab().toImage();
-        QTest::keyClick(focused, Qt::Key_Tab);
-        QWidget* next = QApplication::focusWidget();
-        ASSERT_NE(next, nullptr) << name.toStdString();
-        ASSERT_NE(next, focused) << name.toStdString();
-        if (focused->grab().toImage() == withFocus) {
-            unmarked << name;
-        }
-        focused = next;
-    } while (focused != first && reached.size() < 60);
-    EXPECT_GE(reached.size(), 12) << reached.join(' ').toStdString();
-    EXPECT_TRUE(unmarked.isEmpty()) << unmarked.join(' ').toStdString() << " of " << reached.join(' ').toStdString();
+    const TabRound round = tabRound(first, 60);
+    ASSERT_TRUE(round.stuck.isEmpty()) << round.stuck.toStdString();
+    EXPECT_GE(round.reached.size(), 12) << round.reached.join(' ').toStdString();
+    EXPECT_TRUE(round.unmarked.isEmpty())
+        << round.unmarked.join(' ').toStdString() << " of " << round.reached.join(' ').toStdString();
 }
 
 TEST_F(InspectorPanelTest, FrontPhotoOnlyIsEditableButSaveAndClearWait)
@@ -174,14 +162,7 @@ TEST_F(InspectorPanelTest, FrontPhotoOnlyIsEditableButSaveAndClearWait)
 TEST(InspectorPanelFocus, LeavesAControlThatTheNewStateDisables)
 {
     const QPalette system = QApplication::palette();
-    QPalette dark = system;
-    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
-    dark.setColor(QPalette::Text, Qt::white);
-    dark.setColor(QPalette::WindowText, Qt::white);
-    dark.setColor(QPalette::ButtonText, Qt::white);
-    dark.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
+    const QPalette dark = darkPalette();
     const auto edge = [](QWidget* widget) {
         const QImage image = widget->grab().toImage();
         return QColor(image.pixel(image.width() / 2, 0));

@@ -10,6 +10,7 @@
 #include "SceneTestContext.h"
 #include "Screenshots.h"
 
+#include "FocusSupport.h"
 #include "MainQueueWait.h"
 
 #include <QApplication>
@@ -247,14 +248,7 @@ TEST(MainWindowFit, TheInspectorIsWholeWhicheverOrderTheLayoutTakes)
 TEST(MainWindowFocus, AtStartAControlHasTheFocusAndShowsIt)
 {
     const QPalette system = QApplication::palette();
-    QPalette dark = system;
-    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
-    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::WindowText, Qt::white);
-    dark.setColor(QPalette::ButtonText, Qt::white);
-    dark.setColor(QPalette::Text, Qt::white);
-    dark.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
+    const QPalette dark = darkPalette();
     const auto framed = [](QWidget* widget) {
         const QImage image = widget->grab().toImage();
         return QColor(image.pixel(image.width() / 2, 1)) == widget->palette().color(QPalette::Highlight);
@@ -304,26 +298,12 @@ TEST(MainWindowFocus, EveryControlTabReachesShowsTheFocus)
         QWidget* const first = window.toolbar()->button(ToolbarButton::relationships);
         first->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(waitOnMainQueue([first] { return first->hasFocus(); }));
-        QStringList reached;
-        QStringList unmarked;
-        QWidget* focused = first;
-        do {
-            const QString name = focused->objectName() + ':' + focused->metaObject()->className();
-            reached << name;
-            const QImage withFocus = focused->grab().toImage();
-            QTest::keyClick(focused, Qt::Key_Tab);
-            QWidget* next = QApplication::focusWidget();
-            ASSERT_NE(next, nullptr) << name.toStdString();
-            ASSERT_NE(next, focused) << name.toStdString();
-            if (focused->grab().toImage() == withFocus) {
-                unmarked << name;
-            }
-            focused = next;
-        } while (focused != first && reached.size() < 100);
-        EXPECT_EQ(focused, first) << "Tab comes round again";
-        EXPECT_GE(reached.size(), 7) << reached.join(' ').toStdString();
-        EXPECT_TRUE(unmarked.isEmpty()) << unmarked.join(' ').toStdString() << " of "
-                                        << reached.join(' ').toStdString();
+        const TabRound round = tabRound(first, 100);
+        ASSERT_TRUE(round.stuck.isEmpty()) << round.stuck.toStdString();
+        EXPECT_EQ(round.last, first) << "Tab comes round again";
+        EXPECT_GE(round.reached.size(), 7) << round.reached.join(' ').toStdString();
+        EXPECT_TRUE(round.unmarked.isEmpty())
+            << round.unmarked.join(' ').toStdString() << " of " << round.reached.join(' ').toStdString();
     }
 }
 
