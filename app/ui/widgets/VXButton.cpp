@@ -30,7 +30,9 @@ void VXButton::updateAttributedTitle()
 void VXButton::paintEvent(QPaintEvent* event)
 {
     QPushButton::paintEvent(event);
-    if (!isFlat() || !hasFocus()) {
+    // The style marks the focus on a plain button, but not on a flat one and not clearly on the
+    // default one in a dark palette.
+    if (!hasFocus() || !(isFlat() || isDefault())) {
         return;
     }
     QPainter painter(this);

@@ -1,6 +1,7 @@
 #include "ui/panels/TextEditorPanel.h"
 #include "AppLogic/Services/ListFiles.h"
 #include "FlipPhotoTestStates.h"
+#include "FocusSupport.h"
 #include "MainQueueWait.h"
 #include "PanelTestSupport.h"
 #include "TestViewContext.h"
@@ -225,6 +226,32 @@ TEST_F(TextEditorPanelTest, AGedcomImportAddsTheNamesOrSaysWhyNot)
     EXPECT_EQ(text->toPlainText(), "Ann Lee\n");
     EXPECT_FALSE(save->property("unsaved").toBool());
     EXPECT_TRUE(test.drafts->isEmpty());
+}
+
+// Unsaved text makes Save the default button; it still shows when it has the keyboard focus, in a
+// light and in a dark palette.
+TEST_F(TextEditorPanelTest, TheDefaultSaveButtonShowsTheFocus)
+{
+    const QPalette system = QApplication::palette();
+    for (const auto& [name, palette] : { std::pair { "light", system }, { "dark", darkPalette() } }) {
+        SCOPED_TRACE(name);
+        QApplication::setPalette(palette);
+        TestViewContext test(state.make());
+        const auto panel = peopleEditor(test);
+        panel->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        auto* text = panel->findChild<QPlainTextEdit*>("textEditorView");
+        auto* save = panel->findChild<QPushButton*>("saveButton");
+        text->setFocus();
+        QTest::keyClicks(text, "Cy Twombly");
+        ASSERT_TRUE(save->isDefault());
+        const QImage withoutFocus = save->grab().toImage();
+        save->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(save->hasFocus());
+        EXPECT_NE(save->grab().toImage(), withoutFocus);
+        saveScreenshot(*panel, QStringLiteral("people-editor-save-focused-%1").arg(name));
+    }
+    QApplication::setPalette(system);
 }
 
 TEST(PanelFactoyTest, MakesTheFlipPhotoDescriptionAndListEditorPanels)
