@@ -1,11 +1,6 @@
 #include "view/FlipPhotoViewModel.h"
 
-#include "AppLogic/Services/FolderFiles.h"
-#include "Model/ScanFileCheck.h"
 #include "base/Console.h"
-#include "metadata/FileManager.h"
-
-#include <QFileInfo>
 
 namespace {
 
@@ -24,6 +19,38 @@ std::optional<QUrl> secondaryPhoto(const DataState& state)
 bool hasControlBreak(const QString& path)
 {
     return path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')) || path.contains(QChar(0));
+}
+
+// Why a file that names an image can't be used as a scan.
+QString problemReason(const ScanFileProblem& problem, const QString& path)
+{
+    const QString megapixels = QString::number(double(problem.width) * double(problem.height) / 1e6, 'f', 0);
+    switch (problem.kind) {
+    case ScanFileProblem::Kind::unreadable:
+        return FlipPhotoViewModel::tr("The file cannot be read: %1").arg(path);
+    case ScanFileProblem::Kind::notAnImage:
+        return FlipPhotoViewModel::tr("The file is not an image, whatever its name says: %1").arg(path);
+    case ScanFileProblem::Kind::severalPages:
+        return FlipPhotoViewModel::tr(
+            "The file holds %1 pages, but a front or back is one scan. A file saved here holds both sides; "
+            "use the scans themselves: %2")
+            .arg(problem.pages)
+            .arg(path);
+    case ScanFileProblem::Kind::tooManyPixels:
+        return FlipPhotoViewModel::tr(
+            "The image is too large to be used: %1 × %2 pixels (%3 megapixels) is more than the settings "
+            "allow: %4")
+            .arg(problem.width)
+            .arg(problem.height)
+            .arg(megapixels, path);
+    case ScanFileProblem::Kind::sizeBeyondFile:
+        return FlipPhotoViewModel::tr(
+            "The image is damaged: it says it is %1 × %2 pixels, more than its file can hold: %3")
+            .arg(problem.width)
+            .arg(problem.height)
+            .arg(path);
+    }
+    return FlipPhotoViewModel::tr("The file cannot be read: %1").arg(path);
 }
 
 }
@@ -61,47 +88,25 @@ std::optional<QString> FlipPhotoViewModel::refusalReason(const QUrl& url) const
                                   .replace(QChar(0), QStringLiteral("\\0"));
         return tr("The file's name contains a line break or a NUL character; rename it to use it: %1").arg(shown);
     }
-    if (QFileInfo(path).isDir()) {
+    const QStringList enabled = enabledExtensions();
+    const ScanFileStatus status = context_.services.checkScanFile(
+        url, enabled, context_.data.value().settings()->imageFile()->scanPixelLimit());
+    switch (status.kind) {
+    case ScanFileStatus::Kind::folder:
         return tr("A folder is not an image: %1").arg(path);
-    }
-    if (!FolderFiles::isSupportedImageFile(url, enabledExtensions())) {
-        if (!QFileInfo::exists(path)) {
-            return tr("The file does not exist: %1").arg(path);
-        }
-        const QStringList enabled = enabledExtensions();
+    case ScanFileStatus::Kind::missing:
+        return tr("The file does not exist: %1").arg(path);
+    case ScanFileStatus::Kind::notAnEnabledImage:
         if (enabled.isEmpty()) {
             return tr("No image type is enabled in the settings: %1").arg(path);
         }
         return tr("Only image files of the types enabled in the settings (%1) can be used: %2")
             .arg(enabled.join(QStringLiteral(", ")), path);
-    }
-    const std::optional<ScanFileProblem> problem = scanFileProblem(FileManager::nativePath(FileManager::localPath(url)),
-        context_.data.value().settings()->imageFile()->scanPixelLimit());
-    if (!problem) {
+    case ScanFileStatus::Kind::unusable:
+        return status.problem ? problemReason(*status.problem, path)
+                              : FlipPhotoViewModel::tr("The file cannot be read: %1").arg(path);
+    case ScanFileStatus::Kind::usable:
         return std::nullopt;
-    }
-    const QString megapixels = QString::number(double(problem->width) * double(problem->height) / 1e6, 'f', 0);
-    switch (problem->kind) {
-    case ScanFileProblem::Kind::unreadable:
-        return tr("The file cannot be read: %1").arg(path);
-    case ScanFileProblem::Kind::notAnImage:
-        return tr("The file is not an image, whatever its name says: %1").arg(path);
-    case ScanFileProblem::Kind::severalPages:
-        return tr("The file holds %1 pages, but a front or back is one scan. A file saved here holds both sides; "
-                  "use the scans themselves: %2")
-            .arg(problem->pages)
-            .arg(path);
-    case ScanFileProblem::Kind::tooManyPixels:
-        return tr("The image is too large to be used: %1 × %2 pixels (%3 megapixels) is more than the settings "
-                  "allow: %4")
-            .arg(problem->width)
-            .arg(problem->height)
-            .arg(megapixels, path);
-    case ScanFileProblem::Kind::sizeBeyondFile:
-        return tr("The image is damaged: it says it is %1 × %2 pixels, more than its file can hold: %3")
-            .arg(problem->width)
-            .arg(problem->height)
-            .arg(path);
     }
     return tr("The file cannot be read: %1").arg(path);
 }

@@ -1,60 +1,21 @@
 #include "view/FolderTreeModel.h"
 
 #include "base/Console.h"
-#include "base/MainQueue.h"
-#include "base/NaturalOrder.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QIcon>
 #include <QPointer>
-#include <QRunnable>
 #include <QSet>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <utility>
 
-namespace {
-
-// Folder listings wait here, so that a slow or network mount never holds up the window.
-QThreadPool& listingPool()
-{
-    static QThreadPool* pool = [] {
-        auto* made = new QThreadPool;
-        made->setObjectName(QStringLiteral("FolderListing"));
-        made->setMaxThreadCount(2);
-        return made;
-    }();
-    return *pool;
-}
-
-}
-
-FolderTreeModel::FolderTreeModel(QObject* parent)
+FolderTreeModel::FolderTreeModel(FolderListingService folders, QObject* parent)
     : QAbstractItemModel(parent)
+    , folders_(std::move(folders))
 {
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &FolderTreeModel::folderChanged);
 }
 
 FolderTreeModel::~FolderTreeModel() = default;
-
-std::optional<QStringList> FolderTreeModel::listVisibleSubfolders(const QString& path)
-{
-    const QDir folder(path);
-    if (!folder.exists() || !folder.isReadable()) {
-        return std::nullopt;
-    }
-    QStringList names = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
-    std::stable_sort(names.begin(), names.end(),
-        [](const QString& left, const QString& right) { return naturalCompare(left, right) < 0; });
-    QStringList paths;
-    paths.reserve(names.size());
-    for (const QString& name : names) {
-        paths << folder.filePath(name);
-    }
-    return paths;
-}
 
 void FolderTreeModel::setRootFolders(const std::vector<FolderItemRef>& folders)
 {
@@ -146,7 +107,7 @@ void FolderTreeModel::forget(Node* node)
     nodes_.remove(node->id);
     const QString path = node->folder->path();
     if (watchedNodes_.remove(path, node->id) > 0 && !watchedNodes_.contains(path)) {
-        watcher_.removePath(path);
+        watches_.remove(path);
     }
 }
 
@@ -233,29 +194,16 @@ void FolderTreeModel::startListing(Node* node)
     }
     node->listing = Listing::underWay;
     ++listingsStarted_;
-    // The bookmark is resolved on the worker too: a file check per row shown would stall the window.
-    const std::optional<QByteArray> bookmark = node->folder->bookmark();
-    const QString folderPath = node->folder->path();
     const quint64 nodeId = node->id;
     const QPointer<FolderTreeModel> model(this);
-    listingPool().start(QRunnable::create([bookmark, folderPath, nodeId, model] {
-        std::optional<std::vector<ListedFolder>> listed;
-        if (const std::optional<QStringList> paths = listVisibleSubfolders(bookmarkedPathOr(bookmark, folderPath))) {
-            listed.emplace();
-            listed->reserve(size_t(paths->size()));
-            for (const QString& subfolder : *paths) {
-                listed->push_back({ subfolder, bookmarkOfPath(subfolder) });
-            }
+    folders_.list(node->folder->bookmark(), node->folder->path(), [model, nodeId](FolderListingService::Listed listed) {
+        if (model) {
+            model->applyListing(nodeId, listed);
         }
-        MainQueue::async([model, nodeId, listed = std::move(listed)] {
-            if (model) {
-                model->applyListing(nodeId, listed);
-            }
-        });
-    }));
+    });
 }
 
-void FolderTreeModel::applyListing(quint64 nodeId, const std::optional<std::vector<ListedFolder>>& listed)
+void FolderTreeModel::applyListing(quint64 nodeId, const FolderListingService::Listed& listed)
 {
     Node* node = nodes_.value(nodeId);
     if (node == nullptr) {
@@ -306,7 +254,8 @@ void FolderTreeModel::applyListing(quint64 nodeId, const std::optional<std::vect
         const QString watchedPath = node->folder->path();
         if (!watchedNodes_.contains(watchedPath, node->id)) {
             if (!watchedNodes_.contains(watchedPath)) {
-                watcher_.addPath(watchedPath);
+                watches_.insert(
+                    watchedPath, folders_.watch(watchedPath, [this, watchedPath] { folderChanged(watchedPath); }));
             }
             watchedNodes_.insert(watchedPath, node->id);
         }

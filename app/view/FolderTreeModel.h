@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Model/FolderItem.h"
+#include "view/ViewServices.h"
 
 #include <QAbstractItemModel>
-#include <QFileSystemWatcher>
 #include <QHash>
 #include <QStringList>
 
@@ -12,10 +12,10 @@
 #include <vector>
 
 // The folder tree of the sidebar: the root folders at the top level, their visible sub-folders
-// below. A folder's sub-folders are listed on a worker thread the first time the tree asks about
-// it (whether it has children, or to expand it); the rows arrive when the listing is done. Every
-// listed folder is watched, so folders made or removed outside the program appear and go away.
-// Main thread only.
+// below. A folder's sub-folders are listed by the listing service off the main thread the first
+// time the tree asks about it (whether it has children, or to expand it); the rows arrive when the
+// listing is done. Every listed folder is watched, so folders made or removed outside the program
+// appear and go away. Main thread only.
 class FolderTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
@@ -26,7 +26,7 @@ public:
         PathRole,
     };
 
-    explicit FolderTreeModel(QObject* parent = nullptr);
+    explicit FolderTreeModel(FolderListingService folders, QObject* parent = nullptr);
     ~FolderTreeModel() override;
 
     // The new roots in their order; a root already shown keeps its row, its listing and what is
@@ -38,10 +38,6 @@ public:
     bool isListed(const QModelIndex& index) const;
     // Listings started so far, over the model's life.
     int listingsStarted() const { return listingsStarted_; }
-
-    // The visible sub-folders of a folder in natural order of their names: no hidden folders, no
-    // files. None when the folder can't be read. Runs on any thread.
-    static std::optional<QStringList> listVisibleSubfolders(const QString& path);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -59,12 +55,6 @@ Q_SIGNALS:
 private:
     enum class Listing { never, underWay, done };
 
-    // A sub-folder found by a listing, with its bookmark, both made on the worker.
-    struct ListedFolder {
-        QString path;
-        std::optional<QByteArray> bookmark;
-    };
-
     struct Node {
         quint64 id = 0;
         FolderItemRef folder;
@@ -79,13 +69,15 @@ private:
     std::unique_ptr<Node> makeNode(FolderItemRef folder, Node* parent);
     void forget(Node* node);
     void startListing(Node* node);
-    void applyListing(quint64 nodeId, const std::optional<std::vector<ListedFolder>>& listed);
+    void applyListing(quint64 nodeId, const FolderListingService::Listed& listed);
     void folderChanged(const QString& path);
 
     Node root_;
     quint64 nextId_ = 1;
     QHash<quint64, Node*> nodes_;
-    QFileSystemWatcher watcher_;
+    FolderListingService folders_;
+    // The watched folders' nodes, and the watch of each such folder.
     QMultiHash<QString, quint64> watchedNodes_;
+    QHash<QString, std::shared_ptr<void>> watches_;
     int listingsStarted_ = 0;
 };

@@ -6,6 +6,7 @@
 FoldersViewModel::FoldersViewModel(const ViewContext& context, QObject* parent)
     : QObject(parent)
     , context_(context)
+    , tree_(context.services.folders)
 {
     disposeBag_.insert(context_.data.subscribe([this](const DataState& state) { handleDataState(state); }));
 }

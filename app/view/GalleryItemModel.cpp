@@ -2,12 +2,11 @@
 
 #include "Model/GalleryItem.h"
 
-#include <QFileInfo>
-
 #include <utility>
 
-GalleryItemModel::GalleryItemModel(QObject* parent)
+GalleryItemModel::GalleryItemModel(std::function<FileStamp(const QUrl& file)> fileStamp, QObject* parent)
     : QAbstractListModel(parent)
+    , fileStamp_(std::move(fileStamp))
 {
 }
 
@@ -75,13 +74,13 @@ QVariant GalleryItemModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return QFileInfo(item->imageUrl().toLocalFile()).fileName();
+        return item->imageUrl().fileName();
     case ThumbnailRole: {
         if (item->thumbnail()) {
             return *item->thumbnail();
         }
         if (const auto failure = failed_.constFind(item.get()); failure != failed_.cend()) {
-            if (stampOf(*item) == failure.value()) {
+            if (fileStamp_(item->imageUrl()) == failure.value()) {
                 return {};
             }
             failed_.erase(failure);
@@ -121,11 +120,5 @@ void GalleryItemModel::didFailThumbnail(const std::shared_ptr<GalleryItem>& item
     if (row < 0 || items_[size_t(row)] != item) {
         return;
     }
-    failed_.insert(item.get(), stampOf(*item));
-}
-
-GalleryItemModel::FileStamp GalleryItemModel::stampOf(const GalleryItem& item)
-{
-    const QFileInfo file(item.imageUrl().toLocalFile());
-    return file.exists() ? FileStamp { file.lastModified(), file.size() } : FileStamp {};
+    failed_.insert(item.get(), fileStamp_(item->imageUrl()));
 }

@@ -2,11 +2,13 @@
 
 #include "AppLogic/Data/DataState.h"
 #include "Model/GalleryItemDelegate.h"
+#include "view/ViewServices.h"
 
 #include <QAbstractListModel>
-#include <QDateTime>
 #include <QHash>
 #include <QSet>
+
+#include <functional>
 
 // The gallery grid's rows: the displayed gallery items in order. A row's thumbnail is the one its
 // item holds; when it holds none, the item is asked for it the first time the grid paints the row,
@@ -23,7 +25,8 @@ public:
         DetectorsRole,
     };
 
-    explicit GalleryItemModel(QObject* parent = nullptr);
+    // `fileStamp` tells whether a file that could not be drawn has changed since.
+    explicit GalleryItemModel(std::function<FileStamp(const QUrl& file)> fileStamp, QObject* parent = nullptr);
     ~GalleryItemModel() override;
 
     void setItems(GalleryItemList items);
@@ -41,14 +44,7 @@ private:
     void didLoadThumbnail(const std::shared_ptr<GalleryItem>& item, const QImage& thumbnail) override;
     void didFailThumbnail(const std::shared_ptr<GalleryItem>& item) override;
 
-    // What tells a changed file: its time of last change and its size.
-    struct FileStamp {
-        QDateTime modified;
-        qint64 size = -1;
-        bool operator==(const FileStamp&) const = default;
-    };
-    static FileStamp stampOf(const GalleryItem& item);
-
+    std::function<FileStamp(const QUrl& file)> fileStamp_;
     GalleryItemList items_;
     QHash<const GalleryItem*, int> rows_;
     mutable QSet<const GalleryItem*> requested_;

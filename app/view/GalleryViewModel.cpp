@@ -25,6 +25,7 @@ QString gallerySelectionTitle(int count)
 GalleryViewModel::GalleryViewModel(const ViewContext& context, QObject* parent)
     : QObject(parent)
     , context_(context)
+    , grid_(context.services.fileStamp)
 {
     GalleryItem::setThumbnailMemoryLimit(thumbnailMemoryBudget);
     disposeBag_.insert(context_.data.subscribe([this](const DataState& state) { handleDataState(state); }));

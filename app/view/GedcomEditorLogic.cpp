@@ -4,11 +4,7 @@
 #include "config/Settings.h"
 #include "view/GedcomNameLines.h"
 
-#include "base/MainQueue.h"
-
-#include <QFileInfo>
 #include <QPointer>
-#include <QThreadPool>
 
 GedcomEditorLogic::GedcomEditorLogic(TextEditor& editor, const ViewContext& context)
     : ListEditorLogic(editor, context)
@@ -81,16 +77,13 @@ void GedcomEditorLogic::importGedcomFile(const QUrl& url)
 {
     const QString path = url.toLocalFile();
     editor().showImportProgress(true);
-    editor().showMessage(tr("Reading %1…").arg(QFileInfo(path).fileName()));
+    editor().showMessage(tr("Reading %1…").arg(url.fileName()));
     const QPointer<GedcomEditorLogic> logic(this);
     // Reading and decoding a large file takes a while; the window stays responsive meanwhile.
-    QThreadPool::globalInstance()->start([logic, path] {
-        GedcomImport imported = readGedcomFile(path);
-        MainQueue::async([logic, path, imported = std::move(imported)] {
-            if (logic != nullptr) {
-                logic->finishImport(path, imported);
-            }
-        });
+    context().services.readGedcomFile(path, [logic, path](const GedcomImport& imported) {
+        if (logic != nullptr) {
+            logic->finishImport(path, imported);
+        }
     });
 }
 

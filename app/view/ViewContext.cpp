@@ -21,5 +21,6 @@ ViewContext programViewContext()
         [](const InterfaceAction& command) { interfaceStore().dispatch(command); },
         [](const QString& eventName) { UsageReporter::trackEvent(eventName); },
         drafts,
+        programViewServices(),
     };
 }

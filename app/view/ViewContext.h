@@ -6,6 +6,7 @@
 #include "AppLogic/Data/InterfaceState.h"
 #include "view/ListDrafts.h"
 #include "view/StateReader.h"
+#include "view/ViewServices.h"
 
 #include <QString>
 
@@ -13,7 +14,8 @@
 #include <memory>
 
 // What a view-model reaches of the logic: readers of the states it shows, the stateless channel,
-// the sinks of what it may send and the named usage events. Widgets get a view-model, never this.
+// the sinks of what it may send, the named usage events and the services that read the disk for
+// it. Widgets get a view-model, never this.
 struct ViewContext {
     StateReader<DataState> data;
     StateReader<InterfaceState> interface;
@@ -24,8 +26,9 @@ struct ViewContext {
     std::function<void(const QString& eventName)> reportUsage;
     // The list editors' unsaved text; one for the whole program.
     std::shared_ptr<ListDrafts> listDrafts = std::make_shared<ListDrafts>();
+    ViewServices services = programViewServices();
 };
 
 // Readers of the program's stores, each store made on its first read, `User::perform`, the program's interface store as
-// the sink of interface commands, the usage reporter and the program's list drafts.
+// the sink of interface commands, the usage reporter, the program's list drafts and its services.
 ViewContext programViewContext();

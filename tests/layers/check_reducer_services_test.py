@@ -48,6 +48,7 @@ class ReducerServicesRule(unittest.TestCase):
             ("    QDir().mkpath(folder);", "a file call"),
             ("    QDirIterator entries(path, QDir::Files);", "a file call"),
             ("    QSaveFile file(path);", "a file call"),
+            ("    QFileSystemWatcher watcher;", "a file call"),
             ("    for (const auto& entry : std::filesystem::directory_iterator(path)) {", "a file call"),
             ("    FILE* file = fopen(name, \"r\");", "a file call"),
             ("    sqlite3_exec(handle, sql, nullptr, nullptr, nullptr);", "a database call"),
@@ -71,18 +72,19 @@ class ReducerServicesRule(unittest.TestCase):
         found = reported("GalleryViewModel.cpp", "    TestExif::shared().readTagsForKeys(keys, path);", "view")
         self.assertEqual(len(found), 1, found)
 
-    def test_an_exempt_file_is_not_reported_and_every_exemption_is_still_needed(self):
-        self.assertEqual(reported("FolderTreeModel.cpp", "    const QDir folder(path);", "view"), [])
-        app = os.path.join(os.path.dirname(SCRIPT), "..", "app")
-        exemptions = dict(check.EXEMPT)
-        try:
-            check.EXEMPT.clear()
-            found = list(check.reaching_past_services(app))
-        finally:
-            check.EXEMPT.update(exemptions)
-        for source in exemptions:
-            with self.subTest(source=source):
-                self.assertTrue(any(line.startswith(source + ":") for line in found), source)
+    def test_no_view_file_is_exempt(self):
+        cases = [
+            ("FolderTreeModel.cpp", "    const QDir folder(path);"),
+            ("FolderTreeModel.h", "    QFileSystemWatcher watcher_;"),
+            ("FlipPhotoViewModel.cpp", "    if (QFileInfo(path).isDir()) {"),
+            ("GalleryItemModel.cpp", "    const QFileInfo file(item.imageUrl().toLocalFile());"),
+            ("GedcomEditorLogic.cpp", "    editor().showMessage(tr(\"Reading %1\").arg(QFileInfo(path).fileName()));"),
+        ]
+        for name, line in cases:
+            with self.subTest(name=name):
+                found = reported(name, line, "view")
+                self.assertEqual(len(found), 1, found)
+                self.assertTrue(found[0].startswith("view/" + name + ":2: a file call"), found)
 
     def test_what_the_rule_allows_is_not_reported(self):
         cases = [

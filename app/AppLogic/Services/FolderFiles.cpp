@@ -1,5 +1,7 @@
 #include "AppLogic/Services/FolderFiles.h"
 
+#include "metadata/FileManager.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -53,6 +55,29 @@ bool FolderFiles::isSupportedImageFile(const QUrl& url, const QStringList& exten
 {
     const QFileInfo file(url.toLocalFile());
     return url.isLocalFile() && file.isFile() && hasEnabledExtension(file, extensions);
+}
+
+ScanFileStatus FolderFiles::checkScanFile(const QUrl& url, const QStringList& extensions, int64_t pixelLimit)
+{
+    const QString path = url.toLocalFile();
+    if (QFileInfo(path).isDir()) {
+        return { ScanFileStatus::Kind::folder, std::nullopt };
+    }
+    if (!isSupportedImageFile(url, extensions)) {
+        return { QFileInfo::exists(path) ? ScanFileStatus::Kind::notAnEnabledImage : ScanFileStatus::Kind::missing,
+            std::nullopt };
+    }
+    if (std::optional<ScanFileProblem> problem
+        = scanFileProblem(FileManager::nativePath(FileManager::localPath(url)), pixelLimit)) {
+        return { ScanFileStatus::Kind::unusable, problem };
+    }
+    return { ScanFileStatus::Kind::usable, std::nullopt };
+}
+
+FileStamp FolderFiles::fileStamp(const QUrl& url)
+{
+    const QFileInfo file(url.toLocalFile());
+    return file.exists() ? FileStamp { file.lastModified(), file.size() } : FileStamp {};
 }
 
 bool FolderFiles::isVisibleFolder(const QUrl& url)

@@ -220,7 +220,7 @@ TEST(ListEditorLogicTest, TypedTextOutlivesItsEditorAndTheReloadOfTheFile)
 TEST(ListEditorLogicTest, AGedcomImportRunsOffTheMainThreadAndShowsItsProgress)
 {
     QTemporaryDir folder;
-    const QString tree = folder.filePath("family.ged");
+    const QString tree = folder.filePath("Lee family #2 100%.ged");
     QFile file(tree);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n");
@@ -233,8 +233,11 @@ TEST(ListEditorLogicTest, AGedcomImportRunsOffTheMainThreadAndShowsItsProgress)
     // The names come back through the main queue, never inside the call.
     EXPECT_TRUE(editor.importWorking);
     EXPECT_EQ(editor.currentText, "");
+    ASSERT_FALSE(editor.messages.isEmpty());
+    EXPECT_EQ(editor.messages.last(), QString::fromUtf8("Reading Lee family #2 100%.ged…"));
     ASSERT_TRUE(waitOnMainQueue([&editor] { return !editor.importWorking; }));
     EXPECT_EQ(editor.currentText, "Ann Lee");
+    EXPECT_EQ(editor.messages.last(), "1 name read from the file; save to keep it.");
     EXPECT_TRUE(editor.showsUnsaved);
     EXPECT_FALSE(test.drafts->isEmpty());
 }

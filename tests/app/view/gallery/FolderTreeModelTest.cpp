@@ -59,7 +59,7 @@ protected:
 
     QTemporaryDir folder_;
     FolderItemRef root_;
-    FolderTreeModel model_;
+    FolderTreeModel model_ { programViewServices().folders };
     QAbstractItemModelTester tester_ { &model_, QAbstractItemModelTester::FailureReportingMode::Fatal };
 };
 
@@ -155,8 +155,8 @@ TEST_F(FolderTreeModelTest, OnlyStoredRootsAreRemovable)
 
 TEST_F(FolderTreeModelTest, UnreadableFolderListsNothing)
 {
-    EXPECT_FALSE(FolderTreeModel::listVisibleSubfolders(folder_.filePath(QStringLiteral("missing"))).has_value());
-    const std::optional<QStringList> listed = FolderTreeModel::listVisibleSubfolders(folder_.path());
+    EXPECT_FALSE(listVisibleSubfolders(folder_.filePath(QStringLiteral("missing"))).has_value());
+    const std::optional<QStringList> listed = listVisibleSubfolders(folder_.path());
     ASSERT_TRUE(listed.has_value());
     EXPECT_FALSE(listed->join(QLatin1Char(' ')).contains(QStringLiteral(".hidden")));
     EXPECT_FALSE(listed->join(QLatin1Char(' ')).contains(QStringLiteral("p.jpg")));
@@ -226,6 +226,32 @@ TEST_F(FolderTreeModelTest, RootsThatStayKeepTheirRowsWhenOthersComeAndGo)
         EXPECT_TRUE(model_.isListed(kept));
         EXPECT_EQ(model_.folderAt(kept), step.roots[size_t(step.keptRow)]);
     }
+}
+
+// A folder watched twice stays watched while either watch lives, and a watch may outlive its
+// watcher.
+TEST(FolderWatcherTest, AFolderStaysWatchedUntilItsLastWatchGoes)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    auto watcher = std::make_shared<FolderWatcher>();
+    int firstChanges = 0;
+    int secondChanges = 0;
+    std::shared_ptr<void> first = watcher->watch(folder.path(), [&firstChanges] { ++firstChanges; });
+    std::shared_ptr<void> second = watcher->watch(folder.path(), [&secondChanges] { ++secondChanges; });
+
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("one")));
+    ASSERT_TRUE(waitOnMainQueue([&] { return firstChanges > 0 && secondChanges > 0; }));
+
+    first.reset();
+    const int firstBefore = firstChanges;
+    const int secondBefore = secondChanges;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("two")));
+    ASSERT_TRUE(waitOnMainQueue([&] { return secondChanges > secondBefore; }));
+    EXPECT_EQ(firstChanges, firstBefore);
+
+    watcher.reset();
+    second.reset();
 }
 
 }
