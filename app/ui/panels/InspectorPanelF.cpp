@@ -104,25 +104,29 @@ void InspectorPanelF::build()
     addRow(tr("&Description:"), addField(InspectorField::describe, QStringLiteral("descriptionField")),
         QStringLiteral("descriptionTitle"));
 
-    auto* searchRow = new QWidget(content_);
-    auto* searchLayout = new QHBoxLayout(searchRow);
-    searchLayout->setContentsMargins(0, 0, 0, 0);
-    searchField_ = new PlaceSearchField(searchRow);
+    searchField_ = new PlaceSearchField(content_);
     searchField_->setObjectName(QStringLiteral("locationSearchField"));
     searchField_->setAccessibleName(tr("Location search"));
     searchField_->setResultTitle([](const LocatedPlace& place) { return place.searchText(); });
-    storedPlacesButton_ = new QToolButton(searchRow);
+    addRow(tr("Sea&rch:"), searchField_, QStringLiteral("locationSearchTitle"));
+
+    // The place buttons sit under the search field, which keeps the row's whole width for its
+    // text on narrow screens.
+    auto* placeButtons = new QWidget(content_);
+    auto* placeButtonsLayout = new QHBoxLayout(placeButtons);
+    placeButtonsLayout->setContentsMargins(0, 0, 0, 0);
+    storedPlacesButton_ = new QToolButton(placeButtons);
     storedPlacesButton_->setObjectName(QStringLiteral("predefinedLocationButton"));
     storedPlacesButton_->setText(tr("Stored"));
     storedPlacesButton_->setToolTip(tr("Stored places"));
     storedPlacesButton_->setAccessibleName(tr("Stored places"));
-    applyButton_ = new QPushButton(tr("Apply"), searchRow);
+    applyButton_ = new QPushButton(tr("Apply"), placeButtons);
     applyButton_->setObjectName(QStringLiteral("locationApplyButton"));
     applyButton_->setFocusPolicy(Qt::TabFocus);
-    searchLayout->addWidget(searchField_, 1);
-    searchLayout->addWidget(storedPlacesButton_);
-    searchLayout->addWidget(applyButton_);
-    addRow(tr("Sea&rch:"), searchRow, QStringLiteral("locationSearchTitle"));
+    placeButtonsLayout->addStretch(1);
+    placeButtonsLayout->addWidget(storedPlacesButton_);
+    placeButtonsLayout->addWidget(applyButton_);
+    grid->addWidget(placeButtons, row++, 1);
 
     map_ = new MapView(content_);
     map_->setMinimumHeight(mapHeight);

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QStyle>
+#include <QStyleOptionFrame>
 
 PlaceSearchField::PlaceSearchField(QWidget* parent)
     : QLineEdit(parent)
@@ -63,6 +64,19 @@ void PlaceSearchField::popUpResults()
     if (resultsMenu_) {
         resultsMenu_->popup(mapToGlobal(rect().bottomLeft()));
     }
+}
+
+QSize PlaceSearchField::minimumSizeHint() const
+{
+    // QLineEdit keeps 2 px of its own on each side of the text, inside the style's frame.
+    const QMargins margins = textMargins();
+    const int textWidth = fontMetrics().horizontalAdvance(placeholderText()) + margins.left() + margins.right() + 4;
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QSize hint = QLineEdit::minimumSizeHint();
+    const int width
+        = style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(textWidth, hint.height()), this).width();
+    return QSize(std::max(width, hint.width()), hint.height());
 }
 
 void PlaceSearchField::keyPressEvent(QKeyEvent* event)

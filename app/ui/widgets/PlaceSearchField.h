@@ -37,6 +37,9 @@ public:
     // Opens the results menu below the field, when there is one.
     void popUpResults();
 
+    // Wide enough for the whole hint.
+    QSize minimumSizeHint() const override;
+
 Q_SIGNALS:
     void searchEntered(const QString& text);
     // A place was chosen from the results menu.

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -157,6 +158,23 @@ TEST(MainWindowSidebar, OpensBesideTheSceneWhenTheScreenHasRoomOnLaptopScreensAt
 
 // A 1280 pixels window with its sidebar: the flip photos give up width, within their least, so
 // that the inspector is whole without a sideways scroll.
+namespace {
+
+// Whether a line edit of that width draws its whole hint: one far wider draws the same start.
+bool showsItsWholeHint(const QLineEdit& field)
+{
+    QLineEdit probe;
+    probe.setFont(field.font());
+    probe.setPlaceholderText(field.placeholderText());
+    probe.resize(field.size());
+    const QRect start(0, 0, field.width() - 4, field.height());
+    const QImage atItsWidth = probe.grab(start).toImage();
+    probe.resize(field.width() + 400, field.height());
+    return probe.grab(start).toImage() == atItsWidth;
+}
+
+}
+
 TEST_F(MainWindowTest, InA1280WindowWithTheSidebarTheInspectorIsWhole)
 {
     MainSplitController* splits = window_->splits();
@@ -174,6 +192,9 @@ TEST_F(MainWindowTest, InA1280WindowWithTheSidebarTheInspectorIsWhole)
     drainMainQueue();
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
     EXPECT_GE(scroll->viewport()->width(), scroll->widget()->minimumSizeHint().width());
+    auto* search = inspector->findChild<QLineEdit*>("locationSearchField");
+    ASSERT_NE(search, nullptr);
+    EXPECT_TRUE(showsItsWholeHint(*search)) << search->width();
     EXPECT_LE(panes[0]->width(), 800);
     EXPECT_GE(panes[0]->width(), 400);
     EXPECT_EQ(panes[1]->height(), 254);
