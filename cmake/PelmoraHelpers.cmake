@@ -85,6 +85,8 @@ endfunction()
 function(pelmora_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "LABEL;SOURCES;LIBS;ENVIRONMENT;RUN_IN" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  # A test program's sources compile as one: the heavy test and Qt headers are read once.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
   target_link_libraries(${name} PRIVATE ${T_LIBS} PelmoraTestSupport GTest::gtest GTest::gmock)
   add_test(NAME ${name} COMMAND ${T_RUN_IN} $<TARGET_FILE:${name}>)
   if(NOT T_TIMEOUT)
