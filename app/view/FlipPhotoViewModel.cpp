@@ -4,22 +4,11 @@
 #include "Model/ScanFileCheck.h"
 #include "base/Console.h"
 #include "metadata/FileManager.h"
+#include "view/ViewContext.h"
 
 #include <QFileInfo>
 
 namespace {
-
-std::optional<QUrl> primaryPhoto(const DataState& state)
-{
-    const ImageEditingDataRef& pair = state.active()->imageEditing();
-    return pair ? pair->primaryPhoto() : std::nullopt;
-}
-
-std::optional<QUrl> secondaryPhoto(const DataState& state)
-{
-    const ImageEditingDataRef& pair = state.active()->imageEditing();
-    return pair ? pair->secondaryPhoto() : std::nullopt;
-}
 
 bool hasControlBreak(const QString& path)
 {
@@ -28,14 +17,28 @@ bool hasControlBreak(const QString& path)
 
 }
 
-FlipPhotoViewModel::FlipPhotoViewModel(const ViewContext& context, QObject* parent)
+FlipPhotoViewModel::FlipPhotoViewModel(StateReader<ImageEditingDataRef> pair,
+    StateReader<std::shared_ptr<const ImageFileSettingsData>> imageFileSettings,
+    std::function<void(const UserAction&)> perform, std::function<void(const QString& eventName)> reportUsage,
+    QObject* parent)
     : QObject(parent)
-    , context_(context)
+    , pair_(std::move(pair))
+    , imageFileSettings_(std::move(imageFileSettings))
+    , perform_(std::move(perform))
+    , reportUsage_(std::move(reportUsage))
 {
-    disposeBag_.insert(context_.data.subscribe([this](const DataState& state) {
-        setPhoto(Side::front, primaryPhoto(state));
-        setPhoto(Side::back, secondaryPhoto(state));
+    disposeBag_.insert(pair_.subscribe([this](const ImageEditingDataRef& edited) {
+        setPhoto(Side::front, edited ? edited->primaryPhoto() : std::nullopt);
+        setPhoto(Side::back, edited ? edited->secondaryPhoto() : std::nullopt);
     }));
+}
+
+FlipPhotoViewModel* FlipPhotoViewModel::make(const ViewContext& context, QObject* parent)
+{
+    return new FlipPhotoViewModel(
+        context.data.select([](const DataState& state) { return state.active()->imageEditing(); }),
+        context.data.select([](const DataState& state) { return state.settings()->imageFile(); }), context.perform,
+        context.reportUsage, parent);
 }
 
 const std::optional<QUrl>& FlipPhotoViewModel::photo(Side side) const
@@ -45,7 +48,7 @@ const std::optional<QUrl>& FlipPhotoViewModel::photo(Side side) const
 
 QStringList FlipPhotoViewModel::enabledExtensions() const
 {
-    return context_.data.value().settings()->imageFile()->availableExtensions();
+    return imageFileSettings_.value()->availableExtensions();
 }
 
 std::optional<QString> FlipPhotoViewModel::refusalReason(const QUrl& url) const
@@ -75,8 +78,8 @@ std::optional<QString> FlipPhotoViewModel::refusalReason(const QUrl& url) const
         return tr("Only image files of the types enabled in the settings (%1) can be used: %2")
             .arg(enabled.join(QStringLiteral(", ")), path);
     }
-    const std::optional<ScanFileProblem> problem = scanFileProblem(FileManager::nativePath(FileManager::localPath(url)),
-        context_.data.value().settings()->imageFile()->scanPixelLimit());
+    const std::optional<ScanFileProblem> problem = scanFileProblem(
+        FileManager::nativePath(FileManager::localPath(url)), imageFileSettings_.value()->scanPixelLimit());
     if (!problem) {
         return std::nullopt;
     }
@@ -134,8 +137,7 @@ void FlipPhotoViewModel::dropFile(Side side, const QUrl& url)
 void FlipPhotoViewModel::importFile(Side side, const QUrl& url)
 {
     if (takeFileIfAccepted(side, url)) {
-        context_.reportUsage(
-            side == Side::front ? QStringLiteral("ImportFrontImage") : QStringLiteral("ImportBackImage"));
+        reportUsage_(side == Side::front ? QStringLiteral("ImportFrontImage") : QStringLiteral("ImportBackImage"));
     }
 }
 
@@ -148,9 +150,9 @@ bool FlipPhotoViewModel::takeFileIfAccepted(Side side, const QUrl& url)
     }
     setPhoto(side, url);
     if (side == Side::front) {
-        context_.perform(UserActions::FlipPhotos { FlipPhotosActions::SelectPrimaryPhoto { url } });
+        perform_(UserActions::FlipPhotos { FlipPhotosActions::SelectPrimaryPhoto { url } });
     } else {
-        context_.perform(UserActions::FlipPhotos { FlipPhotosActions::SelectSecondaryPhoto { url } });
+        perform_(UserActions::FlipPhotos { FlipPhotosActions::SelectSecondaryPhoto { url } });
     }
     return true;
 }
@@ -159,11 +161,11 @@ void FlipPhotoViewModel::clearPhoto(Side side)
 {
     setPhoto(side, std::nullopt);
     if (side == Side::front) {
-        context_.perform(UserActions::FlipPhotos { FlipPhotosActions::SelectPrimaryPhoto { std::nullopt } });
+        perform_(UserActions::FlipPhotos { FlipPhotosActions::SelectPrimaryPhoto { std::nullopt } });
     } else {
-        context_.perform(UserActions::FlipPhotos { FlipPhotosActions::SelectSecondaryPhoto { std::nullopt } });
+        perform_(UserActions::FlipPhotos { FlipPhotosActions::SelectSecondaryPhoto { std::nullopt } });
     }
-    context_.reportUsage(QStringLiteral("ClearBack"));
+    reportUsage_(QStringLiteral("ClearBack"));
 }
 
 void FlipPhotoViewModel::setPhoto(Side side, const std::optional<QUrl>& photo)

@@ -1,14 +1,20 @@
 #pragma once
 
+#include "AppLogic/Actions/UserAction.h"
+#include "AppLogic/Data/DataState.h"
 #include "AppLogic/Data/ObservableVariable.h"
-#include "view/ViewContext.h"
+#include "view/StateReader.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+#include <memory>
 #include <optional>
+
+struct ViewContext;
 
 // The flip-photo pair as the flip-photo panel shows it: the front (left) and back (right) scans,
 // the test a dropped or picked file must pass, and the intents of the panel's gestures.
@@ -17,7 +23,14 @@ class FlipPhotoViewModel : public QObject {
 public:
     enum class Side { front, back };
 
-    explicit FlipPhotoViewModel(const ViewContext& context, QObject* parent = nullptr);
+    // The pair being edited, the image file settings the test reads, the intent sink and the
+    // usage events' sink.
+    FlipPhotoViewModel(StateReader<ImageEditingDataRef> pair,
+        StateReader<std::shared_ptr<const ImageFileSettingsData>> imageFileSettings,
+        std::function<void(const UserAction&)> perform, std::function<void(const QString& eventName)> reportUsage,
+        QObject* parent = nullptr);
+    // The view-model over the context's data state, intent entry and usage events.
+    static FlipPhotoViewModel* make(const ViewContext& context, QObject* parent = nullptr);
 
     const std::optional<QUrl>& photo(Side side) const;
 
@@ -50,7 +63,10 @@ private:
     void setPhoto(Side side, const std::optional<QUrl>& photo);
     QStringList enabledExtensions() const;
 
-    ViewContext context_;
+    StateReader<ImageEditingDataRef> pair_;
+    StateReader<std::shared_ptr<const ImageFileSettingsData>> imageFileSettings_;
+    std::function<void(const UserAction&)> perform_;
+    std::function<void(const QString& eventName)> reportUsage_;
     std::optional<QUrl> front_;
     std::optional<QUrl> back_;
     DisposeBag disposeBag_;

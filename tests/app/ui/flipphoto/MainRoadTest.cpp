@@ -55,7 +55,7 @@ TEST(MainRoadTest, DropDescribeApplyAndKeepTheLists)
     EXPECT_EQ(dataStore().state().people()->people(), QStringList { "Rose Miller" });
     EXPECT_EQ(names->toPlainText(), "Rose Miller\n");
 
-    DoublePhotoViewController flip(context);
+    DoublePhotoViewController flip(FlipPhotoViewModel::make(context));
     flip.resize(800, 420);
     flip.show();
     EXPECT_TRUE(dragAndDrop(flip.findChild<QWidget*>("leftDropView"), { QUrl::fromLocalFile(front) }).enterAccepted);
@@ -69,7 +69,7 @@ TEST(MainRoadTest, DropDescribeApplyAndKeepTheLists)
         isMostly(colourNear(left->image(), left->image().width() / 2, left->image().height() / 4), Qt::darkRed));
     saveScreenshot(flip, "main-road-pair");
 
-    LanguageTaggingPanelF tagging(context);
+    LanguageTaggingPanelF tagging(TaggingViewModel::make(context));
     tagging.resize(640, 420);
     tagging.show();
     drainMainQueue();

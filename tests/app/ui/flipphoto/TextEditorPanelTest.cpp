@@ -13,6 +13,7 @@
 #include "view/PlacesEditorLogic.h"
 #include "view/RelationshipsEditorLogic.h"
 
+#include <QAction>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -40,7 +41,7 @@ protected:
                 }
             }
         };
-        auto panel = std::make_unique<TextEditorPanel>(test.context());
+        auto panel = std::make_unique<TextEditorPanel>(TextEditorViewModel::make(test.context()));
         panel->setLogic(std::make_unique<PeopleEditorLogic>(*panel, test.context()));
         panel->resize(520, 420);
         return panel;
@@ -167,7 +168,7 @@ TEST_F(TextEditorPanelTest, AGedcomImportAddsTheNamesOrSaysWhyNot)
     }
     state.peopleGedcom = QStringList { "Ann Lee" };
     TestViewContext test(state.make());
-    TextEditorPanel panel(test.context());
+    TextEditorPanel panel(TextEditorViewModel::make(test.context()));
     panel.setLogic(std::make_unique<GedcomEditorLogic>(panel, test.context()));
     std::vector<OpenFileRequest> requests;
     QString chosen;
@@ -246,4 +247,52 @@ TEST(PanelFactoyTest, MakesTheFlipPhotoDescriptionAndListEditorPanels)
     EXPECT_NE(dynamic_cast<RelationshipsEditorLogic*>(logicOf(Panel::relationshipsEditor).second), nullptr);
     EXPECT_NE(dynamic_cast<GedcomEditorLogic*>(logicOf(Panel::gedcomEditor).second), nullptr);
     EXPECT_NE(dynamic_cast<PlacesEditorLogic*>(logicOf(Panel::placesEditor).second), nullptr);
+}
+
+TEST(PanelFactoyTest, ItsPanelsShowTheContextsStateAndSendThroughIt)
+{
+    const QUrl front = QUrl::fromLocalFile("/scans/front.png");
+    const QUrl back = QUrl::fromLocalFile("/scans/back.png");
+    const auto click = [](const char* name) {
+        return [name](QWidget& panel) {
+            auto* button = panel.findChild<QPushButton*>(name);
+            ASSERT_NE(button, nullptr) << name;
+            ASSERT_TRUE(waitOnMainQueue([button] { return button->isEnabled(); })) << name;
+            QTest::mouseClick(button, Qt::LeftButton);
+        };
+    };
+    struct Case {
+        Panel panel;
+        std::function<void(QWidget& panel)> gesture;
+        QStringList steps;
+    };
+    const Case cases[] = {
+        { Panel::flipImage,
+            [](QWidget& panel) {
+                auto* drop = panel.findChild<QWidget*>("leftDropView");
+                EXPECT_EQ(drop->toolTip(), "/scans/front.png") << "the pair of the context's state";
+                panel.findChild<QAction*>("clearLeftImageMenuItem")->trigger();
+                EXPECT_TRUE(drop->toolTip().isEmpty());
+            },
+            { "intent flipPhotos(action: Pelmora.FlipPhotosAction.selectPrimaryPhoto(photo: nil))",
+                "event ClearBack" } },
+        { Panel::languageTagging,
+            [&click](QWidget& panel) {
+                // Typed once the panel has taken in the first state.
+                drainMainQueue();
+                panel.findChild<QPlainTextEdit*>("taggingTextView")->setPlainText("Ann in Oslo");
+                click("recognizeButton")(panel);
+            },
+            { "intent tagging(action: Pelmora.TaggingUserAction.parseDescription(text: \"Ann in Oslo\"))",
+                "event NLT_Recognize" } },
+        { Panel::textEditor, click("reloadButton"), { "intent openUserManual", "event TextEditor-GetHelp" } },
+        { Panel::textEditor, click("saveButton"), { "event TextEditor-SavedData" } },
+    };
+    for (const Case& c : cases) {
+        TestViewContext test(ViewTestState { .front = front, .back = back }.make());
+        std::unique_ptr<QWidget> panel(PanelFactoy::makePanel(c.panel, test.context()));
+        c.gesture(*panel);
+        EXPECT_EQ(test.steps().join('\n').toStdString(), c.steps.join('\n').toStdString())
+            << panelStoryboardIdentifier(c.panel).toStdString();
+    }
 }
