@@ -52,7 +52,8 @@ DescriptionParserService programDescriptionParser()
 // back to it.
 struct ProgramDataStore {
     ProgramDataStore()
-        : context(programDataServices())
+        : listFiles(std::make_shared<ListFiles>())
+        , context(programDataServices(listFiles))
         , store(makeStore(context))
     {
         context.attach(store);
@@ -71,13 +72,22 @@ struct ProgramDataStore {
         return DataStore(std::move(reducer), std::move(state));
     }
 
+    std::shared_ptr<ListFiles> listFiles;
     DataEffectContext context;
     DataStore store;
 };
 
+// The stores live for the whole run and are never destroyed: objects that outlive them at exit
+// (gallery items, windows) still reach them.
+ProgramDataStore& programDataStore()
+{
+    static auto* const program = new ProgramDataStore();
+    return *program;
 }
 
-DataServices programDataServices()
+}
+
+DataServices programDataServices(std::shared_ptr<ListFiles> listFiles)
 {
     const PlacesSettings& places = Settings::places();
     const PeopleSettings& people = Settings::people();
@@ -94,7 +104,10 @@ DataServices programDataServices()
         .readTags = &readImageMetadata,
         .writeTags = tagServiceWriter(),
         .listFiles = { { places.fileName, people.peopleFileName, people.relationshipsFileName, people.gedcomFileName },
-            &ListFiles::loadTextList, &ListFiles::loadPlaces, &ListFiles::saveTextFile },
+            &ListFiles::loadTextList, &ListFiles::loadPlaces,
+            [listFiles](const QString& text, const QString& fileName, ListFormat format) {
+                return listFiles->saveTextFile(text, fileName, format);
+            } },
         .settingsRecord = { &SettingsPersistence::loadSettingsData, &SettingsPersistence::persistSettingsData,
             &SettingsPersistence::loadContactsAuthorization, &SettingsPersistence::storeContactsAuthorization },
         .rootFolders
@@ -177,12 +190,14 @@ InterfaceServices programInterfaceServices()
     };
 }
 
-// The stores live for the whole run and are never destroyed: objects that outlive them at exit
-// (gallery items, windows) still reach them.
 DataStore& dataStore()
 {
-    static auto* const program = new ProgramDataStore();
-    return program->store;
+    return programDataStore().store;
+}
+
+ListFiles& programListFiles()
+{
+    return *programDataStore().listFiles;
 }
 
 StatelessActions& statelessActions()

@@ -21,5 +21,8 @@ ViewContext programViewContext()
         [](const InterfaceAction& command) { interfaceStore().dispatch(command); },
         [](const QString& eventName) { UsageReporter::trackEvent(eventName); },
         drafts,
+        [](const QString& fileName, const QStringList& lines) {
+            programListFiles().releaseSkippedLines(fileName, lines);
+        },
     };
 }

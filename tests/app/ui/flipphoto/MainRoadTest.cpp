@@ -119,3 +119,38 @@ TEST(MainRoadTest, DropDescribeApplyAndKeepTheLists)
     EXPECT_EQ(ListFiles::readFile(Settings::people().gedcomFileName).text, "Carmen Reyes\n");
     EXPECT_EQ(interfaceStore().state().mainWindow->activeScene(), UIScene::flipImage);
 }
+
+// Over the program's stores: a line of the list file that the list leaves out, deleted in the
+// editor, is gone from the file the program saves; until then every save keeps it.
+TEST(MainRoadTest, ALeftOutLineDeletedInTheEditorIsGoneFromTheSavedFile)
+{
+    const QString fileName = Settings::people().relationshipsFileName;
+    QFile file(ListFiles::filePath(fileName));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("mother\nX\n");
+    file.close();
+
+    std::unique_ptr<QWidget> editor(PanelFactoy::makePanel(Panel::relationshipsEditor, programViewContext()));
+    editor->resize(520, 360);
+    editor->show();
+    drainMainQueue();
+    auto* text = editor->findChild<QPlainTextEdit*>("textEditorView");
+    ASSERT_EQ(text->toPlainText(), "mother\nX\n");
+    auto* save = editor->findChild<QPushButton*>("saveButton");
+
+    text->setFocus();
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClicks(text, "uncle");
+    QTest::mouseClick(save, Qt::LeftButton);
+    drainMainQueue();
+    EXPECT_EQ(ListFiles::readFile(fileName).text, "mother\nuncle\nX\n") << "kept while the user keeps it";
+
+    text->selectAll();
+    QTest::keyClicks(text, "mother");
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClicks(text, "uncle");
+    QTest::mouseClick(save, Qt::LeftButton);
+    drainMainQueue();
+    EXPECT_EQ(ListFiles::readFile(fileName).text, "mother\nuncle\n");
+    QFile::remove(ListFiles::filePath(fileName));
+}

@@ -119,7 +119,7 @@ TEST_F(TextEditorPanelTest, TheContactsSwitchSendsItsNewState)
 TEST_F(TextEditorPanelTest, LinesTheListLeavesOutAreShownAndCanBeDeleted)
 {
     const QString names = Settings::people().peopleFileName;
-    ASSERT_TRUE(ListFiles::saveTextFile("Ann Lee\nX\nBob Stone\n", names, ListFormat::tokens));
+    ASSERT_TRUE(ListFiles().saveTextFile("Ann Lee\nX\nBob Stone\n", names, ListFormat::tokens));
     state.people = QStringList { "Ann Lee", "Bob Stone" };
     TestViewContext test(state.make());
     const auto panel = peopleEditor(test);
@@ -129,7 +129,7 @@ TEST_F(TextEditorPanelTest, LinesTheListLeavesOutAreShownAndCanBeDeleted)
     EXPECT_TRUE(panel->findChild<QLabel*>("notUnderstoodLabel")->isVisible());
     saveScreenshot(*panel, "people-editor-not-understood");
 
-    ASSERT_TRUE(ListFiles::saveTextFile("Ann Lee\nBob Stone\n", names, ListFormat::tokens));
+    ASSERT_TRUE(test.listFiles.saveTextFile("Ann Lee\nBob Stone\n", names, ListFormat::tokens));
     EXPECT_EQ(ListFiles::readFile(names).text, "Ann Lee\nBob Stone\nX\n") << "kept while the user keeps it";
 
     text->setFocus();
@@ -138,10 +138,10 @@ TEST_F(TextEditorPanelTest, LinesTheListLeavesOutAreShownAndCanBeDeleted)
     QTest::keyClick(text, Qt::Key_Backspace);
     QTest::mouseClick(panel->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
     EXPECT_FALSE(panel->findChild<QLabel*>("notUnderstoodLabel")->isVisible());
-    // The data side's save of the list.
-    ASSERT_TRUE(ListFiles::saveTextFile("Ann Lee\nBob Stone\n", names, ListFormat::tokens));
+    // The data side's save of the list, through the list files the editor released the line to.
+    ASSERT_TRUE(test.listFiles.saveTextFile("Ann Lee\nBob Stone\n", names, ListFormat::tokens));
     EXPECT_EQ(ListFiles::readFile(names).text, "Ann Lee\nBob Stone\n") << "the deleted line is let go";
-    ASSERT_TRUE(ListFiles::saveTextFile("Ann Lee\n", names, ListFormat::tokens));
+    ASSERT_TRUE(test.listFiles.saveTextFile("Ann Lee\n", names, ListFormat::tokens));
     EXPECT_EQ(ListFiles::readFile(names).text, "Ann Lee\n");
 }
 
