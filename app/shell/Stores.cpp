@@ -77,6 +77,13 @@ struct ProgramDataStore {
     DataStore store;
 };
 
+// The question set by `useContactsAccessQuestion`.
+ContactStore::AccessQuestion& programContactsQuestion()
+{
+    static ContactStore::AccessQuestion question;
+    return question;
+}
+
 // The stores live for the whole run and are never destroyed: objects that outlive them at exit
 // (gallery items, windows) still reach them.
 ProgramDataStore& programDataStore()
@@ -85,6 +92,16 @@ ProgramDataStore& programDataStore()
     return *program;
 }
 
+}
+
+void useContactsAccessQuestion(ContactStore::AccessQuestion question)
+{
+    programContactsQuestion() = std::move(question);
+}
+
+ContactsLookup programContactsLookup()
+{
+    return ContactsLookup([] { return ContactsLookup::storedAddressBooks(programContactsQuestion()); });
 }
 
 DataServices programDataServices(std::shared_ptr<ListFiles> listFiles)
@@ -115,9 +132,8 @@ DataServices programDataServices(std::shared_ptr<ListFiles> listFiles)
         .folderFiles = { &FolderFiles::scanGalleryItems, &FolderFiles::folderKey, &FolderFiles::makeFolderItem,
             &FolderFiles::isVisibleFolder },
         .lookUpContacts =
-            [](std::function<void(const QStringList&)> deliver) {
-                ContactsLookup::lookUpNames(
-                    ContactsLookup::contactStore(),
+            [contacts = programContactsLookup()](std::function<void(const QStringList&)> deliver) {
+                contacts.lookUpNames(
                     [](std::function<void()> block) { MainQueue::async(std::move(block)); }, std::move(deliver));
             },
         .descriptionParser = programDescriptionParser(),

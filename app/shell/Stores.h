@@ -4,6 +4,7 @@
 #include "AppLogic/Reducers/DataEffects.h"
 #include "AppLogic/Reducers/DataStore.h"
 #include "AppLogic/Reducers/InterfaceReducer.h"
+#include "AppLogic/Services/ContactsLookup.h"
 #include "AppLogic/Services/ListFiles.h"
 
 #include <QStringList>
@@ -16,12 +17,20 @@ class FileLogger;
 // The program's stores: the one place where the logic meets the program's configuration and
 // services. Each store is made on first use and kept until the process ends. Main thread.
 
+// How the program asks the user whether it may read the address books; until one is given,
+// access is refused and asked again next time. Read by each lookup of `programContactsLookup`.
+void useContactsAccessQuestion(ContactStore::AccessQuestion question);
+
+// The address books the program reads, with the stored answer and the question given to
+// `useContactsAccessQuestion`.
+ContactsLookup programContactsLookup();
+
 // The services of the program's data reducer: the main queue, the shared geocoder's web
 // service, the tag service's read and write, the list files of the settings folder with the
 // configured names (saved through `listFiles`, which lets go the lines released through it), the
-// settings record and the root folders of the default database, the address books, the
-// description parser with the program's recognition configuration, the named sounds and the usage
-// reporter.
+// settings record and the root folders of the default database, the address books of
+// `programContactsLookup`, the description parser with the program's recognition configuration,
+// the named sounds and the usage reporter.
 DataServices programDataServices(std::shared_ptr<ListFiles> listFiles = std::make_shared<ListFiles>());
 
 // The data store with the data reducer over `programDataServices` and the first state read by
