@@ -1,5 +1,6 @@
 #include "shell/AppDelegate.h"
 #include "shell/StartupTrace.h"
+#include "shell/Stores.h"
 #include "ui/ContactsAccessQuestion.h"
 #include "ui/WindowControllers.h"
 
@@ -18,7 +19,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(PELMORA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("pelmora"));
     prepareInterface();
-    installContactsAccessQuestion();
+    useContactsAccessQuestion(contactsAccessQuestion());
 
     AppDelegate delegate;
     delegate.applicationWillFinishLaunching();

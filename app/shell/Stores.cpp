@@ -52,7 +52,8 @@ DescriptionParserService programDescriptionParser()
 // back to it.
 struct ProgramDataStore {
     ProgramDataStore()
-        : context(programDataServices())
+        : listFiles(std::make_shared<ListFiles>())
+        , context(programDataServices(listFiles))
         , store(makeStore(context))
     {
         context.attach(store);
@@ -71,13 +72,39 @@ struct ProgramDataStore {
         return DataStore(std::move(reducer), std::move(state));
     }
 
+    std::shared_ptr<ListFiles> listFiles;
     DataEffectContext context;
     DataStore store;
 };
 
+// The question set by `useContactsAccessQuestion`.
+ContactStore::AccessQuestion& programContactsQuestion()
+{
+    static ContactStore::AccessQuestion question;
+    return question;
 }
 
-DataServices programDataServices()
+// The stores live for the whole run and are never destroyed: objects that outlive them at exit
+// (gallery items, windows) still reach them.
+ProgramDataStore& programDataStore()
+{
+    static auto* const program = new ProgramDataStore();
+    return *program;
+}
+
+}
+
+void useContactsAccessQuestion(ContactStore::AccessQuestion question)
+{
+    programContactsQuestion() = std::move(question);
+}
+
+ContactsLookup programContactsLookup()
+{
+    return ContactsLookup([] { return ContactsLookup::storedAddressBooks(programContactsQuestion()); });
+}
+
+DataServices programDataServices(std::shared_ptr<ListFiles> listFiles)
 {
     const PlacesSettings& places = Settings::places();
     const PeopleSettings& people = Settings::people();
@@ -94,7 +121,10 @@ DataServices programDataServices()
         .readTags = &readImageMetadata,
         .writeTags = tagServiceWriter(),
         .listFiles = { { places.fileName, people.peopleFileName, people.relationshipsFileName, people.gedcomFileName },
-            &ListFiles::loadTextList, &ListFiles::loadPlaces, &ListFiles::saveTextFile },
+            &ListFiles::loadTextList, &ListFiles::loadPlaces,
+            [listFiles](const QString& text, const QString& fileName, ListFormat format) {
+                return listFiles->saveTextFile(text, fileName, format);
+            } },
         .settingsRecord = { &SettingsPersistence::loadSettingsData, &SettingsPersistence::persistSettingsData,
             &SettingsPersistence::loadContactsAuthorization, &SettingsPersistence::storeContactsAuthorization },
         .rootFolders
@@ -102,9 +132,8 @@ DataServices programDataServices()
         .folderFiles = { &FolderFiles::scanGalleryItems, &FolderFiles::folderKey, &FolderFiles::makeFolderItem,
             &FolderFiles::isVisibleFolder },
         .lookUpContacts =
-            [](std::function<void(const QStringList&)> deliver) {
-                ContactsLookup::lookUpNames(
-                    ContactsLookup::contactStore(),
+            [contacts = programContactsLookup()](std::function<void(const QStringList&)> deliver) {
+                contacts.lookUpNames(
                     [](std::function<void()> block) { MainQueue::async(std::move(block)); }, std::move(deliver));
             },
         .descriptionParser = programDescriptionParser(),
@@ -177,12 +206,14 @@ InterfaceServices programInterfaceServices()
     };
 }
 
-// The stores live for the whole run and are never destroyed: objects that outlive them at exit
-// (gallery items, windows) still reach them.
 DataStore& dataStore()
 {
-    static auto* const program = new ProgramDataStore();
-    return program->store;
+    return programDataStore().store;
+}
+
+ListFiles& programListFiles()
+{
+    return *programDataStore().listFiles;
 }
 
 StatelessActions& statelessActions()

@@ -4,26 +4,43 @@
 #include "AppLogic/Reducers/DataEffects.h"
 #include "AppLogic/Reducers/DataStore.h"
 #include "AppLogic/Reducers/InterfaceReducer.h"
+#include "AppLogic/Services/ContactsLookup.h"
+#include "AppLogic/Services/ListFiles.h"
 
 #include <QStringList>
 #include <QUrl>
+
+#include <memory>
 
 class FileLogger;
 
 // The program's stores: the one place where the logic meets the program's configuration and
 // services. Each store is made on first use and kept until the process ends. Main thread.
 
+// How the program asks the user whether it may read the address books; until one is given,
+// access is refused and asked again next time. Read by each lookup of `programContactsLookup`.
+void useContactsAccessQuestion(ContactStore::AccessQuestion question);
+
+// The address books the program reads, with the stored answer and the question given to
+// `useContactsAccessQuestion`.
+ContactsLookup programContactsLookup();
+
 // The services of the program's data reducer: the main queue, the shared geocoder's web
 // service, the tag service's read and write, the list files of the settings folder with the
-// configured names, the settings record and the root folders of the default database, the
-// address books, the description parser with the program's recognition configuration, the named
-// sounds and the usage reporter.
-DataServices programDataServices();
+// configured names (saved through `listFiles`, which lets go the lines released through it), the
+// settings record and the root folders of the default database, the address books of
+// `programContactsLookup`, the description parser with the program's recognition configuration,
+// the named sounds and the usage reporter.
+DataServices programDataServices(std::shared_ptr<ListFiles> listFiles = std::make_shared<ListFiles>());
 
 // The data store with the data reducer over `programDataServices` and the first state read by
 // `initialDataState`; its contact names arrive as `updateContacts`, and the reducer's
 // follow-ups come back to it.
 DataStore& dataStore();
+
+// The list files the data store saves through, made with it: skipped lines released here are let
+// go by its next save of their file.
+ListFiles& programListFiles();
 
 // The services of the program's interface reducer: the windows the storyboard registry makes
 // (the splash on the main screen at its configured size), the file manager, the web opener and

@@ -1,7 +1,6 @@
 #include "ui/ContactsAccessQuestion.h"
 
 #include "base/MainQueue.h"
-#include "view/WidgetServices.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -10,17 +9,6 @@
 
 #include <memory>
 #include <vector>
-
-namespace {
-
-// The replies waiting for the question on screen; touched on the main thread only.
-std::vector<std::function<void(bool)>>& waitingReplies()
-{
-    static std::vector<std::function<void(bool)>> replies;
-    return replies;
-}
-
-}
 
 ContactsQuestionPresenter contactsQuestionDialog(QWidget* parent)
 {
@@ -58,23 +46,24 @@ ContactsQuestionPresenter contactsQuestionDialog(QWidget* parent)
     };
 }
 
-void installContactsAccessQuestion(ContactsQuestionPresenter presenter)
+ContactStore::AccessQuestion contactsAccessQuestion(ContactsQuestionPresenter presenter)
 {
-    ContactsLookup::useAccessQuestion([presenter](std::function<void(bool)> reply) {
-        MainQueue::async([presenter, reply] {
-            std::vector<std::function<void(bool)>>& replies = waitingReplies();
-            replies.push_back(reply);
-            if (replies.size() > 1) {
+    // The replies waiting for the question on screen; touched on the main thread only.
+    auto waiting = std::make_shared<std::vector<std::function<void(bool)>>>();
+    return [presenter = std::move(presenter), waiting](std::function<void(bool)> reply) {
+        MainQueue::async([presenter, waiting, reply] {
+            waiting->push_back(reply);
+            if (waiting->size() > 1) {
                 return;
             }
-            presenter([](bool granted) {
-                MainQueue::async([granted] {
-                    const std::vector<std::function<void(bool)>> answered = std::exchange(waitingReplies(), {});
-                    for (const std::function<void(bool)>& waiting : answered) {
-                        waiting(granted);
+            presenter([waiting](bool granted) {
+                MainQueue::async([waiting, granted] {
+                    const std::vector<std::function<void(bool)>> answered = std::exchange(*waiting, {});
+                    for (const std::function<void(bool)>& waitingReply : answered) {
+                        waitingReply(granted);
                     }
                 });
             });
         });
-    });
+    };
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Contacts.h"
+
 #include <functional>
 
 class QWidget;
@@ -11,7 +13,7 @@ using ContactsQuestionPresenter = std::function<void(std::function<void(bool gra
 // A plain dialog with "Allow" and "Don't Allow"; closing it refuses.
 ContactsQuestionPresenter contactsQuestionDialog(QWidget* parent = nullptr);
 
-// Makes the contacts lookup ask through the presenter, on the main thread, when it needs the
-// user's permission; the lookup stores the answer, so the user is asked once. While the question
-// is open, a second lookup waits for the same answer instead of asking twice.
-void installContactsAccessQuestion(ContactsQuestionPresenter presenter = contactsQuestionDialog());
+// The access question of the contacts lookup: asks through the presenter, on the main thread, when
+// the lookup needs the user's permission; the lookup stores the answer, so the user is asked once.
+// While the question is open, a second lookup waits for the same answer instead of asking twice.
+ContactStore::AccessQuestion contactsAccessQuestion(ContactsQuestionPresenter presenter = contactsQuestionDialog());

@@ -10,6 +10,7 @@
 #include "ui/panels/MapPanel.h"
 #include "ui/panels/SettingsPanel.h"
 #include "ui/panels/TextEditorPanel.h"
+#include "view/FlipPhotoViewModel.h"
 #include "view/FoldersViewModel.h"
 #include "view/GalleryViewModel.h"
 #include "view/GedcomEditorLogic.h"
@@ -18,6 +19,8 @@
 #include "view/PlacesEditorLogic.h"
 #include "view/RelationshipsEditorLogic.h"
 #include "view/SettingsViewModel.h"
+#include "view/TaggingViewModel.h"
+#include "view/TextEditorViewModel.h"
 #include "view/ViewContext.h"
 
 namespace {
@@ -35,7 +38,7 @@ Panel* owningItsViewModel(ViewModel* viewModel, QWidget* parent)
 template <class Logic>
 QWidget* makeListEditor(const ViewContext& context, QWidget* parent)
 {
-    auto* panel = new TextEditorPanel(context, parent);
+    auto* panel = new TextEditorPanel(TextEditorViewModel::make(context), parent);
     panel->setLogic(std::make_unique<Logic>(*panel, context));
     return panel;
 }
@@ -76,11 +79,11 @@ QWidget* PanelFactoy::makePanel(Panel panel, const ViewContext& context, QWidget
     case Panel::settings:
         return new SettingsPanel(new SettingsViewModel(context), parent);
     case Panel::languageTagging:
-        return new LanguageTaggingPanelF(context, parent);
+        return new LanguageTaggingPanelF(TaggingViewModel::make(context), parent);
     case Panel::flipImage:
-        return new DoublePhotoViewController(context, parent);
+        return new DoublePhotoViewController(FlipPhotoViewModel::make(context), parent);
     case Panel::textEditor:
-        return new TextEditorPanel(context, parent);
+        return new TextEditorPanel(TextEditorViewModel::make(context), parent);
     case Panel::placesEditor:
         return makeListEditor<PlacesEditorLogic>(context, parent);
     case Panel::peopleEditor:

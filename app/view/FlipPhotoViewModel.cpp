@@ -1,20 +1,9 @@
 #include "view/FlipPhotoViewModel.h"
 
 #include "base/Console.h"
+#include "view/ViewContext.h"
 
 namespace {
-
-std::optional<QUrl> primaryPhoto(const DataState& state)
-{
-    const ImageEditingDataRef& pair = state.active()->imageEditing();
-    return pair ? pair->primaryPhoto() : std::nullopt;
-}
-
-std::optional<QUrl> secondaryPhoto(const DataState& state)
-{
-    const ImageEditingDataRef& pair = state.active()->imageEditing();
-    return pair ? pair->secondaryPhoto() : std::nullopt;
-}
 
 bool hasControlBreak(const QString& path)
 {
@@ -55,14 +44,29 @@ QString problemReason(const ScanFileProblem& problem, const QString& path)
 
 }
 
-FlipPhotoViewModel::FlipPhotoViewModel(const ViewContext& context, QObject* parent)
+FlipPhotoViewModel::FlipPhotoViewModel(StateReader<ImageEditingDataRef> pair,
+    StateReader<std::shared_ptr<const ImageFileSettingsData>> imageFileSettings, ScanFileCheck checkScanFile,
+    std::function<void(const UserAction&)> perform, std::function<void(const QString& eventName)> reportUsage,
+    QObject* parent)
     : QObject(parent)
-    , context_(context)
+    , pair_(std::move(pair))
+    , imageFileSettings_(std::move(imageFileSettings))
+    , checkScanFile_(std::move(checkScanFile))
+    , perform_(std::move(perform))
+    , reportUsage_(std::move(reportUsage))
 {
-    disposeBag_.insert(context_.data.subscribe([this](const DataState& state) {
-        setPhoto(Side::front, primaryPhoto(state));
-        setPhoto(Side::back, secondaryPhoto(state));
+    disposeBag_.insert(pair_.subscribe([this](const ImageEditingDataRef& edited) {
+        setPhoto(Side::front, edited ? edited->primaryPhoto() : std::nullopt);
+        setPhoto(Side::back, edited ? edited->secondaryPhoto() : std::nullopt);
     }));
+}
+
+FlipPhotoViewModel* FlipPhotoViewModel::make(const ViewContext& context, QObject* parent)
+{
+    return new FlipPhotoViewModel(
+        context.data.select([](const DataState& state) { return state.active()->imageEditing(); }),
+        context.data.select([](const DataState& state) { return state.settings()->imageFile(); }),
+        context.services.checkScanFile, context.perform, context.reportUsage, parent);
 }
 
 const std::optional<QUrl>& FlipPhotoViewModel::photo(Side side) const
@@ -72,7 +76,7 @@ const std::optional<QUrl>& FlipPhotoViewModel::photo(Side side) const
 
 QStringList FlipPhotoViewModel::enabledExtensions() const
 {
-    return context_.data.value().settings()->imageFile()->availableExtensions();
+    return imageFileSettings_.value()->availableExtensions();
 }
 
 std::optional<QString> FlipPhotoViewModel::refusalReason(const QUrl& url) const
@@ -89,8 +93,7 @@ std::optional<QString> FlipPhotoViewModel::refusalReason(const QUrl& url) const
         return tr("The file's name contains a line break or a NUL character; rename it to use it: %1").arg(shown);
     }
     const QStringList enabled = enabledExtensions();
-    const ScanFileStatus status = context_.services.checkScanFile(
-        url, enabled, context_.data.value().settings()->imageFile()->scanPixelLimit());
+    const ScanFileStatus status = checkScanFile_(url, enabled, imageFileSettings_.value()->scanPixelLimit());
     switch (status.kind) {
     case ScanFileStatus::Kind::folder:
         return tr("A folder is not an image: %1").arg(path);
@@ -139,8 +142,7 @@ void FlipPhotoViewModel::dropFile(Side side, const QUrl& url)
 void FlipPhotoViewModel::importFile(Side side, const QUrl& url)
 {
     if (takeFileIfAccepted(side, url)) {
-        context_.reportUsage(
-            side == Side::front ? QStringLiteral("ImportFrontImage") : QStringLiteral("ImportBackImage"));
+        reportUsage_(side == Side::front ? QStringLiteral("ImportFrontImage") : QStringLiteral("ImportBackImage"));
     }
 }
 
@@ -153,9 +155,9 @@ bool FlipPhotoViewModel::takeFileIfAccepted(Side side, const QUrl& url)
     }
     setPhoto(side, url);
     if (side == Side::front) {
-        context_.perform(UserActions::FlipPhotos { FlipPhotosActions::SelectPrimaryPhoto { url } });
+        perform_(UserActions::FlipPhotos { FlipPhotosActions::SelectPrimaryPhoto { url } });
     } else {
-        context_.perform(UserActions::FlipPhotos { FlipPhotosActions::SelectSecondaryPhoto { url } });
+        perform_(UserActions::FlipPhotos { FlipPhotosActions::SelectSecondaryPhoto { url } });
     }
     return true;
 }
@@ -164,11 +166,11 @@ void FlipPhotoViewModel::clearPhoto(Side side)
 {
     setPhoto(side, std::nullopt);
     if (side == Side::front) {
-        context_.perform(UserActions::FlipPhotos { FlipPhotosActions::SelectPrimaryPhoto { std::nullopt } });
+        perform_(UserActions::FlipPhotos { FlipPhotosActions::SelectPrimaryPhoto { std::nullopt } });
     } else {
-        context_.perform(UserActions::FlipPhotos { FlipPhotosActions::SelectSecondaryPhoto { std::nullopt } });
+        perform_(UserActions::FlipPhotos { FlipPhotosActions::SelectSecondaryPhoto { std::nullopt } });
     }
-    context_.reportUsage(QStringLiteral("ClearBack"));
+    reportUsage_(QStringLiteral("ClearBack"));
 }
 
 void FlipPhotoViewModel::setPhoto(Side side, const std::optional<QUrl>& photo)

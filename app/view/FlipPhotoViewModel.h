@@ -1,14 +1,21 @@
 #pragma once
 
+#include "AppLogic/Actions/UserAction.h"
+#include "AppLogic/Data/DataState.h"
 #include "AppLogic/Data/ObservableVariable.h"
-#include "view/ViewContext.h"
+#include "view/StateReader.h"
+#include "view/ViewServices.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+#include <memory>
 #include <optional>
+
+struct ViewContext;
 
 // The flip-photo pair as the flip-photo panel shows it: the front (left) and back (right) scans,
 // the test a dropped or picked file must pass, and the intents of the panel's gestures.
@@ -17,7 +24,16 @@ class FlipPhotoViewModel : public QObject {
 public:
     enum class Side { front, back };
 
-    explicit FlipPhotoViewModel(const ViewContext& context, QObject* parent = nullptr);
+    using ScanFileCheck = decltype(ViewServices::checkScanFile);
+
+    // The pair being edited, the image file settings the test reads, what the disk says of a
+    // file offered, the intent sink and the usage events' sink.
+    FlipPhotoViewModel(StateReader<ImageEditingDataRef> pair,
+        StateReader<std::shared_ptr<const ImageFileSettingsData>> imageFileSettings, ScanFileCheck checkScanFile,
+        std::function<void(const UserAction&)> perform, std::function<void(const QString& eventName)> reportUsage,
+        QObject* parent = nullptr);
+    // The view-model over the context's data state, intent entry and usage events.
+    static FlipPhotoViewModel* make(const ViewContext& context, QObject* parent = nullptr);
 
     const std::optional<QUrl>& photo(Side side) const;
 
@@ -50,7 +66,11 @@ private:
     void setPhoto(Side side, const std::optional<QUrl>& photo);
     QStringList enabledExtensions() const;
 
-    ViewContext context_;
+    StateReader<ImageEditingDataRef> pair_;
+    StateReader<std::shared_ptr<const ImageFileSettingsData>> imageFileSettings_;
+    ScanFileCheck checkScanFile_;
+    std::function<void(const UserAction&)> perform_;
+    std::function<void(const QString& eventName)> reportUsage_;
     std::optional<QUrl> front_;
     std::optional<QUrl> back_;
     DisposeBag disposeBag_;

@@ -194,7 +194,7 @@ void ListEditorLogic::releaseRemovedLines(const QString& text)
         (lines.contains(line) ? kept : removed) << line;
     }
     if (!removed.isEmpty()) {
-        ListFiles::releaseSkippedLines(listFileName(), removed);
+        context_.releaseSkippedLines(listFileName(), removed);
     }
     notUnderstoodLines_ = kept;
     editor_.markNotUnderstoodLines(notUnderstoodLines_);

@@ -3,13 +3,24 @@
 #include "metadata/Metadata.h"
 #include "metadata/StyledDateFormatter.h"
 #include "view/NextTurn.h"
+#include "view/ViewContext.h"
 
-TaggingViewModel::TaggingViewModel(const ViewContext& context, QObject* parent)
+TaggingViewModel::TaggingViewModel(StateReader<Slice> slice, std::function<void(const UserAction&)> perform,
+    std::function<void(const QString& eventName)> reportUsage, QObject* parent)
     : QObject(parent)
-    , context_(context)
+    , perform_(std::move(perform))
+    , reportUsage_(std::move(reportUsage))
 {
-    disposeBag_.insert(context_.data.subscribe(
-        [this](const DataState& state) { onNextTurn(this, [this, state] { handleDataState(state); }); }));
+    disposeBag_.insert(
+        slice.subscribe([this](const Slice& shown) { onNextTurn(this, [this, shown] { handleSlice(shown); }); }));
+}
+
+TaggingViewModel* TaggingViewModel::make(const ViewContext& context, QObject* parent)
+{
+    return new TaggingViewModel(context.data.select([](const DataState& state) {
+        return Slice { state.active()->imageEditing(), state.active()->describe(), state.settings()->recentTags() };
+    }),
+        context.perform, context.reportUsage, parent);
 }
 
 QString TaggingViewModel::dateText() const
@@ -40,16 +51,15 @@ const std::vector<TaggingViewModel::RecentEntry>& TaggingViewModel::recentEntrie
     return recentDates_;
 }
 
-void TaggingViewModel::handleDataState(const DataState& state)
+void TaggingViewModel::handleSlice(const Slice& slice)
 {
-    const ImageEditingDataRef& pair = state.active()->imageEditing();
-    const bool hasFlipPhotos = pair && pair->hasBothPhotos();
+    const bool hasFlipPhotos = slice.pair && slice.pair->hasBothPhotos();
 
     std::vector<RecentEntry> dates;
     std::vector<RecentEntry> places;
     std::vector<RecentEntry> people;
     if (hasFlipPhotos) {
-        const RecentlyUsedNLTTags& recent = *state.settings()->recentTags();
+        const RecentlyUsedNLTTags& recent = *slice.recentTags;
         for (size_t index = 0; index < recent.people.size(); ++index) {
             people.push_back({ recent.people[index].join(QStringLiteral(", ")), static_cast<int>(index) });
         }
@@ -79,8 +89,8 @@ void TaggingViewModel::handleDataState(const DataState& state)
         recentPeople_ = std::move(people);
         Q_EMIT recentEntriesChanged();
     }
-    if (firstState || state.active()->describe() != describe_) {
-        describe_ = state.active()->describe();
+    if (firstState || slice.describe != describe_) {
+        describe_ = slice.describe;
         Q_EMIT describeChanged();
     }
     if (firstState || pairChanged) {
@@ -92,16 +102,16 @@ void TaggingViewModel::recognize(const QString& typed)
 {
     const QString text = withoutControlCharacters(typed, true);
     if (canRecognize(text)) {
-        context_.perform(UserActions::Tagging { TaggingUserActions::ParseDescription { text } });
+        perform_(UserActions::Tagging { TaggingUserActions::ParseDescription { text } });
     }
-    context_.reportUsage(QStringLiteral("NLT_Recognize"));
+    reportUsage_(QStringLiteral("NLT_Recognize"));
 }
 
 void TaggingViewModel::commitText(const QString& typed)
 {
     const QString text = withoutControlCharacters(typed, true);
     if (canRecognize(text)) {
-        context_.perform(UserActions::Tagging { TaggingUserActions::ParseDescription { text } });
+        perform_(UserActions::Tagging { TaggingUserActions::ParseDescription { text } });
     }
 }
 
@@ -110,8 +120,8 @@ void TaggingViewModel::apply()
     if (!canApply()) {
         return;
     }
-    context_.perform(UserActions::Tagging { TaggingUserActions::ApplyDescription {} });
-    context_.reportUsage(QStringLiteral("NLT_Apply"));
+    perform_(UserActions::Tagging { TaggingUserActions::ApplyDescription {} });
+    reportUsage_(QStringLiteral("NLT_Apply"));
 }
 
 void TaggingViewModel::selectRecent(Part part, int index)
@@ -128,5 +138,5 @@ void TaggingViewModel::selectRecent(Part part, int index)
         reuse.names = index;
         break;
     }
-    context_.perform(UserActions::Tagging { reuse });
+    perform_(UserActions::Tagging { reuse });
 }

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "AppLogic/Actions/UserAction.h"
+#include "AppLogic/Data/DataState.h"
 #include "AppLogic/Data/ObservableVariable.h"
-#include "view/ViewContext.h"
+#include "view/StateReader.h"
 
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
+
+struct ViewContext;
 
 // The description tagging panel's view of the data: the recognised description, whether a
 // complete pair is being edited, the recent values offered for reuse, and the panel's intents.
@@ -24,7 +29,19 @@ public:
         bool operator==(const RecentEntry&) const = default;
     };
 
-    explicit TaggingViewModel(const ViewContext& context, QObject* parent = nullptr);
+    // The part of the state the panel shows: the pair being edited, its recognised description
+    // and the recent values.
+    struct Slice {
+        ImageEditingDataRef pair;
+        DescribeDataRef describe;
+        std::shared_ptr<RecentlyUsedNLTTags> recentTags;
+    };
+
+    // The slice, the intent sink and the usage events' sink.
+    TaggingViewModel(StateReader<Slice> slice, std::function<void(const UserAction&)> perform,
+        std::function<void(const QString& eventName)> reportUsage, QObject* parent = nullptr);
+    // The view-model over the context's data state, intent entry and usage events.
+    static TaggingViewModel* make(const ViewContext& context, QObject* parent = nullptr);
 
     bool hasFlipPhotos() const { return hasFlipPhotos_; }
     // The recognised description; none until a recognition (or a reuse) made one.
@@ -56,9 +73,10 @@ Q_SIGNALS:
     void flipPhotosChanged(bool hasFlipPhotos);
 
 private:
-    void handleDataState(const DataState& state);
+    void handleSlice(const Slice& slice);
 
-    ViewContext context_;
+    std::function<void(const UserAction&)> perform_;
+    std::function<void(const QString& eventName)> reportUsage_;
     DisposeBag disposeBag_;
     DescribeDataRef describe_;
     bool handledFirstState_ = false;

@@ -22,5 +22,8 @@ ViewContext programViewContext()
         [](const QString& eventName) { UsageReporter::trackEvent(eventName); },
         drafts,
         programViewServices(),
+        [](const QString& fileName, const QStringList& lines) {
+            programListFiles().releaseSkippedLines(fileName, lines);
+        },
     };
 }

@@ -9,6 +9,7 @@
 #include "view/ViewServices.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -27,8 +28,11 @@ struct ViewContext {
     // The list editors' unsaved text; one for the whole program.
     std::shared_ptr<ListDrafts> listDrafts = std::make_shared<ListDrafts>();
     ViewServices services = programViewServices();
+    // Lines of a list file that its list leaves out and the user removed: the next save of the
+    // file lets them go.
+    std::function<void(const QString& fileName, const QStringList& lines)> releaseSkippedLines;
 };
 
 // Readers of the program's stores, each store made on its first read, `User::perform`, the program's interface store as
-// the sink of interface commands, the usage reporter, the program's list drafts and its services.
+// the sink of interface commands, the usage reporter, the program's list drafts, its services and its list files.
 ViewContext programViewContext();

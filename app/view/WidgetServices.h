@@ -1,10 +1,9 @@
 #pragma once
 
 // The program's hooks that the widgets set up or call: the storyboard's registry of windows and
-// panels, the contacts access question, the image decoder, the start-up marks and the user's
-// notices. The widgets reach these through here, and nothing else below the view-models.
+// panels, the image decoder, the start-up marks and the user's notices. The widgets reach these
+// through here, and nothing else below the view-models.
 #include "AppLogic/Data/Storyboard.h"
-#include "AppLogic/Services/ContactsLookup.h"
 #include "Model/ScaledImageDecoder.h"
 #include "shell/StartupTrace.h"
 #include "shell/UserNotice.h"

@@ -6,6 +6,7 @@
 #include "AppLogic/Data/InterfaceState.h"
 #include "AppLogic/Data/ObservableVariable.h"
 #include "AppLogic/Data/SettingsData.h"
+#include "AppLogic/Services/ListFiles.h"
 #include "view/ViewContext.h"
 
 #include <QString>
@@ -54,6 +55,9 @@ public:
                 steps_ << "event " + eventName;
             },
             drafts,
+            programViewServices(),
+            [this](
+                const QString& fileName, const QStringList& lines) { listFiles.releaseSkippedLines(fileName, lines); },
         };
     }
 
@@ -121,6 +125,9 @@ public:
     std::function<void(const InterfaceAction&)> onInterface;
     // The list editors' drafts, shared by every context made here, as the program's are.
     std::shared_ptr<ListDrafts> drafts = std::make_shared<ListDrafts>();
+    // The list files the editors release lines through; a test saves through them to see the
+    // lines let go.
+    ListFiles listFiles;
 
 private:
     ObservableVariable<DataState> data_;

@@ -9,21 +9,6 @@
 
 namespace {
 
-ContactStore::AccessQuestion& accessQuestion()
-{
-    static ContactStore::AccessQuestion question;
-    return question;
-}
-
-std::function<ContactStore()>& storeMaker()
-{
-    static std::function<ContactStore()> makeStore = [] {
-        return ContactStore(SettingsPersistence::loadContactsAuthorization(),
-            SettingsPersistence::loadContactsSources(), accessQuestion());
-    };
-    return makeStore;
-}
-
 // On the main queue: stores the answer to the question, when there was one, then hands the
 // names on.
 void finishOnMainQueue(const ContactsLookup::MainQueue& mainQueue, std::optional<ContactsAuthorizationStatus> answer,
@@ -39,19 +24,20 @@ void finishOnMainQueue(const ContactsLookup::MainQueue& mainQueue, std::optional
 
 }
 
-ContactStore ContactsLookup::contactStore()
+ContactsLookup::ContactsLookup(StoreMaker makeStore)
+    : makeStore_(std::move(makeStore))
 {
-    return storeMaker()();
 }
 
-void ContactsLookup::useContactStore(std::function<ContactStore()> makeStore)
+ContactStore ContactsLookup::storedAddressBooks(ContactStore::AccessQuestion question)
 {
-    storeMaker() = std::move(makeStore);
+    return ContactStore(SettingsPersistence::loadContactsAuthorization(), SettingsPersistence::loadContactsSources(),
+        std::move(question));
 }
 
-void ContactsLookup::useAccessQuestion(ContactStore::AccessQuestion question)
+void ContactsLookup::lookUpNames(const MainQueue& mainQueue, NamesDelivery deliver) const
 {
-    accessQuestion() = std::move(question);
+    lookUpNames(makeStore_(), mainQueue, std::move(deliver));
 }
 
 void ContactsLookup::lookUpNames(const ContactStore& store, const MainQueue& mainQueue, NamesDelivery deliver)

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QSaveFile>
 #include <QTextBoundaryFinder>
 #include <QTextCodec>
@@ -16,13 +15,6 @@ namespace {
 bool isSkippedToken(const QString& line)
 {
     return graphemeCount(line) < 2;
-}
-
-// The skipped lines the user let go, by file name, until the file's next save.
-QHash<QString, QStringList>& releasedLines()
-{
-    static QHash<QString, QStringList> lines;
-    return lines;
 }
 
 QString printedFileUrl(const QString& path)
@@ -39,7 +31,7 @@ bool ListFiles::isSkippedLine(const QString& line, ListFormat format)
 
 void ListFiles::releaseSkippedLines(const QString& fileName, const QStringList& lines)
 {
-    QStringList& released = releasedLines()[fileName];
+    QStringList& released = releasedLines_[fileName];
     for (const QString& line : lines) {
         if (!released.contains(line)) {
             released << line;
@@ -204,7 +196,7 @@ bool ListFiles::saveTextFile(const QString& text, const QString& fileName, ListF
         const QStringList newLines = splitLines(text);
         QStringList kept;
         const QStringList oldLines = splitLines(old.text);
-        const QStringList released = releasedLines().value(fileName);
+        const QStringList released = releasedLines_.value(fileName);
         for (const QString& line : oldLines) {
             if (isSkippedLine(line, format) && !line.trimmed().isEmpty() && !newLines.contains(line)
                 && !released.contains(line)) {
@@ -243,6 +235,6 @@ bool ListFiles::saveTextFile(const QString& text, const QString& fileName, ListF
         file.cancelWriting();
         return fail(error);
     }
-    releasedLines().remove(fileName);
+    releasedLines_.remove(fileName);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "AppLogic/Reducers/ListFormat.h"
 #include "Model/Place.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -11,11 +12,10 @@
 
 // The user's list files in the settings folder of the base layer ("Locations.txt", "Names.txt",
 // "Relationships.txt", "GEDCOM.txt"): UTF-8 text, one entry per line. Older files may be in
-// UTF-16 or UTF-32 with a byte order mark, or in Windows-1252.
+// UTF-16 or UTF-32 with a byte order mark, or in Windows-1252. An instance remembers the lines
+// the user let go until their file's next save through it. Main thread.
 class ListFiles {
 public:
-    ListFiles() = delete;
-
     // A list file's text: missing (the normal first start), read, or present but unreadable.
     struct FileText {
         enum class Status { missing, read, unreadable };
@@ -37,8 +37,8 @@ public:
     // Whether the format's parser leaves the line out.
     static bool isSkippedLine(const QString& line, ListFormat format);
     // Lines the user removed from the list that the parser leaves out: the next save of the
-    // file lets them go instead of keeping them. Main thread.
-    static void releaseSkippedLines(const QString& fileName, const QStringList& lines);
+    // file through this instance lets them go instead of keeping them.
+    void releaseSkippedLines(const QString& fileName, const QStringList& lines);
 
     // Lines of at least two characters; the others are printed and left out.
     static QStringList parseTokenList(const std::optional<QString>& text);
@@ -51,9 +51,12 @@ public:
 
     // Replaces the file as a whole with the text in UTF-8, creating the settings folder when
     // needed; a file in Windows-1252 is first kept beside it, once. Lines of the old file that
-    // the format's parser leaves out are kept, after the text, unless they were released
-    // (releaseSkippedLines). A
-    // file that exists but cannot be read is left as it is and the save fails. Failures are
-    // printed; true when the file was written.
-    static bool saveTextFile(const QString& text, const QString& fileName, ListFormat format);
+    // the format's parser leaves out are kept, after the text, unless they were released through
+    // this instance (releaseSkippedLines). A file that exists but cannot be read is left as it is
+    // and the save fails. Failures are printed; true when the file was written.
+    bool saveTextFile(const QString& text, const QString& fileName, ListFormat format);
+
+private:
+    // The skipped lines the user let go, by file name, until the file's next save.
+    QHash<QString, QStringList> releasedLines_;
 };

@@ -14,11 +14,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-DoublePhotoViewController::DoublePhotoViewController(const ViewContext& context, QWidget* parent)
+DoublePhotoViewController::DoublePhotoViewController(FlipPhotoViewModel* viewModel, QWidget* parent)
     : QWidget(parent)
-    , viewModel_(context)
+    , viewModel_(viewModel)
     , openFileDialog_(systemOpenFileDialog())
 {
+    viewModel_->setParent(this);
     setObjectName(QStringLiteral("flipImage"));
     setAccessibleName(tr("Front and back scans"));
 
@@ -37,14 +38,14 @@ DoublePhotoViewController::DoublePhotoViewController(const ViewContext& context,
     layout->addLayout(halves, 1);
     layout->addWidget(messageLabel_);
 
-    connect(&viewModel_, &FlipPhotoViewModel::photoChanged, this, [this](Side side) {
+    connect(viewModel_, &FlipPhotoViewModel::photoChanged, this, [this](Side side) {
         showImage(side);
         validateMenuItems();
         // A new photo takes the place of any message; a scan still unreadable is named again.
         showMessage({});
         showUnreadableScans();
     });
-    connect(&viewModel_, &FlipPhotoViewModel::fileRefused, this, &DoublePhotoViewController::showMessage);
+    connect(viewModel_, &FlipPhotoViewModel::fileRefused, this, &DoublePhotoViewController::showMessage);
     showImage(Side::front);
     showImage(Side::back);
     validateMenuItems();
@@ -74,7 +75,7 @@ QWidget* DoublePhotoViewController::makeHalf(Side side, Half& half)
         front ? QStringLiteral("clearLeftImageMenuItem") : QStringLiteral("clearRightImageMenuItem"));
     connect(half.menu, &QMenu::aboutToShow, this, &DoublePhotoViewController::validateMenuItems);
     connect(half.openItem, &QAction::triggered, this, [this, side] { openImage(side); });
-    connect(half.clearItem, &QAction::triggered, this, [this, side] { viewModel_.clearPhoto(side); });
+    connect(half.clearItem, &QAction::triggered, this, [this, side] { viewModel_->clearPhoto(side); });
 
     half.menuButton = new QToolButton(container);
     half.menuButton->setObjectName(prefix + QStringLiteral("ImageMenuButton"));
@@ -132,7 +133,7 @@ QWidget* DoublePhotoViewController::makeHalf(Side side, Half& half)
 void DoublePhotoViewController::showImage(Side side)
 {
     Half& shown = half(side);
-    const std::optional<QUrl>& photo = viewModel_.photo(side);
+    const std::optional<QUrl>& photo = viewModel_->photo(side);
     if (!photo) {
         shown.imageView->setImageFile({});
         shown.stack->setCurrentWidget(shown.placeholderView);
@@ -146,17 +147,17 @@ void DoublePhotoViewController::showImage(Side side)
 
 void DoublePhotoViewController::validateMenuItems()
 {
-    const bool canOpen = viewModel_.canOpenFiles();
+    const bool canOpen = viewModel_->canOpenFiles();
     for (Side side : { Side::front, Side::back }) {
         Half& shown = half(side);
         shown.openItem->setEnabled(canOpen);
-        shown.clearItem->setEnabled(viewModel_.photo(side).has_value());
+        shown.clearItem->setEnabled(viewModel_->photo(side).has_value());
     }
 }
 
 void DoublePhotoViewController::openImage(Side side)
 {
-    const QString filter = viewModel_.openDialogFilter();
+    const QString filter = viewModel_->openDialogFilter();
     if (filter.isEmpty()) {
         showMessage(tr("No image type is enabled in the settings."));
         return;
@@ -171,29 +172,29 @@ void DoublePhotoViewController::openImage(Side side)
         if (panel != nullptr && file) {
             ScanOpeningEvent opening;
             QCoreApplication::sendEvent(panel, &opening);
-            panel->viewModel_.importFile(side, *file);
+            panel->viewModel_->importFile(side, *file);
         }
     });
 }
 
 bool DoublePhotoViewController::canAcceptFile(const QUrl& url)
 {
-    return viewModel_.canAcceptFile(url);
+    return viewModel_->canAcceptFile(url);
 }
 
 void DoublePhotoViewController::didDropFile(const QUrl& url, DropView* sender)
 {
     if (sender == left_.dropView) {
-        viewModel_.dropFile(Side::front, url);
+        viewModel_->dropFile(Side::front, url);
     } else if (sender == right_.dropView) {
-        viewModel_.dropFile(Side::back, url);
+        viewModel_->dropFile(Side::back, url);
     }
 }
 
 void DoublePhotoViewController::didRefuseFile(const QUrl& url, DropView* sender)
 {
     Q_UNUSED(sender);
-    if (const std::optional<QString> reason = viewModel_.refusalReason(url)) {
+    if (const std::optional<QString> reason = viewModel_->refusalReason(url)) {
         showMessage(*reason);
     }
 }

@@ -18,7 +18,8 @@ class VXImageView;
 class DoublePhotoViewController : public QWidget, public DropViewDelegate {
     Q_OBJECT
 public:
-    explicit DoublePhotoViewController(const ViewContext& context, QWidget* parent = nullptr);
+    // Takes the view-model.
+    explicit DoublePhotoViewController(FlipPhotoViewModel* viewModel, QWidget* parent = nullptr);
 
     // The dialog the open items show; the platform's open dialog unless replaced.
     void setOpenFileDialog(OpenFileDialog dialog) { openFileDialog_ = std::move(dialog); }
@@ -50,7 +51,7 @@ private:
     // Says which shown scans cannot be read as images; nothing when all can.
     void showUnreadableScans();
 
-    FlipPhotoViewModel viewModel_;
+    FlipPhotoViewModel* viewModel_;
     OpenFileDialog openFileDialog_;
     Half left_;
     Half right_;

@@ -30,10 +30,11 @@ QString partName(TaggingViewModel::Part part)
 
 }
 
-LanguageTaggingPanelF::LanguageTaggingPanelF(const ViewContext& context, QWidget* parent)
+LanguageTaggingPanelF::LanguageTaggingPanelF(TaggingViewModel* viewModel, QWidget* parent)
     : QWidget(parent)
-    , viewModel_(context)
+    , viewModel_(viewModel)
 {
+    viewModel_->setParent(this);
     setObjectName(QStringLiteral("languageTagging"));
     setAccessibleName(tr("Description"));
 
@@ -43,7 +44,7 @@ LanguageTaggingPanelF::LanguageTaggingPanelF(const ViewContext& context, QWidget
     taggingTextView_->setPlaceholderText(tr("Who is on the print, where and when was it taken?"));
     taggingTextView_->setTabChangesFocus(true);
     taggingTextView_->returnHandler = [this] {
-        viewModel_.commitText(taggingTextView_->toPlainText());
+        viewModel_->commitText(taggingTextView_->toPlainText());
         return true;
     };
     connect(taggingTextView_, &QPlainTextEdit::textChanged, this, &LanguageTaggingPanelF::updateButtonsState);
@@ -52,11 +53,11 @@ LanguageTaggingPanelF::LanguageTaggingPanelF(const ViewContext& context, QWidget
     recognizeButton_->setObjectName(QStringLiteral("recognizeButton"));
     recognizeButton_->setFlat(false);
     connect(recognizeButton_, &QPushButton::clicked, this,
-        [this] { viewModel_.recognize(taggingTextView_->toPlainText()); });
+        [this] { viewModel_->recognize(taggingTextView_->toPlainText()); });
     applyButton_ = new VXButton(tr("Apply"), this);
     applyButton_->setObjectName(QStringLiteral("applyButton"));
     applyButton_->setFlat(false);
-    connect(applyButton_, &QPushButton::clicked, this, [this] { viewModel_.apply(); });
+    connect(applyButton_, &QPushButton::clicked, this, [this] { viewModel_->apply(); });
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -103,12 +104,12 @@ LanguageTaggingPanelF::LanguageTaggingPanelF(const ViewContext& context, QWidget
         }
         label->setAccessibleName(label->toolTip());
         field->setAccessibleName(label->text());
-        connect(label, &QToolButton::clicked, this, [this, part] { viewModel_.selectRecent(part, -1); });
+        connect(label, &QToolButton::clicked, this, [this, part] { viewModel_->selectRecent(part, -1); });
         connect(combo, QOverload<int>::of(&QComboBox::activated), this, [this, combo, part](int item) {
             const QVariant index = combo->itemData(item);
             combo->setCurrentIndex(0);
             if (index.isValid()) {
-                viewModel_.selectRecent(part, index.toInt());
+                viewModel_->selectRecent(part, index.toInt());
             }
         });
         grid->addWidget(label, row, 0);
@@ -124,9 +125,9 @@ LanguageTaggingPanelF::LanguageTaggingPanelF(const ViewContext& context, QWidget
     layout->addLayout(grid);
 
     setupAppearance();
-    connect(&viewModel_, &TaggingViewModel::describeChanged, this, &LanguageTaggingPanelF::reloadDescriptionViews);
-    connect(&viewModel_, &TaggingViewModel::recentEntriesChanged, this, &LanguageTaggingPanelF::reloadRecentValues);
-    connect(&viewModel_, &TaggingViewModel::flipPhotosChanged, this, &LanguageTaggingPanelF::updateButtonsState);
+    connect(viewModel_, &TaggingViewModel::describeChanged, this, &LanguageTaggingPanelF::reloadDescriptionViews);
+    connect(viewModel_, &TaggingViewModel::recentEntriesChanged, this, &LanguageTaggingPanelF::reloadRecentValues);
+    connect(viewModel_, &TaggingViewModel::flipPhotosChanged, this, &LanguageTaggingPanelF::updateButtonsState);
     reloadDescriptionViews();
     reloadRecentValues();
 }
@@ -163,15 +164,15 @@ QComboBox* LanguageTaggingPanelF::popup(Part part) const
 
 void LanguageTaggingPanelF::reloadDescriptionViews()
 {
-    const DescribeDataRef& describe = viewModel_.describe();
+    const DescribeDataRef& describe = viewModel_->describe();
     const QString text = describe ? describe->text() : QString();
     if (taggingTextView_->toPlainText() != text) {
         taggingTextView_->setPlainText(text);
         taggingTextView_->moveCursor(QTextCursor::End);
     }
-    dateField_->setText(viewModel_.dateText());
-    locationField_->setText(viewModel_.placeText());
-    peopleField_->setText(viewModel_.peopleText());
+    dateField_->setText(viewModel_->dateText());
+    locationField_->setText(viewModel_->placeText());
+    peopleField_->setText(viewModel_->peopleText());
     updateButtonsState();
 }
 
@@ -179,7 +180,7 @@ void LanguageTaggingPanelF::reloadRecentValues()
 {
     for (Part part : { Part::people, Part::place, Part::date }) {
         QComboBox* combo = popup(part);
-        const std::vector<TaggingViewModel::RecentEntry>& entries = viewModel_.recentEntries(part);
+        const std::vector<TaggingViewModel::RecentEntry>& entries = viewModel_->recentEntries(part);
         combo->clear();
         const QString title = part == Part::people ? tr("People") : part == Part::place ? tr("Place") : tr("Date");
         const QImage& chevron = entries.empty() ? grayChevron_ : blueChevron_;
@@ -193,6 +194,6 @@ void LanguageTaggingPanelF::reloadRecentValues()
 
 void LanguageTaggingPanelF::updateButtonsState()
 {
-    recognizeButton_->setEnabled(viewModel_.canRecognize(taggingTextView_->toPlainText()));
-    applyButton_->setEnabled(viewModel_.canApply());
+    recognizeButton_->setEnabled(viewModel_->canRecognize(taggingTextView_->toPlainText()));
+    applyButton_->setEnabled(viewModel_->canApply());
 }

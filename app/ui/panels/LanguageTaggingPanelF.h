@@ -17,7 +17,8 @@ class VXTextView;
 class LanguageTaggingPanelF : public QWidget {
     Q_OBJECT
 public:
-    explicit LanguageTaggingPanelF(const ViewContext& context, QWidget* parent = nullptr);
+    // Takes the view-model.
+    explicit LanguageTaggingPanelF(TaggingViewModel* viewModel, QWidget* parent = nullptr);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -31,7 +32,7 @@ private:
     void updateButtonsState();
     QComboBox* popup(Part part) const;
 
-    TaggingViewModel viewModel_;
+    TaggingViewModel* viewModel_;
     VXTextView* taggingTextView_ = nullptr;
     VXButton* recognizeButton_ = nullptr;
     VXButton* applyButton_ = nullptr;

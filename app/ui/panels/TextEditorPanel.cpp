@@ -40,9 +40,9 @@ QIcon switchIndicator(const QWidget& button, bool on)
 
 }
 
-TextEditorPanel::TextEditorPanel(const ViewContext& context, QWidget* parent)
+TextEditorPanel::TextEditorPanel(TextEditorViewModel viewModel, QWidget* parent)
     : QWidget(parent)
-    , context_(context)
+    , viewModel_(std::move(viewModel))
     , openFileDialog_(systemOpenFileDialog())
 {
     setObjectName(QStringLiteral("textEditor"));
@@ -108,10 +108,7 @@ TextEditorPanel::TextEditorPanel(const ViewContext& context, QWidget* parent)
 
     reloadButton_ = new VXButton(tr("Help"), this);
     reloadButton_->setObjectName(QStringLiteral("reloadButton"));
-    connect(reloadButton_, &QPushButton::clicked, this, [this] {
-        context_.perform(UserActions::OpenUserManual {});
-        context_.reportUsage(QStringLiteral("TextEditor-GetHelp"));
-    });
+    connect(reloadButton_, &QPushButton::clicked, this, [this] { viewModel_.openHelp(); });
     importButton_ = new VXButton(tr("Import GEDCOM…"), this);
     importButton_->setObjectName(QStringLiteral("importButton"));
     importButton_->setFlat(false);
@@ -128,7 +125,7 @@ TextEditorPanel::TextEditorPanel(const ViewContext& context, QWidget* parent)
         if (logic_) {
             logic_->saveText(textEditor_->toPlainText());
         }
-        context_.reportUsage(QStringLiteral("TextEditor-SavedData"));
+        viewModel_.reportSave();
     });
 
     auto* header = new QHBoxLayout;

@@ -2,7 +2,7 @@
 
 #include "ui/widgets/OpenFileDialog.h"
 #include "view/TextEditorLogic.h"
-#include "view/ViewContext.h"
+#include "view/TextEditorViewModel.h"
 
 #include <QWidget>
 
@@ -18,7 +18,8 @@ class VXTextView;
 class TextEditorPanel : public QWidget, public TextEditor {
     Q_OBJECT
 public:
-    explicit TextEditorPanel(const ViewContext& context, QWidget* parent = nullptr);
+    // Takes the view-model; the list's logic is set afterwards.
+    explicit TextEditorPanel(TextEditorViewModel viewModel, QWidget* parent = nullptr);
     ~TextEditorPanel() override;
 
     TextEditorLogic* logic() const { return logic_.get(); }
@@ -49,7 +50,7 @@ private:
     template <class Change>
     void changeTextQuietly(Change change);
 
-    ViewContext context_;
+    TextEditorViewModel viewModel_;
     std::unique_ptr<TextEditorLogic> logic_;
     OpenFileDialog openFileDialog_;
     QStringList notUnderstoodLines_;

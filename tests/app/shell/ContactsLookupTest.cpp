@@ -1,8 +1,11 @@
 #include "AppLogic/Services/ContactsLookup.h"
 #include "AddressBookService.h"
+#include "AppLogic/Services/SettingsPersistence.h"
 #include "MainQueueWait.h"
+#include "TemporaryDatabase.h"
 #include "base/Contacts.h"
 #include "base/MainQueue.h"
+#include "shell/Stores.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -12,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 
 namespace {
@@ -69,4 +73,32 @@ TEST(ContactsLookup, TheMainThreadGoesOnWhileTheAddressBooksAreRead)
     ASSERT_TRUE(namesArrived);
     EXPECT_EQ(*delivered, QStringList { "Rose Miller" });
     EXPECT_NE(log.find("the registry is closed for the test"), std::string::npos) << log;
+}
+
+// The program's lookup asks with the question given last, also when it was given after the lookup
+// was made (the program's store makes its lookup once), and stores the answer.
+TEST(ContactsLookup, TheProgramsLookupAsksWithTheQuestionGivenLast)
+{
+    TemporaryDatabase database;
+    std::atomic<int> earlier = 0;
+    std::atomic<int> later = 0;
+    useContactsAccessQuestion([&earlier](std::function<void(bool)> reply) {
+        ++earlier;
+        reply(true);
+    });
+    const ContactsLookup lookup = programContactsLookup();
+    useContactsAccessQuestion([&later](std::function<void(bool)> reply) {
+        ++later;
+        reply(false);
+    });
+
+    std::optional<QStringList> delivered;
+    lookup.lookUpNames([](std::function<void()> block) { MainQueue::async(std::move(block)); },
+        [&delivered](const QStringList& names) { delivered = names; });
+    ASSERT_TRUE(waitOnMainQueue([&delivered] { return delivered.has_value(); }));
+    useContactsAccessQuestion({});
+    EXPECT_EQ(earlier, 0);
+    EXPECT_EQ(later, 1);
+    EXPECT_TRUE(delivered->isEmpty());
+    EXPECT_EQ(SettingsPersistence::loadContactsAuthorization(), ContactsAuthorizationStatus::denied);
 }

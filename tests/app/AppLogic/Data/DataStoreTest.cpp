@@ -5,6 +5,7 @@
 #include "AppLogic/Services/RootFolders.h"
 #include "AppLogic/Services/SettingsPersistence.h"
 #include "Model/SettingsStorage.h"
+#include "base/MainQueue.h"
 #include "config/Settings.h"
 #include "shell/Stores.h"
 
@@ -92,13 +93,20 @@ protected:
     {
         drainMainQueue();
         QDir(ContactStore::defaultAddressBooksFolder()).removeRecursively();
-        ContactsLookup::useContactStore([] { return ContactStore(ContactsAuthorizationStatus::authorized, {}, {}); });
     }
 
-    DataState createState()
+    // The first state over the program's services, with the address books the maker gives: by
+    // default those the user allowed the program to read.
+    DataState createState(ContactsLookup::StoreMaker makeContactStore
+        = [] { return ContactStore(ContactsAuthorizationStatus::authorized, {}, {}); })
     {
-        return initialDataState(
-            programDataServices(), [this](const QStringList& names) { deliveries.push_back(names); });
+        DataServices services = programDataServices();
+        services.lookUpContacts = [contacts = ContactsLookup(std::move(makeContactStore))](
+                                      std::function<void(const QStringList&)> deliver) {
+            contacts.lookUpNames(
+                [](std::function<void()> block) { MainQueue::async(std::move(block)); }, std::move(deliver));
+        };
+        return initialDataState(services, [this](const QStringList& names) { deliveries.push_back(names); });
     }
 
     std::vector<QStringList> deliveries;
@@ -218,18 +226,14 @@ TEST_F(DataStoreTest, ContactsAccessIsAskedForUnlessGranted)
     for (const Case& c : cases) {
         std::atomic<int> questions = 0;
         const bool answer = c.answer;
-        ContactsLookup::useContactStore([&questions, answer] {
-            return ContactStore(ContactsAuthorizationStatus::notDetermined, {}, [&questions, answer](auto reply) {
+        const auto status = c.status;
+        deliveries.clear();
+        createState([&questions, answer, status] {
+            return ContactStore(status, {}, [&questions, answer](auto reply) {
                 ++questions;
                 reply(answer);
             });
         });
-        if (c.status != ContactsAuthorizationStatus::notDetermined) {
-            const auto status = c.status;
-            ContactsLookup::useContactStore([status] { return ContactStore(status, {}, {}); });
-        }
-        deliveries.clear();
-        createState();
         ASSERT_TRUE(waitOnMainQueue([&] { return !deliveries.empty(); })) << c.name;
         EXPECT_EQ(deliveries, std::vector<QStringList> { c.names }) << c.name;
         EXPECT_EQ(questions, c.status == ContactsAuthorizationStatus::notDetermined ? 1 : 0) << c.name;

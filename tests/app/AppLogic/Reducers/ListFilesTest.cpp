@@ -42,6 +42,7 @@ protected:
     QStringList load() { return ListFiles::loadTextList(fileName_, "start", "end"); }
 
     QString fileName_;
+    ListFiles files_;
 };
 
 }
@@ -98,7 +99,7 @@ TEST_F(ListFilesTest, MissingFileIsAnEmptyListSilently)
 
 TEST_F(ListFilesTest, SavedListReadsBack)
 {
-    ASSERT_TRUE(ListFiles::saveTextFile("Ann Smith\nBob\nZoë\n", fileName_, ListFormat::tokens));
+    ASSERT_TRUE(files_.saveTextFile("Ann Smith\nBob\nZoë\n", fileName_, ListFormat::tokens));
     EXPECT_EQ(fileBytes(), QString("Ann Smith\nBob\nZoë\n").toUtf8());
     EXPECT_EQ(load(), QStringList({ "Ann Smith", "Bob", "Zoë" }));
 }
@@ -107,12 +108,46 @@ TEST_F(ListFilesTest, LinesTheParserSkipsAreKeptAtTheNextSave)
 {
     writeFile("Ann\nB\n\nBob\n");
     EXPECT_EQ(load(), QStringList({ "Ann", "Bob" }));
-    ASSERT_TRUE(ListFiles::saveTextFile("Carol\n", fileName_, ListFormat::tokens));
+    ASSERT_TRUE(files_.saveTextFile("Carol\n", fileName_, ListFormat::tokens));
     EXPECT_EQ(fileBytes(), "Carol\nB\n");
 
     writeFile("Home=1,2\nZoo=3,4\n");
-    ASSERT_TRUE(ListFiles::saveTextFile("Paris\n", fileName_, ListFormat::places));
+    ASSERT_TRUE(files_.saveTextFile("Paris\n", fileName_, ListFormat::places));
     EXPECT_EQ(fileBytes(), "Paris\nZoo=3,4\n");
+}
+
+TEST_F(ListFilesTest, ReleasedLinesAreLetGoOnlyBySavesOfTheInstanceTheyWereReleasedTo)
+{
+    ListFiles other;
+    struct Case {
+        const char* name;
+        QStringList releasedHere;
+        QStringList releasedElsewhere;
+        // The file with "Ann\n" saved through the other instance, then through this one.
+        QByteArray afterOtherSave;
+        QByteArray afterSave;
+    };
+    const Case cases[] = {
+        { "released here", { "B" }, {}, "Ann\nB\nC\n", "Ann\nC\n" },
+        { "released to another instance", {}, { "B" }, "Ann\nC\n", "Ann\nC\n" },
+        { "released to both", { "C" }, { "B" }, "Ann\nC\n", "Ann\n" },
+        { "released nowhere", {}, {}, "Ann\nB\nC\n", "Ann\nB\nC\n" },
+    };
+    for (const Case& c : cases) {
+        writeFile("Ann\nB\nC\n");
+        files_.releaseSkippedLines(fileName_, c.releasedHere);
+        other.releaseSkippedLines(fileName_, c.releasedElsewhere);
+        files_.releaseSkippedLines(fileName_ + ".other", { "B", "C" });
+        ASSERT_TRUE(other.saveTextFile("Ann\n", fileName_, ListFormat::tokens)) << c.name;
+        EXPECT_EQ(fileBytes(), c.afterOtherSave) << c.name;
+        ASSERT_TRUE(files_.saveTextFile("Ann\n", fileName_, ListFormat::tokens)) << c.name;
+        EXPECT_EQ(fileBytes(), c.afterSave) << c.name;
+
+        // A release lasts until the next save of its file.
+        writeFile("Ann\nB\nC\n");
+        ASSERT_TRUE(files_.saveTextFile("Ann\n", fileName_, ListFormat::tokens)) << c.name;
+        EXPECT_EQ(fileBytes(), "Ann\nB\nC\n") << c.name;
+    }
 }
 
 TEST_F(ListFilesTest, UnreadableFileIsReportedAndNotSavedOver)
@@ -121,7 +156,7 @@ TEST_F(ListFilesTest, UnreadableFileIsReportedAndNotSavedOver)
     EXPECT_NE(capturedOutput([&] { EXPECT_TRUE(load().isEmpty()); }).find("Cannot read list file"), std::string::npos);
     EXPECT_TRUE(ListFiles::loadPlaces(fileName_).empty());
     EXPECT_NE(capturedOutput([&] {
-        EXPECT_FALSE(ListFiles::saveTextFile("Paris\n", fileName_, ListFormat::places));
+        EXPECT_FALSE(files_.saveTextFile("Paris\n", fileName_, ListFormat::places));
     }).find("Failed to save text to file file://"),
         std::string::npos);
     EXPECT_TRUE(QFileInfo(ListFiles::filePath(fileName_)).isDir());
@@ -140,7 +175,7 @@ TEST_F(ListFilesTest, LegacyEncodedFileIsReadAndSavedAsUtf8KeepingTheOriginalOnc
             QString::fromUtf8("€ fund") }));
 
     const QString saved = QString::fromUtf8("Jürgen\nRené\nZoë\n€ fund\nDvořák\n");
-    ASSERT_TRUE(ListFiles::saveTextFile(saved, fileName_, ListFormat::tokens));
+    ASSERT_TRUE(files_.saveTextFile(saved, fileName_, ListFormat::tokens));
     EXPECT_EQ(fileBytes(), saved.toUtf8());
     QFile kept(original);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << original.toStdString();
@@ -148,7 +183,7 @@ TEST_F(ListFilesTest, LegacyEncodedFileIsReadAndSavedAsUtf8KeepingTheOriginalOnc
     kept.close();
     EXPECT_EQ(load(), ListFiles::parseTokenList(saved));
 
-    ASSERT_TRUE(ListFiles::saveTextFile(QStringLiteral("Carol\n"), fileName_, ListFormat::tokens));
+    ASSERT_TRUE(files_.saveTextFile(QStringLiteral("Carol\n"), fileName_, ListFormat::tokens));
     EXPECT_EQ(fileBytes(), "Carol\n");
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), legacy);
@@ -188,7 +223,7 @@ TEST_F(ListFilesTest, FailedWriteLeavesTheOldFile)
     small.rlim_cur = 4096; // room for the captured output, not for the new file
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     testing::internal::CaptureStdout();
-    const bool saved = ListFiles::saveTextFile(QString(65536, 'x') + "\n", fileName_, ListFormat::tokens);
+    const bool saved = files_.saveTextFile(QString(65536, 'x') + "\n", fileName_, ListFormat::tokens);
     setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousHandler);
     const std::string output = testing::internal::GetCapturedStdout();
@@ -205,7 +240,7 @@ TEST_F(ListFilesTest, PeopleListsComeFromTheirThreeFiles)
 {
     const PeopleSettings& names = Settings::people();
     for (const QString& name : { names.peopleFileName, names.gedcomFileName, names.relationshipsFileName }) {
-        ASSERT_TRUE(ListFiles::saveTextFile(name + "-entry\n", name, ListFormat::tokens));
+        ASSERT_TRUE(files_.saveTextFile(name + "-entry\n", name, ListFormat::tokens));
     }
     PeopleDataRef lists;
     const std::string output

@@ -52,11 +52,7 @@ protected:
         QDir(ContactStore::defaultAddressBooksFolder()).removeRecursively();
     }
 
-    void TearDown() override
-    {
-        ContactsLookup::useAccessQuestion({});
-        QDir(ContactStore::defaultAddressBooksFolder()).removeRecursively();
-    }
+    void TearDown() override { QDir(ContactStore::defaultAddressBooksFolder()).removeRecursively(); }
 
     // A case of the group with its effects run over test services.
     DataState reduce(const DataAction& action, const DataState& state)
@@ -164,11 +160,11 @@ TEST_F(PeopleSettingsCasesTest, SwitchingLookupOnAsksOnceStoresTheAnswerAndFetch
 {
     writeAddressBook();
     int questions = 0;
-    ContactsLookup::useAccessQuestion([&questions](std::function<void(bool)> reply) {
+    CaseTestStore store(caseState());
+    store.services().accessQuestion = [&questions](std::function<void(bool)> reply) {
         ++questions;
         reply(true);
-    });
-    CaseTestStore store(caseState());
+    };
     ASSERT_EQ(SettingsPersistence::loadContactsAuthorization(), ContactsAuthorizationStatus::notDetermined);
 
     store.dispatch(DataActions::HandleContactsLookupState { true });
@@ -217,15 +213,15 @@ TEST_F(PeopleSettingsCasesTest, ARefusalIsStoredAndALateAnswerDoesNotRefillTheCo
     writeAddressBook();
     std::mutex mutex;
     std::function<void(bool)> pendingReply;
-    ContactsLookup::useAccessQuestion([&](std::function<void(bool)> reply) {
-        std::lock_guard lock(mutex);
-        pendingReply = std::move(reply);
-    });
     const auto answered = [&]() -> std::function<void(bool)> {
         std::lock_guard lock(mutex);
         return std::exchange(pendingReply, {});
     };
     CaseTestStore store(caseState());
+    store.services().accessQuestion = [&](std::function<void(bool)> reply) {
+        std::lock_guard lock(mutex);
+        pendingReply = std::move(reply);
+    };
 
     store.dispatch(DataActions::HandleContactsLookupState { true });
     std::function<void(bool)> reply;

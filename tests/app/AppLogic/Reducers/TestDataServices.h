@@ -176,9 +176,9 @@ struct TestDataServices {
             geocoder.geocode(address, std::move(answer));
         };
         services.lookUpContacts = [this](std::function<void(const QStringList&)> deliver) {
-            ContactsLookup::lookUpNames(
-                ContactsLookup::contactStore(), [this](std::function<void()> block) { queue.async(std::move(block)); },
-                std::move(deliver));
+            ContactsLookup([this] {
+                return ContactsLookup::storedAddressBooks(accessQuestion);
+            }).lookUpNames([this](std::function<void()> block) { queue.async(std::move(block)); }, std::move(deliver));
         };
         services.descriptionParser.parse = [this](const std::shared_ptr<VXTextRecognitionConfig>& configuration,
                                                const std::shared_ptr<const VXPeopleEntitled>& entitled,
@@ -191,6 +191,8 @@ struct TestDataServices {
     }
 
     TestQueue queue;
+    // How the address books' lookup asks for access; none refuses.
+    ContactStore::AccessQuestion accessQuestion;
     TestGeocoder geocoder;
     TestParser parser;
     QStringList sounds;

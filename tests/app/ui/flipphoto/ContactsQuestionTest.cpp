@@ -17,8 +17,13 @@
 TEST(ContactsQuestionTest, OneDialogAnswersEveryWaitingRequest)
 {
     TemporaryDatabase database;
-    installContactsAccessQuestion();
-    const ContactStore store = ContactsLookup::contactStore();
+    // Counts the requests that reached the question, once each has handed its reply to the main queue.
+    std::atomic<int> asked = 0;
+    const ContactStore store = ContactsLookup::storedAddressBooks(
+        [&asked, question = contactsAccessQuestion()](std::function<void(bool)> reply) {
+            question(std::move(reply));
+            ++asked;
+        });
     ASSERT_EQ(store.authorizationStatus(), ContactsAuthorizationStatus::notDetermined);
     std::atomic<int> granted = 0;
     std::atomic<int> answered = 0;
@@ -39,15 +44,15 @@ TEST(ContactsQuestionTest, OneDialogAnswersEveryWaitingRequest)
                     ++open;
                 }
             }
-            return open == 1;
+            return open == 1 && asked == 2;
         },
         60000));
+    // Both requests wait for the dialog before it is answered.
     drainMainQueue();
     QTest::mouseClick(question->findChild<QPushButton*>("allowButton"), Qt::LeftButton);
     // The answers come once the address books have been read on a worker: slow on a busy machine.
     ASSERT_TRUE(waitOnMainQueue([&] { return answered == 2; }, 60000));
     EXPECT_EQ(granted, 2);
-    ContactsLookup::useAccessQuestion({});
 }
 
 TEST(ContactsQuestionTest, ClosingTheDialogRefuses)

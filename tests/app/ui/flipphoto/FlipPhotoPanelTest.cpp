@@ -49,7 +49,7 @@ TEST_F(FlipPhotoPanelTest, ADroppedImageIsShownAndSentAsTheFront)
 {
     const QUrl front = makeFile(folder, "A.JPG");
     TestViewContext test(state.make());
-    DoublePhotoViewController panel(test.context());
+    DoublePhotoViewController panel(FlipPhotoViewModel::make(test.context()));
     panel.resize(800, 420);
     panel.show();
     auto* left = panel.findChild<QWidget*>("leftDropView");
@@ -71,7 +71,7 @@ TEST_F(FlipPhotoPanelTest, RefusedFilesAreNotTakenAndSayWhy)
 {
     ASSERT_TRUE(QDir(folder.path()).mkdir("x.jpg"));
     TestViewContext test(state.make());
-    DoublePhotoViewController panel(test.context());
+    DoublePhotoViewController panel(FlipPhotoViewModel::make(test.context()));
     panel.resize(800, 420);
     panel.show();
     auto* right = panel.findChild<QWidget*>("rightDropView");
@@ -112,7 +112,7 @@ TEST_F(FlipPhotoPanelTest, SixteenBitTiffAndDngScansAreShown)
     state.front = QUrl::fromLocalFile(tiff);
     state.back = QUrl::fromLocalFile(dng);
     TestViewContext test(state.make());
-    DoublePhotoViewController panel(test.context());
+    DoublePhotoViewController panel(FlipPhotoViewModel::make(test.context()));
     panel.resize(800, 420);
     panel.show();
 
@@ -130,7 +130,7 @@ TEST_F(FlipPhotoPanelTest, ClearingAndAClearedPairBringBackThePlaceholders)
     state.front = makeFile(folder, "front.jpg");
     state.back = makeFile(folder, "back.jpg");
     TestViewContext test(state.make());
-    DoublePhotoViewController panel(test.context());
+    DoublePhotoViewController panel(FlipPhotoViewModel::make(test.context()));
     panel.resize(800, 420);
     panel.show();
     auto* leftMenu = panel.findChild<QToolButton*>("leftImageMenuButton");
@@ -156,7 +156,7 @@ TEST_F(FlipPhotoPanelTest, TheOpenDialogIsTestedLikeADrop)
     const QUrl back = makeFile(folder, "back.TIF");
     ASSERT_TRUE(QDir(folder.path()).mkdir("x.jpg"));
     TestViewContext test(state.make());
-    DoublePhotoViewController panel(test.context());
+    DoublePhotoViewController panel(FlipPhotoViewModel::make(test.context()));
     std::vector<OpenFileRequest> requests;
     std::optional<QUrl> answer;
     panel.setOpenFileDialog(
@@ -194,7 +194,7 @@ TEST_F(FlipPhotoPanelTest, WithEveryTypeDisabledNothingCanBeOpened)
 {
     state.settings = settingsWithTypes({});
     TestViewContext test(state.make());
-    DoublePhotoViewController panel(test.context());
+    DoublePhotoViewController panel(FlipPhotoViewModel::make(test.context()));
     bool asked = false;
     panel.setOpenFileDialog(
         [&](QWidget*, const OpenFileRequest&, std::function<void(std::optional<QUrl>)>) { asked = true; });
@@ -220,7 +220,7 @@ TEST_F(FlipPhotoPanelTest, AltWithTheSidesNumberOpensItsImageMenu)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
         TestViewContext test(state.make());
-        DoublePhotoViewController panel(test.context());
+        DoublePhotoViewController panel(FlipPhotoViewModel::make(test.context()));
         std::vector<QString> titles;
         panel.setOpenFileDialog(
             [&](QWidget*, const OpenFileRequest& request, std::function<void(std::optional<QUrl>)> done) {

@@ -55,7 +55,7 @@ TEST(MainRoadTest, DropDescribeApplyAndKeepTheLists)
     EXPECT_EQ(dataStore().state().people()->people(), QStringList { "Rose Miller" });
     EXPECT_EQ(names->toPlainText(), "Rose Miller\n");
 
-    DoublePhotoViewController flip(context);
+    DoublePhotoViewController flip(FlipPhotoViewModel::make(context));
     flip.resize(800, 420);
     flip.show();
     EXPECT_TRUE(dragAndDrop(flip.findChild<QWidget*>("leftDropView"), { QUrl::fromLocalFile(front) }).enterAccepted);
@@ -69,7 +69,7 @@ TEST(MainRoadTest, DropDescribeApplyAndKeepTheLists)
         isMostly(colourNear(left->image(), left->image().width() / 2, left->image().height() / 4), Qt::darkRed));
     saveScreenshot(flip, "main-road-pair");
 
-    LanguageTaggingPanelF tagging(context);
+    LanguageTaggingPanelF tagging(TaggingViewModel::make(context));
     tagging.resize(640, 420);
     tagging.show();
     drainMainQueue();
@@ -118,4 +118,39 @@ TEST(MainRoadTest, DropDescribeApplyAndKeepTheLists)
     EXPECT_EQ(dataStore().state().people()->peopleGedcom(), QStringList { "Carmen Reyes" });
     EXPECT_EQ(ListFiles::readFile(Settings::people().gedcomFileName).text, "Carmen Reyes\n");
     EXPECT_EQ(interfaceStore().state().mainWindow->activeScene(), UIScene::flipImage);
+}
+
+// Over the program's stores: a line of the list file that the list leaves out, deleted in the
+// editor, is gone from the file the program saves; until then every save keeps it.
+TEST(MainRoadTest, ALeftOutLineDeletedInTheEditorIsGoneFromTheSavedFile)
+{
+    const QString fileName = Settings::people().relationshipsFileName;
+    QFile file(ListFiles::filePath(fileName));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("mother\nX\n");
+    file.close();
+
+    std::unique_ptr<QWidget> editor(PanelFactoy::makePanel(Panel::relationshipsEditor, programViewContext()));
+    editor->resize(520, 360);
+    editor->show();
+    drainMainQueue();
+    auto* text = editor->findChild<QPlainTextEdit*>("textEditorView");
+    ASSERT_EQ(text->toPlainText(), "mother\nX\n");
+    auto* save = editor->findChild<QPushButton*>("saveButton");
+
+    text->setFocus();
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClicks(text, "uncle");
+    QTest::mouseClick(save, Qt::LeftButton);
+    drainMainQueue();
+    EXPECT_EQ(ListFiles::readFile(fileName).text, "mother\nuncle\nX\n") << "kept while the user keeps it";
+
+    text->selectAll();
+    QTest::keyClicks(text, "mother");
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClicks(text, "uncle");
+    QTest::mouseClick(save, Qt::LeftButton);
+    drainMainQueue();
+    EXPECT_EQ(ListFiles::readFile(fileName).text, "mother\nuncle\n");
+    QFile::remove(ListFiles::filePath(fileName));
 }

@@ -125,7 +125,7 @@ protected:
     {
         ASSERT_EQ(QGuiApplication::platformName(), "xcb");
         prepareInterface();
-        installContactsAccessQuestion();
+        useContactsAccessQuestion(contactsAccessQuestion());
         TestExif::shared().createTool();
         interfaceStore().dispatch(InterfaceActions::DisplayMainScreen {});
         auto* controller = dynamic_cast<MainWindowController*>(interfaceStore().state().currentController.get());

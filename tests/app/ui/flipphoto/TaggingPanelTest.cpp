@@ -36,7 +36,7 @@ protected:
 TEST_F(TaggingPanelTest, TypedTextSurvivesUnrelatedStatesAndApplyWaitsForARecognition)
 {
     TestViewContext test(state.make());
-    LanguageTaggingPanelF panel(test.context());
+    LanguageTaggingPanelF panel(TaggingViewModel::make(test.context()));
     panel.resize(640, 420);
     panel.show();
     drainMainQueue();
@@ -81,7 +81,7 @@ TEST_F(TaggingPanelTest, ReturnFollowsTheButtonsRule)
 {
     state.back.reset();
     TestViewContext test(state.make());
-    LanguageTaggingPanelF panel(test.context());
+    LanguageTaggingPanelF panel(TaggingViewModel::make(test.context()));
     panel.show();
     drainMainQueue();
     auto* text = panel.findChild<QPlainTextEdit*>("taggingTextView");
@@ -108,7 +108,7 @@ TEST_F(TaggingPanelTest, PickingARecentValueSendsItsStoredIndex)
     recent->people = { QStringList { "Ann", "Bob" } };
     state.settings = settingsWithTypes({ ImageType::jpeg }, recent);
     TestViewContext test(state.make());
-    LanguageTaggingPanelF panel(test.context());
+    LanguageTaggingPanelF panel(TaggingViewModel::make(test.context()));
     panel.resize(640, 420);
     panel.show();
     drainMainQueue();
@@ -147,7 +147,7 @@ TEST_F(TaggingPanelTest, WithOnePhotoThePopupsHoldOnlyTheirTitles)
     state.back.reset();
     state.settings = settingsWithTypes({ ImageType::jpeg }, recent);
     TestViewContext test(state.make());
-    LanguageTaggingPanelF panel(test.context());
+    LanguageTaggingPanelF panel(TaggingViewModel::make(test.context()));
     panel.show();
     drainMainQueue();
     for (const char* name : { "popupDates", "popupLocations", "popupPeople" }) {
@@ -188,7 +188,7 @@ TEST_F(TaggingPanelTest, AStrayWheelOrKeyOverAPopUpChangesNothing)
                 std::nullopt, QString("Nice"), std::nullopt, std::nullopt, std::nullopt, nullptr)) };
     state.settings = settingsWithTypes({ ImageType::jpeg }, recent);
     TestViewContext test(state.make());
-    LanguageTaggingPanelF panel(test.context());
+    LanguageTaggingPanelF panel(TaggingViewModel::make(test.context()));
     panel.resize(640, 420);
     panel.show();
     drainMainQueue();

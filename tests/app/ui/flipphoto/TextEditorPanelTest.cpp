@@ -14,6 +14,7 @@
 #include "view/PlacesEditorLogic.h"
 #include "view/RelationshipsEditorLogic.h"
 
+#include <QAction>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -41,7 +42,7 @@ protected:
                 }
             }
         };
-        auto panel = std::make_unique<TextEditorPanel>(test.context());
+        auto panel = std::make_unique<TextEditorPanel>(TextEditorViewModel::make(test.context()));
         panel->setLogic(std::make_unique<PeopleEditorLogic>(*panel, test.context()));
         panel->resize(520, 420);
         return panel;
@@ -119,7 +120,7 @@ TEST_F(TextEditorPanelTest, TheContactsSwitchSendsItsNewState)
 TEST_F(TextEditorPanelTest, LinesTheListLeavesOutAreShownAndCanBeDeleted)
 {
     const QString names = Settings::people().peopleFileName;
-    ASSERT_TRUE(ListFiles::saveTextFile("Ann Lee\nX\nBob Stone\n", names, ListFormat::tokens));
+    ASSERT_TRUE(ListFiles().saveTextFile("Ann Lee\nX\nBob Stone\n", names, ListFormat::tokens));
     state.people = QStringList { "Ann Lee", "Bob Stone" };
     TestViewContext test(state.make());
     const auto panel = peopleEditor(test);
@@ -129,7 +130,7 @@ TEST_F(TextEditorPanelTest, LinesTheListLeavesOutAreShownAndCanBeDeleted)
     EXPECT_TRUE(panel->findChild<QLabel*>("notUnderstoodLabel")->isVisible());
     saveScreenshot(*panel, "people-editor-not-understood");
 
-    ASSERT_TRUE(ListFiles::saveTextFile("Ann Lee\nBob Stone\n", names, ListFormat::tokens));
+    ASSERT_TRUE(test.listFiles.saveTextFile("Ann Lee\nBob Stone\n", names, ListFormat::tokens));
     EXPECT_EQ(ListFiles::readFile(names).text, "Ann Lee\nBob Stone\nX\n") << "kept while the user keeps it";
 
     text->setFocus();
@@ -138,10 +139,10 @@ TEST_F(TextEditorPanelTest, LinesTheListLeavesOutAreShownAndCanBeDeleted)
     QTest::keyClick(text, Qt::Key_Backspace);
     QTest::mouseClick(panel->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
     EXPECT_FALSE(panel->findChild<QLabel*>("notUnderstoodLabel")->isVisible());
-    // The data side's save of the list.
-    ASSERT_TRUE(ListFiles::saveTextFile("Ann Lee\nBob Stone\n", names, ListFormat::tokens));
+    // The data side's save of the list, through the list files the editor released the line to.
+    ASSERT_TRUE(test.listFiles.saveTextFile("Ann Lee\nBob Stone\n", names, ListFormat::tokens));
     EXPECT_EQ(ListFiles::readFile(names).text, "Ann Lee\nBob Stone\n") << "the deleted line is let go";
-    ASSERT_TRUE(ListFiles::saveTextFile("Ann Lee\n", names, ListFormat::tokens));
+    ASSERT_TRUE(test.listFiles.saveTextFile("Ann Lee\n", names, ListFormat::tokens));
     EXPECT_EQ(ListFiles::readFile(names).text, "Ann Lee\n");
 }
 
@@ -168,7 +169,7 @@ TEST_F(TextEditorPanelTest, AGedcomImportAddsTheNamesOrSaysWhyNot)
     }
     state.peopleGedcom = QStringList { "Ann Lee" };
     TestViewContext test(state.make());
-    TextEditorPanel panel(test.context());
+    TextEditorPanel panel(TextEditorViewModel::make(test.context()));
     panel.setLogic(std::make_unique<GedcomEditorLogic>(panel, test.context()));
     std::vector<OpenFileRequest> requests;
     QString chosen;
@@ -273,4 +274,52 @@ TEST(PanelFactoyTest, MakesTheFlipPhotoDescriptionAndListEditorPanels)
     EXPECT_NE(dynamic_cast<RelationshipsEditorLogic*>(logicOf(Panel::relationshipsEditor).second), nullptr);
     EXPECT_NE(dynamic_cast<GedcomEditorLogic*>(logicOf(Panel::gedcomEditor).second), nullptr);
     EXPECT_NE(dynamic_cast<PlacesEditorLogic*>(logicOf(Panel::placesEditor).second), nullptr);
+}
+
+TEST(PanelFactoyTest, ItsPanelsShowTheContextsStateAndSendThroughIt)
+{
+    const QUrl front = QUrl::fromLocalFile("/scans/front.png");
+    const QUrl back = QUrl::fromLocalFile("/scans/back.png");
+    const auto click = [](const char* name) {
+        return [name](QWidget& panel) {
+            auto* button = panel.findChild<QPushButton*>(name);
+            ASSERT_NE(button, nullptr) << name;
+            ASSERT_TRUE(waitOnMainQueue([button] { return button->isEnabled(); })) << name;
+            QTest::mouseClick(button, Qt::LeftButton);
+        };
+    };
+    struct Case {
+        Panel panel;
+        std::function<void(QWidget& panel)> gesture;
+        QStringList steps;
+    };
+    const Case cases[] = {
+        { Panel::flipImage,
+            [](QWidget& panel) {
+                auto* drop = panel.findChild<QWidget*>("leftDropView");
+                EXPECT_EQ(drop->toolTip(), "/scans/front.png") << "the pair of the context's state";
+                panel.findChild<QAction*>("clearLeftImageMenuItem")->trigger();
+                EXPECT_TRUE(drop->toolTip().isEmpty());
+            },
+            { "intent flipPhotos(action: Pelmora.FlipPhotosAction.selectPrimaryPhoto(photo: nil))",
+                "event ClearBack" } },
+        { Panel::languageTagging,
+            [&click](QWidget& panel) {
+                // Typed once the panel has taken in the first state.
+                drainMainQueue();
+                panel.findChild<QPlainTextEdit*>("taggingTextView")->setPlainText("Ann in Oslo");
+                click("recognizeButton")(panel);
+            },
+            { "intent tagging(action: Pelmora.TaggingUserAction.parseDescription(text: \"Ann in Oslo\"))",
+                "event NLT_Recognize" } },
+        { Panel::textEditor, click("reloadButton"), { "intent openUserManual", "event TextEditor-GetHelp" } },
+        { Panel::textEditor, click("saveButton"), { "event TextEditor-SavedData" } },
+    };
+    for (const Case& c : cases) {
+        TestViewContext test(ViewTestState { .front = front, .back = back }.make());
+        std::unique_ptr<QWidget> panel(PanelFactoy::makePanel(c.panel, test.context()));
+        c.gesture(*panel);
+        EXPECT_EQ(test.steps().join('\n').toStdString(), c.steps.join('\n').toStdString())
+            << panelStoryboardIdentifier(c.panel).toStdString();
+    }
 }

@@ -718,7 +718,7 @@ TEST(InspectorPanelInWindow, AScanPickedInTheOpenDialogEndsTheEditOnTheOldPairFi
     TestViewContext stores(inspectorState({ .metadata = boston() }));
     QWidget window;
     auto* layout = new QHBoxLayout(&window);
-    auto* photos = new DoublePhotoViewController(stores.context(), &window);
+    auto* photos = new DoublePhotoViewController(FlipPhotoViewModel::make(stores.context()), &window);
     photos->setOpenFileDialog([&back](QWidget*, const OpenFileRequest&, std::function<void(std::optional<QUrl>)> done) {
         done(QUrl::fromLocalFile(back));
     });

@@ -180,7 +180,9 @@ protected:
                         [] { integration().updater().checkForUpdates(); } });
             },
             [this](const InterfaceAction& command) { interfaceStore_.dispatch(command); },
-            [this](const QString& name) { desktop << "usage: " + name; } };
+            [this](const QString& name) { desktop << "usage: " + name; }, std::make_shared<ListDrafts>(),
+            // The test's data store saves no list.
+            [](const QString&, const QStringList&) {} };
         window_ = std::make_unique<MenuWindow>(context);
     }
     void TearDown() override

@@ -4,6 +4,7 @@
 
 #include "AppLogic/Reducers/DataStore.h"
 #include "base/Contacts.h"
+#include "shell/Stores.h"
 #include "ui/ContactsAccessQuestion.h"
 #include "ui/panels/InspectorPanelF.h"
 #include "ui/widgets/PeopleTokenField.h"
@@ -53,7 +54,7 @@ TEST(ContactsRoad, ContactsOfEveryBookAreOfferedOnceInTheInspector)
                 "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Rose Miller\r\nEND:VCARD\r\n");
     cards.close();
 
-    installContactsAccessQuestion();
+    useContactsAccessQuestion(contactsAccessQuestion());
     MainWindow* window = openProgramWindow();
     ASSERT_NE(window, nullptr);
     RoadScreenshots shots(window, QStringLiteral("contacts"));

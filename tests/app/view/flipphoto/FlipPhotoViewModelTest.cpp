@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 using Side = FlipPhotoViewModel::Side;
@@ -40,7 +42,7 @@ TEST(FlipPhotoViewModelTest, AcceptsOnlyEnabledImageFilesWithoutLineBreaks)
     QTemporaryDir folder;
     ASSERT_TRUE(QDir(folder.path()).mkdir("x.jpg"));
     TestViewContext test(ViewTestState { .settings = settingsWithTypes({ ImageType::jpeg, ImageType::tiff }) }.make());
-    const FlipPhotoViewModel model(test.context());
+    const std::unique_ptr<FlipPhotoViewModel> model(FlipPhotoViewModel::make(test.context()));
 
     struct Case {
         const char* what;
@@ -60,15 +62,15 @@ TEST(FlipPhotoViewModelTest, AcceptsOnlyEnabledImageFilesWithoutLineBreaks)
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.what);
-        EXPECT_EQ(model.canAcceptFile(entry.url), entry.accepted);
+        EXPECT_EQ(model->canAcceptFile(entry.url), entry.accepted);
         if (!entry.accepted) {
-            EXPECT_FALSE(model.refusalReason(entry.url)->isEmpty());
+            EXPECT_FALSE(model->refusalReason(entry.url)->isEmpty());
         }
     }
-    EXPECT_TRUE(model.refusalReason(QUrl::fromLocalFile(folder.filePath("a\nb.jpg")))->contains("line break"));
-    EXPECT_TRUE(model.refusalReason(QUrl::fromEncoded("file:///tmp/a%00b.jpg"))->contains("NUL"));
+    EXPECT_TRUE(model->refusalReason(QUrl::fromLocalFile(folder.filePath("a\nb.jpg")))->contains("line break"));
+    EXPECT_TRUE(model->refusalReason(QUrl::fromEncoded("file:///tmp/a%00b.jpg"))->contains("NUL"));
     // A file of another kind is not called an image; the message names what can be used.
-    const QString note = *model.refusalReason(makeFile(folder, "notes.txt"));
+    const QString note = *model->refusalReason(makeFile(folder, "notes.txt"));
     EXPECT_FALSE(note.contains("kind of image")) << note.toStdString();
     EXPECT_TRUE(note.contains("jpg, jpeg, tif, tiff")) << note.toStdString();
     EXPECT_TRUE(note.contains("notes.txt"));
@@ -79,9 +81,10 @@ TEST(FlipPhotoViewModelTest, RefusesWhatIsNoSingleScanWhateverItsName)
     QTemporaryDir folder;
     TestViewContext test(
         ViewTestState { .settings = settingsWithTypes({ ImageType::jpeg, ImageType::tiff, ImageType::png }) }.make());
-    FlipPhotoViewModel model(test.context());
+    const std::unique_ptr<FlipPhotoViewModel> model(FlipPhotoViewModel::make(test.context()));
     QStringList refusals;
-    QObject::connect(&model, &FlipPhotoViewModel::fileRefused, [&refusals](const QString& text) { refusals << text; });
+    QObject::connect(
+        model.get(), &FlipPhotoViewModel::fileRefused, [&refusals](const QString& text) { refusals << text; });
 
     // A file saved by this program: two pages.
     const QString pair = folder.filePath("Rose MultiPage.tif");
@@ -128,28 +131,28 @@ TEST(FlipPhotoViewModelTest, RefusesWhatIsNoSingleScanWhateverItsName)
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.what);
-        const std::optional<QString> reason = model.refusalReason(entry.url);
+        const std::optional<QString> reason = model->refusalReason(entry.url);
         ASSERT_TRUE(reason);
         EXPECT_TRUE(reason->contains(entry.said)) << reason->toStdString();
         EXPECT_TRUE(reason->contains(entry.url.toLocalFile())) << reason->toStdString();
         // Refused at once, whether dropped or picked, on either half.
         refusals.clear();
-        model.dropFile(Side::front, entry.url);
-        model.importFile(Side::back, entry.url);
+        model->dropFile(Side::front, entry.url);
+        model->importFile(Side::back, entry.url);
         EXPECT_EQ(refusals.size(), 2);
-        EXPECT_FALSE(model.photo(Side::front));
-        EXPECT_FALSE(model.photo(Side::back));
+        EXPECT_FALSE(model->photo(Side::front));
+        EXPECT_FALSE(model->photo(Side::back));
     }
     EXPECT_TRUE(test.intents().empty());
-    EXPECT_TRUE(model.canAcceptFile(makeImage(folder, "photo.png")));
-    EXPECT_TRUE(model.refusalReason(QUrl::fromLocalFile(pair))->contains("holds 2 pages"));
+    EXPECT_TRUE(model->canAcceptFile(makeImage(folder, "photo.png")));
+    EXPECT_TRUE(model->refusalReason(QUrl::fromLocalFile(pair))->contains("holds 2 pages"));
 }
 
 TEST(FlipPhotoViewModelTest, TheOpenFilterMatchesEnabledExtensionsInAnyCaseAndNothingWithoutTypes)
 {
     TestViewContext jpeg(ViewTestState { .settings = settingsWithTypes({ ImageType::jpeg }) }.make());
-    const FlipPhotoViewModel model(jpeg.context());
-    const QString filter = model.openDialogFilter();
+    const std::unique_ptr<FlipPhotoViewModel> model(FlipPhotoViewModel::make(jpeg.context()));
+    const QString filter = model->openDialogFilter();
     const QString inParentheses = filter.mid(filter.indexOf('(') + 1).chopped(1);
     // Matched as a file dialog on a case-sensitive file system matches its patterns.
     const auto shown = [&inParentheses](const QString& name) {
@@ -169,11 +172,11 @@ TEST(FlipPhotoViewModelTest, TheOpenFilterMatchesEnabledExtensionsInAnyCaseAndNo
             Case { "scan.JPEG", true }, Case { "scan.png", false }, Case { "scan.jpg.txt", false } }) {
         EXPECT_EQ(shown(entry.name), entry.shown) << entry.name << " in " << filter.toStdString();
     }
-    EXPECT_TRUE(model.canOpenFiles());
+    EXPECT_TRUE(model->canOpenFiles());
 
     TestViewContext none(ViewTestState { .settings = settingsWithTypes({}) }.make());
-    const FlipPhotoViewModel empty(none.context());
-    EXPECT_FALSE(empty.canOpenFiles());
+    const std::unique_ptr<FlipPhotoViewModel> empty(FlipPhotoViewModel::make(none.context()));
+    EXPECT_FALSE(empty->canOpenFiles());
 }
 
 TEST(FlipPhotoViewModelTest, ChoosingTheSameFrontAgainIsSentAsItIs)
@@ -181,9 +184,9 @@ TEST(FlipPhotoViewModelTest, ChoosingTheSameFrontAgainIsSentAsItIs)
     QTemporaryDir folder;
     const QUrl front = makeImage(folder, "front.jpg");
     TestViewContext test(ViewTestState { .front = front, .settings = settingsWithTypes({ ImageType::jpeg }) }.make());
-    FlipPhotoViewModel model(test.context());
+    const std::unique_ptr<FlipPhotoViewModel> model(FlipPhotoViewModel::make(test.context()));
 
-    model.dropFile(Side::front, front);
+    model->dropFile(Side::front, front);
     ASSERT_EQ(test.intents().size(), 1U);
     EXPECT_TRUE(test.performed().first().contains("selectPrimaryPhoto(photo: Optional("));
     EXPECT_TRUE(test.usageEvents().isEmpty()) << "a drop reports no usage event";

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 using Part = TaggingViewModel::Part;
@@ -29,18 +31,18 @@ TEST(TaggingViewModelTest, RecentEntriesKeepTheirStoredIndex)
         .back = QUrl("file:///b.jpg"),
         .settings = settingsWithTypes({ ImageType::jpeg }, recent) }
                              .make());
-    TaggingViewModel model(test.context());
-    ASSERT_TRUE(waitOnMainQueue([&] { return model.hasFlipPhotos(); }));
+    const std::unique_ptr<TaggingViewModel> model(TaggingViewModel::make(test.context()));
+    ASSERT_TRUE(waitOnMainQueue([&] { return model->hasFlipPhotos(); }));
 
-    const std::vector<TaggingViewModel::RecentEntry>& places = model.recentEntries(Part::place);
+    const std::vector<TaggingViewModel::RecentEntry>& places = model->recentEntries(Part::place);
     ASSERT_EQ(places.size(), 2U) << "a place without an address has no entry";
     EXPECT_EQ(places[1].index, 2) << "the entry after it keeps its index in the stored list";
     EXPECT_EQ(places[0].title, places[1].title);
-    const std::vector<TaggingViewModel::RecentEntry>& dates = model.recentEntries(Part::date);
+    const std::vector<TaggingViewModel::RecentEntry>& dates = model->recentEntries(Part::date);
     ASSERT_EQ(dates.size(), 3U) << "equal titles are not merged";
     EXPECT_EQ(dates[0].title, dates[1].title);
 
-    model.selectRecent(Part::place, places[1].index);
+    model->selectRecent(Part::place, places[1].index);
     EXPECT_TRUE(test.performed().last().contains("place: Optional(2)"));
 }
 
@@ -50,11 +52,11 @@ TEST(TaggingViewModelTest, OnlyANewDescriptionObjectRefreshesTheText)
         = std::make_shared<const DescribeData>("Ann in Lyon", nullptr, std::nullopt, QStringList { "Ann" });
     ViewTestState state { .front = QUrl("file:///f.jpg"), .back = QUrl("file:///b.jpg"), .describe = describe };
     TestViewContext test(state.make());
-    TaggingViewModel model(test.context());
+    const std::unique_ptr<TaggingViewModel> model(TaggingViewModel::make(test.context()));
     int refreshes = 0;
-    QObject::connect(&model, &TaggingViewModel::describeChanged, [&] { ++refreshes; });
+    QObject::connect(model.get(), &TaggingViewModel::describeChanged, [&] { ++refreshes; });
     ASSERT_TRUE(waitOnMainQueue([&] { return refreshes == 1; }));
-    EXPECT_TRUE(model.canApply());
+    EXPECT_TRUE(model->canApply());
 
     state.places = { std::make_shared<const Place>("Paris") };
     test.publish(state.make());
@@ -71,10 +73,10 @@ TEST(TaggingViewModelTest, OnlyANewDescriptionObjectRefreshesTheText)
 TEST(TaggingViewModelTest, ADescriptionIsSentWithoutControlCharacters)
 {
     TestViewContext test(ViewTestState { .front = QUrl("file:///f.jpg"), .back = QUrl("file:///b.jpg") }.make());
-    TaggingViewModel model(test.context());
-    ASSERT_TRUE(waitOnMainQueue([&] { return model.hasFlipPhotos(); }));
-    model.recognize(QStringLiteral("Ann in Ro") + QChar(0) + QStringLiteral("me\r\non\tSunday") + QChar(0x1b));
-    model.commitText(QStringLiteral("Ann in Ly") + QChar(0) + QStringLiteral("on"));
+    const std::unique_ptr<TaggingViewModel> model(TaggingViewModel::make(test.context()));
+    ASSERT_TRUE(waitOnMainQueue([&] { return model->hasFlipPhotos(); }));
+    model->recognize(QStringLiteral("Ann in Ro") + QChar(0) + QStringLiteral("me\r\non\tSunday") + QChar(0x1b));
+    model->commitText(QStringLiteral("Ann in Ly") + QChar(0) + QStringLiteral("on"));
     const QStringList performed = test.performed();
     ASSERT_GE(performed.size(), 2);
     EXPECT_TRUE(performed[performed.size() - 2].contains(QStringLiteral("Ann in Rome\\non Sunday\"")))
