@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -256,6 +257,8 @@ std::optional<ThumbnailPng> ThumbnailPng::read(const QString& path)
     const size_t total = size_t(contents.size());
     size_t at = size_t(signature.size());
     bool header = false;
+    // Where each IDAT chunk's data lies in the file, and how long it is.
+    std::vector<std::pair<size_t, size_t>> pixelChunks;
     while (total - at >= 12) {
         const size_t length = bigEndian32(bytes + at);
         const QByteArray type(contents.constData() + at + 4, 4);
@@ -282,7 +285,7 @@ std::optional<ThumbnailPng> ThumbnailPng::read(const QString& path)
         } else if (!header) {
             return std::nullopt;
         } else if (type == "IDAT") {
-            png.compressedPixels_.append(data, int(length));
+            pixelChunks.emplace_back(dataAt, length);
         } else if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
             readText(type, data, length, png.texts_);
         } else if (type == "IEND") {
@@ -290,7 +293,17 @@ std::optional<ThumbnailPng> ThumbnailPng::read(const QString& path)
         }
         at = dataAt + length + 4;
     }
-    if (!header || png.compressedPixels_.isEmpty()) {
+    if (pixelChunks.size() == 1) {
+        png.pixels_ = contents;
+        png.pixelsAt_ = pixelChunks.front().first;
+        png.pixelBytes_ = pixelChunks.front().second;
+    } else {
+        for (const auto& [chunkAt, chunkLength] : pixelChunks) {
+            png.pixels_.append(contents.constData() + chunkAt, int(chunkLength));
+        }
+        png.pixelBytes_ = size_t(png.pixels_.size());
+    }
+    if (!header || png.pixelBytes_ == 0) {
         return std::nullopt;
     }
     return png;
@@ -311,8 +324,8 @@ bool ThumbnailPng::readRows(const std::function<void(int y, const uchar* samples
     const std::unique_ptr<uchar[]> raw(new uchar[rawSize]);
     size_t produced = 0;
     if (channels == 0 || decompressor() == nullptr
-        || libdeflate_zlib_decompress(decompressor(), compressedPixels_.constData(), size_t(compressedPixels_.size()),
-               raw.get(), rawSize, &produced)
+        || libdeflate_zlib_decompress(
+               decompressor(), pixels_.constData() + pixelsAt_, pixelBytes_, raw.get(), rawSize, &produced)
             != LIBDEFLATE_SUCCESS
         || produced != rawSize) {
         return false;

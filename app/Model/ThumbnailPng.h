@@ -33,5 +33,9 @@ private:
     QSize size_;
     int colourType_ = 0;
     QHash<QString, QString> texts_;
-    QByteArray compressedPixels_;
+    // The zlib stream of the pixels: `pixelBytes_` bytes from `pixelsAt_` of `pixels_`, which is the
+    // whole file when its pixels are in one IDAT chunk (no copy), else the chunks' data joined.
+    QByteArray pixels_;
+    size_t pixelsAt_ = 0;
+    size_t pixelBytes_ = 0;
 };
