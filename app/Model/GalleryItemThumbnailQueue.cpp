@@ -5,8 +5,8 @@
 #include <QThreadPool>
 
 #include <algorithm>
-#include <atomic>
-#include <limits>
+#include <deque>
+#include <mutex>
 #include <utility>
 
 #ifdef Q_OS_LINUX
@@ -39,6 +39,74 @@ public:
     }
 };
 
+// Work not started yet, the latest request last. The pool holds one runnable per piece of work,
+// all of one priority (so that queueing stays cheap however many wait); a runnable takes the latest
+// piece when it runs, and one dropped from the pool unrun drops the earliest.
+class PendingWork {
+public:
+    void push(std::function<void()> work)
+    {
+        const std::lock_guard lock(mutex_);
+        works_.push_back(std::move(work));
+    }
+
+    std::function<void()> takeLatest()
+    {
+        const std::lock_guard lock(mutex_);
+        if (works_.empty()) {
+            return {};
+        }
+        std::function<void()> work = std::move(works_.back());
+        works_.pop_back();
+        return work;
+    }
+
+    std::function<void()> takeEarliest()
+    {
+        const std::lock_guard lock(mutex_);
+        if (works_.empty()) {
+            return {};
+        }
+        std::function<void()> work = std::move(works_.front());
+        works_.pop_front();
+        return work;
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<std::function<void()>> works_;
+};
+
+// Never destroyed: runnables still queued when the process ends reach it from the pool's threads.
+PendingWork& pendingWork()
+{
+    static PendingWork* const pending = new PendingWork;
+    return *pending;
+}
+
+class ThumbnailRunnable : public QRunnable {
+public:
+    ~ThumbnailRunnable() override
+    {
+        if (!ran_) {
+            // Dropped unrun (the pool was cleared): so is one piece of work, outside the lock.
+            const std::function<void()> dropped = pendingWork().takeEarliest();
+        }
+    }
+
+    void run() override
+    {
+        ran_ = true;
+        lowerCurrentThreadPriority();
+        if (const std::function<void()> work = pendingWork().takeLatest()) {
+            work();
+        }
+    }
+
+private:
+    bool ran_ = false;
+};
+
 }
 
 QThreadPool& GalleryItemThumbnailQueue::pool()
@@ -49,12 +117,6 @@ QThreadPool& GalleryItemThumbnailQueue::pool()
 
 void GalleryItemThumbnailQueue::start(std::function<void()> work)
 {
-    // The pool runs higher priorities first: each request outranks every earlier one.
-    static std::atomic<int> latest { std::numeric_limits<int>::min() };
-    const int priority = latest.fetch_add(1, std::memory_order_relaxed) + 1;
-    pool().start(QRunnable::create([work = std::move(work)] {
-        lowerCurrentThreadPriority();
-        work();
-    }),
-        priority);
+    pendingWork().push(std::move(work));
+    pool().start(new ThumbnailRunnable);
 }

@@ -4,6 +4,7 @@
 #include <QSize>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Reduces an image given row by row, top to bottom, to an exact smaller size: boxes of whole
@@ -48,11 +49,15 @@ private:
         std::vector<float> weights;
         int taps = 0;
     };
-    static Filter lanczosFilter(int inputCount, double scale, int outputCount);
+    // The filter of a reduction, made once per thread and reused by later reducers of the same sizes.
+    static std::shared_ptr<const Filter> lanczosFilter(int inputCount, double scale, int outputCount);
 
     template <typename Sample, int Channels>
     void accumulate(const Sample* row);
+    template <typename Sample, int Channels>
+    void load(const Sample* row);
     void emitShrunkRow();
+    void reduceAcross();
 
     Source source_;
     QSize target_;
@@ -61,12 +66,16 @@ private:
     int shrinkY_ = 1;
     int shrunkWidth_ = 0;
     int shrunkHeight_ = 0;
-    Filter horizontal_;
-    Filter vertical_;
+    // Floats per pixel in the rows below: colour pixels take four (the last one spare), so that a
+    // pixel is filtered as one vector.
+    int pixelFloats_ = 1;
+    std::shared_ptr<const Filter> horizontal_;
+    std::shared_ptr<const Filter> vertical_;
     std::vector<uint64_t> sums_;
     std::vector<float> shrunkRow_;
-    // Shrunk rows already reduced across: shrunkHeight_ rows of target width × channels.
-    std::vector<float> across_;
+    // Shrunk rows already reduced across: shrunkHeight_ rows of target width × pixelFloats_, each
+    // written in full before image() reads it.
+    std::unique_ptr<float[]> across_;
     int rowsAdded_ = 0;
     int rowsInBox_ = 0;
     int shrunkRowsDone_ = 0;

@@ -71,9 +71,17 @@ QByteArray ThumbnailCache::uriOfFile(const QString& path)
 
 QString ThumbnailCache::entryPath(const QString& path, int edge) const
 {
-    const QByteArray digest = QCryptographicHash::hash(uriOfFile(path), QCryptographicHash::Md5).toHex();
-    return root_ + QLatin1Char('/') + QLatin1String(folderOfEdge(edge)) + QLatin1Char('/') + QLatin1String(digest)
-        + QStringLiteral(".png");
+    return entryPath(entryName(uriOfFile(path)), folderOfEdge(edge));
+}
+
+QString ThumbnailCache::entryName(const QByteArray& uri)
+{
+    return QLatin1String(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) + QStringLiteral(".png");
+}
+
+QString ThumbnailCache::entryPath(const QString& name, const char* folder) const
+{
+    return root_ + QLatin1Char('/') + QLatin1String(folder) + QLatin1Char('/') + name;
 }
 
 QSize ThumbnailCache::thumbnailSize(QSize fullSize, int edge)
@@ -95,16 +103,19 @@ int ThumbnailCache::edgeFor(QSize fullSize, int minimumShortSide)
     return cacheSizes.back().edge;
 }
 
-std::optional<QImage> ThumbnailCache::find(const QString& path, int minimumShortSide) const
+std::optional<QImage> ThumbnailCache::find(const QString& path, int minimumShortSide, const EntryDrawing& draw) const
 {
     const std::optional<qint64> modified = modificationTime(path);
     if (!modified) {
         return std::nullopt;
     }
-    const QString uri = QString::fromLatin1(uriOfFile(path));
+    const QByteArray encodedUri = uriOfFile(path);
+    const QString uri = QString::fromLatin1(encodedUri);
+    const QString modifiedText = QString::number(*modified);
+    const QString name = entryName(encodedUri);
     for (const CacheSize& size : cacheSizes) {
-        const std::optional<ThumbnailPng> entry = ThumbnailPng::read(entryPath(path, size.edge));
-        if (!entry || entry->text(uriKey) != uri || entry->text(modificationTimeKey) != QString::number(*modified)) {
+        const std::optional<ThumbnailPng> entry = ThumbnailPng::read(entryPath(name, size.folder));
+        if (!entry || entry->text(uriKey) != uri || entry->text(modificationTimeKey) != modifiedText) {
             continue;
         }
         const QSize stored = entry->size();
@@ -113,7 +124,7 @@ std::optional<QImage> ThumbnailCache::find(const QString& path, int minimumShort
         if (std::min(stored.width(), stored.height()) < minimumShortSide && !wholeImage) {
             continue;
         }
-        QImage image = entry->decode();
+        QImage image = draw ? draw(*entry) : entry->decode();
         if (!image.isNull()) {
             return image;
         }

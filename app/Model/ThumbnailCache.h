@@ -4,7 +4,10 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+class ThumbnailPng;
 
 // The thumbnail cache that freedesktop.org desktops share: PNG files named by
 // the MD5 of the file's URI, in one folder per size ("large" 256, "x-large" 512, "xx-large" 1024
@@ -28,9 +31,12 @@ public:
     // The size of the thumbnail of an image of `fullSize` for an edge: fitted, never enlarged.
     static QSize thumbnailSize(QSize fullSize, int edge);
 
+    // What is made of an entry: a null image when its pixels are damaged.
+    using EntryDrawing = std::function<QImage(const ThumbnailPng& entry)>;
     // A fresh entry of the file whose shorter side is at least `minimumShortSide` or which shows
-    // the image at its own size; nothing when there is none, or the file changed since.
-    std::optional<QImage> find(const QString& path, int minimumShortSide) const;
+    // the image at its own size, as `draw` makes it of the entry (its pixels, unless told
+    // otherwise); nothing when there is none, or the file changed since.
+    std::optional<QImage> find(const QString& path, int minimumShortSide, const EntryDrawing& draw = {}) const;
     // Stores the thumbnail of the file (its size fixes the folder), made from the file as it was at
     // `modified` (taken before it was read). Gives whether it was stored.
     bool store(const QString& path, qint64 modified, QSize fullSize, const QImage& thumbnail) const;
@@ -39,5 +45,9 @@ public:
     static std::optional<qint64> modificationTime(const QString& path);
 
 private:
+    // Entries are named by the MD5 of the URI, the same in every folder.
+    static QString entryName(const QByteArray& uri);
+    QString entryPath(const QString& name, const char* folder) const;
+
     QString root_;
 };

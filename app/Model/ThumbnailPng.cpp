@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -256,6 +257,8 @@ std::optional<ThumbnailPng> ThumbnailPng::read(const QString& path)
     const size_t total = size_t(contents.size());
     size_t at = size_t(signature.size());
     bool header = false;
+    // Where each IDAT chunk's data lies in the file, and how long it is.
+    std::vector<std::pair<size_t, size_t>> pixelChunks;
     while (total - at >= 12) {
         const size_t length = bigEndian32(bytes + at);
         const QByteArray type(contents.constData() + at + 4, 4);
@@ -282,7 +285,7 @@ std::optional<ThumbnailPng> ThumbnailPng::read(const QString& path)
         } else if (!header) {
             return std::nullopt;
         } else if (type == "IDAT") {
-            png.compressedPixels_.append(data, int(length));
+            pixelChunks.emplace_back(dataAt, length);
         } else if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
             readText(type, data, length, png.texts_);
         } else if (type == "IEND") {
@@ -290,13 +293,28 @@ std::optional<ThumbnailPng> ThumbnailPng::read(const QString& path)
         }
         at = dataAt + length + 4;
     }
-    if (!header || png.compressedPixels_.isEmpty()) {
+    if (pixelChunks.size() == 1) {
+        png.pixels_ = contents;
+        png.pixelsAt_ = pixelChunks.front().first;
+        png.pixelBytes_ = pixelChunks.front().second;
+    } else {
+        for (const auto& [chunkAt, chunkLength] : pixelChunks) {
+            png.pixels_.append(contents.constData() + chunkAt, int(chunkLength));
+        }
+        png.pixelBytes_ = size_t(png.pixels_.size());
+    }
+    if (!header || png.pixelBytes_ == 0) {
         return std::nullopt;
     }
     return png;
 }
 
-QImage ThumbnailPng::decode() const
+int ThumbnailPng::channels() const
+{
+    return channelsOfColourType(colourType_);
+}
+
+bool ThumbnailPng::readRows(const std::function<void(int y, const uchar* samples)>& row) const
 {
     const size_t channels = size_t(channelsOfColourType(colourType_));
     const size_t width = size_t(size_.width());
@@ -305,49 +323,58 @@ QImage ThumbnailPng::decode() const
     const size_t rawSize = height * (rowBytes + 1);
     const std::unique_ptr<uchar[]> raw(new uchar[rawSize]);
     size_t produced = 0;
-    if (decompressor() == nullptr
-        || libdeflate_zlib_decompress(decompressor(), compressedPixels_.constData(), size_t(compressedPixels_.size()),
-               raw.get(), rawSize, &produced)
+    if (channels == 0 || decompressor() == nullptr
+        || libdeflate_zlib_decompress(
+               decompressor(), pixels_.constData() + pixelsAt_, pixelBytes_, raw.get(), rawSize, &produced)
             != LIBDEFLATE_SUCCESS
         || produced != rawSize) {
-        return {};
+        return false;
     }
+    const std::vector<uchar> zeros(rowBytes, 0);
+    const uchar* previous = zeros.data();
+    for (size_t y = 0; y < height; ++y) {
+        uchar* samples = raw.get() + y * (rowBytes + 1) + 1;
+        if (!unfilter(samples[-1], samples, previous, rowBytes, channels)) {
+            return false;
+        }
+        row(int(y), samples);
+        previous = samples;
+    }
+    return true;
+}
+
+QImage ThumbnailPng::decode() const
+{
     const bool alpha = colourType_ == 4 || colourType_ == 6;
     QImage image(size_, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull()) {
         return {};
     }
-    const std::vector<uchar> zeros(rowBytes, 0);
-    const uchar* previous = zeros.data();
-    for (size_t y = 0; y < height; ++y) {
-        uchar* row = raw.get() + y * (rowBytes + 1) + 1;
-        if (!unfilter(row[-1], row, previous, rowBytes, channels)) {
-            return {};
-        }
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
+    const int width = size_.width();
+    const bool read = readRows([&](int y, const uchar* row) {
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
         switch (colourType_) {
         case 0:
-            for (size_t x = 0; x < width; ++x) {
+            for (int x = 0; x < width; ++x) {
                 out[x] = qRgb(row[x], row[x], row[x]);
             }
             break;
         case 2:
-            for (size_t x = 0; x < width; ++x) {
+            for (int x = 0; x < width; ++x) {
                 out[x] = qRgb(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
             }
             break;
         case 4:
-            for (size_t x = 0; x < width; ++x) {
+            for (int x = 0; x < width; ++x) {
                 out[x] = qRgba(row[2 * x], row[2 * x], row[2 * x], row[2 * x + 1]);
             }
             break;
         default:
-            for (size_t x = 0; x < width; ++x) {
+            for (int x = 0; x < width; ++x) {
                 out[x] = qRgba(row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]);
             }
             break;
         }
-        previous = row;
-    }
-    return image;
+    });
+    return read ? image : QImage();
 }

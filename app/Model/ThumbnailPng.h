@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Thumbnail cache entries as PNG files, read and written quickly through libdeflate. Reading gives
@@ -20,12 +21,21 @@ public:
     QSize size() const { return size_; }
     // A tEXt, zTXt or iTXt value; empty when the file has none under that key.
     QString text(const QString& key) const { return texts_.value(key); }
+    // Samples per pixel: 1 (grey), 2 (grey, alpha), 3 (red, green, blue) or 4 (with alpha).
+    int channels() const;
     // The pixels, as RGB32 or ARGB32; a null image when the data is damaged.
     QImage decode() const;
+    // Hands the rows of samples (width × channels bytes each) to `row`, top to bottom, without
+    // converting them; false, possibly after some rows, when the data is damaged.
+    bool readRows(const std::function<void(int y, const uchar* samples)>& row) const;
 
 private:
     QSize size_;
     int colourType_ = 0;
     QHash<QString, QString> texts_;
-    QByteArray compressedPixels_;
+    // The zlib stream of the pixels: `pixelBytes_` bytes from `pixelsAt_` of `pixels_`, which is the
+    // whole file when its pixels are in one IDAT chunk (no copy), else the chunks' data joined.
+    QByteArray pixels_;
+    size_t pixelsAt_ = 0;
+    size_t pixelBytes_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "Model/ImageReducer.h"
 #include "Model/ScaledImageDecoder.h"
+#include "Model/ThumbnailPng.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +51,50 @@ QImage withDisplayFormat(const QImage& image)
     return image.format() == format ? image : image.convertToFormat(format);
 }
 
+// The centred square of an entry without alpha and at least `dimension` a side, filtered straight
+// from the entry's rows: the pixels centreSquare gives for the decoded entry, without the whole
+// entry as an image, its copy and its conversions. Nothing for other entries; a null image when the
+// entry's data is damaged.
+std::optional<QImage> squareOfEntry(const ThumbnailPng& entry, int dimension)
+{
+    const int channels = entry.channels();
+    const QSize size = entry.size();
+    const int side = shortSide(size);
+    if ((channels != 1 && channels != 3) || side < dimension) {
+        return std::nullopt;
+    }
+    const int left = (size.width() - side) / 2;
+    const int top = (size.height() - side) / 2;
+    const size_t skipped = size_t(left) * size_t(channels);
+    if (side == dimension) {
+        QImage square(side, side, QImage::Format_RGB32);
+        if (square.isNull()) {
+            return std::nullopt;
+        }
+        const bool read = entry.readRows([&](int y, const uchar* samples) {
+            if (y < top || y >= top + side) {
+                return;
+            }
+            const uchar* in = samples + skipped;
+            auto* out = reinterpret_cast<QRgb*>(square.scanLine(y - top));
+            for (int x = 0; x < side; ++x, in += channels) {
+                out[x] = channels == 3 ? qRgb(in[0], in[1], in[2]) : qRgb(in[0], in[0], in[0]);
+            }
+        });
+        return read ? square : QImage();
+    }
+    ImageReducer reducer({ side, side, channels, channels, 8, false }, QSize(dimension, dimension));
+    if (!reducer.valid()) {
+        return std::nullopt;
+    }
+    const bool read = entry.readRows([&](int y, const uchar* samples) {
+        if (y >= top && y < top + side) {
+            reducer.addRow(samples + skipped);
+        }
+    });
+    return read && reducer.finished() ? reducer.image() : QImage();
+}
+
 }
 
 Thumbnailer::Thumbnailer(ThumbnailCache cache)
@@ -67,8 +112,15 @@ QImage Thumbnailer::centreSquare(const QImage& image, int dimension)
 
 std::optional<QImage> Thumbnailer::squareThumbnail(const QString& path, int dimension) const
 {
-    if (std::optional<QImage> cached = cache_.find(path, dimension)) {
-        return centreSquare(*cached, dimension);
+    const auto squareOfCached = [dimension](const ThumbnailPng& entry) {
+        if (std::optional<QImage> square = squareOfEntry(entry, dimension)) {
+            return *square;
+        }
+        const QImage image = entry.decode();
+        return image.isNull() ? image : centreSquare(image, dimension);
+    };
+    if (std::optional<QImage> cached = cache_.find(path, dimension, squareOfCached)) {
+        return cached;
     }
     // Taken before reading, so that a file changed meanwhile leaves a stale entry, not a wrong one.
     const std::optional<qint64> modified = ThumbnailCache::modificationTime(path);

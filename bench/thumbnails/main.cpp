@@ -29,6 +29,7 @@
 #include <QRunnable>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <tiffio.h>
 
@@ -364,8 +365,12 @@ Run runItems(const QStringList& files, int count)
         items.back()->setDelegate(&cell);
         items.back()->loadThumbnail();
     }
+    // The main thread sleeps until an event comes, as the program's event loop does; the timer
+    // wakes it now and then to notice work that ended without a thumbnail.
+    QTimer wake;
+    wake.start(50);
     while (cell.delivered < count) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (GalleryItemThumbnailQueue::pool().activeThreadCount() == 0) {
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();

@@ -3,6 +3,7 @@
 
 #include "TestImages.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -368,4 +369,180 @@ TEST_F(ThumbnailerTest, AnotherProgramsEntryIsUsedOnlyWhenLargeEnough)
     thumbnail = thumbnailer().squareThumbnail(path, 300);
     ASSERT_TRUE(thumbnail.has_value());
     EXPECT_TRUE(isMostly(colourNear(*thumbnail, 150, 150), Qt::black));
+}
+
+namespace {
+
+// Soft gradients with fine detail, different in every channel: a square filtered from it shows
+// any pixel that went astray.
+QColor detailAt(int x, int y)
+{
+    return QColor((x * 7 + y * 3) % 256, (x * x / 50 + y * 11) % 256, ((x ^ y) * 5) % 256);
+}
+
+QImage detailedPicture(int width, int height, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            image.setPixel(x, y, detailAt(x, y).rgb());
+        }
+    }
+    return image.convertToFormat(format);
+}
+
+// The entry the cache holds for the file, whichever its size.
+QString storedEntry(const ThumbnailCache& cache, const QString& path)
+{
+    for (const int edge : { 256, 512, 1024 }) {
+        if (QFile::exists(cache.entryPath(path, edge))) {
+            return cache.entryPath(path, edge);
+        }
+    }
+    return {};
+}
+
+}
+
+TEST_F(ThumbnailerTest, ASquareDrawnFromTheCacheEqualsTheOneDrawnWhenTheEntryWasWritten)
+{
+    struct Case {
+        const char* name;
+        std::function<QString()> make;
+        int dimension;
+    };
+    const std::vector<Case> cases {
+        { "8-bit JPEG, landscape", [&] { return writeImage("landscape.jpg", detailedPicture(3000, 2000), "jpeg"); },
+            200 },
+        { "8-bit PNG, portrait", [&] { return writeImage("portrait.png", detailedPicture(1200, 2000), "png"); }, 300 },
+        { "8-bit grey PNG",
+            [&] { return writeImage("grey.png", detailedPicture(900, 700, QImage::Format_Grayscale8), "png"); }, 200 },
+        { "16-bit TIFF",
+            [&] {
+                EXPECT_TRUE(writeTiff16(file("scan.tif"), { { 2400, 1600, detailAt } }));
+                return file("scan.tif");
+            },
+            200 },
+        { "entry the size of the square", [&] { return writeImage("small.png", detailedPicture(300, 200), "png"); },
+            200 },
+    };
+    const ThumbnailCache cache(cacheRoot());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = c.make();
+        setModificationTime(path, 1600000000);
+        const std::optional<QImage> drawn = thumbnailer().squareThumbnail(path, c.dimension);
+        ASSERT_TRUE(drawn.has_value());
+        ASSERT_FALSE(storedEntry(cache, path).isEmpty());
+
+        // The file no longer decodes, but it looks unchanged: only the entry can give the square.
+        QFile source(path);
+        ASSERT_TRUE(source.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        source.write("no image any more");
+        source.close();
+        setModificationTime(path, 1600000000);
+        const std::optional<QImage> fromCache = thumbnailer().squareThumbnail(path, c.dimension);
+        ASSERT_TRUE(fromCache.has_value());
+        EXPECT_EQ(fromCache->size(), QSize(c.dimension, c.dimension));
+        EXPECT_EQ(*fromCache, *drawn);
+    }
+}
+
+TEST_F(ThumbnailerTest, AnotherProgramsEntryGivesTheCentredSquareOfItsPixels)
+{
+    struct Case {
+        const char* name;
+        QImage entry;
+        int dimension;
+    };
+    QImage translucent = detailedPicture(512, 384, QImage::Format_ARGB32);
+    for (int y = 0; y < translucent.height(); ++y) {
+        for (int x = 0; x < translucent.width(); ++x) {
+            const QRgb pixel = translucent.pixel(x, y);
+            translucent.setPixel(x, y, qRgba(qRed(pixel), qGreen(pixel), qBlue(pixel), (x + y) % 256));
+        }
+    }
+    const std::vector<Case> cases {
+        { "RGB, landscape", detailedPicture(512, 384), 200 },
+        { "RGB, portrait", detailedPicture(384, 512), 300 },
+        { "grey", detailedPicture(512, 384, QImage::Format_Grayscale8), 200 },
+        { "with alpha", translucent, 200 },
+        { "as large as the square", detailedPicture(256, 256), 256 },
+    };
+    const ThumbnailCache cache(cacheRoot());
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage picture(3000, 3000 * c.entry.height() / c.entry.width(), QImage::Format_RGB32);
+        picture.fill(Qt::black);
+        const QString path = writeImage(QStringLiteral("photo%1.png").arg(index++), picture, "png");
+        const int edge = c.entry.width() > 256 || c.entry.height() > 256 ? 512 : 256;
+        const QString entry = cache.entryPath(path, edge);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(entry).absolutePath()));
+        QImage theirs = c.entry;
+        theirs.setText("Thumb::URI", QString::fromLatin1(ThumbnailCache::uriOfFile(path)));
+        theirs.setText("Thumb::MTime", QString::number(*ThumbnailCache::modificationTime(path)));
+        ASSERT_TRUE(theirs.save(entry, "png"));
+
+        const std::optional<QImage> thumbnail = thumbnailer().squareThumbnail(path, c.dimension);
+        ASSERT_TRUE(thumbnail.has_value());
+        EXPECT_EQ(*thumbnail, Thumbnailer::centreSquare(QImage(entry, "png"), c.dimension));
+    }
+}
+
+TEST_F(ThumbnailerTest, OnlyAFreshEntryOfTheFileIsUsed)
+{
+    QImage black(600, 600, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    const QString path = writeImage("square.png", black, "png");
+    const QString other = writeImage("other.png", black, "png");
+    setModificationTime(path, 1600000000);
+    const QString entry = ThumbnailCache(cacheRoot()).entryPath(path, 256);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(entry).absolutePath()));
+    const QString uri = QString::fromLatin1(ThumbnailCache::uriOfFile(path));
+
+    struct Case {
+        const char* name;
+        QString uri;
+        QString modified;
+        bool damaged;
+        bool used;
+    };
+    const std::vector<Case> cases {
+        { "fresh", uri, "1600000000", false, true },
+        { "file changed since", uri, "1599999999", false, false },
+        { "entry from the future", uri, "1600000001", false, false },
+        { "no modification time", uri, QString(), false, false },
+        { "another file's entry", QString::fromLatin1(ThumbnailCache::uriOfFile(other)), "1600000000", false, false },
+        { "damaged pixels", uri, "1600000000", true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage magenta(256, 256, QImage::Format_RGB32);
+        magenta.fill(Qt::magenta);
+        magenta.setText("Thumb::URI", c.uri);
+        if (!c.modified.isEmpty()) {
+            magenta.setText("Thumb::MTime", c.modified);
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(magenta.save(&buffer, "png"));
+        if (c.damaged) {
+            // The pixel data's checksum, the last four bytes of the IDAT chunk's data, no longer fits.
+            const int type = png.indexOf("IDAT");
+            ASSERT_GT(type, 0);
+            const auto byte = [&](int at) { return uint32_t(uint8_t(png[at])); };
+            const int length = int(byte(type - 4) << 24 | byte(type - 3) << 16 | byte(type - 2) << 8 | byte(type - 1));
+            png[type + 4 + length - 1] = char(png[type + 4 + length - 1] ^ 0x5A);
+        }
+        QFile out(entry);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(png);
+        out.close();
+
+        const std::optional<QImage> thumbnail = thumbnailer().squareThumbnail(path, 200);
+        ASSERT_TRUE(thumbnail.has_value());
+        EXPECT_TRUE(isMostly(colourNear(*thumbnail, 100, 100), c.used ? Qt::magenta : Qt::black));
+    }
 }
