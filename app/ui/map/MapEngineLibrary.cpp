@@ -1,11 +1,9 @@
 #include "ui/map/MapEngine.h"
 
-#include <QCoreApplication>
+#include "base/ProgramLibrary.h"
+
 #include <QDebug>
-#include <QFileInfo>
 #include <QImage>
-#include <QLibrary>
-#include <QStringList>
 
 namespace {
 
@@ -44,43 +42,18 @@ struct LoadedLibrary {
     MapThemeExistsFunction themeExists = nullptr;
 };
 
-// The installed library beside the program's other libraries, else the one of the build tree the
-// program (or a test) was built in.
-QStringList candidateFiles()
-{
-    QStringList files;
-    if (QCoreApplication::instance() != nullptr) {
-        files << QCoreApplication::applicationDirPath() + QStringLiteral("/" PELMORA_MAP_LIBRARY_FROM_PROGRAM);
-    }
-    files << QStringLiteral(PELMORA_MAP_LIBRARY_BUILT);
-    return files;
-}
-
 LoadedLibrary load()
 {
-    QStringList errors;
-    for (const QString& file : candidateFiles()) {
-        if (!QFileInfo::exists(file)) {
-            continue;
-        }
-        QLibrary library(file);
-        // Loaded for good: the maps' painters come from it until the program ends.
-        library.setLoadHints(QLibrary::PreventUnloadHint);
-        if (!library.load()) {
-            errors << library.errorString();
-            continue;
-        }
-        LoadedLibrary loaded { reinterpret_cast<MakeMapEngineFunction>(library.resolve("pelmoraMakeMapEngine")),
-            reinterpret_cast<MapThemeExistsFunction>(library.resolve("pelmoraMapThemeExists")) };
-        if (loaded.make != nullptr && loaded.themeExists != nullptr) {
-            return loaded;
-        }
-        errors << QStringLiteral("%1 lacks its entry points").arg(file);
+    static ProgramLibrary library(QStringLiteral(PELMORA_MAP_LIBRARY));
+    const LoadedLibrary loaded { reinterpret_cast<MakeMapEngineFunction>(library.resolve("pelmoraMakeMapEngine")),
+        reinterpret_cast<MapThemeExistsFunction>(library.resolve("pelmoraMapThemeExists")) };
+    if (loaded.make == nullptr || loaded.themeExists == nullptr) {
+        qWarning().noquote() << "The map library could not be loaded ("
+                + (library.error().isEmpty() ? QStringLiteral("its entry points are missing") : library.error())
+                + "); maps show no land";
+        return {};
     }
-    qWarning().noquote() << "The map library could not be loaded ("
-            + (errors.isEmpty() ? QStringLiteral("not found") : errors.join(QStringLiteral("; ")))
-            + "); maps show no land";
-    return {};
+    return loaded;
 }
 
 const LoadedLibrary& library()

@@ -15,8 +15,9 @@ class QFrame;
 class QPushButton;
 class QVariantAnimation;
 
-// Our one way to a map: a map painter (MapEngine, Marble's map) drawn into a widget of ours, which shows at most one
-// titled red pin, centred with a span of 0.005 degrees each way (street level), and can be dimmed.
+// Our one way to a map: a map painter (MapEngine: Marble's map) drawn into a widget of ours, which
+// shows at most one titled red pin, centred with a span of 0.005 degrees each way (street level),
+// and can be dimmed.
 // A drag pans the map, the wheel and the + and - keys zoom it, the arrow keys pan it. A click on
 // the pin opens its callout with the pin's title and, where the map offers it, an "Apply" button
 // (a pin with a blank title and without Apply has no callout). Without a pin a new map shows the
@@ -28,7 +29,7 @@ class QVariantAnimation;
 //
 // A map that goes away leaves its painter to the next map made, which takes it over as new
 // (making one and painting it the first time is slow); one such painter is kept. The first map
-// made loads the painter's library; without it a map shows the theme's sea colour alone.
+// made loads the painter's library; without it a map shows the sea alone.
 class MapView : public QWidget {
     Q_OBJECT
 public:

@@ -125,9 +125,11 @@ TEST(ProgramProcesses, TheProgramStartsNoWebEngineAndNeedsNoSetting)
     }
 }
 
-// The program itself links neither Marble nor the web engine Marble links: they load with the map
-// library when the first map is made, after the splash has been shown.
-TEST(ProgramProcesses, TheProgramStartsWithoutTheMapLibraries)
+// The program itself links neither Marble nor the web engine Marble links, nor the address-book
+// service's client and the vCard parser: they load with the program's map library when the first
+// map is made, after the splash has been shown, and with its address-book library when contacts
+// are first read.
+TEST(ProgramProcesses, TheProgramStartsWithoutTheMapAndAddressBookLibraries)
 {
     QProcess ldd;
     ldd.start(QStringLiteral("ldd"), { QStringLiteral(PELMORA_PROGRAM) });
@@ -135,7 +137,8 @@ TEST(ProgramProcesses, TheProgramStartsWithoutTheMapLibraries)
     ASSERT_EQ(ldd.exitCode(), 0);
     const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
     ASSERT_TRUE(libraries.contains("libQt5Widgets")) << libraries.toStdString();
-    for (const char* library : { "libmarblewidget", "libQt5WebEngine", "libPelmoraMarbleMap" }) {
+    for (const char* library : { "libmarblewidget", "libQt5WebEngine", "libPelmoraMarbleMap", "libebook",
+             "libedataserver", "libKF5Contacts", "libPelmoraAddressBooks" }) {
         EXPECT_FALSE(libraries.contains(QLatin1String(library))) << library;
     }
 }
