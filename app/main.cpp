@@ -8,9 +8,9 @@
 
 int main(int argc, char* argv[])
 {
-    // Nothing here draws with OpenGL. Marble's library links the web engine, which would otherwise
-    // make an OpenGL context as the application starts: under X a software renderer loaded and set
-    // up for nothing, a large part of the start-up's time and memory.
+    // Nothing here draws with OpenGL. Marble's library (loaded with the first map) links the web
+    // engine, which would otherwise make an OpenGL context for the application: under X a software
+    // renderer loaded and set up for nothing, a large part of the start-up's time and memory.
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) {
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     }

@@ -23,16 +23,20 @@ endfunction()
 
 # A layer of the application: a static library of one folder below app/, its headers included as
 # "<folder>/<Header>.h". FLAT takes the folder's own files only (its subfolders are layers of
-# their own). PUBLIC and PRIVATE are what it links.
-# Usage: pelmora_layer(NAME FOLDER Model [FLAT] [PUBLIC lib...] [PRIVATE lib...])
+# their own); the subfolders named by APART are built into libraries of their own. PUBLIC and
+# PRIVATE are what it links.
+# Usage: pelmora_layer(NAME FOLDER Model [FLAT] [APART subfolder...] [PUBLIC lib...] [PRIVATE lib...])
 function(pelmora_layer name)
-  cmake_parse_arguments(L "FLAT" "FOLDER" "PUBLIC;PRIVATE" ${ARGN})
+  cmake_parse_arguments(L "FLAT" "FOLDER" "APART;PUBLIC;PRIVATE" ${ARGN})
   set(folder "${PROJECT_SOURCE_DIR}/app/${L_FOLDER}")
   if(L_FLAT)
     file(GLOB sources CONFIGURE_DEPENDS "${folder}/*.cpp" "${folder}/*.h" "${folder}/*.qrc")
   else()
     pelmora_collect_sources(sources "${folder}")
   endif()
+  foreach(apart IN LISTS L_APART)
+    list(FILTER sources EXCLUDE REGEX "^${folder}/${apart}/")
+  endforeach()
   add_library(${name} STATIC ${sources})
   add_library(Pelmora::${name} ALIAS ${name})
   pelmora_include_root(root ${name} "${folder}" "${L_FOLDER}")

@@ -33,3 +33,19 @@ QString ProgramData::manualFile()
     }
     return QStringLiteral(PELMORA_SOURCE_MANUAL_DIR "/index.html");
 }
+
+QString ProgramData::helperProgram(const QString& name)
+{
+    QStringList candidates;
+    if (QCoreApplication::instance() != nullptr) {
+        candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/" PELMORA_HELPERS_FROM_PROGRAM "/")
+                + name;
+    }
+    candidates << QStringLiteral(PELMORA_BUILT_HELPERS_DIR "/") + name;
+    for (const QString& candidate : candidates) {
+        if (QFileInfo(candidate).isExecutable()) {
+            return QDir::cleanPath(candidate);
+        }
+    }
+    return {};
+}

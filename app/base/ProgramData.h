@@ -14,4 +14,7 @@ public:
     // The user's manual: manual/index.html in the data folder beside the executable; without one
     // (a program run from its build tree), the manual of the sources it was built from.
     static QString manualFile();
+    // A helper program of ours: in the installed helpers' folder beside the executable, else in the
+    // build tree the program was built in; empty when neither has it.
+    static QString helperProgram(const QString& name);
 };

@@ -22,6 +22,8 @@ namespace {
 
 std::atomic<int> brokenPipeStatus { -1 };
 std::atomic<bool> watchdogEnabled { false };
+std::mutex watchdogProgramMutex;
+std::optional<std::string> watchdogProgram;
 std::once_flag brokenPipeOnce;
 
 void onBrokenPipe(int)
@@ -183,6 +185,12 @@ void ExifTool::setWatchdogEnabled(bool enabled)
     watchdogEnabled.store(enabled);
 }
 
+void ExifTool::setWatchdogProgram(std::optional<std::string> program)
+{
+    std::lock_guard lock(watchdogProgramMutex);
+    watchdogProgram = std::move(program);
+}
+
 std::optional<std::string> ExifTool::locateExecutable(std::string_view name)
 {
     auto isExecutableFile = [](const std::string& path) {
@@ -286,6 +294,19 @@ void ExifTool::start(const std::optional<std::string>& executable, const std::op
         return;
     }
     const pid_t parent = getpid();
+    // The watchdog's program and its arguments are made before the fork: the child only calls
+    // async-signal-safe functions.
+    std::optional<std::string> program;
+    {
+        std::lock_guard lock(watchdogProgramMutex);
+        program = watchdogProgram;
+    }
+    std::string parentText = decimal(parent);
+    std::string childText = decimal(pid);
+    std::vector<char*> programArguments;
+    if (program) {
+        programArguments = { program->data(), parentText.data(), childText.data(), nullptr };
+    }
     const pid_t watchdog = fork();
     if (watchdog == 0) {
         resetSignalsInChild();
@@ -297,6 +318,9 @@ void ExifTool::start(const std::optional<std::string>& executable, const std::op
         line.appendNumber(parent);
         line.append("\n");
         line.write(STDOUT_FILENO);
+        if (!programArguments.empty()) {
+            execve(programArguments.front(), programArguments.data(), environ);
+        }
         while (getppid() == parent) {
             sleep(10);
         }

@@ -44,6 +44,10 @@ public:
 
     // Process-wide: whether new sessions start a watchdog.
     static void setWatchdogEnabled(bool enabled);
+    // Process-wide: the small program a new session's watchdog runs, given the process id of this
+    // program and of the co-process, so that it does not keep a copy of this program's memory.
+    // Without one, or when it cannot be run, the watchdog watches as a copy of this process.
+    static void setWatchdogProgram(std::optional<std::string> program);
 
     // Sends a command and returns its number; with no text, only pushes pending output and
     // returns the last command number while output is still pending, else 0.

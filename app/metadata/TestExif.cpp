@@ -316,6 +316,9 @@ void TestExif::startDaemonUsing(std::optional<std::string> path)
     } startOver { m_startOver };
     logLine(QStringLiteral("Exiftool: Initiate daemon\n"));
     ExifTool::setWatchdogEnabled(true);
+    const QString watchdog = ProgramData::helperProgram(QStringLiteral("pelmora-exiftool-watchdog"));
+    ExifTool::setWatchdogProgram(
+        watchdog.isEmpty() ? std::nullopt : std::optional<std::string>(QFile::encodeName(watchdog).toStdString()));
     if (!ExifTool::locateExecutable(path.value_or("exiftool"))) {
         const QString line = QStringLiteral("Exiftool: exiftool not found (%1); tags can be neither read nor written\n")
                                  .arg(path ? QString::fromStdString(*path) : QStringLiteral("not on the search path"));

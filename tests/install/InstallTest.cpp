@@ -93,10 +93,12 @@ bool InstallTest::installed_ = false;
 TEST_F(InstallTest, InstallsTheProgramItsLibrariesItsManualADesktopEntryAndAnIcon)
 {
     EXPECT_TRUE(QFileInfo(inPrefix(PELMORA_BINDIR, "Pelmora")).isExecutable());
-    for (const char* library : { "libTarnvel.so", "libVXGeocoder.so", "libVXConversions.so", "libVXKit.so" }) {
+    for (const char* library : { "libTarnvel.so", "libVXGeocoder.so", "libVXConversions.so", "libVXKit.so",
+             "libPelmoraMarbleMap.so", "libPelmoraAddressBooks.so" }) {
         EXPECT_FALSE(QDir(inPrefix(PELMORA_LIBDIR, {})).entryList({ QString::fromLatin1(library) + "*" }).isEmpty())
             << library;
     }
+    EXPECT_TRUE(QFileInfo(inPrefix(PELMORA_LIBEXECDIR, "pelmora/pelmora-exiftool-watchdog")).isExecutable());
     const QString manual = inPrefix(PELMORA_DATADIR, "pelmora/manual/index.html");
     EXPECT_TRUE(QFileInfo::exists(manual));
     for (const char* section : { "tutorials", "whats-new", "support", "feedback" }) {

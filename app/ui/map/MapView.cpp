@@ -3,13 +3,6 @@
 #include "ui/widgets/FocusFrame.h"
 #include "view/WidgetServices.h"
 
-#include <marble/AbstractFloatItem.h>
-#include <marble/GeoPainter.h>
-#include <marble/MarbleDirs.h>
-#include <marble/MarbleMap.h>
-#include <marble/MarbleModel.h>
-#include <marble/RenderPlugin.h>
-
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFrame>
@@ -45,11 +38,6 @@ constexpr double worldLatitude = 20.0;
 constexpr double zoomPerLogRadius = 200.0;
 // The pin's colour is the one colour the map names.
 const QColor pinColour(220, 30, 30);
-
-bool themeExists(const QString& themeId)
-{
-    return !Marble::MarbleDirs::path(QStringLiteral("maps/") + themeId).isEmpty();
-}
 
 // "plain" stands for "earth/plain/plain.dgml".
 QString themeIdFromSetting(const QString& setting)
@@ -100,81 +88,51 @@ namespace Mercator {
 
 }
 
-// Making a Marble map (its model, its plugins) and painting it the first time is slow, so a map
-// that goes away leaves its Marble map to the next. One is kept for that; it goes before the
+// Making a map painter (its model, its plugins) and painting it the first time is slow, so a map
+// that goes away leaves its painter to the next. One is kept for that; it goes before the
 // application does.
-Marble::MarbleMap*& spareMarbleMap()
+MapEngine*& spareEngine()
 {
-    static Marble::MarbleMap* spare = nullptr;
+    static MapEngine* spare = nullptr;
     return spare;
 }
 
-std::unique_ptr<Marble::MarbleMap> takeSpareMarbleMap()
+std::unique_ptr<MapEngine> takeSpareEngine()
 {
-    return std::unique_ptr<Marble::MarbleMap>(std::exchange(spareMarbleMap(), nullptr));
+    return std::unique_ptr<MapEngine>(std::exchange(spareEngine(), nullptr));
 }
 
-void keepSpareMarbleMap(std::unique_ptr<Marble::MarbleMap> map)
+void keepSpareEngine(std::unique_ptr<MapEngine> map)
 {
-    if (spareMarbleMap() != nullptr) {
+    if (spareEngine() != nullptr) {
         return;
     }
     static const bool deletedAtTheEnd = [] {
-        qAddPostRoutine([] { delete std::exchange(spareMarbleMap(), nullptr); });
+        qAddPostRoutine([] { delete std::exchange(spareEngine(), nullptr); });
         return true;
     }();
     static_cast<void>(deletedAtTheEnd);
-    spareMarbleMap() = map.release();
+    spareEngine() = map.release();
 }
 
-std::unique_ptr<Marble::MarbleMap> makeMarbleMap()
+// Only the online theme may download; everything else stays on this machine.
+void applyTheme(MapEngine& map, const QString& themeId)
 {
-    auto map = std::make_unique<Marble::MarbleMap>();
-    map->setProjection(Marble::Mercator);
-    map->setMapQualityForViewContext(Marble::HighQuality, Marble::Still);
-    map->setMapQualityForViewContext(Marble::LowQuality, Marble::Animation);
-    for (Marble::RenderPlugin* plugin : map->renderPlugins()) {
-        // The year's eclipses, which the first paint would work out, have nothing to do with a photo's place.
-        if (plugin->nameId() == QLatin1String("eclipses")) {
-            plugin->setEnabled(false);
-        }
-    }
-    return map;
-}
-
-void applyTheme(Marble::MarbleMap& map, const QString& themeId)
-{
-    // A map taken over has its theme already.
-    if (map.mapThemeId() == themeId) {
-        return;
-    }
-    // Only the online theme may download; everything else stays on this machine.
-    map.model()->setWorkOffline(themeId != MapView::onlineThemeId());
-    map.setMapThemeId(themeId);
-    // A theme brings its own choice of these; the map has none of them.
-    map.setShowOverviewMap(false);
-    map.setShowScaleBar(false);
-    map.setShowCompass(false);
-    map.setShowCrosshairs(false);
-    map.setShowGrid(false);
-    for (Marble::AbstractFloatItem* item : map.floatItems()) {
-        item->setVisible(item->nameId() == QLatin1String("license"));
-    }
+    map.useTheme(themeId, themeId == MapView::onlineThemeId());
 }
 
 // The kept map turns to the offline theme too, and is drawn once with it, so that the next map
 // opens without loading and drawing that theme first.
 void useOfflineThemeForSpareMap()
 {
-    Marble::MarbleMap* spare = spareMarbleMap();
-    if (spare == nullptr || spare->mapThemeId() != MapView::onlineThemeId()) {
+    MapEngine* spare = spareEngine();
+    if (spare == nullptr || spare->themeId() != MapView::onlineThemeId()) {
         return;
     }
     applyTheme(*spare, MapView::offlineThemeId());
     QImage image(spare->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    Marble::GeoPainter painter(&image, spare->viewport(), spare->mapQuality());
-    spare->paint(painter, image.rect());
+    spare->paint(image, image.rect());
 }
 
 // Asks the tile server once per run whether tiles can be had; maps that use the online theme
@@ -291,9 +249,9 @@ MapView::MapView(QWidget* parent)
     if (tracesFirstFrame_) {
         StartupTrace::mark("first map making");
     }
-    map_ = takeSpareMarbleMap();
+    map_ = takeSpareEngine();
     if (!map_) {
-        map_ = makeMarbleMap();
+        map_ = MapEngineLibrary::make();
     }
     setObjectName(QStringLiteral("mapView"));
     setAccessibleName(tr("Map"));
@@ -327,11 +285,11 @@ MapView::MapView(QWidget* parent)
     connect(flight_, &QVariantAnimation::valueChanged, this,
         [this](const QVariant& progress) { fly(progress.toDouble()); });
     connect(flight_, &QVariantAnimation::finished, this, [this] {
-        map_->setViewContext(Marble::Still);
+        map_->setMotion(MapEngine::Motion::still);
         mapChanged();
     });
 
-    connect(map_.get(), &Marble::MarbleMap::repaintNeeded, this, [this] {
+    map_->setRepaintNeeded([this] {
         frameStale_ = true;
         update();
     });
@@ -351,14 +309,14 @@ MapView::MapView(QWidget* parent)
     }
 }
 
-const Marble::MarbleMap* MapView::spareMap()
+const MapEngine* MapView::spareMap()
 {
-    return spareMarbleMap();
+    return spareEngine();
 }
 
 void MapView::prepareSpareMap()
 {
-    if (spareMarbleMap() != nullptr) {
+    if (spareEngine() != nullptr) {
         return;
     }
     MapView map;
@@ -370,9 +328,9 @@ void MapView::prepareSpareMap()
 MapView::~MapView()
 {
     flight_->stop();
-    disconnect(map_.get(), nullptr, this, nullptr);
-    map_->setViewContext(Marble::Still);
-    keepSpareMarbleMap(std::move(map_));
+    map_->setRepaintNeeded({});
+    map_->setMotion(MapEngine::Motion::still);
+    keepSpareEngine(std::move(map_));
 }
 
 QString MapView::onlineThemeId()
@@ -392,7 +350,7 @@ QString MapView::chosenThemeId()
         return onlineThemeId();
     }
     const QString themeId = themeIdFromSetting(setting);
-    if (!themeExists(themeId)) {
+    if (!MapEngineLibrary::hasTheme(themeId)) {
         qWarning().noquote() << "Map theme" << setting << "not found; using the offline map";
         return offlineThemeId();
     }
@@ -401,7 +359,7 @@ QString MapView::chosenThemeId()
 
 QString MapView::themeId() const
 {
-    return map_->mapThemeId();
+    return map_->themeId();
 }
 
 qreal MapView::centerLongitude() const
@@ -421,12 +379,11 @@ int MapView::radius() const
 
 std::optional<QPointF> MapView::screenPosition(double latitude, double longitude) const
 {
-    qreal x = 0;
-    qreal y = 0;
-    if (!map_->screenCoordinates(longitude, latitude, x, y) || !QRectF(rect()).contains(x, y)) {
+    const std::optional<QPointF> position = map_->screenPosition(longitude, latitude);
+    if (!position || !QRectF(rect()).contains(*position)) {
         return std::nullopt;
     }
-    return QPointF(x, y);
+    return position;
 }
 
 void MapView::useTheme(const QString& themeId)
@@ -513,7 +470,7 @@ void MapView::stopFlight()
 {
     if (flight_->state() == QAbstractAnimation::Running) {
         flight_->stop();
-        map_->setViewContext(Marble::Still);
+        map_->setMotion(MapEngine::Motion::still);
         mapChanged();
     }
 }
@@ -532,7 +489,7 @@ void MapView::showPin(const MapPin& pin, bool animated)
     if (animated && isVisible()) {
         flightFrom_ = viewpoint();
         flightTo_ = pinViewpoint(pin);
-        map_->setViewContext(Marble::Animation);
+        map_->setMotion(MapEngine::Motion::moving);
         flight_->start();
     } else {
         frame();
@@ -580,8 +537,7 @@ void MapView::drawFrame()
     }
     frame_.setDevicePixelRatio(ratio);
     frame_.fill(Qt::transparent);
-    Marble::GeoPainter painter(&frame_, map_->viewport(), map_->mapQuality());
-    map_->paint(painter, rect());
+    map_->paint(frame_, rect());
     frameStale_ = false;
 }
 
@@ -625,7 +581,7 @@ void MapView::mousePressEvent(QMouseEvent* event)
         return;
     }
     dragFrom_ = event->localPos();
-    map_->setViewContext(Marble::Animation);
+    map_->setMotion(MapEngine::Motion::moving);
     setCursor(Qt::ClosedHandCursor);
 }
 
@@ -647,7 +603,7 @@ void MapView::mouseReleaseEvent(QMouseEvent* event)
     }
     dragFrom_.reset();
     setCursor(Qt::OpenHandCursor);
-    map_->setViewContext(Marble::Still);
+    map_->setMotion(MapEngine::Motion::still);
     mapChanged();
 }
 

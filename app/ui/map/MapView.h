@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/map/MapEngine.h"
 #include "view/MapPin.h"
 
 #include <QImage>
@@ -14,12 +15,9 @@ class QFrame;
 class QPushButton;
 class QVariantAnimation;
 
-namespace Marble {
-class MarbleMap;
-}
-
-// Our one way to a map: Marble's map painter drawn into a widget of ours, which shows at most one
-// titled red pin, centred with a span of 0.005 degrees each way (street level), and can be dimmed.
+// Our one way to a map: a map painter (MapEngine: Marble's map) drawn into a widget of ours, which
+// shows at most one titled red pin, centred with a span of 0.005 degrees each way (street level),
+// and can be dimmed.
 // A drag pans the map, the wheel and the + and - keys zoom it, the arrow keys pan it. A click on
 // the pin opens its callout with the pin's title and, where the map offers it, an "Apply" button
 // (a pin with a blank title and without Apply has no callout). Without a pin a new map shows the
@@ -29,8 +27,9 @@ class MarbleMap;
 // theme folder name such as "plain"), else OpenStreetMap with its attribution shown; when no tile
 // server answers, the offline theme. The offline theme never goes to the network.
 //
-// A map that goes away leaves its Marble map to the next map made, which takes it over as new
-// (making one and painting it the first time is slow); one such map is kept.
+// A map that goes away leaves its painter to the next map made, which takes it over as new
+// (making one and painting it the first time is slow); one such painter is kept. The first map
+// made loads the painter's library; without it a map shows the sea alone.
 class MapView : public QWidget {
     Q_OBJECT
 public:
@@ -56,7 +55,7 @@ public:
     int radius() const;
     // Where a place is drawn in the widget; none when it is out of sight.
     std::optional<QPointF> screenPosition(double latitude, double longitude) const;
-    Marble::MarbleMap* marbleMap() const { return map_.get(); }
+    MapEngine* engine() const { return map_.get(); }
 
     static QString onlineThemeId();
     static QString offlineThemeId();
@@ -65,8 +64,8 @@ public:
     // Makes a map and draws it once off screen, then keeps it for the next map, which then opens
     // without the wait; nothing when a map is kept already.
     static void prepareSpareMap();
-    // The Marble map kept for the next map, if any.
-    static const Marble::MarbleMap* spareMap();
+    // The painter kept for the next map, if any.
+    static const MapEngine* spareMap();
 
 Q_SIGNALS:
     // The callout's Apply button was clicked.
@@ -107,7 +106,7 @@ private:
     void placePin();
     void toggleCallout();
 
-    std::unique_ptr<Marble::MarbleMap> map_;
+    std::unique_ptr<MapEngine> map_;
     // The map as last drawn, shown at the map's opacity.
     QImage frame_;
     bool frameStale_ = true;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -117,8 +118,27 @@ TEST(ProgramProcesses, TheProgramStartsNoWebEngineAndNeedsNoSetting)
     }
     const QString maps = readTextFile(run.filePath("maps.txt"));
     ASSERT_FALSE(maps.isEmpty());
+    EXPECT_TRUE(maps.contains("/libPelmoraMarbleMap.so")) << "the maps are drawn by the map library";
     for (const QString& line : maps.split('\n')) {
         EXPECT_FALSE(line.contains("_dri.so") || line.contains("libGLX_mesa") || line.contains("libLLVM"))
             << line.toStdString();
+    }
+}
+
+// The program itself links neither Marble nor the web engine Marble links, nor the address-book
+// service's client and the vCard parser: they load with the program's map library when the first
+// map is made, after the splash has been shown, and with its address-book library when contacts
+// are first read.
+TEST(ProgramProcesses, TheProgramStartsWithoutTheMapAndAddressBookLibraries)
+{
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), { QStringLiteral(PELMORA_PROGRAM) });
+    ASSERT_TRUE(ldd.waitForFinished(60000));
+    ASSERT_EQ(ldd.exitCode(), 0);
+    const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+    ASSERT_TRUE(libraries.contains("libQt5Widgets")) << libraries.toStdString();
+    for (const char* library : { "libmarblewidget", "libQt5WebEngine", "libPelmoraMarbleMap", "libebook",
+             "libedataserver", "libKF5Contacts", "libPelmoraAddressBooks" }) {
+        EXPECT_FALSE(libraries.contains(QLatin1String(library))) << library;
     }
 }

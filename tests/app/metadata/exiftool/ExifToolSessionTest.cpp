@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -119,6 +123,86 @@ TEST_F(ExifToolSession, watchdogLivesAsLongAsTheSession)
         EXPECT_EQ(childProcesses().size(), 2u);
     }
     ExifTool::setWatchdogEnabled(false);
+    expectNoChildProcesses();
+}
+
+// The process's executable, as the kernel names it.
+std::string executableOf(pid_t pid)
+{
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).string();
+}
+
+// Waits, up to a minute, for the child to end; its wait status, or none.
+std::optional<int> waitForEnd(pid_t pid)
+{
+    for (int waited = 0; waited < 60000; waited += 10) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return status;
+        }
+        usleep(10000);
+    }
+    return std::nullopt;
+}
+
+// A session's watchdog interrupts the co-process once the program that started it has gone
+// without ending the session, and then ends: run as the small watchdog program, which holds
+// nothing of the program's memory, or, where that program cannot be run, as a copy of the program.
+TEST_F(ExifToolSession, watchdogInterruptsTheCoProcessOnceTheProgramIsGone)
+{
+    struct Case {
+        const char* name;
+        std::string program;
+        bool runsTheWatchdogProgram;
+    };
+    const Case cases[] = {
+        { "the watchdog program", PELMORA_WATCHDOG_PROGRAM, true },
+        { "a watchdog program that is missing", path(QStringLiteral("missing-watchdog")), false },
+    };
+    // The orphans of the program forked below come to this process, which reaps them.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        const pid_t program = fork();
+        ASSERT_GE(program, 0);
+        if (program == 0) {
+            close(report[0]);
+            ExifTool::setWatchdogEnabled(true);
+            ExifTool::setWatchdogProgram(test.program);
+            // Never ended: the program goes without a word.
+            const auto* tool = new ExifTool;
+            const pid_t ids[2] = { tool->childProcessId(), tool->watchdogProcessId() };
+            _exit(write(report[1], ids, sizeof ids) == sizeof ids ? 0 : 1);
+        }
+        close(report[1]);
+        pid_t ids[2] = { 0, 0 };
+        const bool reported = read(report[0], ids, sizeof ids) == sizeof ids;
+        close(report[0]);
+        const std::optional<int> programEnd = waitForEnd(program);
+        ASSERT_TRUE(reported && programEnd && WIFEXITED(*programEnd) && WEXITSTATUS(*programEnd) == 0);
+        const auto [coProcess, watchdog] = ids;
+        ASSERT_GT(coProcess, 0);
+        ASSERT_GT(watchdog, 0);
+
+        if (test.runsTheWatchdogProgram) {
+            const std::string expected = std::filesystem::canonical(test.program).string();
+            QElapsedTimer waited;
+            waited.start();
+            while (executableOf(watchdog) != expected && waited.elapsed() < 60000) {
+                usleep(10000);
+            }
+            EXPECT_EQ(executableOf(watchdog), expected);
+        }
+        // The watchdog ends once it has seen the program gone and interrupted the co-process.
+        const std::optional<int> watchdogEnd = waitForEnd(watchdog);
+        ASSERT_TRUE(watchdogEnd);
+        EXPECT_TRUE(WIFEXITED(*watchdogEnd) && WEXITSTATUS(*watchdogEnd) == 0) << *watchdogEnd;
+        EXPECT_TRUE(waitForEnd(coProcess)) << "the co-process runs on without its program";
+    }
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 0), 0);
     expectNoChildProcesses();
 }
 

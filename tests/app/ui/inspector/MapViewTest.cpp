@@ -1,4 +1,5 @@
 #include "ui/map/MapView.h"
+#include "ui/map/marble/MarbleMapEngine.h"
 
 #include "PanelTestSupport.h"
 
@@ -55,8 +56,8 @@ TEST(MapView, UsesTheThemeTheEnvironmentChooses)
     EXPECT_EQ(map.themeId(), QStringLiteral("earth/plain/plain.dgml"));
     EXPECT_EQ(qEnvironmentVariable("PELMORA_MAP_THEME"), map.themeId());
     // The theme's own choice does not bring the coordinate grid back.
-    EXPECT_FALSE(map.marbleMap()->showGrid());
-    EXPECT_FALSE(map.marbleMap()->showCrosshairs());
+    EXPECT_FALSE(marbleMapOf(*map.engine())->showGrid());
+    EXPECT_FALSE(marbleMapOf(*map.engine())->showCrosshairs());
 }
 
 TEST(MapView, ShowsOnePinCentredAndNoneAfterRemoval)
@@ -267,27 +268,27 @@ TEST(MapView, StartsNoWebEngineProcess)
 
 }
 
-// A map made ahead leaves one Marble map, which the next map takes over.
+// A map made ahead leaves one map painter, which the next map takes over.
 TEST(MapView, APreparedMapIsTheOneTheNextMapTakesOver)
 {
     MapView onScreen;
     EXPECT_EQ(MapView::spareMap(), nullptr) << "the map on screen took what an earlier map left";
     MapView::prepareSpareMap();
-    const Marble::MarbleMap* prepared = MapView::spareMap();
+    const MapEngine* prepared = MapView::spareMap();
     ASSERT_NE(prepared, nullptr);
-    EXPECT_NE(prepared, onScreen.marbleMap());
+    EXPECT_NE(prepared, onScreen.engine());
     MapView::prepareSpareMap();
     EXPECT_EQ(MapView::spareMap(), prepared) << "one is kept";
     MapView map;
-    EXPECT_EQ(map.marbleMap(), prepared);
+    EXPECT_EQ(map.engine(), prepared);
     EXPECT_EQ(MapView::spareMap(), nullptr);
 }
 
-// Maps hand their Marble map on: the next map takes it over with nothing of the last one's
+// Maps hand their painter on: the next map takes it over with nothing of the last one's
 // place, pin, callout, Apply or dimming, shows the whole world, and works as a map of its own.
 TEST(MapView, TheNextMapTakesOverTheMarbleMapOfOneGoneClean)
 {
-    const Marble::MarbleMap* leftBehind = nullptr;
+    const MapEngine* leftBehind = nullptr;
     int worldRadius = 0;
     {
         MapView first;
@@ -297,12 +298,12 @@ TEST(MapView, TheNextMapTakesOverTheMarbleMapOfOneGoneClean)
         showPinNow(first, paris);
         QTest::mouseClick(pinOf(first), Qt::LeftButton);
         first.setMapOpacity(0.3);
-        leftBehind = first.marbleMap();
+        leftBehind = first.engine();
     }
     ASSERT_EQ(MapView::spareMap(), leftBehind);
 
     MapView second;
-    EXPECT_EQ(second.marbleMap(), leftBehind);
+    EXPECT_EQ(second.engine(), leftBehind);
     ASSERT_TRUE(showActive(second, { 400, 300 }));
     EXPECT_EQ(second.radius(), worldRadius);
     EXPECT_TRUE(second.screenPosition(40.7, -74.0)) << "the whole world again";
@@ -313,7 +314,7 @@ TEST(MapView, TheNextMapTakesOverTheMarbleMapOfOneGoneClean)
     EXPECT_FALSE(calloutOf(second)->isVisible());
     EXPECT_DOUBLE_EQ(second.mapOpacity(), 1.0);
     EXPECT_EQ(second.themeId(), QStringLiteral("earth/plain/plain.dgml"));
-    EXPECT_FALSE(second.marbleMap()->showGrid());
+    EXPECT_FALSE(marbleMapOf(*second.engine())->showGrid());
     // Empty and dimmed, it is still drawn, as a new map is.
     second.setMapOpacity(0.3);
     const QColor background = second.palette().color(QPalette::Window);
@@ -329,7 +330,7 @@ TEST(MapView, TheNextMapTakesOverTheMarbleMapOfOneGoneClean)
     waitForMapDrawn(second);
     saveScreenshot(second, QStringLiteral("map-taken-over"));
 
-    // A map made while the other is still there has a Marble map of its own.
+    // A map made while the other is still there has a painter of its own.
     MapView third;
-    EXPECT_NE(third.marbleMap(), second.marbleMap());
+    EXPECT_NE(third.engine(), second.engine());
 }

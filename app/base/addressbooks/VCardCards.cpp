@@ -1,11 +1,11 @@
-#include "base/VCardCards.h"
+#include "base/addressbooks/AddressBookEntryPoints.h"
 
 #include <KContacts/Addressee>
 #include <KContacts/VCardConverter>
 
-std::vector<ContactCard> cardsInVCardText(const QByteArray& vcards)
+void pelmoraCardsInVCardText(const QByteArray& vcards, std::vector<ContactCard>& cards)
 {
-    std::vector<ContactCard> cards;
+    cards.clear();
     for (const KContacts::Addressee& contact : KContacts::VCardConverter().parseVCards(vcards)) {
         cards.push_back({
             .formattedName = contact.formattedName(),
@@ -18,5 +18,4 @@ std::vector<ContactCard> cardsInVCardText(const QByteArray& vcards)
             .organisation = contact.organization(),
         });
     }
-    return cards;
 }

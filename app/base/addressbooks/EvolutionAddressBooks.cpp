@@ -1,7 +1,7 @@
 // The service's headers name struct members "signals", which Qt's keywords would replace.
 #include <libebook/libebook.h>
 
-#include "base/EvolutionAddressBooks.h"
+#include "base/addressbooks/AddressBookEntryPoints.h"
 
 #include <algorithm>
 #include <memory>
@@ -81,7 +81,7 @@ ContactsError bookError(const QString& title, GError* error)
     return { QStringLiteral("cannot read the address book %1: %2").arg(title, messageOf(error)) };
 }
 
-ContactsResult<QStringList> namesInBook(ESource* source, const QString& title)
+ContactsResult<std::vector<ContactCard>> cardsInBook(ESource* source, const QString& title)
 {
     GError* error = nullptr;
     const GObjectPointer<EClient> client(e_book_client_connect_sync(source, connectSeconds, nullptr, &error));
@@ -98,27 +98,25 @@ ContactsResult<QStringList> namesInBook(ESource* source, const QString& title)
     if (!read) {
         return bookError(title, error);
     }
-    QStringList names;
+    std::vector<ContactCard> cards;
     for (GSList* entry = contacts; entry != nullptr; entry = entry->next) {
-        const QString name = contactFullName(cardOf(E_CONTACT(entry->data)));
-        if (!name.isEmpty()) {
-            names << name;
-        }
+        cards.push_back(cardOf(E_CONTACT(entry->data)));
     }
     g_slist_free_full(contacts, g_object_unref);
-    return names;
+    return cards;
 }
 
 }
 
-std::vector<AddressBookNames> readEvolutionAddressBooks()
+void pelmoraReadEvolutionAddressBooks(std::vector<AddressBookCards>& books)
 {
     const PrivateMainContext context;
     GError* error = nullptr;
     const GObjectPointer<ESourceRegistry> registry(e_source_registry_new_sync(nullptr, &error));
     if (!registry) {
-        return { { QStringLiteral("the desktop's address books"),
+        books = { { QStringLiteral("the desktop's address books"),
             ContactsError { QStringLiteral("the address-book service cannot be reached: ") + messageOf(error) } } };
+        return;
     }
     const GObjectPointer<ESource> builtin(e_source_registry_ref_builtin_address_book(registry.get()));
     GList* sources = e_source_registry_list_enabled(registry.get(), E_SOURCE_EXTENSION_ADDRESS_BOOK);
@@ -134,12 +132,11 @@ std::vector<AddressBookNames> readEvolutionAddressBooks()
         }
         return text(e_source_get_display_name(left)).localeAwareCompare(text(e_source_get_display_name(right))) < 0;
     });
-    std::vector<AddressBookNames> books;
+    books.clear();
     for (ESource* source : ordered) {
         const QString title
             = QStringLiteral("%1 (%2)").arg(text(e_source_get_display_name(source)), text(e_source_get_uid(source)));
-        books.push_back({ title, namesInBook(source, title) });
+        books.push_back({ title, cardsInBook(source, title) });
     }
     g_list_free_full(sources, g_object_unref);
-    return books;
 }

@@ -1,0 +1,112 @@
+#include "ui/map/marble/MarbleMapEngine.h"
+
+#include <marble/AbstractFloatItem.h>
+#include <marble/GeoPainter.h>
+#include <marble/MarbleDirs.h>
+#include <marble/MarbleMap.h>
+#include <marble/MarbleModel.h>
+#include <marble/RenderPlugin.h>
+#include <marble/ViewportParams.h>
+
+#include <QImage>
+#include <QObject>
+
+namespace {
+
+class MarbleMapEngine final : public MapEngine {
+public:
+    MarbleMapEngine()
+    {
+        map_.setProjection(Marble::Mercator);
+        map_.setMapQualityForViewContext(Marble::HighQuality, Marble::Still);
+        map_.setMapQualityForViewContext(Marble::LowQuality, Marble::Animation);
+        for (Marble::RenderPlugin* plugin : map_.renderPlugins()) {
+            // The year's eclipses, which the first paint would work out, have nothing to do with a
+            // photo's place.
+            if (plugin->nameId() == QLatin1String("eclipses")) {
+                plugin->setEnabled(false);
+            }
+        }
+        QObject::connect(&map_, &Marble::MarbleMap::repaintNeeded, [this] {
+            if (repaintNeeded_) {
+                repaintNeeded_();
+            }
+        });
+    }
+
+    Marble::MarbleMap& map() { return map_; }
+
+    QString themeId() const override { return map_.mapThemeId(); }
+
+    void useTheme(const QString& themeId, bool online) override
+    {
+        if (map_.mapThemeId() == themeId) {
+            return;
+        }
+        map_.model()->setWorkOffline(!online);
+        map_.setMapThemeId(themeId);
+        // A theme brings its own choice of these; the map has none of them.
+        map_.setShowOverviewMap(false);
+        map_.setShowScaleBar(false);
+        map_.setShowCompass(false);
+        map_.setShowCrosshairs(false);
+        map_.setShowGrid(false);
+        for (Marble::AbstractFloatItem* item : map_.floatItems()) {
+            item->setVisible(item->nameId() == QLatin1String("license"));
+        }
+    }
+
+    void setSize(QSize size) override { map_.setSize(size); }
+    QSize size() const override { return map_.size(); }
+    void setRadius(int radius) override { map_.setRadius(radius); }
+    int radius() const override { return map_.radius(); }
+    void centerOn(double longitude, double latitude) override { map_.centerOn(longitude, latitude); }
+    double centerLongitude() const override { return map_.centerLongitude(); }
+    double centerLatitude() const override { return map_.centerLatitude(); }
+    double maximumZoom() const override { return map_.maximumZoom(); }
+
+    std::optional<QPointF> screenPosition(double longitude, double latitude) const override
+    {
+        qreal x = 0;
+        qreal y = 0;
+        if (!map_.screenCoordinates(longitude, latitude, x, y)) {
+            return std::nullopt;
+        }
+        return QPointF(x, y);
+    }
+
+    void setMotion(Motion motion) override
+    {
+        map_.setViewContext(motion == Motion::moving ? Marble::Animation : Marble::Still);
+    }
+
+    void paint(QImage& image, const QRect& area) override
+    {
+        Marble::GeoPainter painter(&image, map_.viewport(), map_.mapQuality());
+        map_.paint(painter, area);
+    }
+
+    void setRepaintNeeded(std::function<void()> needed) override { repaintNeeded_ = std::move(needed); }
+
+private:
+    Marble::MarbleMap map_;
+    std::function<void()> repaintNeeded_;
+};
+
+}
+
+MapEngine* pelmoraMakeMapEngine()
+{
+    return new MarbleMapEngine;
+}
+
+bool pelmoraMapThemeExists(const QString& themeId)
+{
+    return !Marble::MarbleDirs::path(QStringLiteral("maps/") + themeId).isEmpty();
+}
+
+Marble::MarbleMap* marbleMapOf(MapEngine& engine)
+{
+    auto* marble = dynamic_cast<MarbleMapEngine*>(&engine);
+    return marble != nullptr ? &marble->map() : nullptr;
+}
