@@ -181,6 +181,7 @@ protected:
             },
             [this](const InterfaceAction& command) { interfaceStore_.dispatch(command); },
             [this](const QString& name) { desktop << "usage: " + name; }, std::make_shared<ListDrafts>(),
+            programViewServices(),
             // The test's data store saves no list.
             [](const QString&, const QStringList&) {} };
         window_ = std::make_unique<MenuWindow>(context);
