@@ -59,20 +59,10 @@ QWidget* WidgetViewController::takeView()
     return view_.release();
 }
 
-QString SplashWindowController::className() const
-{
-    return QStringLiteral("SplashWindowController");
-}
-
 MainWindowController::MainWindowController()
     : WidgetWindowController(new MainWindow(programViewContext()))
 {
     new MainWindowWatcher(window());
-}
-
-QString MainWindowController::className() const
-{
-    return QStringLiteral("MainWindowController");
 }
 
 std::shared_ptr<WindowController> makeSplashWindowController(
