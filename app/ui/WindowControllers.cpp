@@ -2,6 +2,7 @@
 
 #include "base/SystemBeep.h"
 #include "ui/MainWindow.h"
+#include "ui/PanelFactory.h"
 #include "ui/Splash.h"
 #include "ui/SplashWindow.h"
 #include "ui/UserNoticeBox.h"
@@ -60,7 +61,8 @@ QWidget* WidgetViewController::takeView()
 }
 
 MainWindowController::MainWindowController()
-    : WidgetWindowController(new MainWindow(programViewContext()))
+    : WidgetWindowController(
+        new MainWindow(MainWindowViewModel::make(programViewContext()), PanelFactoy::maker(programViewContext())))
 {
     new MainWindowWatcher(window());
 }

@@ -6,6 +6,7 @@
 #include "AppLogic/Data/InterfaceState.h"
 #include "AppLogic/Data/ObservableVariable.h"
 #include "AppLogic/Data/SettingsData.h"
+#include "view/MainWindowViewModel.h"
 #include "view/ViewContext.h"
 
 #include <QString>
@@ -56,6 +57,9 @@ public:
             drafts,
         };
     }
+
+    // The main window's view-model over `context()`.
+    MainWindowViewModel mainWindowViewModel() { return MainWindowViewModel::make(context()); }
 
     DataState data() const { return data_.value(); }
     InterfaceState interface() const { return interface_.value(); }

@@ -93,6 +93,8 @@ private:
     bool sidebarHidden_;
 };
 
+using WindowInterfaceRef = std::shared_ptr<const WindowInterface>;
+
 // The gallery's grid item size in points.
 class GalleryInterface {
 public:
