@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 // A released controller lets its window go once control is back in the event loop.
@@ -28,9 +30,10 @@ public:
         prepareInterface();
     }
 
-    void dispatch(const InterfaceAction& command)
+    // What the reducer printed.
+    std::string dispatch(const InterfaceAction& command)
     {
-        capturedOutput([&] { store_.dispatch(command); });
+        return capturedOutput([&] { store_.dispatch(command); });
     }
 
     const InterfaceState& state() const { return store_.state(); }
@@ -61,13 +64,15 @@ private:
 TEST(WindowPresenter, ShowsTheWindowsTheStateNamesAndDestroysTheOnesReplaced)
 {
     PresentedWindows windows;
-    windows.dispatch(InterfaceActions::DisplayMainScreen {});
+    const std::string printed = windows.dispatch(InterfaceActions::DisplayMainScreen {});
     const QPointer<MainWindow> first = windows.mainWindow();
     ASSERT_FALSE(first.isNull());
     EXPECT_TRUE(first->isVisible());
     const ShownWindowRef firstShown = windows.state().currentController;
     EXPECT_EQ(firstShown->kind(), WindowKind::main);
     EXPECT_EQ(windows.presenter().shown(), firstShown);
+    EXPECT_NE(printed.find("got state: InterfaceState(currentController: <MainWindowController: 0x"), std::string::npos)
+        << printed;
 
     windows.dispatch(InterfaceActions::DisplayMainScreen {});
     EXPECT_EQ(windows.mainWindow(), first);
