@@ -168,11 +168,10 @@ QScreen* mainScreen()
 
 }
 
-InterfaceServices programInterfaceServices()
+WindowPresenter::Makers programWindowMakers()
 {
     return {
-        .trackAction = [](const InterfaceAction& action) { Event::trackAction(action); },
-        .makeSplashWindow = []() -> std::shared_ptr<WindowController> {
+        .splash = []() -> std::shared_ptr<WindowController> {
             QScreen* screen = mainScreen();
             const Storyboard::SplashWindowMaker& makeSplashWindow = Storyboard::splashWindowMaker();
             if (screen == nullptr || !makeSplashWindow) {
@@ -185,7 +184,22 @@ InterfaceServices programInterfaceServices()
             }
             return makeSplashWindow(std::move(content), screen, Settings::splashScreen().size);
         },
-        .makeMainWindow = [] { return storyboardController<WindowController>(QStringLiteral("MainWindowController")); },
+        .main = [] { return storyboardController<WindowController>(QStringLiteral("MainWindowController")); },
+    };
+}
+
+WindowPresenter& windowPresenter()
+{
+    static auto* const presenter = new WindowPresenter(programWindowMakers());
+    return *presenter;
+}
+
+InterfaceServices programInterfaceServices(WindowPresenter& presenter)
+{
+    return {
+        .trackAction = [](const InterfaceAction& action) { Event::trackAction(action); },
+        .switchWindow
+        = [&presenter](const InterfaceEffects::SwitchWindow& change) { return presenter.switchWindow(change); },
         .revealInFileManager = [](const QUrl& url) { Workspace::revealInFileManager(url); },
         .openUrl = [](const QUrl& url) { Workspace::open(url); },
         .openPreview =

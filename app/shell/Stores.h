@@ -6,6 +6,7 @@
 #include "AppLogic/Reducers/InterfaceReducer.h"
 #include "AppLogic/Services/ContactsLookup.h"
 #include "AppLogic/Services/ListFiles.h"
+#include "AppLogic/Services/WindowPresenter.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -42,10 +43,16 @@ DataStore& dataStore();
 // go by its next save of their file.
 ListFiles& programListFiles();
 
-// The services of the program's interface reducer: the windows the storyboard registry makes
-// (the splash on the main screen at its configured size), the file manager, the web opener and
-// the preview panel.
-InterfaceServices programInterfaceServices();
+// The windows the storyboard registry makes: the splash around its content on the main screen
+// at its configured size, and the main window.
+WindowPresenter::Makers programWindowMakers();
+
+// The presenter of the program's windows over `programWindowMakers`, made on first use.
+WindowPresenter& windowPresenter();
+
+// The services of the program's interface reducer: the presenter's window switch, the file
+// manager, the web opener and the preview panel.
+InterfaceServices programInterfaceServices(WindowPresenter& presenter = windowPresenter());
 
 // The interface store with the interface reducer over `programInterfaceServices`, starting from
 // initialInterfaceState().

@@ -3,7 +3,8 @@
 #include "ui/SplitSizing.h"
 #include "view/SceneLayoutViewModel.h"
 
-CenterSplitViewController::CenterSplitViewController(const ViewContext& context, PanelMaker makePanel, QWidget* parent)
+CenterSplitViewController::CenterSplitViewController(
+    StateReader<WindowInterfaceRef> windowInterface, PanelMaker makePanel, QWidget* parent)
     : QSplitter(Qt::Vertical, parent)
     , makePanel_(std::move(makePanel))
     , viewModel_(nullptr)
@@ -14,7 +15,7 @@ CenterSplitViewController::CenterSplitViewController(const ViewContext& context,
     setChildrenCollapsible(false);
     addWidget(top_);
     addWidget(bottom_);
-    viewModel_ = new SceneLayoutViewModel(context, this);
+    viewModel_ = new SceneLayoutViewModel(std::move(windowInterface), this);
     connect(viewModel_, &SceneLayoutViewModel::panelsChanged, this,
         [this](const std::shared_ptr<const PanelsState>& panels) {
             updateCenterPanels(panels->centerTop(), panels->centerBottom());

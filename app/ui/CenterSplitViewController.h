@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/SplitPane.h"
-#include "view/ViewContext.h"
+#include "view/StateReader.h"
 #include "view/WidgetValues.h"
 
 #include <QSplitter>
@@ -14,7 +14,9 @@ class SceneLayoutViewModel;
 class CenterSplitViewController : public QSplitter {
     Q_OBJECT
 public:
-    CenterSplitViewController(const ViewContext& context, PanelMaker makePanel, QWidget* parent = nullptr);
+    // The panels follow the scene of the window interface; `makePanel` makes them.
+    CenterSplitViewController(
+        StateReader<WindowInterfaceRef> windowInterface, PanelMaker makePanel, QWidget* parent = nullptr);
 
     SplitPane* topPane() const { return top_; }
     SplitPane* bottomPane() const { return bottom_; }

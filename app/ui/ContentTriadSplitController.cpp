@@ -9,18 +9,18 @@
 #include <algorithm>
 
 ContentTriadSplitController::ContentTriadSplitController(
-    const ViewContext& context, PanelMaker makePanel, QWidget* parent)
+    StateReader<WindowInterfaceRef> windowInterface, PanelMaker makePanel, QWidget* parent)
     : QSplitter(Qt::Horizontal, parent)
     , makePanel_(makePanel)
     , viewModel_(nullptr)
-    , center_(new CenterSplitViewController(context, makePanel))
+    , center_(new CenterSplitViewController(windowInterface, makePanel))
     , right_(new SplitPane(QStringLiteral("right")))
 {
     setObjectName(QStringLiteral("ContentTriadSplitController"));
     setChildrenCollapsible(false);
     addWidget(center_);
     addWidget(right_);
-    viewModel_ = new SceneLayoutViewModel(context, this);
+    viewModel_ = new SceneLayoutViewModel(std::move(windowInterface), this);
     connect(viewModel_, &SceneLayoutViewModel::panelsChanged, this,
         [this](const std::shared_ptr<const PanelsState>& panels) { replaceRightPanel(panels->right()); });
 }

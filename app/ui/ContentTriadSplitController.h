@@ -2,7 +2,7 @@
 
 #include "ui/SplitPane.h"
 #include "ui/SplitSizing.h"
-#include "view/ViewContext.h"
+#include "view/StateReader.h"
 #include "view/WidgetValues.h"
 
 #include <QSplitter>
@@ -18,7 +18,9 @@ class SceneLayoutViewModel;
 class ContentTriadSplitController : public QSplitter {
     Q_OBJECT
 public:
-    ContentTriadSplitController(const ViewContext& context, PanelMaker makePanel, QWidget* parent = nullptr);
+    // The panels follow the scene of the window interface; `makePanel` makes them.
+    ContentTriadSplitController(
+        StateReader<WindowInterfaceRef> windowInterface, PanelMaker makePanel, QWidget* parent = nullptr);
 
     CenterSplitViewController* centerColumn() const { return center_; }
     SplitPane* rightPane() const { return right_; }

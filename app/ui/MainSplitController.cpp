@@ -2,12 +2,13 @@
 
 #include "ui/ContentTriadSplitController.h"
 
-MainSplitController::MainSplitController(const ViewContext& context, PanelMaker makePanel, QWidget* parent)
+MainSplitController::MainSplitController(
+    StateReader<WindowInterfaceRef> windowInterface, PanelMaker makePanel, QWidget* parent)
     : QSplitter(Qt::Horizontal, parent)
     , sidebar_(new QSplitter(Qt::Vertical))
     , folders_(new SplitPane(QStringLiteral("sidebarFolders")))
     , gallery_(new SplitPane(QStringLiteral("sidebarGallery")))
-    , content_(new ContentTriadSplitController(context, makePanel))
+    , content_(new ContentTriadSplitController(std::move(windowInterface), makePanel))
 {
     setObjectName(QStringLiteral("MainSplitController"));
     sidebar_->setObjectName(QStringLiteral("sidebar"));

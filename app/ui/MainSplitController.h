@@ -1,7 +1,8 @@
 #pragma once
 
 #include "ui/SplitPane.h"
-#include "view/ViewContext.h"
+#include "view/StateReader.h"
+#include "view/WidgetValues.h"
 
 #include <QSplitter>
 
@@ -16,7 +17,9 @@ public:
     static constexpr int sidebarWidth = 260;
     static constexpr int minimumSidebarWidth = 220;
 
-    MainSplitController(const ViewContext& context, PanelMaker makePanel, QWidget* parent = nullptr);
+    // The scene's panels follow the window interface; `makePanel` makes them and the sidebar's.
+    MainSplitController(
+        StateReader<WindowInterfaceRef> windowInterface, PanelMaker makePanel, QWidget* parent = nullptr);
 
     QSplitter* sidebar() const { return sidebar_; }
     SplitPane* foldersPane() const { return folders_; }

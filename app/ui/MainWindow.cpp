@@ -4,12 +4,12 @@
 #include "ui/CenterSplitViewController.h"
 #include "ui/ContentTriadSplitController.h"
 #include "ui/MainSplitController.h"
-#include "ui/PanelFactory.h"
 #include "ui/panels/ToolbarPanel.h"
 #include "view/ApplicationMenuViewModel.h"
 #include "view/NextTurn.h"
 #include "view/SceneLayoutViewModel.h"
 #include "view/ToolbarViewModel.h"
+#include "view/UnsavedListsViewModel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -47,26 +47,22 @@ QString rectText(const QRect& rect)
 
 }
 
-MainWindow::MainWindow(const ViewContext& context, PanelMaker makePanel, QWidget* parent)
+MainWindow::MainWindow(const MainWindowViewModel& viewModel, PanelMaker makePanel, QWidget* parent)
     : QMainWindow(parent)
-    , context_(context)
+    , viewModel_(viewModel)
     , menu_(nullptr)
     , toolbar_(nullptr)
     , splits_(nullptr)
     , sceneLayout_(nullptr)
-    , unsavedLists_(context)
+    , unsavedLists_(viewModel.unsavedLists())
     , unsavedListsQuestion_(unsavedListsQuestionDialog())
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Pelmora"));
-    if (!makePanel) {
-        makePanel = [context](Panel panel, QWidget* parent) { return PanelFactoy::makePanel(panel, context, parent); };
-    }
-
     auto* content = new QWidget(this);
     content->setObjectName(QStringLiteral("MainWindowContent"));
-    toolbar_ = new ToolbarPanel(new ToolbarViewModel(context), content);
-    splits_ = new MainSplitController(context, makePanel, content);
+    toolbar_ = new ToolbarPanel(viewModel.makeToolbar(), content);
+    splits_ = new MainSplitController(viewModel.windowInterface(), std::move(makePanel), content);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -75,7 +71,7 @@ MainWindow::MainWindow(const ViewContext& context, PanelMaker makePanel, QWidget
     setCentralWidget(content);
 
     // Made after the splits, so that it hears of a new scene after they have placed its panels.
-    sceneLayout_ = new SceneLayoutViewModel(context, this);
+    sceneLayout_ = new SceneLayoutViewModel(viewModel.windowInterface(), this);
     connect(sceneLayout_, &SceneLayoutViewModel::panelsChanged, this, [this] {
         // The panes lay out their new panels in the turn after the one that placed them.
         onNextTurn(this, [this] {
@@ -90,7 +86,7 @@ MainWindow::MainWindow(const ViewContext& context, PanelMaker makePanel, QWidget
     // Shown later from the menu, a sidebar the screen has no room for takes its least width.
     sidebarWidth_ = sidebar > 0 ? sidebar : MainSplitController::minimumSidebarWidth;
 
-    auto* menuViewModel = new ApplicationMenuViewModel(context, sidebar > 0);
+    auto* menuViewModel = viewModel.makeMenu(sidebar > 0);
     menu_ = new ApplicationMenuBar(menuViewModel, this);
     connect(menu_, &ApplicationMenuBar::quitRequested, this, &QWidget::close);
     setMenuBar(menu_);
@@ -193,8 +189,7 @@ void MainWindow::traceScene()
     }
     ++scenesLaidOut_;
     QTextStream out(&file);
-    out << "scene " << scenesLaidOut_ << ' ' << caseText(caseName(context_.interface.value().mainWindow->activeScene()))
-        << '\n'
+    out << "scene " << scenesLaidOut_ << ' ' << caseText(caseName(viewModel_.activeScene())) << '\n'
         << layout << "end " << scenesLaidOut_ << '\n';
 }
 

@@ -2,8 +2,8 @@
 
 #include "ui/SplitPane.h"
 #include "ui/UnsavedListsQuestion.h"
+#include "view/MainWindowViewModel.h"
 #include "view/UnsavedListsViewModel.h"
-#include "view/ViewContext.h"
 #include "view/WidgetValues.h"
 
 #include <QMainWindow>
@@ -24,8 +24,8 @@ class MainWindow : public QMainWindow {
 public:
     static constexpr QSize defaultSize { 1164, 736 };
 
-    // The panels come from `PanelFactoy` unless `makePanel` is given.
-    explicit MainWindow(const ViewContext& context, PanelMaker makePanel = {}, QWidget* parent = nullptr);
+    // The window over its view-model, with the panels `makePanel` makes.
+    MainWindow(const MainWindowViewModel& viewModel, PanelMaker makePanel, QWidget* parent = nullptr);
 
     // The least available screen width on which the window opens with its sidebar.
     static constexpr int narrowestScreenWithSidebar = 1280;
@@ -62,7 +62,7 @@ private:
     // The layout of the scene as the trace gives it, without its first and last lines.
     QString sceneLayoutText() const;
 
-    ViewContext context_;
+    MainWindowViewModel viewModel_;
     ApplicationMenuBar* menu_;
     ToolbarPanel* toolbar_;
     MainSplitController* splits_;

@@ -60,6 +60,11 @@ QString panelStoryboardIdentifier(Panel panel)
     }
 }
 
+PanelMaker PanelFactoy::maker(const ViewContext& context)
+{
+    return [context](Panel panel, QWidget* parent) { return makePanel(panel, context, parent); };
+}
+
 QWidget* PanelFactoy::makePanel(Panel panel, const ViewContext& context, QWidget* parent)
 {
     const QString identifier = panelStoryboardIdentifier(panel);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/SplitPane.h"
 #include "view/WidgetValues.h"
 
 #include <QString>
@@ -16,4 +17,6 @@ public:
     PanelFactoy() = delete;
 
     static QWidget* makePanel(Panel panel, const ViewContext& context, QWidget* parent = nullptr);
+    // `makePanel` over the context, for the main window and its splits.
+    static PanelMaker maker(const ViewContext& context);
 };

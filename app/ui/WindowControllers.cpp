@@ -2,6 +2,7 @@
 
 #include "base/SystemBeep.h"
 #include "ui/MainWindow.h"
+#include "ui/PanelFactory.h"
 #include "ui/Splash.h"
 #include "ui/SplashWindow.h"
 #include "ui/UserNoticeBox.h"
@@ -59,20 +60,11 @@ QWidget* WidgetViewController::takeView()
     return view_.release();
 }
 
-QString SplashWindowController::className() const
-{
-    return QStringLiteral("SplashWindowController");
-}
-
 MainWindowController::MainWindowController()
-    : WidgetWindowController(new MainWindow(programViewContext()))
+    : WidgetWindowController(
+        new MainWindow(MainWindowViewModel::make(programViewContext()), PanelFactoy::maker(programViewContext())))
 {
     new MainWindowWatcher(window());
-}
-
-QString MainWindowController::className() const
-{
-    return QStringLiteral("MainWindowController");
 }
 
 std::shared_ptr<WindowController> makeSplashWindowController(

@@ -83,14 +83,12 @@ private:
 class SplashWindowController : public WidgetWindowController<SplashWindow> {
 public:
     using WidgetWindowController::WidgetWindowController;
-    QString className() const override;
 };
 
 // The main window. The user's close of it ends the program.
 class MainWindowController : public WidgetWindowController<MainWindow> {
 public:
     MainWindowController();
-    QString className() const override;
 };
 
 // The splash window around its content, centred on the screen.

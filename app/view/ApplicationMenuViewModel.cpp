@@ -1,26 +1,26 @@
 #include "view/ApplicationMenuViewModel.h"
 
-ApplicationMenuViewModel::ApplicationMenuViewModel(
-    const ViewContext& context, bool sidebarShownAtStart, QObject* parent)
+ApplicationMenuViewModel::ApplicationMenuViewModel(StateReader<WindowInterfaceRef> windowInterface,
+    MenuCommandTargets targets, bool sidebarShownAtStart, QObject* parent)
     : QObject(parent)
-    , context_(context)
+    , targets_(std::move(targets))
     , sidebarShownAtStart_(sidebarShownAtStart)
 {
-    disposeBag_.insert(context.interface.subscribe([this](const InterfaceState& state) {
-        if (!interface_.changed(state.mainWindow) || state.mainWindow->sidebarHidden() == sidebarHidden_) {
+    disposeBag_.insert(windowInterface.subscribe([this](const WindowInterfaceRef& interface) {
+        if (!interface_.changed(interface) || interface->sidebarHidden() == sidebarHidden_) {
             return;
         }
-        sidebarHidden_ = state.mainWindow->sidebarHidden();
+        sidebarHidden_ = interface->sidebarHidden();
         Q_EMIT sidebarShownChanged(sidebarShown());
     }));
 }
 
 void ApplicationMenuViewModel::perform(MenuCommand command)
 {
-    performMenuCommand(command, { context_.perform, context_.sendInterface, context_.reportUsage });
+    performMenuCommand(command, targets_);
 }
 
 void ApplicationMenuViewModel::toggleSidebar()
 {
-    context_.perform(UserActions::Toolbar { ToolbarUserActions::Clicked { ToolbarButton::sidebar } });
+    targets_.perform(UserActions::Toolbar { ToolbarUserActions::Clicked { ToolbarButton::sidebar } });
 }

@@ -3,7 +3,9 @@
 #include "AppLogic/Data/ChangeByIdentity.h"
 #include "AppLogic/Data/InterfaceState.h"
 #include "shell/MenuCommand.h"
-#include "view/ViewContext.h"
+#include "view/StateReader.h"
+
+#include <memory>
 
 #include <QObject>
 
@@ -14,8 +16,9 @@
 class ApplicationMenuViewModel : public QObject {
     Q_OBJECT
 public:
-    explicit ApplicationMenuViewModel(
-        const ViewContext& context, bool sidebarShownAtStart = true, QObject* parent = nullptr);
+    // The window interface and where the menu's commands go.
+    ApplicationMenuViewModel(StateReader<WindowInterfaceRef> windowInterface, MenuCommandTargets targets,
+        bool sidebarShownAtStart = true, QObject* parent = nullptr);
 
     void perform(MenuCommand command);
 
@@ -27,7 +30,7 @@ Q_SIGNALS:
     void sidebarShownChanged(bool shown);
 
 private:
-    ViewContext context_;
+    MenuCommandTargets targets_;
     bool sidebarShownAtStart_;
     bool sidebarHidden_ = false;
     ChangeByIdentity<const WindowInterface> interface_;

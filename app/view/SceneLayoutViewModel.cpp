@@ -2,17 +2,17 @@
 
 #include "view/NextTurn.h"
 
-SceneLayoutViewModel::SceneLayoutViewModel(const ViewContext& context, QObject* parent)
+SceneLayoutViewModel::SceneLayoutViewModel(StateReader<WindowInterfaceRef> windowInterface, QObject* parent)
     : QObject(parent)
 {
-    disposeBag_.insert(context.interface.subscribe([this](const InterfaceState& state) { apply(state); }));
+    disposeBag_.insert(windowInterface.subscribe([this](const WindowInterfaceRef& interface) { apply(interface); }));
 }
 
-void SceneLayoutViewModel::apply(const InterfaceState& state)
+void SceneLayoutViewModel::apply(const WindowInterfaceRef& windowInterface)
 {
-    if (!interface_.changed(state.mainWindow)) {
+    if (!interface_.changed(windowInterface)) {
         return;
     }
-    panels_ = panelsStateForScene(state.mainWindow->activeScene());
+    panels_ = panelsStateForScene(windowInterface->activeScene());
     onNextTurn(this, [this, panels = panels_] { Q_EMIT panelsChanged(panels); });
 }

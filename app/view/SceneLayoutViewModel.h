@@ -2,7 +2,7 @@
 
 #include "AppLogic/Data/ChangeByIdentity.h"
 #include "AppLogic/Data/InterfaceState.h"
-#include "view/ViewContext.h"
+#include "view/StateReader.h"
 
 #include <QObject>
 
@@ -15,7 +15,7 @@
 class SceneLayoutViewModel : public QObject {
     Q_OBJECT
 public:
-    explicit SceneLayoutViewModel(const ViewContext& context, QObject* parent = nullptr);
+    explicit SceneLayoutViewModel(StateReader<WindowInterfaceRef> windowInterface, QObject* parent = nullptr);
 
     // The layout of the scene last seen: set at once, before `panelsChanged`; none before the
     // first state.
@@ -26,7 +26,7 @@ Q_SIGNALS:
     void panelsChanged(const std::shared_ptr<const PanelsState>& panels);
 
 private:
-    void apply(const InterfaceState& state);
+    void apply(const WindowInterfaceRef& windowInterface);
 
     ChangeByIdentity<const WindowInterface> interface_;
     std::shared_ptr<const PanelsState> panels_;

@@ -9,8 +9,8 @@ SplashViewModel::SplashViewModel(const StateReader<InterfaceState>& interface,
     , sendInterface_(std::move(sendInterface))
     , reportUsage_(std::move(reportUsage))
     , quitProgram_(std::move(quitProgram))
-    , mainWindowBehind_(interface.value().currentController
-          && interface.value().currentController->className() == QStringLiteral("MainWindowController"))
+    , mainWindowBehind_(
+          interface.value().currentController && interface.value().currentController->kind() == WindowKind::main)
 {
 }
 

@@ -1,23 +1,26 @@
 #include "view/ToolbarViewModel.h"
 
-ToolbarViewModel::ToolbarViewModel(const ViewContext& context, QObject* parent)
+ToolbarViewModel::ToolbarViewModel(StateReader<WindowInterfaceRef> windowInterface,
+    std::function<void(const UserAction&)> perform, std::function<void(const QString& eventName)> reportUsage,
+    QObject* parent)
     : QObject(parent)
-    , context_(context)
+    , perform_(std::move(perform))
+    , reportUsage_(std::move(reportUsage))
 {
-    disposeBag_.insert(context.interface.subscribe([this](const InterfaceState& state) {
-        if (!interface_.changed(state.mainWindow)) {
+    disposeBag_.insert(windowInterface.subscribe([this](const WindowInterfaceRef& interface) {
+        if (!interface_.changed(interface)) {
             return;
         }
-        activeButton_ = buttonForScene(state.mainWindow->activeScene());
+        activeButton_ = buttonForScene(interface->activeScene());
         Q_EMIT activeButtonChanged();
     }));
 }
 
 void ToolbarViewModel::click(ToolbarButton button)
 {
-    context_.perform(UserActions::Toolbar { ToolbarUserActions::Clicked { button } });
+    perform_(UserActions::Toolbar { ToolbarUserActions::Clicked { button } });
     if (const QString event = usageEventForButton(button); !event.isEmpty()) {
-        context_.reportUsage(event);
+        reportUsage_(event);
     }
 }
 

@@ -3,18 +3,22 @@
 #include "AppLogic/Actions/UserAction.h"
 #include "AppLogic/Data/ChangeByIdentity.h"
 #include "AppLogic/Data/InterfaceState.h"
-#include "view/ViewContext.h"
+#include "view/StateReader.h"
 
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 // The scene buttons of the main window: which one is lit, and their clicks as toolbar intents.
 class ToolbarViewModel : public QObject {
     Q_OBJECT
 public:
-    explicit ToolbarViewModel(const ViewContext& context, QObject* parent = nullptr);
+    // The window interface, the intent sink of the clicks and the usage reporter.
+    ToolbarViewModel(StateReader<WindowInterfaceRef> windowInterface, std::function<void(const UserAction&)> perform,
+        std::function<void(const QString& eventName)> reportUsage, QObject* parent = nullptr);
 
     // The button of the active scene; none in the flip-photo and gallery scenes.
     std::optional<ToolbarButton> activeButton() const { return activeButton_; }
@@ -33,7 +37,8 @@ Q_SIGNALS:
     void activeButtonChanged();
 
 private:
-    ViewContext context_;
+    std::function<void(const UserAction&)> perform_;
+    std::function<void(const QString& eventName)> reportUsage_;
     ChangeByIdentity<const WindowInterface> interface_;
     std::optional<ToolbarButton> activeButton_;
     DisposeBag disposeBag_;

@@ -1,21 +1,23 @@
 #include "view/UnsavedListsViewModel.h"
 
-UnsavedListsViewModel::UnsavedListsViewModel(const ViewContext& context)
-    : context_(context)
+UnsavedListsViewModel::UnsavedListsViewModel(
+    std::shared_ptr<ListDrafts> drafts, std::function<void(const UserAction&)> perform)
+    : drafts_(std::move(drafts))
+    , perform_(std::move(perform))
 {
 }
 
 QStringList UnsavedListsViewModel::unsavedLists() const
 {
-    return context_.listDrafts->titles();
+    return drafts_->titles();
 }
 
 void UnsavedListsViewModel::saveAll()
 {
-    context_.listDrafts->saveAll(context_.perform);
+    drafts_->saveAll(perform_);
 }
 
 void UnsavedListsViewModel::discardAll()
 {
-    context_.listDrafts->discardAll();
+    drafts_->discardAll();
 }

@@ -1,14 +1,19 @@
 #pragma once
 
-#include "view/ViewContext.h"
+#include "AppLogic/Actions/UserAction.h"
+#include "view/ListDrafts.h"
 
 #include <QStringList>
+
+#include <functional>
+#include <memory>
 
 // What the main window asks before it closes: which lists hold text not saved to their files,
 // and saving or letting go of that text.
 class UnsavedListsViewModel {
 public:
-    explicit UnsavedListsViewModel(const ViewContext& context);
+    // The list editors' drafts, and the intent sink their saves go through.
+    UnsavedListsViewModel(std::shared_ptr<ListDrafts> drafts, std::function<void(const UserAction&)> perform);
 
     // The titles of the list editors with unsaved text; empty when there is nothing to ask.
     QStringList unsavedLists() const;
@@ -17,5 +22,6 @@ public:
     void discardAll();
 
 private:
-    ViewContext context_;
+    std::shared_ptr<ListDrafts> drafts_;
+    std::function<void(const UserAction&)> perform_;
 };

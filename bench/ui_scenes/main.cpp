@@ -82,7 +82,7 @@ int main(int argc, char* argv[])
         },
         [](const QString&) {} };
 
-    MainWindow window(context);
+    MainWindow window(MainWindowViewModel::make(context), PanelFactoy::maker(context));
     int laidOut = 0;
     QObject::connect(&window, &MainWindow::sceneLaidOut, [&laidOut] { ++laidOut; });
     window.show();

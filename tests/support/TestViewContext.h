@@ -7,6 +7,7 @@
 #include "AppLogic/Data/ObservableVariable.h"
 #include "AppLogic/Data/SettingsData.h"
 #include "AppLogic/Services/ListFiles.h"
+#include "view/MainWindowViewModel.h"
 #include "view/ViewContext.h"
 
 #include <QString>
@@ -60,6 +61,9 @@ public:
                 const QString& fileName, const QStringList& lines) { listFiles.releaseSkippedLines(fileName, lines); },
         };
     }
+
+    // The main window's view-model over `context()`.
+    MainWindowViewModel mainWindowViewModel() { return MainWindowViewModel::make(context()); }
 
     DataState data() const { return data_.value(); }
     InterfaceState interface() const { return interface_.value(); }

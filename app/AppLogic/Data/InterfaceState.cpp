@@ -123,22 +123,25 @@ GalleryInterface::GalleryInterface(int gridItemSize)
 {
 }
 
-WindowController::~WindowController() = default;
-
-QString WindowController::className() const
+ShownWindow::ShownWindow(WindowKind kind)
+    : kind_(kind)
 {
+}
+
+QString ShownWindow::className() const
+{
+    switch (kind_) {
+    case WindowKind::splash:
+        return QStringLiteral("SplashWindowController");
+    case WindowKind::main:
+        return QStringLiteral("MainWindowController");
+    case WindowKind::plain:
+        break;
+    }
     return QStringLiteral("WindowController");
 }
 
-void WindowController::present()
-{
-}
-
-void WindowController::dismiss()
-{
-}
-
-QString WindowController::description() const
+QString ShownWindow::description() const
 {
     return QLatin1Char('<') + className() + QStringLiteral(": 0x")
         + QString::number(reinterpret_cast<std::uintptr_t>(this), 16) + QLatin1Char('>');
@@ -147,7 +150,7 @@ QString WindowController::description() const
 InterfaceState initialInterfaceState()
 {
     return InterfaceState {
-        std::make_shared<WindowController>(),
+        std::make_shared<const ShownWindow>(WindowKind::plain),
         std::make_shared<const WindowInterface>(UIScene::flipImage, false),
         std::make_shared<const GalleryInterface>(Settings::gallery().defaultGridItemSize),
     };

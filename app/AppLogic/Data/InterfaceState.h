@@ -93,6 +93,8 @@ private:
     bool sidebarHidden_;
 };
 
+using WindowInterfaceRef = std::shared_ptr<const WindowInterface>;
+
 // The gallery's grid item size in points.
 class GalleryInterface {
 public:
@@ -104,35 +106,45 @@ private:
     int gridItemSize_;
 };
 
-// The controller of the window on screen. This plain one has no window: it shows nothing and has
-// nothing to dismiss; the user interface's windows derive from it.
-class WindowController {
-public:
-    WindowController() = default;
-    WindowController(const WindowController&) = delete;
-    WindowController& operator=(const WindowController&) = delete;
-    virtual ~WindowController();
-
-    virtual QString className() const;
-    // Shows the window, brings it to the front and activates the application.
-    virtual void present();
-    // Takes the window off the screen and lets the controller go.
-    virtual void dismiss();
-
-    // The default object text: "<" class name ": " address ">".
-    QString description() const;
+// The kinds of window the interface shows: the plain one that stands for no window at all (before
+// the first window is shown), the splash window and the main window.
+enum class WindowKind {
+    plain,
+    splash,
+    main,
 };
+
+// Which window is on screen, as a value: its kind, and the object's identity, which tells each
+// window made apart from every other, also from one of the same kind.
+class ShownWindow {
+public:
+    explicit ShownWindow(WindowKind kind);
+
+    WindowKind kind() const { return kind_; }
+
+    // The class name of the window's controller: "WindowController", "SplashWindowController" or
+    // "MainWindowController".
+    QString className() const;
+    // The default object text: "<" class name ": 0x" address ">".
+    QString description() const;
+
+private:
+    WindowKind kind_;
+};
+
+using ShownWindowRef = std::shared_ptr<const ShownWindow>;
 
 // The state of the interface store. Copies share the three objects; a reduction that leaves a
 // part alone carries the same object over.
 struct InterfaceState {
-    std::shared_ptr<WindowController> currentController;
+    // The window on screen.
+    ShownWindowRef currentController;
     std::shared_ptr<const WindowInterface> mainWindow;
     std::shared_ptr<const GalleryInterface> gallery;
 };
 
-// A plain controller without a window, the flip-photo scene with the sidebar shown, and the
-// gallery's default grid item size.
+// The plain window, the flip-photo scene with the sidebar shown, and the gallery's default grid
+// item size.
 InterfaceState initialInterfaceState();
 
 // "InterfaceState(currentController: <...>, mainWindow: Pelmora.WindowInterface,

@@ -21,6 +21,16 @@ Storyboard::SplashWindowMaker& registeredSplashWindowMaker()
 
 ViewController::~ViewController() = default;
 
+WindowController::~WindowController() = default;
+
+void WindowController::present()
+{
+}
+
+void WindowController::dismiss()
+{
+}
+
 Storyboard::Maker Storyboard::replaceItem(const QString& storyboard, const QString& identifier, Maker maker)
 {
     const std::pair<QString, QString> key { storyboard, identifier };

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "AppLogic/Data/InterfaceState.h"
-
 #include <QSize>
 #include <QString>
 
@@ -21,6 +19,21 @@ public:
     virtual ~ViewController();
 
     virtual QString className() const = 0;
+};
+
+// The controller of a window. This plain one has no window: it shows nothing and has nothing to
+// dismiss; the user interface's windows derive from it.
+class WindowController {
+public:
+    WindowController() = default;
+    WindowController(const WindowController&) = delete;
+    WindowController& operator=(const WindowController&) = delete;
+    virtual ~WindowController();
+
+    // Shows the window, brings it to the front and activates the application.
+    virtual void present();
+    // Takes the window off the screen and lets the controller go.
+    virtual void dismiss();
 };
 
 // The storyboards the interface is built from: view and window controllers by storyboard name

@@ -6,8 +6,6 @@
 
 namespace {
 
-const QString mainWindowControllerName = QStringLiteral("MainWindowController");
-
 template <class... Handlers>
 struct Overloaded : Handlers... {
     using Handlers::operator()...;
@@ -15,69 +13,60 @@ struct Overloaded : Handlers... {
 template <class... Handlers>
 Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
-// The next state and the effects the command asks for.
-struct InterfaceReduction {
-    InterfaceState state;
-    std::vector<std::function<void(const InterfaceServices& services)>> effects;
-};
-
-// The new controller replaces the one on screen.
-InterfaceReduction switchedTo(std::shared_ptr<WindowController> controller, const InterfaceState& state)
+// A new window of the kind replaces the one on screen.
+InterfaceReduction switchedTo(WindowKind kind, const InterfaceState& state)
 {
-    InterfaceReduction reduction { InterfaceState { controller, state.mainWindow, state.gallery }, {} };
-    if (state.currentController) {
-        reduction.effects.push_back(
-            [previous = state.currentController](const InterfaceServices&) { previous->dismiss(); });
-    }
-    reduction.effects.push_back([controller](const InterfaceServices&) { controller->present(); });
-    return reduction;
+    auto presented = std::make_shared<const ShownWindow>(kind);
+    return { InterfaceState { presented, state.mainWindow, state.gallery },
+        { InterfaceEffects::SwitchWindow { state.currentController, presented } } };
 }
 
-InterfaceReduction displaySplashScreen(const InterfaceState& state, const InterfaceServices& services)
+InterfaceReduction displayMainScreen(const InterfaceState& state)
 {
-    std::shared_ptr<WindowController> splash = services.makeSplashWindow();
-    if (!splash) {
+    if (state.currentController && state.currentController->kind() == WindowKind::main) {
         return { state, {} };
     }
-    return switchedTo(std::move(splash), state);
+    return switchedTo(WindowKind::main, state);
 }
 
-// A main window already on screen stays: the splash's button and the start-up's delayed command
-// both ask for the main window, and the second must not build another one over the first.
-InterfaceReduction displayMainScreen(const InterfaceState& state, const InterfaceServices& services)
+// Runs the effect; false for a window switch whose window could not be made.
+bool ran(const InterfaceEffect& effect, const InterfaceServices& services)
 {
-    if (state.currentController && state.currentController->className() == mainWindowControllerName) {
-        return { state, {} };
-    }
-    std::shared_ptr<WindowController> mainWindow = services.makeMainWindow();
-    if (!mainWindow) {
-        return { state, {} };
-    }
-    return switchedTo(std::move(mainWindow), state);
+    return std::visit(
+        Overloaded {
+            [&](const InterfaceEffects::SwitchWindow& change) { return services.switchWindow(change); },
+            [&](const AppAction& action) {
+                std::visit(Overloaded {
+                               [&](const AppActions::ShowInFinder& show) { services.revealInFileManager(show.url); },
+                               [&](const AppActions::OpenUrl& open) { services.openUrl(open.url); },
+                               [&](const AppActions::OpenPreview&) { services.openPreview(); },
+                               [&](const AppActions::ClosePreview&) { services.closePreview(); },
+                           },
+                    action);
+                return true;
+            },
+        },
+        effect);
 }
 
-std::function<void(const InterfaceServices& services)> effectOf(const AppAction& action)
+InterfaceState reduce(const InterfaceAction& action, const InterfaceState& state, const InterfaceServices& services)
 {
-    return std::visit(Overloaded {
-                          [](const AppActions::ShowInFinder& show) -> std::function<void(const InterfaceServices&)> {
-                              return [url = show.url](
-                                         const InterfaceServices& services) { services.revealInFileManager(url); };
-                          },
-                          [](const AppActions::OpenUrl& open) -> std::function<void(const InterfaceServices&)> {
-                              return [url = open.url](const InterfaceServices& services) { services.openUrl(url); };
-                          },
-                          [](const AppActions::OpenPreview&) -> std::function<void(const InterfaceServices&)> {
-                              return [](const InterfaceServices& services) { services.openPreview(); };
-                          },
-                          [](const AppActions::ClosePreview&) -> std::function<void(const InterfaceServices&)> {
-                              return [](const InterfaceServices& services) { services.closePreview(); };
-                          },
-                      },
-        action);
+    services.trackAction(action);
+    printLine(QStringLiteral("=========================="));
+    printLine(QStringLiteral("received interface action: ") + printedForm(action));
+    InterfaceReduction reduction = reduceInterface(action, state);
+    for (const InterfaceEffect& effect : reduction.effects) {
+        if (!ran(effect, services)) {
+            reduction.state = state;
+        }
+    }
+    printLine(QStringLiteral("got state: ") + printedForm(reduction.state));
+    return reduction.state;
 }
 
-InterfaceReduction reduced(
-    const InterfaceAction& action, const InterfaceState& state, const InterfaceServices& services)
+}
+
+InterfaceReduction reduceInterface(const InterfaceAction& action, const InterfaceState& state)
 {
     return std::visit(
         Overloaded {
@@ -107,27 +96,12 @@ InterfaceReduction reduced(
                     gallery.action);
             },
             [&](const InterfaceActions::App& app) -> InterfaceReduction {
-                return { state, { effectOf(app.action) } };
+                return { state, { app.action } };
             },
-            [&](const InterfaceActions::DisplaySplashScreen&) { return displaySplashScreen(state, services); },
-            [&](const InterfaceActions::DisplayMainScreen&) { return displayMainScreen(state, services); },
+            [&](const InterfaceActions::DisplaySplashScreen&) { return switchedTo(WindowKind::splash, state); },
+            [&](const InterfaceActions::DisplayMainScreen&) { return displayMainScreen(state); },
         },
         action);
-}
-
-InterfaceState reduce(const InterfaceAction& action, const InterfaceState& state, const InterfaceServices& services)
-{
-    services.trackAction(action);
-    printLine(QStringLiteral("=========================="));
-    printLine(QStringLiteral("received interface action: ") + printedForm(action));
-    InterfaceReduction reduction = reduced(action, state, services);
-    for (const auto& effect : reduction.effects) {
-        effect(services);
-    }
-    printLine(QStringLiteral("got state: ") + printedForm(reduction.state));
-    return reduction.state;
-}
-
 }
 
 InterfaceStore::Reducer makeInterfaceReducer(InterfaceServices services)

@@ -10,21 +10,49 @@
 
 #include <functional>
 #include <memory>
+#include <variant>
+#include <vector>
 
 // The store of what the interface shows.
 using InterfaceStore = Store<InterfaceState, InterfaceAction>;
 // The channel of the one command without state.
 using StatelessActions = ObservableVariable<InterfaceStatelessAction>;
 
-// What the interface reducer's commands reach outside the state: each a small function interface.
+// What a command asks to be done outside the state.
+namespace InterfaceEffects {
+
+// The window `presented` names, made now, replaces the one on screen: `dismissed` names that one.
+struct SwitchWindow {
+    ShownWindowRef dismissed;
+    ShownWindowRef presented;
+};
+
+}
+
+// A window switch, or one of the file manager, web and preview effects that `AppAction` names.
+using InterfaceEffect = std::variant<InterfaceEffects::SwitchWindow, AppAction>;
+
+// The next state and the effects the command asks for, in the order they are to run.
+struct InterfaceReduction {
+    InterfaceState state;
+    std::vector<InterfaceEffect> effects;
+};
+
+// The reduction of one command: computes only. The window commands name a new `ShownWindow`
+// (a new object each time a window is to be made) and the switch to it; a main window already on
+// screen stays, with no effect: the splash's button and the start-up's delayed command both ask
+// for the main window, and the second must not build another one over the first.
+InterfaceReduction reduceInterface(const InterfaceAction& action, const InterfaceState& state);
+
+// What the interface reducer's effects reach outside the state: each a small function interface.
 // `shell/Stores` makes the program's (`programInterfaceServices`); tests make their own.
 struct InterfaceServices {
     // Reports a command as an action event, before the reducer prints it.
     std::function<void(const InterfaceAction& action)> trackAction;
-    // The splash window with its content, on the main screen; none when either cannot be made.
-    std::function<std::shared_ptr<WindowController>()> makeSplashWindow;
-    // The main window's controller; none when it cannot be made.
-    std::function<std::shared_ptr<WindowController>()> makeMainWindow;
+    // Makes the window of the switch's presented kind, then dismisses the window on screen and
+    // presents the new one; false, with nothing done, when the window cannot be made (no screen,
+    // no controller).
+    std::function<bool(const InterfaceEffects::SwitchWindow& change)> switchWindow;
     std::function<void(const QUrl& url)> revealInFileManager;
     std::function<void(const QUrl& url)> openUrl;
     // Brings the preview panel up with its data reloaded, when there is one.
@@ -33,10 +61,10 @@ struct InterfaceServices {
     std::function<void()> closePreview;
 };
 
-// The reducer of the interface store: the main window's scene and sidebar, the gallery's grid
-// item size, the switch between the splash window and the main window, and the file manager,
-// web and preview effects, which reach the world through the services: a command's effects run
-// in order after its state is computed and before that state is printed. Main thread only.
+// The reducer of the interface store: `reduceInterface` in a frame that reports and prints the
+// command, runs the reduction's effects through the services in order, and prints and returns the
+// new state. A window switch whose window cannot be made leaves the state as it was given. Main
+// thread only.
 InterfaceStore::Reducer makeInterfaceReducer(InterfaceServices services);
 
 // The command for a toolbar click: the button's scene, or back to the flip-photo scene when that

@@ -40,7 +40,7 @@ TEST(MainWindow, DismissingWindowsFromCodeKeepsTheProgramRunningAndTheUsersClose
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(afterSwitches, 7);
 
-    auto* controller = dynamic_cast<MainWindowController*>(interfaceStore().state().currentController.get());
+    auto* controller = dynamic_cast<MainWindowController*>(windowPresenter().controller().get());
     ASSERT_NE(controller, nullptr);
     EXPECT_TRUE(controller->window()->isVisible());
     // The quit ends the loop at once; the long limit only keeps a loaded machine from failing it.

@@ -1,6 +1,7 @@
 #include "AppLogic/Reducers/InterfaceReducer.h"
 #include "AppLogic/Actions/Event.h"
 #include "AppLogic/Data/Storyboard.h"
+#include "AppLogic/Services/WindowPresenter.h"
 #include "base/Analytics.h"
 #include "base/Console.h"
 #include "base/PreviewPanel.h"
@@ -15,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,7 +35,6 @@ public:
         : name_(std::move(name))
     {
     }
-    QString className() const override { return name_; }
     void present() override { windowCalls().push_back(QStringLiteral("present ") + name_); }
     void dismiss() override { windowCalls().push_back(QStringLiteral("dismiss ") + name_); }
 
@@ -65,7 +67,7 @@ protected:
                 splashRequests.push_back({ std::move(content), screen, size });
                 return std::make_shared<RecordingWindowController>(QStringLiteral("SplashWindowController"));
             });
-        state = InterfaceState { std::make_shared<RecordingWindowController>(QStringLiteral("WindowController")),
+        state = InterfaceState { std::make_shared<const ShownWindow>(WindowKind::plain),
             std::make_shared<const WindowInterface>(UIScene::flipImage, false),
             std::make_shared<const GalleryInterface>(150) };
     }
@@ -91,7 +93,10 @@ protected:
     const QString mainIdentifier = QStringLiteral("MainWindowController");
     std::vector<SplashWindowRequest> splashRequests;
     InterfaceState state;
-    const InterfaceStore::Reducer reducer = makeInterfaceReducer(programInterfaceServices());
+    // The windows of the storyboard, the first one standing for the plain window.
+    WindowPresenter presenter { programWindowMakers(),
+        std::make_shared<RecordingWindowController>(QStringLiteral("WindowController")) };
+    const InterfaceStore::Reducer reducer = makeInterfaceReducer(programInterfaceServices(presenter));
 };
 
 }
@@ -354,7 +359,6 @@ TEST(InterfaceReducerServices, EffectsRunThroughTheServicesBeforeTheStateIsPrint
                 , calls_(calls)
             {
             }
-            QString className() const override { return name_; }
             void present() override { calls_.push_back("present " + name_); }
             void dismiss() override { calls_.push_back("dismiss " + name_); }
 
@@ -364,10 +368,12 @@ TEST(InterfaceReducerServices, EffectsRunThroughTheServicesBeforeTheStateIsPrint
         };
         return std::make_shared<Window>(std::move(name), calls);
     };
+    WindowPresenter presenter({ .splash = [&] { return window("SplashWindowController"); },
+                                  .main = [&] { return window("MainWindowController"); } },
+        window("WindowController"));
     const InterfaceStore::Reducer reducer = makeInterfaceReducer({
         .trackAction = [](const InterfaceAction& action) { Event::trackAction(action); },
-        .makeSplashWindow = [&] { return window("SplashWindowController"); },
-        .makeMainWindow = [&] { return window("MainWindowController"); },
+        .switchWindow = [&](const InterfaceEffects::SwitchWindow& change) { return presenter.switchWindow(change); },
         .revealInFileManager =
             [&](const QUrl& url) {
                 calls.push_back("reveal " + url.toString());
@@ -377,7 +383,7 @@ TEST(InterfaceReducerServices, EffectsRunThroughTheServicesBeforeTheStateIsPrint
         .openPreview = [&] { calls.push_back("open preview"); },
         .closePreview = [&] { calls.push_back("close preview"); },
     });
-    InterfaceState state { window("WindowController"),
+    InterfaceState state { std::make_shared<const ShownWindow>(WindowKind::plain),
         std::make_shared<const WindowInterface>(UIScene::flipImage, false),
         std::make_shared<const GalleryInterface>(150) };
     const auto step = [&](const InterfaceAction& action) {
@@ -429,4 +435,144 @@ TEST(InterfaceStore, StartsWithAPlainControllerOnTheFlipPhotoSceneAndPublishesEv
     EXPECT_TRUE(seen[1].mainWindow->sidebarHidden());
     EXPECT_EQ(seen[2].mainWindow, seen[1].mainWindow);
     EXPECT_EQ(seen[2].currentController, seen[0].currentController);
+}
+
+namespace {
+
+InterfaceState stateShowing(WindowKind kind)
+{
+    return InterfaceState { std::make_shared<const ShownWindow>(kind),
+        std::make_shared<const WindowInterface>(UIScene::people, false),
+        std::make_shared<const GalleryInterface>(150) };
+}
+
+}
+
+// The window commands compute which window is to be shown, as a new value, and name the switch to
+// it; the reduction itself makes no window.
+TEST(InterfaceReduction, WindowCommandsNameTheNewWindowAndTheSwitchToIt)
+{
+    struct Case {
+        const char* what;
+        WindowKind onScreen;
+        InterfaceAction action;
+        // None: the state stays and nothing is to be done.
+        std::optional<WindowKind> switchedTo;
+    };
+    const Case cases[] = {
+        { "splash at launch", WindowKind::plain, InterfaceActions::DisplaySplashScreen {}, WindowKind::splash },
+        { "main window at launch", WindowKind::plain, InterfaceActions::DisplayMainScreen {}, WindowKind::main },
+        { "main window from the splash", WindowKind::splash, InterfaceActions::DisplayMainScreen {}, WindowKind::main },
+        { "splash from the menu", WindowKind::main, InterfaceActions::DisplaySplashScreen {}, WindowKind::splash },
+        { "splash over the splash", WindowKind::splash, InterfaceActions::DisplaySplashScreen {}, WindowKind::splash },
+        { "main window over the main window", WindowKind::main, InterfaceActions::DisplayMainScreen {}, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const InterfaceState state = stateShowing(c.onScreen);
+        const InterfaceReduction reduction = reduceInterface(c.action, state);
+        EXPECT_EQ(reduction.state.mainWindow, state.mainWindow);
+        EXPECT_EQ(reduction.state.gallery, state.gallery);
+        if (!c.switchedTo) {
+            EXPECT_EQ(reduction.state.currentController, state.currentController);
+            EXPECT_TRUE(reduction.effects.empty());
+            continue;
+        }
+        ASSERT_NE(reduction.state.currentController, state.currentController);
+        EXPECT_EQ(reduction.state.currentController->kind(), *c.switchedTo);
+        ASSERT_EQ(reduction.effects.size(), 1u);
+        const auto* change = std::get_if<InterfaceEffects::SwitchWindow>(&reduction.effects[0]);
+        ASSERT_NE(change, nullptr);
+        EXPECT_EQ(change->dismissed, state.currentController);
+        EXPECT_EQ(change->presented, reduction.state.currentController);
+        // The same command again names another window.
+        EXPECT_NE(reduceInterface(c.action, state).state.currentController, reduction.state.currentController);
+    }
+}
+
+// The other commands keep the window; the desktop commands are named as effects of their own.
+TEST(InterfaceReduction, OtherCommandsKeepTheWindowAndNameOnlyTheirDesktopEffect)
+{
+    const AppAction desktop[] = {
+        AppActions::ShowInFinder { QUrl::fromLocalFile("/photos/a.tif") },
+        AppActions::OpenUrl { QUrl("https://example.org/manual") },
+        AppActions::OpenPreview {},
+        AppActions::ClosePreview {},
+    };
+    for (const AppAction& action : desktop) {
+        const InterfaceAction command = InterfaceActions::App { action };
+        SCOPED_TRACE(printedForm(command).toStdString());
+        const InterfaceState state = stateShowing(WindowKind::main);
+        const InterfaceReduction reduction = reduceInterface(command, state);
+        EXPECT_EQ(reduction.state.currentController, state.currentController);
+        EXPECT_EQ(reduction.state.mainWindow, state.mainWindow);
+        ASSERT_EQ(reduction.effects.size(), 1u);
+        const auto* named = std::get_if<AppAction>(&reduction.effects[0]);
+        ASSERT_NE(named, nullptr);
+        EXPECT_EQ(printedForm(InterfaceActions::App { *named }), printedForm(command));
+    }
+    const InterfaceAction stateOnly[] = {
+        InterfaceActions::UpdateScreen { UIScene::places },
+        InterfaceActions::ToggleSidebar {},
+        InterfaceActions::Gallery { GalleryInterfaceActions::ChangeGridItem { 90 } },
+    };
+    for (const InterfaceAction& command : stateOnly) {
+        SCOPED_TRACE(printedForm(command).toStdString());
+        const InterfaceState state = stateShowing(WindowKind::splash);
+        const InterfaceReduction reduction = reduceInterface(command, state);
+        EXPECT_EQ(reduction.state.currentController, state.currentController);
+        EXPECT_TRUE(reduction.effects.empty());
+    }
+}
+
+// The presenter keeps the controller of the window on screen and no other: a switch lets the one
+// it replaces go, and a window that cannot be made leaves the one on screen shown and kept.
+TEST(WindowPresenter, KeepsOnlyTheControllerOnScreenAndLeavesItWhenNoWindowCanBeMade)
+{
+    std::vector<QString> calls;
+    class Window : public WindowController {
+    public:
+        Window(QString name, std::vector<QString>& calls)
+            : name_(std::move(name))
+            , calls_(calls)
+        {
+        }
+        void present() override { calls_.push_back("present " + name_); }
+        void dismiss() override { calls_.push_back("dismiss " + name_); }
+
+    private:
+        QString name_;
+        std::vector<QString>& calls_;
+    };
+    bool mainWindowsCanBeMade = true;
+    int mainWindowsMade = 0;
+    WindowPresenter presenter({ .splash = [&] { return std::make_shared<Window>("splash", calls); },
+        .main = [&]() -> std::shared_ptr<WindowController> {
+            if (!mainWindowsCanBeMade) {
+                return nullptr;
+            }
+            return std::make_shared<Window>("main " + QString::number(++mainWindowsMade), calls);
+        } });
+    const auto switchTo = [&presenter](WindowKind kind) {
+        const InterfaceEffects::SwitchWindow change { presenter.shown(), std::make_shared<const ShownWindow>(kind) };
+        return std::make_pair(presenter.switchWindow(change), change.presented);
+    };
+
+    ASSERT_TRUE(switchTo(WindowKind::main).first);
+    const std::weak_ptr<WindowController> first = presenter.controller();
+    ASSERT_TRUE(switchTo(WindowKind::splash).first);
+    EXPECT_TRUE(first.expired());
+    const auto [switched, secondMain] = switchTo(WindowKind::main);
+    ASSERT_TRUE(switched);
+    EXPECT_EQ(presenter.shown(), secondMain);
+
+    mainWindowsCanBeMade = false;
+    const std::weak_ptr<WindowController> onScreen = presenter.controller();
+    calls.clear();
+    EXPECT_FALSE(switchTo(WindowKind::main).first);
+    EXPECT_FALSE(switchTo(WindowKind::plain).first);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(presenter.controller(), onScreen.lock());
+    EXPECT_EQ(presenter.shown(), secondMain);
+    EXPECT_EQ(mainWindowsMade, 2);
 }

@@ -128,7 +128,7 @@ protected:
         useContactsAccessQuestion(contactsAccessQuestion());
         TestExif::shared().createTool();
         interfaceStore().dispatch(InterfaceActions::DisplayMainScreen {});
-        auto* controller = dynamic_cast<MainWindowController*>(interfaceStore().state().currentController.get());
+        auto* controller = dynamic_cast<MainWindowController*>(windowPresenter().controller().get());
         ASSERT_NE(controller, nullptr);
         window = controller->window();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));

@@ -35,7 +35,7 @@ class MainWindowTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        window_ = std::make_unique<MainWindow>(stores_.context());
+        window_ = std::make_unique<MainWindow>(stores_.mainWindowViewModel(), PanelFactoy::maker(stores_.context()));
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
         drainMainQueue();
@@ -229,7 +229,7 @@ TEST(MainWindowFit, TheInspectorIsWholeWhicheverOrderTheLayoutTakes)
         { Order::panelsWhileHidden, Order::shownFirst, Order::sizedAfterShowing, Order::inspectorGrowsLater }) {
         SCOPED_TRACE(static_cast<int>(order));
         SceneTestContext stores;
-        MainWindow window(stores.context());
+        MainWindow window(stores.mainWindowViewModel(), PanelFactoy::maker(stores.context()));
         const auto sizeForLaptop = [&window] {
             window.resize(1280, 736);
             window.splits()->setSidebarWidth(MainSplitController::minimumSidebarWidth);
@@ -278,7 +278,7 @@ TEST(MainWindowFocus, AtStartAControlHasTheFocusAndShowsIt)
         SCOPED_TRACE(palette.color(QPalette::Window).name().toStdString());
         QApplication::setPalette(palette);
         SceneTestContext stores;
-        MainWindow window(stores.context());
+        MainWindow window(stores.mainWindowViewModel(), PanelFactoy::maker(stores.context()));
         window.show();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -301,7 +301,7 @@ TEST(MainWindowFocus, AtStartAControlHasTheFocusAndShowsIt)
 TEST(MainWindowFocus, EveryControlTabReachesShowsTheFocus)
 {
     SceneTestContext stores;
-    MainWindow window(stores.context());
+    MainWindow window(stores.mainWindowViewModel(), PanelFactoy::maker(stores.context()));
     window.resize(MainWindow::defaultSize + QSize(MainSplitController::sidebarWidth + 6, 0));
     window.splits()->setSidebarWidth(MainSplitController::sidebarWidth);
     window.show();

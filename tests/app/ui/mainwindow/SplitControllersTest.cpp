@@ -19,7 +19,8 @@ class SplitControllersTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        content_ = std::make_unique<ContentTriadSplitController>(stores_.context(), panels_.maker());
+        content_ = std::make_unique<ContentTriadSplitController>(
+            stores_.mainWindowViewModel().windowInterface(), panels_.maker());
         content_->resize(1160, 680);
     }
 

@@ -15,7 +15,7 @@ class ToolbarPanelTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        panel_ = std::make_unique<ToolbarPanel>(new ToolbarViewModel(stores_.context()));
+        panel_ = std::make_unique<ToolbarPanel>(stores_.mainWindowViewModel().makeToolbar());
         panel_->resize(700, panel_->sizeHint().height());
         panel_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel_.get()));
@@ -74,7 +74,7 @@ TEST_F(ToolbarPanelTest, LightsOnlyTheActiveScenesButtonAndASecondClickReturnsTo
 TEST_F(ToolbarPanelTest, AClickThatChangesNoSceneLeavesNoButtonToggled)
 {
     TestViewContext idle;
-    ToolbarViewModel* viewModel = new ToolbarViewModel(idle.context());
+    ToolbarViewModel* viewModel = idle.mainWindowViewModel().makeToolbar();
     ToolbarPanel panel(viewModel);
     panel.show();
     auto* people = panel.findChild<QToolButton*>("peopleButton");

@@ -46,7 +46,7 @@ QStringList titles(const QMenu* menu)
 class MenuWindow {
 public:
     explicit MenuWindow(const ViewContext& context)
-        : window_(std::make_unique<MainWindow>(context, plainPanels()))
+        : window_(std::make_unique<MainWindow>(MainWindowViewModel::make(context), plainPanels()))
     {
         window_->show();
         window_->activateWindow();

@@ -40,7 +40,7 @@ inline MainWindow* openProgramWindow()
     interfaceStore().dispatch(InterfaceActions::DisplayMainScreen {});
     MainWindow* window = nullptr;
     waitOnMainQueue([&window] {
-        auto controller = std::dynamic_pointer_cast<MainWindowController>(interfaceStore().state().currentController);
+        auto controller = std::dynamic_pointer_cast<MainWindowController>(windowPresenter().controller());
         window = controller ? controller->window() : nullptr;
         return window != nullptr && window->isVisible();
     });

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 // The sidebar shows as the window opened it until a toggle turns it over; each toggle of the
 // window interface's flag turns it again, and nothing else does.
 TEST(ApplicationMenuViewModel, TheSidebarFollowsTheWindowInterfaceFromHowTheWindowOpened)
@@ -13,16 +15,16 @@ TEST(ApplicationMenuViewModel, TheSidebarFollowsTheWindowInterfaceFromHowTheWind
     for (const bool shownAtStart : { true, false }) {
         SCOPED_TRACE(shownAtStart ? "room for the sidebar" : "no room for the sidebar");
         SceneTestContext stores;
-        ApplicationMenuViewModel viewModel(stores.context(), shownAtStart);
-        QSignalSpy changed(&viewModel, &ApplicationMenuViewModel::sidebarShownChanged);
-        EXPECT_EQ(viewModel.sidebarShown(), shownAtStart);
+        const std::unique_ptr<ApplicationMenuViewModel> viewModel(stores.mainWindowViewModel().makeMenu(shownAtStart));
+        QSignalSpy changed(viewModel.get(), &ApplicationMenuViewModel::sidebarShownChanged);
+        EXPECT_EQ(viewModel->sidebarShown(), shownAtStart);
 
         stores.sendInterface(InterfaceActions::ToggleSidebar {});
-        EXPECT_EQ(viewModel.sidebarShown(), !shownAtStart);
+        EXPECT_EQ(viewModel->sidebarShown(), !shownAtStart);
         // A scene change keeps the flag: no signal.
         stores.showScene(UIScene::people);
         stores.sendInterface(InterfaceActions::ToggleSidebar {});
-        EXPECT_EQ(viewModel.sidebarShown(), shownAtStart);
+        EXPECT_EQ(viewModel->sidebarShown(), shownAtStart);
 
         ASSERT_EQ(changed.count(), 2);
         EXPECT_EQ(changed[0][0].toBool(), !shownAtStart);
@@ -35,17 +37,19 @@ TEST(ApplicationMenuViewModel, AWindowMadeAfterAToggleStartsFromTheFlag)
 {
     SceneTestContext stores;
     stores.sendInterface(InterfaceActions::ToggleSidebar {});
-    EXPECT_FALSE(ApplicationMenuViewModel(stores.context(), true).sidebarShown());
-    EXPECT_TRUE(ApplicationMenuViewModel(stores.context(), false).sidebarShown());
+    EXPECT_FALSE(
+        std::unique_ptr<ApplicationMenuViewModel>(stores.mainWindowViewModel().makeMenu(true))->sidebarShown());
+    EXPECT_TRUE(
+        std::unique_ptr<ApplicationMenuViewModel>(stores.mainWindowViewModel().makeMenu(false))->sidebarShown());
 }
 
 TEST(ApplicationMenuViewModel, TheSidebarToggleSendsTheToolbarsSidebarIntentWithoutUsageEvent)
 {
     SceneTestContext stores;
-    ApplicationMenuViewModel viewModel(stores.context());
-    viewModel.toggleSidebar();
+    const std::unique_ptr<ApplicationMenuViewModel> viewModel(stores.mainWindowViewModel().makeMenu(true));
+    viewModel->toggleSidebar();
     EXPECT_EQ(stores.steps().join(", ").toStdString(),
         "intent toolbar(action: Pelmora.ToolbarUserAction.clicked(button: Pelmora.ToolbarButton.sidebar)), "
         "interface toggleSidebar");
-    EXPECT_FALSE(viewModel.sidebarShown());
+    EXPECT_FALSE(viewModel->sidebarShown());
 }

@@ -31,7 +31,7 @@ protected:
 
 TEST_F(SceneLayoutViewModelTest, TheFirstStateCountsAsNewAndItsPanelsFollowOneTurnLater)
 {
-    SceneLayoutViewModel viewModel(stores_.context());
+    SceneLayoutViewModel viewModel(stores_.mainWindowViewModel().windowInterface());
     DeliveredPanels panels(viewModel);
     ASSERT_NE(viewModel.panels(), nullptr);
     EXPECT_EQ(viewModel.panels()->centerTop(), Panel::flipImage);
@@ -44,7 +44,7 @@ TEST_F(SceneLayoutViewModelTest, TheFirstStateCountsAsNewAndItsPanelsFollowOneTu
 
 TEST_F(SceneLayoutViewModelTest, TheSameWindowInterfaceAgainChangesNothingAndTheSameSceneAgainIsNew)
 {
-    SceneLayoutViewModel viewModel(stores_.context());
+    SceneLayoutViewModel viewModel(stores_.mainWindowViewModel().windowInterface());
     drainMainQueue();
     DeliveredPanels panels(viewModel);
     const auto before = viewModel.panels();
@@ -63,7 +63,7 @@ TEST_F(SceneLayoutViewModelTest, TheSameWindowInterfaceAgainChangesNothingAndThe
 
 TEST_F(SceneLayoutViewModelTest, PanelsQueuedForAViewModelThatIsGoneAreDropped)
 {
-    auto viewModel = std::make_unique<SceneLayoutViewModel>(stores_.context());
+    auto viewModel = std::make_unique<SceneLayoutViewModel>(stores_.mainWindowViewModel().windowInterface());
     bool delivered = false;
     QObject::connect(viewModel.get(), &SceneLayoutViewModel::panelsChanged, [&delivered] { delivered = true; });
     stores_.showScene(UIScene::places);

@@ -4,24 +4,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-class NamedController : public WindowController {
-public:
-    explicit NamedController(QString name)
-        : name_(std::move(name))
-    {
-    }
-    QString className() const override { return name_; }
-    void present() override { }
-    void dismiss() override { }
-
-private:
-    QString name_;
-};
-
-}
-
 TEST(SplashViewModel, AsksForTheMainWindowThenReportsClosingTheSplash)
 {
     TestViewContext stores;
@@ -36,20 +18,18 @@ TEST(SplashViewModel, AsksForTheMainWindowThenReportsClosingTheSplash)
 TEST(SplashViewModel, AClosedSplashGoesBackToTheMainWindowOrQuitsWhenThereWasNone)
 {
     struct Case {
-        const char* controllerOnScreen;
+        WindowKind onScreen;
         const char* steps;
     };
     const Case cases[] = {
-        { "MainWindowController", "interface displayMainScreen, event Splash-CloseSplash" },
-        { "", "quit" },
-        { "SplashWindowController", "quit" },
+        { WindowKind::main, "interface displayMainScreen, event Splash-CloseSplash" },
+        { WindowKind::plain, "quit" },
+        { WindowKind::splash, "quit" },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.controllerOnScreen);
         InterfaceState initial = initialInterfaceState();
-        if (*c.controllerOnScreen != '\0') {
-            initial.currentController = std::make_shared<NamedController>(c.controllerOnScreen);
-        }
+        initial.currentController = std::make_shared<const ShownWindow>(c.onScreen);
+        SCOPED_TRACE(initial.currentController->className().toStdString());
         TestViewContext stores(emptyDataState(), initial);
         QStringList steps;
         SplashViewModel viewModel(

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 TEST(ToolbarViewModel, LightsTheButtonOfTheActiveSceneOnly)
 {
     SceneTestContext stores;
-    ToolbarViewModel viewModel(stores.context());
-    EXPECT_EQ(viewModel.activeButton(), std::nullopt);
+    const std::unique_ptr<ToolbarViewModel> viewModel(stores.mainWindowViewModel().makeToolbar());
+    EXPECT_EQ(viewModel->activeButton(), std::nullopt);
     const std::pair<UIScene, std::optional<ToolbarButton>> cases[] = {
         { UIScene::people, ToolbarButton::people },
         { UIScene::gedcom, ToolbarButton::gedcom },
@@ -22,15 +24,15 @@ TEST(ToolbarViewModel, LightsTheButtonOfTheActiveSceneOnly)
     };
     for (const auto& [scene, button] : cases) {
         stores.showScene(scene);
-        EXPECT_EQ(viewModel.activeButton(), button) << caseName(scene);
+        EXPECT_EQ(viewModel->activeButton(), button) << caseName(scene);
     }
 }
 
 TEST(ToolbarViewModel, TellsOfEveryNewWindowInterfaceButNotOfTheSameOneAgain)
 {
     SceneTestContext stores;
-    ToolbarViewModel viewModel(stores.context());
-    QSignalSpy changed(&viewModel, &ToolbarViewModel::activeButtonChanged);
+    const std::unique_ptr<ToolbarViewModel> viewModel(stores.mainWindowViewModel().makeToolbar());
+    QSignalSpy changed(viewModel.get(), &ToolbarViewModel::activeButtonChanged);
     stores.showScene(UIScene::people);
     stores.showScene(UIScene::people);
     EXPECT_EQ(changed.count(), 2);
@@ -41,7 +43,7 @@ TEST(ToolbarViewModel, TellsOfEveryNewWindowInterfaceButNotOfTheSameOneAgain)
 TEST(ToolbarViewModel, AClickSendsTheToolbarIntentThenItsUsageEvent)
 {
     SceneTestContext stores;
-    ToolbarViewModel viewModel(stores.context());
+    const std::unique_ptr<ToolbarViewModel> viewModel(stores.mainWindowViewModel().makeToolbar());
     const std::pair<ToolbarButton, QString> cases[] = {
         { ToolbarButton::relationships, "ToolBar-RelationshipClicked" },
         { ToolbarButton::people, "ToolBar-PeopleClicked" },
@@ -51,7 +53,7 @@ TEST(ToolbarViewModel, AClickSendsTheToolbarIntentThenItsUsageEvent)
     };
     for (const auto& [button, event] : cases) {
         stores.clearRecords();
-        viewModel.click(button);
+        viewModel->click(button);
         ASSERT_EQ(stores.steps().size(), 3);
         EXPECT_EQ(stores.steps()[0],
             "intent " + printedForm(UserAction { UserActions::Toolbar { ToolbarUserActions::Clicked { button } } }));
@@ -59,7 +61,7 @@ TEST(ToolbarViewModel, AClickSendsTheToolbarIntentThenItsUsageEvent)
     }
     // No toolbar shows the sidebar button; its click has no usage event.
     stores.clearRecords();
-    viewModel.click(ToolbarButton::sidebar);
+    viewModel->click(ToolbarButton::sidebar);
     EXPECT_EQ(stores.steps().join(", ").toStdString(),
         "intent toolbar(action: Pelmora.ToolbarUserAction.clicked(button: Pelmora.ToolbarButton.sidebar)), "
         "interface toggleSidebar");
