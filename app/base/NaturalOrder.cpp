@@ -4,7 +4,11 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <numeric>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -37,6 +41,148 @@ std::vector<std::size_t> positions(std::size_t count)
     return order;
 }
 
+// Keys of printable ASCII texts that compare bytewise as the collator compares the texts, made
+// without the collation library: one byte per character by the collator's own order of the single
+// characters (a letter's cases alike), and a number as its digit count and its digits, leading
+// zeros dropped. Only for a collation that orders such texts character by character: English,
+// whose collation is the root one, as the collator shows when asked at start.
+class AsciiKeys {
+public:
+    static std::optional<AsciiKeys> of(const QCollator& collator)
+    {
+        if (collator.locale().language() != QLocale::English) {
+            return std::nullopt;
+        }
+        const auto text = [](char c) { return QString(QLatin1Char(c)); };
+        const auto compare
+            = [&collator](const QString& left, const QString& right) { return collator.compare(left, right); };
+        if (compare(QStringLiteral("2"), QStringLiteral("10")) >= 0
+            || compare(QStringLiteral("a01"), QStringLiteral("a1")) != 0
+            || compare(QStringLiteral("a"), QStringLiteral("A")) != 0) {
+            return std::nullopt;
+        }
+        // Every printable character but the digits (stood for by "1") and the capitals.
+        std::vector<char> characters;
+        for (char c = ' '; c <= '~'; ++c) {
+            if ((c < '0' || c > '9' || c == '1') && (c < 'A' || c > 'Z')) {
+                characters.push_back(c);
+            }
+        }
+        std::stable_sort(characters.begin(), characters.end(),
+            [&](char left, char right) { return compare(text(left), text(right)) < 0; });
+        AsciiKeys keys;
+        unsigned char rank = 0;
+        for (std::size_t position = 0; position < characters.size(); ++position) {
+            const char c = characters[position];
+            if (compare(text(c), QString()) == 0) {
+                return std::nullopt;
+            }
+            if (position == 0 || compare(text(characters[position - 1]), text(c)) != 0) {
+                ++rank;
+            }
+            keys.ranks_[std::size_t(c)] = rank;
+        }
+        for (char c = 'A'; c <= 'Z'; ++c) {
+            if (compare(text(c), text(char(c - 'A' + 'a'))) != 0) {
+                return std::nullopt;
+            }
+            keys.ranks_[std::size_t(c)] = keys.ranks_[std::size_t(c - 'A' + 'a')];
+        }
+        // Every digit falls where "1" does among the other characters, and no other with it.
+        for (char digit = '0'; digit <= '9'; ++digit) {
+            for (const char c : characters) {
+                const int against = compare(text(digit), text(c));
+                if (c != '1' && (against == 0 || (against < 0) != (compare(text('1'), text(c)) < 0))) {
+                    return std::nullopt;
+                }
+            }
+        }
+        keys.numberRank_ = keys.ranks_[std::size_t('1')];
+        return keys;
+    }
+
+    // Appends the text's key; false for a text with other characters or a number too long to
+    // count in a byte.
+    bool append(const QString& text, std::string& key) const
+    {
+        const QChar* character = text.constData();
+        const QChar* const end = character + text.size();
+        while (character != end) {
+            const char16_t unit = character->unicode();
+            if (unit < ' ' || unit > '~') {
+                return false;
+            }
+            if (unit < '0' || unit > '9') {
+                key.push_back(char(ranks_[unit]));
+                ++character;
+                continue;
+            }
+            while (character != end && character->unicode() == '0') {
+                ++character;
+            }
+            const QChar* const digits = character;
+            while (character != end && character->unicode() >= '0' && character->unicode() <= '9') {
+                ++character;
+            }
+            const std::ptrdiff_t count = character - digits;
+            if (count > 200) {
+                return false;
+            }
+            key.push_back(char(numberRank_));
+            key.push_back(char(count));
+            for (const QChar* digit = digits; digit != character; ++digit) {
+                key.push_back(char(digit->unicode()));
+            }
+        }
+        return true;
+    }
+
+private:
+    std::array<unsigned char, 128> ranks_ {};
+    unsigned char numberRank_ = 0;
+};
+
+const std::optional<AsciiKeys>& asciiKeys()
+{
+    thread_local const std::optional<AsciiKeys> keys = AsciiKeys::of(naturalCollator());
+    return keys;
+}
+
+// The order by ASCII keys, or nothing when a text has none.
+std::optional<std::vector<std::size_t>> asciiOrderOf(const std::vector<QString>& texts)
+{
+    const std::optional<AsciiKeys>& ascii = asciiKeys();
+    if (!ascii) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    spans.reserve(texts.size());
+    for (const QString& text : texts) {
+        const std::size_t start = bytes.size();
+        if (!ascii->append(text, bytes)) {
+            return std::nullopt;
+        }
+        spans.emplace_back(start, bytes.size() - start);
+    }
+    const char* const data = bytes.data();
+    std::vector<std::size_t> order = positions(texts.size());
+    std::sort(order.begin(), order.end(), [&](std::size_t left, std::size_t right) {
+        const auto [leftStart, leftSize] = spans[left];
+        const auto [rightStart, rightSize] = spans[right];
+        const int common = std::memcmp(data + leftStart, data + rightStart, std::min(leftSize, rightSize));
+        if (common != 0) {
+            return common < 0;
+        }
+        if (leftSize != rightSize) {
+            return leftSize < rightSize;
+        }
+        const int exact = exactCompare(texts[left], texts[right]);
+        return exact != 0 ? exact < 0 : left < right;
+    });
+    return order;
+}
+
 }
 
 int naturalCompare(const QString& left, const QString& right)
@@ -50,6 +196,9 @@ int naturalCompare(const QString& left, const QString& right)
 
 std::vector<std::size_t> naturalOrderOf(const std::vector<QString>& texts)
 {
+    if (std::optional<std::vector<std::size_t>> order = asciiOrderOf(texts)) {
+        return std::move(*order);
+    }
     // Sort keys compare as the collator compares their texts, so each text is collated once.
     const QCollator& collator = naturalCollator();
     const QCollatorSortKey emptyKey = collator.sortKey(QString());
