@@ -155,31 +155,54 @@ std::optional<std::vector<std::size_t>> asciiOrderOf(const std::vector<QString>&
     if (!ascii) {
         return std::nullopt;
     }
+    std::size_t characters = 0;
+    for (const QString& text : texts) {
+        characters += std::size_t(text.size());
+    }
     std::string bytes;
-    std::vector<std::pair<std::size_t, std::size_t>> spans;
-    spans.reserve(texts.size());
+    bytes.reserve(characters + characters / 2);
+    struct Key {
+        std::size_t start;
+        std::size_t size;
+        std::size_t position;
+    };
+    std::vector<Key> keys;
+    keys.reserve(texts.size());
     for (const QString& text : texts) {
         const std::size_t start = bytes.size();
         if (!ascii->append(text, bytes)) {
             return std::nullopt;
         }
-        spans.emplace_back(start, bytes.size() - start);
+        keys.push_back({ start, bytes.size() - start, keys.size() });
     }
+    // The part all keys share (a folder's path, say) decides nothing.
     const char* const data = bytes.data();
-    std::vector<std::size_t> order = positions(texts.size());
-    std::sort(order.begin(), order.end(), [&](std::size_t left, std::size_t right) {
-        const auto [leftStart, leftSize] = spans[left];
-        const auto [rightStart, rightSize] = spans[right];
-        const int common = std::memcmp(data + leftStart, data + rightStart, std::min(leftSize, rightSize));
+    std::size_t shared = keys.empty() ? 0 : keys.front().size;
+    for (const Key& key : keys) {
+        const char* const first = data + keys.front().start;
+        const char* const own = data + key.start;
+        shared = std::size_t(std::mismatch(first, first + std::min(shared, key.size), own).first - first);
+    }
+    for (Key& key : keys) {
+        key.start += shared;
+        key.size -= shared;
+    }
+    std::sort(keys.begin(), keys.end(), [&](const Key& left, const Key& right) {
+        const int common = std::memcmp(data + left.start, data + right.start, std::min(left.size, right.size));
         if (common != 0) {
             return common < 0;
         }
-        if (leftSize != rightSize) {
-            return leftSize < rightSize;
+        if (left.size != right.size) {
+            return left.size < right.size;
         }
-        const int exact = exactCompare(texts[left], texts[right]);
-        return exact != 0 ? exact < 0 : left < right;
+        const int exact = exactCompare(texts[left.position], texts[right.position]);
+        return exact != 0 ? exact < 0 : left.position < right.position;
     });
+    std::vector<std::size_t> order;
+    order.reserve(keys.size());
+    for (const Key& key : keys) {
+        order.push_back(key.position);
+    }
     return order;
 }
 
