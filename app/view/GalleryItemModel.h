@@ -13,9 +13,10 @@
 // The gallery grid's rows: the displayed gallery items in order. A row's thumbnail is the one its
 // item holds; when it holds none, the item is asked for it one main-loop turn after the grid first
 // paints the row (so the paint is not held up by starting the decoders), in the order the rows
-// were painted, and until it arrives the row has none. A file that could not be drawn is asked for again when
-// the row is painted after the file has changed. Thumbnails are found by item, never by row, so one that
-// arrives late for an item the row no longer shows is not shown there. Main thread only.
+// were painted, and until it arrives the row has none. A file that could not be drawn is asked
+// for again when the row is painted after the file has changed. Thumbnails are found by item,
+// never by row, so one that arrives late for an item the row no longer shows is not shown there.
+// Main thread only.
 class GalleryItemModel : public QAbstractListModel, private GalleryItemDelegate {
     Q_OBJECT
 public:
