@@ -88,8 +88,12 @@ QVariant GalleryItemModel::data(const QModelIndex& index, int role) const
         }
         if (!requested_.contains(item.get())) {
             requested_.insert(item.get());
-            item->setDelegate(const_cast<GalleryItemModel*>(this));
-            item->loadThumbnail();
+            toRequest_.push_back(item);
+            if (toRequest_.size() == 1) {
+                auto* model = const_cast<GalleryItemModel*>(this);
+                QMetaObject::invokeMethod(
+                    model, [model] { model->requestThumbnails(); }, Qt::QueuedConnection);
+            }
         }
         return {};
     }
@@ -100,6 +104,20 @@ QVariant GalleryItemModel::data(const QModelIndex& index, int role) const
         return {};
     default:
         return {};
+    }
+}
+
+void GalleryItemModel::requestThumbnails()
+{
+    const GalleryItemList items = std::exchange(toRequest_, {});
+    for (const GalleryItemRef& item : items) {
+        // An item no longer shown is still drawn, as it was asked for, but its thumbnail comes
+        // to no row.
+        const int row = rowOf(item.get());
+        if (row >= 0 && items_[size_t(row)] == item) {
+            item->setDelegate(this);
+        }
+        item->loadThumbnail();
     }
 }
 

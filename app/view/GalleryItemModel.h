@@ -11,10 +11,12 @@
 #include <functional>
 
 // The gallery grid's rows: the displayed gallery items in order. A row's thumbnail is the one its
-// item holds; when it holds none, the item is asked for it the first time the grid paints the row,
-// and until it arrives the row has none. A file that could not be drawn is asked for again when
-// the row is painted after the file has changed. Thumbnails are found by item, never by row, so one that
-// arrives late for an item the row no longer shows is not shown there. Main thread only.
+// item holds; when it holds none, the item is asked for it one main-loop turn after the grid first
+// paints the row (so the paint is not held up by starting the decoders), in the order the rows
+// were painted, and until it arrives the row has none. A file that could not be drawn is asked
+// for again when the row is painted after the file has changed. Thumbnails are found by item,
+// never by row, so one that arrives late for an item the row no longer shows is not shown there.
+// Main thread only.
 class GalleryItemModel : public QAbstractListModel, private GalleryItemDelegate {
     Q_OBJECT
 public:
@@ -43,11 +45,15 @@ public:
 private:
     void didLoadThumbnail(const std::shared_ptr<GalleryItem>& item, const QImage& thumbnail) override;
     void didFailThumbnail(const std::shared_ptr<GalleryItem>& item) override;
+    // Asks the items painted since the last turn for their thumbnails.
+    void requestThumbnails();
 
     std::function<FileStamp(const QUrl& file)> fileStamp_;
     GalleryItemList items_;
     QHash<const GalleryItem*, int> rows_;
     mutable QSet<const GalleryItem*> requested_;
+    // Items painted without a thumbnail, to be asked for it on the next turn.
+    mutable GalleryItemList toRequest_;
     // The items whose file could not be drawn, with the file as it was then.
     mutable QHash<const GalleryItem*, FileStamp> failed_;
 };

@@ -42,32 +42,26 @@ constexpr int imageCount = 10000;
 constexpr int firstGridRounds = 7;
 constexpr QSize windowSize(1280, 800);
 
-// Stores that publish whatever state the bench sets.
+// The states the panel reads, published as the bench sets them.
 struct BenchStores {
-    DataState next;
-    InterfaceState nextInterface = initialInterfaceState();
-    DataStore data;
-    InterfaceStore interface;
+    ObservableVariable<DataState> data;
+    ObservableVariable<InterfaceState> interface {
+        initialInterfaceState()
+    };
     ObservableVariable<InterfaceStatelessAction> stateless { InterfaceStatelessAction::initial };
 
     explicit BenchStores(DataState initial)
-        : next(initial)
-        , data([this](const DataAction&, const DataState&) { return next; }, initial)
-        , interface(
-              [this](const InterfaceAction&, const InterfaceState&) { return nextInterface; }, initialInterfaceState())
+        : data(std::move(initial))
     {
     }
 
     ViewContext context()
     {
-        return ViewContext { data, interface, stateless, [](const UserAction&) {}, [](const QString&) {} };
+        return ViewContext { readerOf(data), readerOf(interface), readerOf(stateless), [](const UserAction&) {},
+            [](const InterfaceAction&) {}, [](const QString&) {} };
     }
 
-    void publish(DataState state)
-    {
-        next = std::move(state);
-        data.dispatch(DataActions::DeactivateFolder {});
-    }
+    void publish(DataState state) { data.set(std::move(state)); }
 };
 
 DataState emptyState()
@@ -222,7 +216,7 @@ OpenResult openFolder(const FolderItemRef& folder, AfterFirstGrid then)
     paints.arm([&] { return grid->model()->rowCount() == imageCount; });
     const GalleryItemSet items = FolderFiles::scanGalleryItems(folder, { QStringLiteral("jpg") });
     result.scan = clock.nsecsElapsed() / 1e6;
-    stores.publish(stores.data.state().copyWith({ .gallery = std::make_shared<const GalleryData>(items),
+    stores.publish(stores.data.value().copyWith({ .gallery = std::make_shared<const GalleryData>(items),
         .active = std::make_shared<const ActiveData>(folder, GalleryItemSet {}, nullptr, nullptr, nullptr) }));
     result.state = clock.nsecsElapsed() / 1e6 - result.scan;
     runUntil([&] { return paints.painted(); });

@@ -3,15 +3,42 @@
 #include "metadata/FileManager.h"
 
 #include <QDir>
-#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <memory>
 
 namespace {
 
+bool hasEnabledExtension(const QString& fileName, const QStringList& extensions)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot == fileName.size() - 1) {
+        return false;
+    }
+    return extensions.contains(fileName.mid(dot + 1).toLower());
+}
+
 bool hasEnabledExtension(const QFileInfo& file, const QStringList& extensions)
 {
-    const QString extension = file.suffix().toLower();
-    return !extension.isEmpty() && extensions.contains(extension);
+    return hasEnabledExtension(file.fileName(), extensions);
+}
+
+// A regular file, or a link to one.
+bool isRegularFile(DIR* folder, const dirent& entry)
+{
+    if (entry.d_type == DT_REG) {
+        return true;
+    }
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) {
+        return false;
+    }
+    struct stat status { };
+    return fstatat(dirfd(folder), entry.d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
 }
 
 }
@@ -26,12 +53,20 @@ GalleryItemSet FolderFiles::scanGalleryItems(const FolderItemRef& folder, const 
     if (path.isEmpty()) {
         return items;
     }
-    QDirIterator entries(path, QDir::Files | QDir::NoDotAndDotDot);
-    while (entries.hasNext()) {
-        entries.next();
-        const QFileInfo file = entries.fileInfo();
-        if (file.isFile() && hasEnabledExtension(file, extensions)) {
-            items.insert(std::make_shared<GalleryItem>(QUrl::fromLocalFile(file.filePath()), folder));
+    // The entries' types come with the listing, so only links are looked at one by one.
+    const std::unique_ptr<DIR, int (*)(DIR*)> entries(opendir(QFile::encodeName(path).constData()), &closedir);
+    if (!entries) {
+        return items;
+    }
+    const QString folderPath = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+    while (const dirent* entry = readdir(entries.get())) {
+        // Hidden files (and the "." and ".." entries) are not the folder's images.
+        if (entry->d_name[0] == '.' || !isRegularFile(entries.get(), *entry)) {
+            continue;
+        }
+        const QString fileName = QFile::decodeName(entry->d_name);
+        if (hasEnabledExtension(fileName, extensions)) {
+            items.insert(std::make_shared<GalleryItem>(QUrl::fromLocalFile(folderPath + fileName), folder));
         }
     }
     return items;

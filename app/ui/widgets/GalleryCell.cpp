@@ -53,6 +53,48 @@ QSize GalleryCell::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) con
     return { cellSize_, cellSize_ };
 }
 
+QColor GalleryCell::blendedOver(const QColor& colour, const QColor& background, qreal opacity)
+{
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    pixel.fill(background);
+    QPainter painter(&pixel);
+    painter.setOpacity(opacity);
+    painter.fillRect(pixel.rect(), colour);
+    painter.end();
+    return pixel.pixelColor(0, 0);
+}
+
+void GalleryCell::paintPlaceholder(QPainter* painter, const QRect& cell, const QPalette& palette, qreal opacity) const
+{
+    const QColor midlight = palette.color(QPalette::Midlight);
+    const QColor mid = palette.color(QPalette::Mid);
+    const QColor base = palette.color(QPalette::Base);
+    // A see-through fill of the whole grid costs more than the rest of its first paint; over the
+    // grid's own opaque background the same colours come from an opaque fill.
+    if (opacity >= 1.0 || base.alpha() != 255 || midlight.alpha() != 255 || mid.alpha() != 255) {
+        painter->fillRect(cell, midlight);
+        painter->setPen(mid);
+        painter->drawRect(cell.adjusted(0, 0, -1, -1));
+        return;
+    }
+    Placeholder& placeholder = placeholder_;
+    if (placeholder.midlight != midlight.rgba() || placeholder.mid != mid.rgba() || placeholder.base != base.rgba()
+        || placeholder.opacity != opacity) {
+        placeholder.midlight = midlight.rgba();
+        placeholder.mid = mid.rgba();
+        placeholder.base = base.rgba();
+        placeholder.opacity = opacity;
+        placeholder.fill = blendedOver(midlight, base, opacity);
+        placeholder.edge = blendedOver(mid, placeholder.fill, opacity);
+    }
+    const qreal painterOpacity = painter->opacity();
+    painter->setOpacity(1.0);
+    painter->fillRect(cell, placeholder.fill);
+    painter->setPen(placeholder.edge);
+    painter->drawRect(cell.adjusted(0, 0, -1, -1));
+    painter->setOpacity(painterOpacity);
+}
+
 QPixmap GalleryCell::scaledThumbnail(const QImage& thumbnail, int side) const
 {
     const QPair<qint64, int> key(thumbnail.cacheKey(), side);
@@ -88,9 +130,7 @@ void GalleryCell::paint(QPainter* painter, const QStyleOptionViewItem& option, c
         pixmap.setDevicePixelRatio(scale);
         painter->drawPixmap(cell.topLeft(), pixmap);
     } else {
-        painter->fillRect(cell, palette.color(QPalette::Midlight));
-        painter->setPen(palette.color(QPalette::Mid));
-        painter->drawRect(cell.adjusted(0, 0, -1, -1));
+        paintPlaceholder(painter, cell, palette, painter->opacity());
     }
     const QVariant detectors = index.data(GalleryItemModel::DetectorsRole);
     if (detectors.isValid()) {

@@ -25,10 +25,26 @@ public:
     static constexpr double unselectedOpacity = 0.8;
     static constexpr int selectionBorderWidth = 4;
 
+    // The colour of `colour` painted at `opacity` over the opaque `background`, as the painter
+    // would blend it.
+    static QColor blendedOver(const QColor& colour, const QColor& background, qreal opacity);
+
 private:
+    // A placeholder's fill and edge colours as they show over the grid's background.
+    struct Placeholder {
+        QRgb midlight = 0;
+        QRgb mid = 0;
+        QRgb base = 0;
+        qreal opacity = -1;
+        QColor fill;
+        QColor edge;
+    };
+
     QPixmap scaledThumbnail(const QImage& thumbnail, int side) const;
+    void paintPlaceholder(QPainter* painter, const QRect& cell, const QPalette& palette, qreal opacity) const;
     void paintIndicators(QPainter* painter, const QRect& cell, int detectors) const;
 
     int cellSize_ = 150;
     mutable QCache<QPair<qint64, int>, QPixmap> scaled_;
+    mutable Placeholder placeholder_;
 };

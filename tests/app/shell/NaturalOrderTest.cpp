@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
+#include <random>
 #include <vector>
 
 TEST(NaturalOrder, NumbersByValueCaseIgnoredExactTextBreaksTies)
@@ -163,6 +165,45 @@ TEST(NaturalOrder, OrderOfAwkwardNames)
     std::vector<QString> names = awkwardNames();
     naturalSort(names, [](const QString& name) { return name; });
     EXPECT_EQ(names, expected);
+}
+
+// Texts of printable ASCII alone are sorted without the collation library; the order must stay the
+// comparison's for every mix of punctuation, spaces, cases, zeros and numbers, also numbers longer
+// than any integer and whole file URLs as the gallery sorts them.
+TEST(NaturalOrder, AsciiTextsSortAsTheComparisonOrders)
+{
+    std::vector<QString> alphabet { "a", "A", "b", "z", "Z", "0", "00", "1", "2", "9", "10", "007", " ", ".", "_", "-",
+        "~", "/", "%", ":", "(", "!", "@", "^", "`", "'", "\"", "+", "=", "<", "|", "$", "#", "&", "*", ",", ";", "?",
+        "[", "{", "IMG", "img", "jpg", "12345678901234567890" };
+    for (char c = ' '; c <= '~'; ++c) {
+        alphabet.push_back(QString(QLatin1Char(c)));
+    }
+    std::mt19937 random(20261218);
+    std::uniform_int_distribution<std::size_t> pieceOf(0, alphabet.size() - 1);
+    std::uniform_int_distribution<int> lengthOf(0, 6);
+    std::vector<QString> texts { "", "file:///tmp/Scans/IMG_10.jpg", "file:///tmp/Scans/img_9.jpg",
+        "file:///tmp/Scans/IMG_0009.jpg", "file:///tmp/Scans%20old/IMG_1.jpg", "file:///tmp/Scans/IMG 1.jpg" };
+    for (int index = 0; index < 3000; ++index) {
+        QString text;
+        for (int piece = lengthOf(random); piece > 0; --piece) {
+            text += alphabet[pieceOf(random)];
+        }
+        texts.push_back(text);
+    }
+    // Some texts twice, so that identical texts keep their positions.
+    texts.insert(texts.end(), texts.begin() + 100, texts.begin() + 200);
+
+    const std::vector<std::size_t> order = naturalOrderOf(texts);
+    ASSERT_EQ(order.size(), texts.size());
+    std::vector<std::size_t> expected(texts.size());
+    std::iota(expected.begin(), expected.end(), std::size_t(0));
+    std::stable_sort(expected.begin(), expected.end(),
+        [&texts](std::size_t left, std::size_t right) { return naturalCompare(texts[left], texts[right]) < 0; });
+    for (std::size_t position = 0; position < order.size(); ++position) {
+        ASSERT_EQ(order[position], expected[position])
+            << "at " << position << ": " << texts[order[position]].toStdString() << " where "
+            << texts[expected[position]].toStdString() << " belongs";
+    }
 }
 
 TEST(NaturalOrder, IdenticalTextsKeepTheirOrder)

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -103,6 +105,37 @@ TEST_F(FolderGalleryCasesTest, scanTakesTheFolderOwnRegularFilesWithAnEnabledExt
     }
     EXPECT_TRUE(FolderFiles::scanGalleryItems(nullptr, { "jpg" }).empty());
     EXPECT_TRUE(FolderFiles::scanGalleryItems(folderItem(scans_.filePath("gone")), { "jpg" }).empty());
+}
+
+// Each item's URL is the file's own, whatever its name holds, also when the folder's path ends in a
+// slash; links to folders, pipes and broken links are no images.
+TEST_F(FolderGalleryCasesTest, scannedItemsCarryTheFilesOwnUrls)
+{
+    QTemporaryDir awkward;
+    const QStringList names { "a b.jpg", "café 1.jpg", "100%.jpg", "x#y?.jpg", "[1];2.jpg", "long.name.tar.jpg" };
+    for (const QString& name : names) {
+        touch(awkward.filePath(name));
+    }
+    QDir(awkward.path()).mkdir("folder");
+    QFile::link(awkward.filePath("folder"), awkward.filePath("folderlink.jpg"));
+    QFile::link(awkward.filePath("gone"), awkward.filePath("broken.jpg"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(awkward.filePath("pipe.jpg")).constData(), 0600), 0);
+
+    QStringList expected;
+    for (const QString& name : names) {
+        expected << QUrl::fromLocalFile(awkward.filePath(name)).toString(QUrl::FullyEncoded);
+    }
+    expected.sort();
+    for (const QString& path : { awkward.path(), awkward.path() + "/" }) {
+        QStringList scanned;
+        for (const GalleryItemRef& item : FolderFiles::scanGalleryItems(folderItem(path), { "jpg" })) {
+            scanned << item->urlText();
+            EXPECT_EQ(
+                item->imageUrl(), QUrl::fromLocalFile(QDir(awkward.path()).filePath(item->imageUrl().fileName())));
+        }
+        scanned.sort();
+        EXPECT_EQ(scanned, expected) << path.toStdString();
+    }
 }
 
 TEST_F(FolderGalleryCasesTest, activatingAFolderListsItsImagesAndEndsTheEditingWork)

@@ -3,6 +3,7 @@
 #include "ui/MainSplitController.h"
 #include "ui/PanelFactory.h"
 #include "ui/panels/FoldersPanel.h"
+#include "ui/widgets/GalleryCell.h"
 
 #include "Model/GalleryItemThumbnailQueue.h"
 #include "view/GalleryViewModel.h"
@@ -21,6 +22,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QRunnable>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -424,6 +426,59 @@ TEST_F(GalleryPanelTest, LateThumbnailOfTheItemARowShowedBeforeIsNotPainted)
     saveScreenshot(panel_.get(), QStringLiteral("gallery-unreadable-first-row"));
 }
 
+// Until its thumbnail arrives a cell shows a placeholder: the Midlight colour with a Mid edge, at the
+// unselected cells' opacity over the grid's background, exactly as a see-through fill would blend
+// them; a selected cell's placeholder is opaque.
+TEST_F(GalleryPanelTest, PlaceholdersShowTheColoursOfASeeThroughFill)
+{
+    QThreadPool& pool = GalleryItemThumbnailQueue::pool();
+    QSemaphore release;
+    QSemaphore started;
+    const int threads = pool.maxThreadCount();
+    for (int i = 0; i < threads; ++i) {
+        pool.start(QRunnable::create([&] {
+            started.release();
+            release.acquire();
+        }));
+    }
+    started.acquire(threads);
+    stores_.publish(GalleryTestStates::galleryState(stores_.data(), all_, { items_[2] }));
+    makePanel();
+    ASSERT_TRUE(waitOnMainQueue([&] { return grid_->selectionModel()->isSelected(grid_->model()->index(2, 0)); }));
+
+    const QPalette palette = grid_->palette();
+    const auto blended = [&](double opacity, bool withEdge) {
+        QImage reference(1, 1, QImage::Format_ARGB32_Premultiplied);
+        reference.fill(palette.color(QPalette::Base));
+        QPainter painter(&reference);
+        painter.setOpacity(opacity);
+        painter.fillRect(reference.rect(), palette.color(QPalette::Midlight));
+        if (withEdge) {
+            painter.fillRect(reference.rect(), palette.color(QPalette::Mid));
+        }
+        painter.end();
+        return reference.pixelColor(0, 0);
+    };
+    const QImage painted = grid_->viewport()->grab().toImage();
+    const qreal scale = painted.devicePixelRatio();
+    const auto pixelAt
+        = [&](const QPoint& point) { return painted.pixelColor(int(point.x() * scale), int(point.y() * scale)); };
+    const struct {
+        int row;
+        double opacity;
+    } cases[] = { { 0, GalleryCell::unselectedOpacity }, { 4, GalleryCell::unselectedOpacity }, { 2, 1.0 } };
+    for (const auto& each : cases) {
+        const QRect cell = grid_->visualRect(grid_->model()->index(each.row, 0)).adjusted(3, 3, -3, -3);
+        EXPECT_EQ(pixelAt(cell.center()), blended(each.opacity, false)) << "row " << each.row;
+        if (each.opacity < 1.0) {
+            EXPECT_EQ(pixelAt(QPoint(cell.left(), cell.center().y())), blended(each.opacity, true))
+                << "row " << each.row;
+        }
+    }
+    saveScreenshot(panel_.get(), QStringLiteral("gallery-placeholders"));
+    release.release(threads);
+    pool.waitForDone();
+}
 }
 
 namespace {
