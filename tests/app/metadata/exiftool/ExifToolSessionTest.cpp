@@ -165,29 +165,33 @@ TEST_F(ExifToolSession, watchdogInterruptsTheCoProcessOnceTheProgramIsGone)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         int report[2];
+        int goes[2];
         ASSERT_EQ(pipe(report), 0);
+        ASSERT_EQ(pipe(goes), 0);
         const pid_t program = fork();
         ASSERT_GE(program, 0);
         if (program == 0) {
             close(report[0]);
+            close(goes[1]);
             ExifTool::setWatchdogEnabled(true);
             ExifTool::setWatchdogProgram(test.program);
-            // Never ended: the program goes without a word.
+            // Never ended: the program goes without a word once the test lets it.
             const auto* tool = new ExifTool;
             const pid_t ids[2] = { tool->childProcessId(), tool->watchdogProcessId() };
-            _exit(write(report[1], ids, sizeof ids) == sizeof ids ? 0 : 1);
+            const bool written = write(report[1], ids, sizeof ids) == sizeof ids;
+            char letGo = 0;
+            [[maybe_unused]] const ssize_t ended = read(goes[0], &letGo, 1);
+            _exit(written ? 0 : 1);
         }
         close(report[1]);
+        close(goes[0]);
         pid_t ids[2] = { 0, 0 };
         const bool reported = read(report[0], ids, sizeof ids) == sizeof ids;
         close(report[0]);
-        const std::optional<int> programEnd = waitForEnd(program);
-        ASSERT_TRUE(reported && programEnd && WIFEXITED(*programEnd) && WEXITSTATUS(*programEnd) == 0);
         const auto [coProcess, watchdog] = ids;
-        ASSERT_GT(coProcess, 0);
-        ASSERT_GT(watchdog, 0);
 
-        if (test.runsTheWatchdogProgram) {
+        // While the program lives, its watchdog waits as the small program.
+        if (reported && test.runsTheWatchdogProgram) {
             const std::string expected = std::filesystem::canonical(test.program).string();
             QElapsedTimer waited;
             waited.start();
@@ -196,6 +200,12 @@ TEST_F(ExifToolSession, watchdogInterruptsTheCoProcessOnceTheProgramIsGone)
             }
             EXPECT_EQ(executableOf(watchdog), expected);
         }
+        close(goes[1]);
+        const std::optional<int> programEnd = waitForEnd(program);
+        ASSERT_TRUE(reported && programEnd && WIFEXITED(*programEnd) && WEXITSTATUS(*programEnd) == 0);
+        ASSERT_GT(coProcess, 0);
+        ASSERT_GT(watchdog, 0);
+
         // The watchdog ends once it has seen the program gone and interrupted the co-process.
         const std::optional<int> watchdogEnd = waitForEnd(watchdog);
         ASSERT_TRUE(watchdogEnd);
