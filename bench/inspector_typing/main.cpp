@@ -15,6 +15,7 @@
 #include "ui/panels/InspectorPanelF.h"
 #include "ui/widgets/PeopleTokenField.h"
 #include "ui/widgets/SourceLineEdit.h"
+#include "view/InspectorViewModel.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -184,10 +185,11 @@ int main(int argc, char* argv[])
     InterfaceStore interface(makeInterfaceReducer(programInterfaceServices()), initialInterfaceState());
     ObservableVariable<InterfaceStatelessAction> stateless(InterfaceStatelessAction::initial);
     const IntentTargets targets { store, interface, stateless, [&logger] { return logger.logsFolderURL(); }, [] {} };
-    const ViewContext context { store, interface, stateless,
-        [&targets](const UserAction& intent) { User::perform(intent, targets); }, [](const QString&) {} };
+    const ViewContext context { readerOf(store), readerOf(interface), readerOf(stateless),
+        [&targets](const UserAction& intent) { User::perform(intent, targets); },
+        [&interface](const InterfaceAction& command) { interface.dispatch(command); }, [](const QString&) {} };
 
-    InspectorPanelF panel(context);
+    InspectorPanelF panel(new InspectorViewModel(context));
     panel.resize(520, 900);
     panel.show();
     QApplication::setActiveWindow(&panel);

@@ -72,7 +72,7 @@ int main(int argc, char* argv[])
     DataStore data([](const DataAction&, const DataState& state) { return state; }, emptyState());
     InterfaceStore interface(reduceScenes, initialInterfaceState());
     ObservableVariable<InterfaceStatelessAction> stateless(InterfaceStatelessAction::initial);
-    const ViewContext context { data, interface, stateless,
+    const ViewContext context { readerOf(data), readerOf(interface), readerOf(stateless),
         [&interface](const UserAction& intent) {
             if (const auto* toolbar = std::get_if<UserActions::Toolbar>(&intent)) {
                 const auto& clicked = std::get<ToolbarUserActions::Clicked>(toolbar->action);
@@ -80,7 +80,7 @@ int main(int argc, char* argv[])
                     sceneActionForToolbarButton(clicked.button, interface.state().mainWindow->activeScene()));
             }
         },
-        [](const QString&) {} };
+        [&interface](const InterfaceAction& command) { interface.dispatch(command); }, [](const QString&) {} };
 
     MainWindow window(MainWindowViewModel::make(context), PanelFactoy::maker(context));
     int laidOut = 0;
