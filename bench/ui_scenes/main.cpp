@@ -8,8 +8,10 @@
 #include "MachineFigures.h"
 #include "shell/Stores.h"
 #include "ui/MainWindow.h"
+#include "ui/PanelFactory.h"
 #include "ui/map/MapView.h"
 #include "ui/panels/ToolbarPanel.h"
+#include "view/MainWindowViewModel.h"
 #include "view/ViewContext.h"
 
 #include <QApplication>
