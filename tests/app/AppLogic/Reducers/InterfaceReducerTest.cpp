@@ -294,6 +294,22 @@ TEST_F(InterfaceReducerTest, FileAndWebCommandsGoToTheDesktopAndKeepTheState)
 
 namespace {
 
+// A window that notes when it is presented and dismissed.
+class RecordingWindow : public WindowController {
+public:
+    RecordingWindow(QString name, std::vector<QString>& calls)
+        : name_(std::move(name))
+        , calls_(calls)
+    {
+    }
+    void present() override { calls_.push_back("present " + name_); }
+    void dismiss() override { calls_.push_back("dismiss " + name_); }
+
+private:
+    QString name_;
+    std::vector<QString>& calls_;
+};
+
 class RecordingPreviewPanel : public PreviewPanel {
 public:
     explicit RecordingPreviewPanel(std::vector<QString>& calls)
@@ -351,23 +367,7 @@ TEST_F(InterfaceReducerTest, PreviewIsClosedOnlyWhenItIsOpen)
 TEST(InterfaceReducerServices, EffectsRunThroughTheServicesBeforeTheStateIsPrinted)
 {
     std::vector<QString> calls;
-    const auto window = [&calls](QString name) {
-        class Window : public WindowController {
-        public:
-            Window(QString name, std::vector<QString>& calls)
-                : name_(std::move(name))
-                , calls_(calls)
-            {
-            }
-            void present() override { calls_.push_back("present " + name_); }
-            void dismiss() override { calls_.push_back("dismiss " + name_); }
-
-        private:
-            QString name_;
-            std::vector<QString>& calls_;
-        };
-        return std::make_shared<Window>(std::move(name), calls);
-    };
+    const auto window = [&calls](QString name) { return std::make_shared<RecordingWindow>(std::move(name), calls); };
     WindowPresenter presenter({ .splash = [&] { return window("SplashWindowController"); },
                                   .main = [&] { return window("MainWindowController"); } },
         window("WindowController"));
@@ -530,28 +530,14 @@ TEST(InterfaceReduction, OtherCommandsKeepTheWindowAndNameOnlyTheirDesktopEffect
 TEST(WindowPresenter, KeepsOnlyTheControllerOnScreenAndLeavesItWhenNoWindowCanBeMade)
 {
     std::vector<QString> calls;
-    class Window : public WindowController {
-    public:
-        Window(QString name, std::vector<QString>& calls)
-            : name_(std::move(name))
-            , calls_(calls)
-        {
-        }
-        void present() override { calls_.push_back("present " + name_); }
-        void dismiss() override { calls_.push_back("dismiss " + name_); }
-
-    private:
-        QString name_;
-        std::vector<QString>& calls_;
-    };
     bool mainWindowsCanBeMade = true;
     int mainWindowsMade = 0;
-    WindowPresenter presenter({ .splash = [&] { return std::make_shared<Window>("splash", calls); },
+    WindowPresenter presenter({ .splash = [&] { return std::make_shared<RecordingWindow>("splash", calls); },
         .main = [&]() -> std::shared_ptr<WindowController> {
             if (!mainWindowsCanBeMade) {
                 return nullptr;
             }
-            return std::make_shared<Window>("main " + QString::number(++mainWindowsMade), calls);
+            return std::make_shared<RecordingWindow>("main " + QString::number(++mainWindowsMade), calls);
         } });
     const auto switchTo = [&presenter](WindowKind kind) {
         const InterfaceEffects::SwitchWindow change { presenter.shown(), std::make_shared<const ShownWindow>(kind) };

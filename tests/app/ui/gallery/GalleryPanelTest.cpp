@@ -42,6 +42,39 @@
 
 namespace {
 
+// Every thumbnail thread held busy from its making until `release`, so that thumbnails can only
+// arrive late.
+class HeldThumbnailThreads {
+public:
+    HeldThumbnailThreads()
+        : pool_(GalleryItemThumbnailQueue::pool())
+        , threads_(pool_.maxThreadCount())
+    {
+        for (int i = 0; i < threads_; ++i) {
+            pool_.start(QRunnable::create([this] {
+                started_.release();
+                released_.acquire();
+            }));
+        }
+        started_.acquire(threads_);
+    }
+    ~HeldThumbnailThreads() { release(); }
+
+    void release()
+    {
+        released_.release(threads_ - releasedCount_);
+        releasedCount_ = threads_;
+        pool_.waitForDone();
+    }
+
+private:
+    QThreadPool& pool_;
+    const int threads_;
+    int releasedCount_ = 0;
+    QSemaphore started_;
+    QSemaphore released_;
+};
+
 const QString activateIntent = QStringLiteral("gallery(action: Pelmora.GallerUserAction.activate)");
 const QString openPreviewIntent = QStringLiteral("gallery(action: Pelmora.GallerUserAction.openPreview)");
 
@@ -389,17 +422,7 @@ TEST_F(GalleryPanelTest, DraggingTheSizeSliderSendsAFewSizesNotOnePerPixel)
 TEST_F(GalleryPanelTest, LateThumbnailOfTheItemARowShowedBeforeIsNotPainted)
 {
     // Every thumbnail thread is held, so the first item's thumbnail can only arrive late.
-    QThreadPool& pool = GalleryItemThumbnailQueue::pool();
-    QSemaphore release;
-    QSemaphore started;
-    const int threads = pool.maxThreadCount();
-    for (int i = 0; i < threads; ++i) {
-        pool.start(QRunnable::create([&] {
-            started.release();
-            release.acquire();
-        }));
-    }
-    started.acquire(threads);
+    HeldThumbnailThreads held;
     makePanel();
     grid_->viewport()->grab();
 
@@ -416,8 +439,7 @@ TEST_F(GalleryPanelTest, LateThumbnailOfTheItemARowShowedBeforeIsNotPainted)
     ASSERT_TRUE(waitOnMainQueue([&] { return viewModel_->grid()->rowOf(unreadable.get()) == 0; }));
     grid_->viewport()->grab();
 
-    release.release(threads);
-    pool.waitForDone();
+    held.release();
     ASSERT_TRUE(waitOnMainQueue([&] { return items_[0]->thumbnail().has_value(); }));
     drainMainQueue();
     const QColor painted = paintedColourAt(centreOfRow(0));
@@ -431,17 +453,7 @@ TEST_F(GalleryPanelTest, LateThumbnailOfTheItemARowShowedBeforeIsNotPainted)
 // them; a selected cell's placeholder is opaque.
 TEST_F(GalleryPanelTest, PlaceholdersShowTheColoursOfASeeThroughFill)
 {
-    QThreadPool& pool = GalleryItemThumbnailQueue::pool();
-    QSemaphore release;
-    QSemaphore started;
-    const int threads = pool.maxThreadCount();
-    for (int i = 0; i < threads; ++i) {
-        pool.start(QRunnable::create([&] {
-            started.release();
-            release.acquire();
-        }));
-    }
-    started.acquire(threads);
+    HeldThumbnailThreads held;
     stores_.publish(GalleryTestStates::galleryState(stores_.data(), all_, { items_[2] }));
     makePanel();
     ASSERT_TRUE(waitOnMainQueue([&] { return grid_->selectionModel()->isSelected(grid_->model()->index(2, 0)); }));
@@ -476,8 +488,7 @@ TEST_F(GalleryPanelTest, PlaceholdersShowTheColoursOfASeeThroughFill)
         }
     }
     saveScreenshot(panel_.get(), QStringLiteral("gallery-placeholders"));
-    release.release(threads);
-    pool.waitForDone();
+    held.release();
 }
 }
 
