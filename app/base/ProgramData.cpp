@@ -36,16 +36,21 @@ QString ProgramData::manualFile()
 
 QString ProgramData::helperProgram(const QString& name)
 {
-    QStringList candidates;
-    if (QCoreApplication::instance() != nullptr) {
-        candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/" PELMORA_HELPERS_FROM_PROGRAM "/")
-                + name;
-    }
-    candidates << QStringLiteral(PELMORA_BUILT_HELPERS_DIR "/") + name;
-    for (const QString& candidate : candidates) {
+    for (const QString& candidate :
+        ownFilePlaces(QStringLiteral(PELMORA_HELPERS_FROM_PROGRAM), QStringLiteral(PELMORA_BUILT_HELPERS_DIR), name)) {
         if (QFileInfo(candidate).isExecutable()) {
             return QDir::cleanPath(candidate);
         }
     }
     return {};
+}
+
+QStringList ProgramData::ownFilePlaces(const QString& fromProgram, const QString& builtFolder, const QString& name)
+{
+    QStringList places;
+    if (QCoreApplication::instance() != nullptr) {
+        places << QCoreApplication::applicationDirPath() + QLatin1Char('/') + fromProgram + QLatin1Char('/') + name;
+    }
+    places << builtFolder + QLatin1Char('/') + name;
+    return places;
 }

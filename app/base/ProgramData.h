@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The program's own data files, found relative to the running executable so that an installation
 // works wherever it was put.
@@ -17,4 +18,7 @@ public:
     // A helper program of ours: in the installed helpers' folder beside the executable, else in the
     // build tree the program was built in; empty when neither has it.
     static QString helperProgram(const QString& name);
+    // Where one of the program's own files of that name may be, in order: in the folder at
+    // `fromProgram` from the executable's folder, then in the build tree's `builtFolder`.
+    static QStringList ownFilePlaces(const QString& fromProgram, const QString& builtFolder, const QString& name);
 };

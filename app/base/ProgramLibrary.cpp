@@ -1,18 +1,13 @@
 #include "base/ProgramLibrary.h"
 
-#include <QCoreApplication>
+#include "base/ProgramData.h"
+
 #include <QFileInfo>
-#include <QStringList>
 
 ProgramLibrary::ProgramLibrary(const QString& fileName)
 {
-    QStringList candidates;
-    if (QCoreApplication::instance() != nullptr) {
-        candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/" PELMORA_LIBRARIES_FROM_PROGRAM "/")
-                + fileName;
-    }
-    candidates << QStringLiteral(PELMORA_BUILT_LIBRARIES_DIR "/") + fileName;
-    for (const QString& candidate : candidates) {
+    for (const QString& candidate : ProgramData::ownFilePlaces(
+             QStringLiteral(PELMORA_LIBRARIES_FROM_PROGRAM), QStringLiteral(PELMORA_BUILT_LIBRARIES_DIR), fileName)) {
         if (!QFileInfo::exists(candidate)) {
             continue;
         }
