@@ -3,6 +3,7 @@
 #include "ui/widgets/FocusFrame.h"
 #include "view/WidgetServices.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFrame>
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -90,11 +92,18 @@ namespace Mercator {
 
 // Making a map painter (its model, its plugins) and painting it the first time is slow, so a map
 // that goes away leaves its painter to the next. One is kept for that; it goes before the
-// application does.
+// application does, with the picture kept beside it (`MapView::sparePicture`).
 MapEngine*& spareEngine()
 {
     static MapEngine* spare = nullptr;
     return spare;
+}
+
+// The last picture the kept painter drew, if any.
+std::optional<MapPicture>& sparePicture()
+{
+    static std::optional<MapPicture> picture;
+    return picture;
 }
 
 std::unique_ptr<MapEngine> takeSpareEngine()
@@ -102,17 +111,62 @@ std::unique_ptr<MapEngine> takeSpareEngine()
     return std::unique_ptr<MapEngine>(std::exchange(spareEngine(), nullptr));
 }
 
-void keepSpareEngine(std::unique_ptr<MapEngine> map)
+std::optional<MapPicture> takeSparePicture()
+{
+    return std::exchange(sparePicture(), std::nullopt);
+}
+
+MapViewpoint viewpointOf(const MapEngine& map)
+{
+    return { map.centerLongitude(), map.centerLatitude(), static_cast<double>(map.radius()) };
+}
+
+// Draws the kept painter's picture again, as it would look now.
+void redrawSparePicture()
+{
+    MapEngine* spare = spareEngine();
+    if (spare == nullptr) {
+        return;
+    }
+    const qreal ratio = sparePicture() ? sparePicture()->image.devicePixelRatio() : 1.0;
+    QImage image((QSizeF(spare->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    spare->paint(image, QRect(QPoint(0, 0), spare->size()));
+    sparePicture() = MapPicture { image, spare->themeId(), viewpointOf(*spare) };
+}
+
+void keepSpareEngine(std::unique_ptr<MapEngine> map, std::optional<MapPicture> picture)
 {
     if (spareEngine() != nullptr) {
         return;
     }
     static const bool deletedAtTheEnd = [] {
-        qAddPostRoutine([] { delete std::exchange(spareEngine(), nullptr); });
+        qAddPostRoutine([] {
+            sparePicture().reset();
+            delete std::exchange(spareEngine(), nullptr);
+        });
         return true;
     }();
     static_cast<void>(deletedAtTheEnd);
     spareEngine() = map.release();
+    sparePicture() = std::move(picture);
+    if (!sparePicture()) {
+        return;
+    }
+    // Data that arrives while it is kept (tiles, places) changes its picture: drawn again once the
+    // turn's arrivals are in.
+    spareEngine()->setRepaintNeeded([] {
+        static bool redrawDue = false;
+        if (!std::exchange(redrawDue, true)) {
+            QTimer::singleShot(0, qApp, [] {
+                redrawDue = false;
+                if (sparePicture()) {
+                    redrawSparePicture();
+                }
+            });
+        }
+    });
 }
 
 // Only the online theme may download; everything else stays on this machine.
@@ -130,9 +184,7 @@ void useOfflineThemeForSpareMap()
         return;
     }
     applyTheme(*spare, MapView::offlineThemeId());
-    QImage image(spare->size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    spare->paint(image, image.rect());
+    redrawSparePicture();
 }
 
 // Asks the tile server once per run whether tiles can be had; maps that use the online theme
@@ -250,6 +302,7 @@ MapView::MapView(QWidget* parent)
         StartupTrace::mark("first map making");
     }
     map_ = takeSpareEngine();
+    handedOver_ = takeSparePicture();
     if (!map_) {
         map_ = MapEngineLibrary::make();
     }
@@ -314,6 +367,12 @@ const MapEngine* MapView::spareMap()
     return spareEngine();
 }
 
+const MapPicture* MapView::sparePicture()
+{
+    const std::optional<MapPicture>& picture = ::sparePicture();
+    return picture ? &*picture : nullptr;
+}
+
 void MapView::prepareSpareMap()
 {
     if (spareEngine() != nullptr) {
@@ -330,7 +389,11 @@ MapView::~MapView()
     flight_->stop();
     map_->setRepaintNeeded({});
     map_->setMotion(MapEngine::Motion::still);
-    keepSpareEngine(std::move(map_));
+    std::optional<MapPicture> picture;
+    if (!frameStale_ && !frame_.isNull()) {
+        picture = MapPicture { frame_, map_->themeId(), frameViewpoint_ };
+    }
+    keepSpareEngine(std::move(map_), std::move(picture));
 }
 
 QString MapView::onlineThemeId()
@@ -403,7 +466,7 @@ void MapView::lookAt(double longitude, double latitude, double radius)
 
 MapView::Viewpoint MapView::viewpoint() const
 {
-    return { map_->centerLongitude(), map_->centerLatitude(), static_cast<double>(map_->radius()) };
+    return viewpointOf(*map_);
 }
 
 MapView::Viewpoint MapView::pinViewpoint(const MapPin& pin) const
@@ -538,7 +601,36 @@ void MapView::drawFrame()
     frame_.setDevicePixelRatio(ratio);
     frame_.fill(Qt::transparent);
     map_->paint(frame_, rect());
+    frameViewpoint_ = viewpoint();
     frameStale_ = false;
+}
+
+bool MapView::drawHandedOverPicture()
+{
+    const MapPicture picture = *std::exchange(handedOver_, std::nullopt);
+    const Viewpoint now = viewpoint();
+    const double scale = now.radius / picture.viewpoint.radius;
+    const qreal ratio = devicePixelRatioF();
+    if (picture.themeId != map_->themeId() || picture.image.isNull() || scale < 0.5 || scale > 2
+        || picture.image.devicePixelRatio() != ratio) {
+        return false;
+    }
+    // In the Mercator projection a change of view moves and scales the picture.
+    const double perRadian = Mercator::pixelsPerRadian(now.radius);
+    const QSizeF pictureSize = QSizeF(picture.image.size()) / ratio;
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    const QPointF shift(
+        Mercator::wrappedLongitude(picture.viewpoint.longitude - now.longitude) * M_PI / 180 * perRadian,
+        (Mercator::yOfLatitude(now.latitude) - Mercator::yOfLatitude(picture.viewpoint.latitude)) * perRadian);
+    const QRectF target(
+        centre + shift - QPointF(pictureSize.width(), pictureSize.height()) * scale / 2, pictureSize * scale);
+    frame_ = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    frame_.setDevicePixelRatio(ratio);
+    frame_.fill(Qt::transparent);
+    QPainter painter(&frame_);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, picture.image);
+    return true;
 }
 
 void MapView::paintEvent(QPaintEvent*)
@@ -548,7 +640,16 @@ void MapView::paintEvent(QPaintEvent*)
         StartupTrace::mark("first map drawing");
     }
     if (frameStale_ || frame_.size() != (QSizeF(size()) * devicePixelRatioF()).toSize()) {
-        drawFrame();
+        if (handedOver_ && drawHandedOverPicture()) {
+            // The map in full follows in the next turn.
+            QTimer::singleShot(0, this, [this] {
+                frameStale_ = true;
+                update();
+            });
+        } else {
+            handedOver_.reset();
+            drawFrame();
+        }
     }
     QPainter painter(this);
     painter.setOpacity(opacity_);

@@ -15,6 +15,20 @@ class QFrame;
 class QPushButton;
 class QVariantAnimation;
 
+// Where a map looks: its centre in degrees and the radius of the globe in pixels.
+struct MapViewpoint {
+    double longitude = 0;
+    double latitude = 0;
+    double radius = 0;
+};
+
+// A picture of a map in a theme, drawn from a viewpoint.
+struct MapPicture {
+    QImage image;
+    QString themeId;
+    MapViewpoint viewpoint;
+};
+
 // Our one way to a map: a map painter (MapEngine: Marble's map) drawn into a widget of ours, which
 // shows at most one titled red pin, centred with a span of 0.005 degrees each way (street level),
 // and can be dimmed.
@@ -28,8 +42,10 @@ class QVariantAnimation;
 // server answers, the offline theme. The offline theme never goes to the network.
 //
 // A map that goes away leaves its painter to the next map made, which takes it over as new
-// (making one and painting it the first time is slow); one such painter is kept. The first map
-// made loads the painter's library; without it a map shows the sea alone.
+// (making one and painting it the first time is slow); one such painter is kept, with the last
+// picture it drew. The next map shows that picture, moved and scaled to its own view, as its first
+// frame and draws itself in full in the turn after. The first map made loads the painter's
+// library; without it a map shows the sea alone.
 class MapView : public QWidget {
     Q_OBJECT
 public:
@@ -66,6 +82,8 @@ public:
     static void prepareSpareMap();
     // The painter kept for the next map, if any.
     static const MapEngine* spareMap();
+    // The last picture that painter drew, as it would look now once the current turn's data is in.
+    static const MapPicture* sparePicture();
 
 Q_SIGNALS:
     // The callout's Apply button was clicked.
@@ -85,11 +103,7 @@ private:
     // What the map keeps in view as its size changes: the whole world, the pin, or where the
     // user moved it.
     enum class Framing { world, pin, user };
-    struct Viewpoint {
-        double longitude = 0;
-        double latitude = 0;
-        double radius = 0;
-    };
+    using Viewpoint = MapViewpoint;
 
     void useTheme(const QString& themeId);
     // Centres the map there at that radius, within the world's bounds and the theme's zoom.
@@ -103,6 +117,9 @@ private:
     void stopFlight();
     void mapChanged();
     void drawFrame();
+    // Draws the picture the painter came with as the frame, moved and scaled to this map's view;
+    // false when it does not fit this view.
+    bool drawHandedOverPicture();
     void placePin();
     void toggleCallout();
 
@@ -110,6 +127,10 @@ private:
     // The map as last drawn, shown at the map's opacity.
     QImage frame_;
     bool frameStale_ = true;
+    // Where the map looked when the frame was drawn.
+    Viewpoint frameViewpoint_;
+    // The picture the painter last drew for an earlier map, until this map's first frame.
+    std::optional<MapPicture> handedOver_;
     qreal opacity_ = 1.0;
     Framing framing_ = Framing::world;
     std::optional<QPointF> dragFrom_;

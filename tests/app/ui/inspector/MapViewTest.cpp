@@ -334,3 +334,81 @@ TEST(MapView, TheNextMapTakesOverTheMarbleMapOfOneGoneClean)
     MapView third;
     EXPECT_NE(third.engine(), second.engine());
 }
+
+namespace {
+
+// What the map draws, without the window's background: transparent where it draws nothing.
+QImage drawnMap(MapView& map)
+{
+    QImage image(map.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    map.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// The share of pixels, among those both pictures cover, whose colours differ by more than a little.
+double differingShare(const QImage& one, const QImage& other)
+{
+    const QImage a = one.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = other.convertToFormat(QImage::Format_ARGB32);
+    int covered = 0;
+    int differing = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            if (qAlpha(p) < 255 || qAlpha(q) < 255) {
+                continue;
+            }
+            ++covered;
+            const int difference
+                = std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            differing += difference > 60 ? 1 : 0;
+        }
+    }
+    return covered == 0 ? 1.0 : static_cast<double>(differing) / covered;
+}
+
+}
+
+// The map that takes over a prepared painter shows its last picture, moved and scaled to its own
+// view, at once; in the next turn it draws itself in full, the picture a map draws of that view.
+TEST(MapView, TheFirstFrameIsThePreparedPictureFittedAndTheNextTheFullMap)
+{
+    for (const QSize size : { QSize(400, 300), QSize(328, 300), QSize(600, 300), QSize(360, 160), QSize(300, 600) }) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+        const MapView holder;
+        ASSERT_EQ(MapView::spareMap(), nullptr);
+        MapView::prepareSpareMap();
+        // The kept picture follows the data that arrives for it.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] {
+                const MapEngine* spare = MapView::spareMap();
+                const MapPicture* picture = MapView::sparePicture();
+                if (spare == nullptr || picture == nullptr) {
+                    return false;
+                }
+                QImage now(picture->image.size(), QImage::Format_ARGB32_Premultiplied);
+                now.fill(Qt::transparent);
+                const_cast<MapEngine*>(spare)->paint(now, now.rect());
+                return now == picture->image;
+            },
+            10000));
+        MapView map;
+        map.resize(size);
+        const QImage first = drawnMap(map);
+        QImage direct(size, QImage::Format_ARGB32_Premultiplied);
+        direct.fill(Qt::transparent);
+        map.engine()->paint(direct, direct.rect());
+        EXPECT_LT(differingShare(first, direct), 0.05) << "the first frame shows the same world";
+        QCoreApplication::processEvents();
+        const QImage settled = drawnMap(map);
+        direct.fill(Qt::transparent);
+        map.engine()->paint(direct, direct.rect());
+        EXPECT_EQ(differingShare(settled, direct), 0) << "after the first frame the map is drawn in full";
+        const QString name = QStringLiteral("map-first-frame-%1x%2").arg(size.width()).arg(size.height());
+        QDir().mkpath(QStringLiteral(PELMORA_SCREENSHOTS));
+        first.save(QStringLiteral(PELMORA_SCREENSHOTS "/") + name + QStringLiteral(".png"));
+        settled.save(QStringLiteral(PELMORA_SCREENSHOTS "/") + name + QStringLiteral("-settled.png"));
+    }
+}
