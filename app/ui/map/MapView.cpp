@@ -133,7 +133,7 @@ void redrawSparePicture()
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     spare->paint(image, QRect(QPoint(0, 0), spare->size()));
-    sparePicture() = MapPicture { image, spare->themeId(), viewpointOf(*spare) };
+    sparePicture() = MapPicture { image, spare->themeId(), viewpointOf(*spare), true };
 }
 
 void keepSpareEngine(std::unique_ptr<MapEngine> map, std::optional<MapPicture> picture)
@@ -157,6 +157,9 @@ void keepSpareEngine(std::unique_ptr<MapEngine> map, std::optional<MapPicture> p
     // Data that arrives while it is kept (tiles, places) changes its picture: drawn again once the
     // turn's arrivals are in.
     spareEngine()->setRepaintNeeded([] {
+        if (sparePicture()) {
+            sparePicture()->upToDate = false;
+        }
         static bool redrawDue = false;
         if (!std::exchange(redrawDue, true)) {
             QTimer::singleShot(0, qApp, [] {
@@ -302,7 +305,7 @@ MapView::MapView(QWidget* parent)
         StartupTrace::mark("first map making");
     }
     map_ = takeSpareEngine();
-    handedOver_ = takeSparePicture();
+    earlier_ = takeSparePicture();
     if (!map_) {
         map_ = MapEngineLibrary::make();
     }
@@ -344,6 +347,10 @@ MapView::MapView(QWidget* parent)
 
     map_->setRepaintNeeded([this] {
         frameStale_ = true;
+        frame_.upToDate = false;
+        if (earlier_) {
+            earlier_->upToDate = false;
+        }
         update();
     });
 
@@ -390,8 +397,10 @@ MapView::~MapView()
     map_->setRepaintNeeded({});
     map_->setMotion(MapEngine::Motion::still);
     std::optional<MapPicture> picture;
-    if (!frameStale_ && !frame_.isNull()) {
-        picture = MapPicture { frame_, map_->themeId(), frameViewpoint_ };
+    if (frame_.upToDate) {
+        picture = std::move(frame_);
+    } else if (earlier_ && earlier_->upToDate) {
+        picture = std::move(earlier_);
     }
     keepSpareEngine(std::move(map_), std::move(picture));
 }
@@ -595,19 +604,45 @@ void MapView::drawFrame()
 {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (frame_.size() != pixels) {
-        frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    const Viewpoint now = viewpoint();
+    if (frame_.upToDate && !(frame_.viewpoint == now && frame_.themeId == map_->themeId())) {
+        earlier_ = std::move(frame_);
     }
-    frame_.setDevicePixelRatio(ratio);
-    frame_.fill(Qt::transparent);
-    map_->paint(frame_, rect());
-    frameViewpoint_ = viewpoint();
+    QImage image
+        = frame_.image.size() == pixels ? std::move(frame_.image) : QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    map_->paint(image, rect());
+    const bool still = flight_->state() != QAbstractAnimation::Running && !dragFrom_;
+    frame_ = MapPicture { std::move(image), map_->themeId(), now, still };
     frameStale_ = false;
 }
 
-bool MapView::drawHandedOverPicture()
+bool MapView::fitsThisView(const MapPicture& picture) const
 {
-    const MapPicture picture = *std::exchange(handedOver_, std::nullopt);
+    return picture.upToDate && picture.themeId == map_->themeId() && picture.viewpoint == viewpoint()
+        && picture.image.size() == (QSizeF(size()) * devicePixelRatioF()).toSize()
+        && picture.image.devicePixelRatio() == devicePixelRatioF();
+}
+
+bool MapView::useEarlierPicture()
+{
+    const bool first = std::exchange(firstFrame_, false);
+    if (!earlier_) {
+        return false;
+    }
+    if (fitsThisView(*earlier_)) {
+        std::swap(frame_, *earlier_);
+        if (!earlier_->upToDate) {
+            earlier_.reset();
+        }
+        frameStale_ = false;
+        return true;
+    }
+    if (!first) {
+        return false;
+    }
+    const MapPicture picture = *std::exchange(earlier_, std::nullopt);
     const Viewpoint now = viewpoint();
     const double scale = now.radius / picture.viewpoint.radius;
     const qreal ratio = devicePixelRatioF();
@@ -624,12 +659,19 @@ bool MapView::drawHandedOverPicture()
         (Mercator::yOfLatitude(now.latitude) - Mercator::yOfLatitude(picture.viewpoint.latitude)) * perRadian);
     const QRectF target(
         centre + shift - QPointF(pictureSize.width(), pictureSize.height()) * scale / 2, pictureSize * scale);
-    frame_ = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    frame_.setDevicePixelRatio(ratio);
-    frame_.fill(Qt::transparent);
-    QPainter painter(&frame_);
+    QImage image((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, picture.image);
+    painter.end();
+    frame_ = MapPicture { std::move(image), map_->themeId(), now, false };
+    // The map in full follows in the next turn.
+    QTimer::singleShot(0, this, [this] {
+        frameStale_ = true;
+        update();
+    });
     return true;
 }
 
@@ -639,21 +681,13 @@ void MapView::paintEvent(QPaintEvent*)
     if (traced) {
         StartupTrace::mark("first map drawing");
     }
-    if (frameStale_ || frame_.size() != (QSizeF(size()) * devicePixelRatioF()).toSize()) {
-        if (handedOver_ && drawHandedOverPicture()) {
-            // The map in full follows in the next turn.
-            QTimer::singleShot(0, this, [this] {
-                frameStale_ = true;
-                update();
-            });
-        } else {
-            handedOver_.reset();
-            drawFrame();
-        }
+    if ((frameStale_ || frame_.image.size() != (QSizeF(size()) * devicePixelRatioF()).toSize())
+        && !useEarlierPicture()) {
+        drawFrame();
     }
     QPainter painter(this);
     painter.setOpacity(opacity_);
-    painter.drawImage(QPointF(0, 0), frame_);
+    painter.drawImage(QPointF(0, 0), frame_.image);
     if (hasFocus()) {
         // The keys move and zoom the map while it has the focus: its edge shows it.
         drawFocusFrame(painter, rect(), palette().color(QPalette::Highlight));

@@ -22,11 +22,18 @@ struct MapViewpoint {
     double radius = 0;
 };
 
-// A picture of a map in a theme, drawn from a viewpoint.
+inline bool operator==(const MapViewpoint& one, const MapViewpoint& other)
+{
+    return one.longitude == other.longitude && one.latitude == other.latitude && one.radius == other.radius;
+}
+
+// A picture of a map in a theme, drawn from a viewpoint; up to date while it shows all the map's
+// painter has (no data arrived since) at full quality.
 struct MapPicture {
     QImage image;
     QString themeId;
     MapViewpoint viewpoint;
+    bool upToDate = false;
 };
 
 // Our one way to a map: a map painter (MapEngine: Marble's map) drawn into a widget of ours, which
@@ -43,9 +50,12 @@ struct MapPicture {
 //
 // A map that goes away leaves its painter to the next map made, which takes it over as new
 // (making one and painting it the first time is slow); one such painter is kept, with the last
-// picture it drew. The next map shows that picture, moved and scaled to its own view, as its first
-// frame and draws itself in full in the turn after. The first map made loads the painter's
-// library; without it a map shows the sea alone.
+// picture it drew. The next map shows that picture as its first frame: as it is when it is up to
+// date and of the same view, else moved and scaled to its own view, drawing itself in full in the
+// turn after. A map keeps the picture of its view before the last change of view too, and shows it
+// again when it comes back to that view with nothing new to draw (a pane that changes its width
+// with the scene and back). The first map made loads the painter's library; without it a map
+// shows the sea alone.
 class MapView : public QWidget {
     Q_OBJECT
 public:
@@ -117,20 +127,20 @@ private:
     void stopFlight();
     void mapChanged();
     void drawFrame();
-    // Draws the picture the painter came with as the frame, moved and scaled to this map's view;
-    // false when it does not fit this view.
-    bool drawHandedOverPicture();
+    // Makes the earlier picture the frame where it shows this view as it is; for the first frame,
+    // one moved and scaled to this view, the map in full following. False when there is none.
+    bool useEarlierPicture();
+    bool fitsThisView(const MapPicture& picture) const;
     void placePin();
     void toggleCallout();
 
     std::unique_ptr<MapEngine> map_;
     // The map as last drawn, shown at the map's opacity.
-    QImage frame_;
+    MapPicture frame_;
     bool frameStale_ = true;
-    // Where the map looked when the frame was drawn.
-    Viewpoint frameViewpoint_;
-    // The picture the painter last drew for an earlier map, until this map's first frame.
-    std::optional<MapPicture> handedOver_;
+    // The frame before the last change of view, or the picture the painter came with.
+    std::optional<MapPicture> earlier_;
+    bool firstFrame_ = true;
     qreal opacity_ = 1.0;
     Framing framing_ = Framing::world;
     std::optional<QPointF> dragFrom_;

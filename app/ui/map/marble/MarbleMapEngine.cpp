@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QObject>
 
+#include <utility>
+
 namespace {
 
 class MarbleMapEngine final : public MapEngine {
@@ -27,8 +29,9 @@ public:
                 plugin->setEnabled(false);
             }
         }
+        // What the map says while its view is being changed here is no news to the caller.
         QObject::connect(&map_, &Marble::MarbleMap::repaintNeeded, [this] {
-            if (repaintNeeded_) {
+            if (repaintNeeded_ && !changingView_) {
                 repaintNeeded_();
             }
         });
@@ -43,6 +46,7 @@ public:
         if (map_.mapThemeId() == themeId) {
             return;
         }
+        const ChangingView changing(changingView_);
         map_.model()->setWorkOffline(!online);
         map_.setMapThemeId(themeId);
         // A theme brings its own choice of these; the map has none of them.
@@ -56,11 +60,23 @@ public:
         }
     }
 
-    void setSize(QSize size) override { map_.setSize(size); }
+    void setSize(QSize size) override
+    {
+        const ChangingView changing(changingView_);
+        map_.setSize(size);
+    }
     QSize size() const override { return map_.size(); }
-    void setRadius(int radius) override { map_.setRadius(radius); }
+    void setRadius(int radius) override
+    {
+        const ChangingView changing(changingView_);
+        map_.setRadius(radius);
+    }
     int radius() const override { return map_.radius(); }
-    void centerOn(double longitude, double latitude) override { map_.centerOn(longitude, latitude); }
+    void centerOn(double longitude, double latitude) override
+    {
+        const ChangingView changing(changingView_);
+        map_.centerOn(longitude, latitude);
+    }
     double centerLongitude() const override { return map_.centerLongitude(); }
     double centerLatitude() const override { return map_.centerLatitude(); }
     double maximumZoom() const override { return map_.maximumZoom(); }
@@ -77,6 +93,7 @@ public:
 
     void setMotion(Motion motion) override
     {
+        const ChangingView changing(changingView_);
         map_.setViewContext(motion == Motion::moving ? Marble::Animation : Marble::Still);
     }
 
@@ -89,7 +106,25 @@ public:
     void setRepaintNeeded(std::function<void()> needed) override { repaintNeeded_ = std::move(needed); }
 
 private:
+    // Set while the view is being changed.
+    class ChangingView {
+    public:
+        explicit ChangingView(bool& flag)
+            : flag_(flag)
+            , before_(std::exchange(flag, true))
+        {
+        }
+        ~ChangingView() { flag_ = before_; }
+        ChangingView(const ChangingView&) = delete;
+        ChangingView& operator=(const ChangingView&) = delete;
+
+    private:
+        bool& flag_;
+        bool before_;
+    };
+
     Marble::MarbleMap map_;
+    bool changingView_ = false;
     std::function<void()> repaintNeeded_;
 };
 

@@ -13,6 +13,7 @@
 
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <unistd.h>
@@ -337,12 +338,13 @@ TEST(MapView, TheNextMapTakesOverTheMarbleMapOfOneGoneClean)
 
 namespace {
 
-// What the map draws, without the window's background: transparent where it draws nothing.
+// What the map draws, without the window's background or the pin: transparent where it draws
+// nothing.
 QImage drawnMap(MapView& map)
 {
     QImage image(map.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    map.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    map.render(&image, QPoint(), QRegion(), {});
     return image;
 }
 
@@ -410,5 +412,38 @@ TEST(MapView, TheFirstFrameIsThePreparedPictureFittedAndTheNextTheFullMap)
         QDir().mkpath(QStringLiteral(PELMORA_SCREENSHOTS));
         first.save(QStringLiteral(PELMORA_SCREENSHOTS "/") + name + QStringLiteral(".png"));
         settled.save(QStringLiteral(PELMORA_SCREENSHOTS "/") + name + QStringLiteral("-settled.png"));
+    }
+}
+
+// A map keeps the picture of its view before the last change and shows it again when it comes
+// back to that view; whatever the way there, what it shows is what its painter draws of the view.
+// (At street level the painter places its labels anew on the second drawing of a view, so the
+// steps stay above it.)
+TEST(MapView, ShowsWhatItsPainterDrawsAfterEachChangeOfView)
+{
+    MapView map;
+    ASSERT_TRUE(showActive(map, { 400, 300 }));
+    // Without the focus frame, the map alone.
+    map.clearFocus();
+    const auto press = [&map](Qt::Key key) { QTest::keyClick(&map, key); };
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        { "narrower", [&map] { map.resize(380, 300); } },
+        { "back to the first size", [&map] { map.resize(400, 300); } },
+        { "panned", [&press] { press(Qt::Key_Right); } },
+        { "panned back", [&press] { press(Qt::Key_Left); } },
+        { "zoomed in", [&press] { press(Qt::Key_Plus); } },
+        { "zoomed out again", [&press] { press(Qt::Key_Minus); } },
+        { "taller", [&map] { map.resize(400, 320); } },
+        { "back to the first size", [&map] { map.resize(400, 300); } },
+    };
+    drawnMap(map);
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        step();
+        const QImage shown = drawnMap(map);
+        QImage direct(map.size(), QImage::Format_ARGB32_Premultiplied);
+        direct.fill(Qt::transparent);
+        map.engine()->paint(direct, direct.rect());
+        EXPECT_EQ(differingShare(shown, direct), 0);
     }
 }
