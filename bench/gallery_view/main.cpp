@@ -58,7 +58,8 @@ struct BenchStores {
     ViewContext context()
     {
         return ViewContext { readerOf(data), readerOf(interface), readerOf(stateless), [](const UserAction&) {},
-            [](const InterfaceAction&) {}, [](const QString&) {} };
+            [](const InterfaceAction&) {}, [](const QString&) {}, std::make_shared<ListDrafts>(), programViewServices(),
+            [](const QString&, const QStringList&) {} };
     }
 
     void publish(DataState state) { data.set(std::move(state)); }

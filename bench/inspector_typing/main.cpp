@@ -187,7 +187,8 @@ int main(int argc, char* argv[])
     const IntentTargets targets { store, interface, stateless, [&logger] { return logger.logsFolderURL(); }, [] {} };
     const ViewContext context { readerOf(store), readerOf(interface), readerOf(stateless),
         [&targets](const UserAction& intent) { User::perform(intent, targets); },
-        [&interface](const InterfaceAction& command) { interface.dispatch(command); }, [](const QString&) {} };
+        [&interface](const InterfaceAction& command) { interface.dispatch(command); }, [](const QString&) {},
+        std::make_shared<ListDrafts>(), programViewServices(), [](const QString&, const QStringList&) {} };
 
     InspectorPanelF panel(new InspectorViewModel(context));
     panel.resize(520, 900);
