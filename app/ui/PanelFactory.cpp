@@ -76,9 +76,9 @@ QWidget* PanelFactoy::makePanel(Panel panel, const ViewContext& context, QWidget
     case Panel::map:
         return new MapPanel(MapViewModel::make(context), parent);
     case Panel::folders:
-        return owningItsViewModel<FoldersPanel>(new FoldersViewModel(context), parent);
+        return owningItsViewModel<FoldersPanel>(FoldersViewModel::make(context), parent);
     case Panel::gallery:
-        return owningItsViewModel<GalleryPanel>(new GalleryViewModel(context), parent);
+        return owningItsViewModel<GalleryPanel>(GalleryViewModel::make(context), parent);
     case Panel::none:
         return new EmptyPanel(identifier, parent);
     case Panel::settings:
