@@ -44,7 +44,7 @@ GalleryViewModel::GalleryViewModel(StateReader<Slice> slice,
 GalleryViewModel* GalleryViewModel::make(const ViewContext& context, QObject* parent)
 {
     const auto slice = [](const DataState& state) {
-        return Slice { state.displayedGalleryItems(), state.active(), state.previewGalleryItemsBlock(),
+        return Slice { state.sharedDisplayedGalleryItems(), state.active(), state.previewGalleryItemsBlock(),
             state.globalImages()->taggedHidden() };
     };
     return new GalleryViewModel(context.data.select(slice),
@@ -70,14 +70,14 @@ const GalleryItemSet& GalleryViewModel::selection() const
 
 void GalleryViewModel::handleSlice(const Slice& slice)
 {
-    const GalleryItemList& displayed = slice.displayed;
-    const bool sameItems = displayed.size() == items_.size()
-        && std::equal(displayed.begin(), displayed.end(), items_.begin(),
-            [](const GalleryItemRef& left, const GalleryItemRef& right) { return *left == *right; });
+    const bool sameItems = slice.displayed == items_
+        || (slice.displayed->size() == items_->size()
+            && std::equal(slice.displayed->begin(), slice.displayed->end(), items_->begin(),
+                [](const GalleryItemRef& left, const GalleryItemRef& right) { return *left == *right; }));
     if (!sameItems) {
-        items_ = displayed;
+        items_ = slice.displayed;
         onNextTurn(this, [this] {
-            grid_.setItems(items_);
+            grid_.setItems(*items_);
             Q_EMIT itemsReloaded();
         });
     }

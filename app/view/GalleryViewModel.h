@@ -26,7 +26,7 @@ public:
     // The part of the data state the panel shows: the displayed items, the active data with the
     // selection, the items the preview pages through and the hide-tagged flag.
     struct Slice {
-        GalleryItemList displayed;
+        std::shared_ptr<const GalleryItemList> displayed;
         ActiveDataRef active;
         DataState::PreviewGalleryItems previewItems;
         bool taggedHidden = false;
@@ -87,7 +87,7 @@ private:
     std::function<void(const UserAction&)> perform_;
     std::function<void(const QString& eventName)> reportUsage_;
     GalleryItemModel grid_;
-    GalleryItemList items_;
+    std::shared_ptr<const GalleryItemList> items_ = std::make_shared<const GalleryItemList>();
     ActiveDataRef activeData_;
     DataState::PreviewGalleryItems previewItemsBlock_;
     std::shared_ptr<const GalleryInterface> interface_;
