@@ -38,9 +38,10 @@ Panel* owningItsViewModel(ViewModel* viewModel, QWidget* parent)
 template <class Logic>
 QWidget* makeListEditor(const ViewContext& context, QWidget* parent)
 {
-    auto* panel = new TextEditorPanel(TextEditorViewModel::make(context), parent);
-    panel->setLogic(std::make_unique<Logic>(*panel, context));
-    return panel;
+    return new TextEditorPanel(
+        TextEditorViewModel::make(context),
+        [parts = listEditorParts(context)](TextEditor& editor) { return std::make_unique<Logic>(editor, parts); },
+        parent);
 }
 
 }
