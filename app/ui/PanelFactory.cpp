@@ -71,9 +71,9 @@ QWidget* PanelFactoy::makePanel(Panel panel, const ViewContext& context, QWidget
     const QString identifier = panelStoryboardIdentifier(panel);
     switch (panel) {
     case Panel::locationSearch:
-        return new LocationSearchPanel(new LocationSearchViewModel(context), parent);
+        return new LocationSearchPanel(LocationSearchViewModel::make(context), parent);
     case Panel::imageInspector:
-        return new InspectorPanelF(new InspectorViewModel(context), parent);
+        return new InspectorPanelF(InspectorViewModel::make(context), parent);
     case Panel::map:
         return new MapPanel(MapViewModel::make(context), parent);
     case Panel::folders:
@@ -83,7 +83,7 @@ QWidget* PanelFactoy::makePanel(Panel panel, const ViewContext& context, QWidget
     case Panel::none:
         return new EmptyPanel(identifier, parent);
     case Panel::settings:
-        return new SettingsPanel(new SettingsViewModel(context), parent);
+        return new SettingsPanel(SettingsViewModel::make(context), parent);
     case Panel::languageTagging:
         return new LanguageTaggingPanelF(TaggingViewModel::make(context), parent);
     case Panel::flipImage:

@@ -16,6 +16,7 @@
 #include "ui/widgets/PeopleTokenField.h"
 #include "ui/widgets/SourceLineEdit.h"
 #include "view/InspectorViewModel.h"
+#include "view/ViewContext.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -187,9 +188,10 @@ int main(int argc, char* argv[])
     const IntentTargets targets { store, interface, stateless, [&logger] { return logger.logsFolderURL(); }, [] {} };
     const ViewContext context { readerOf(store), readerOf(interface), readerOf(stateless),
         [&targets](const UserAction& intent) { User::perform(intent, targets); },
-        [&interface](const InterfaceAction& command) { interface.dispatch(command); }, [](const QString&) {} };
+        [&interface](const InterfaceAction& command) { interface.dispatch(command); }, [](const QString&) {},
+        std::make_shared<ListDrafts>(), programViewServices(), [](const QString&, const QStringList&) {} };
 
-    InspectorPanelF panel(new InspectorViewModel(context));
+    InspectorPanelF panel(InspectorViewModel::make(context));
     panel.resize(520, 900);
     panel.show();
     QApplication::setActiveWindow(&panel);
