@@ -230,8 +230,10 @@ QString MainWindow::sceneLayoutText() const
     }
     tracePane("sidebar", splits_->foldersPane());
     tracePane("sidebar", splits_->galleryPane());
-    // The control that has the keyboard focus, in window coordinates.
-    if (QWidget* focused = QApplication::focusWidget(); focused != nullptr && focused->window() == this) {
+    // The control that has the keyboard focus while the window is active, in window coordinates.
+    // The window's own focus child, so that a trace written before the window manager (or the X
+    // server) has made the window active says the same.
+    if (QWidget* focused = focusWidget(); focused != nullptr) {
         out << "focus " << focused->objectName() << ' ' << focused->metaObject()->className() << ' '
             << rectText(QRect(focused->mapTo(this, QPoint(0, 0)), focused->size())) << '\n';
     } else {

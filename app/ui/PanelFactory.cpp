@@ -38,9 +38,10 @@ Panel* owningItsViewModel(ViewModel* viewModel, QWidget* parent)
 template <class Logic>
 QWidget* makeListEditor(const ViewContext& context, QWidget* parent)
 {
-    auto* panel = new TextEditorPanel(TextEditorViewModel::make(context), parent);
-    panel->setLogic(std::make_unique<Logic>(*panel, context));
-    return panel;
+    return new TextEditorPanel(
+        TextEditorViewModel::make(context),
+        [parts = listEditorParts(context)](TextEditor& editor) { return std::make_unique<Logic>(editor, parts); },
+        parent);
 }
 
 }
@@ -70,19 +71,19 @@ QWidget* PanelFactoy::makePanel(Panel panel, const ViewContext& context, QWidget
     const QString identifier = panelStoryboardIdentifier(panel);
     switch (panel) {
     case Panel::locationSearch:
-        return new LocationSearchPanel(new LocationSearchViewModel(context), parent);
+        return new LocationSearchPanel(LocationSearchViewModel::make(context), parent);
     case Panel::imageInspector:
-        return new InspectorPanelF(new InspectorViewModel(context), parent);
+        return new InspectorPanelF(InspectorViewModel::make(context), parent);
     case Panel::map:
         return new MapPanel(MapViewModel::make(context), parent);
     case Panel::folders:
-        return owningItsViewModel<FoldersPanel>(new FoldersViewModel(context), parent);
+        return owningItsViewModel<FoldersPanel>(FoldersViewModel::make(context), parent);
     case Panel::gallery:
-        return owningItsViewModel<GalleryPanel>(new GalleryViewModel(context), parent);
+        return owningItsViewModel<GalleryPanel>(GalleryViewModel::make(context), parent);
     case Panel::none:
         return new EmptyPanel(identifier, parent);
     case Panel::settings:
-        return new SettingsPanel(new SettingsViewModel(context), parent);
+        return new SettingsPanel(SettingsViewModel::make(context), parent);
     case Panel::languageTagging:
         return new LanguageTaggingPanelF(TaggingViewModel::make(context), parent);
     case Panel::flipImage:

@@ -1,22 +1,35 @@
 #include "view/FoldersViewModel.h"
 
-#include "AppLogic/Services/FolderFiles.h"
 #include "base/Console.h"
+#include "view/ViewContext.h"
 
-FoldersViewModel::FoldersViewModel(const ViewContext& context, QObject* parent)
+#include <utility>
+
+FoldersViewModel::FoldersViewModel(StateReader<FoldersDataRef> folders, FolderListingService listing,
+    VisibleFolderCheck isVisibleFolder, std::function<void(const UserAction&)> perform,
+    std::function<void(const QString& eventName)> reportUsage, QObject* parent)
     : QObject(parent)
-    , context_(context)
-    , tree_(context.services.folders)
+    , folders_(std::move(folders))
+    , isVisibleFolder_(std::move(isVisibleFolder))
+    , perform_(std::move(perform))
+    , reportUsage_(std::move(reportUsage))
+    , tree_(std::move(listing))
 {
-    disposeBag_.insert(context_.data.subscribe([this](const DataState& state) { handleDataState(state); }));
+    disposeBag_.insert(folders_.subscribe([this](const FoldersDataRef& folders) { handleFolders(folders); }));
 }
 
-void FoldersViewModel::handleDataState(const DataState& state)
+FoldersViewModel* FoldersViewModel::make(const ViewContext& context, QObject* parent)
 {
-    if (state.folders() == foldersData_) {
+    return new FoldersViewModel(context.data.select([](const DataState& state) { return state.folders(); }),
+        context.services.folders, context.services.isVisibleFolder, context.perform, context.reportUsage, parent);
+}
+
+void FoldersViewModel::handleFolders(const FoldersDataRef& folders)
+{
+    if (folders == foldersData_) {
         return;
     }
-    foldersData_ = state.folders();
+    foldersData_ = folders;
     tree_.setRootFolders(foldersData_->items());
     Q_EMIT rootFoldersReloaded();
 }
@@ -24,7 +37,7 @@ void FoldersViewModel::handleDataState(const DataState& state)
 void FoldersViewModel::activate(const QModelIndex& index)
 {
     if (FolderItemRef folder = tree_.folderAt(index)) {
-        context_.perform(UserActions::Folder { FolderUserActions::Activate { std::move(folder) } });
+        perform_(UserActions::Folder { FolderUserActions::Activate { std::move(folder) } });
     }
 }
 
@@ -38,7 +51,7 @@ void FoldersViewModel::remove(const QModelIndex& index)
     if (!canRemove(index)) {
         return;
     }
-    context_.perform(UserActions::Folder { FolderUserActions::DeleteRoot { tree_.folderAt(index) } });
+    perform_(UserActions::Folder { FolderUserActions::DeleteRoot { tree_.folderAt(index) } });
 }
 
 void FoldersViewModel::addChosenFolder(const QUrl& url)
@@ -47,23 +60,23 @@ void FoldersViewModel::addChosenFolder(const QUrl& url)
         return;
     }
     printLine(QStringLiteral("received choise of ") + url.toString());
-    context_.perform(UserActions::Folder { FolderUserActions::AppendRoot { url } });
-    context_.reportUsage(QStringLiteral("SideBar-FolderAddedByClick"));
+    perform_(UserActions::Folder { FolderUserActions::AppendRoot { url } });
+    reportUsage_(QStringLiteral("SideBar-FolderAddedByClick"));
 }
 
-bool FoldersViewModel::canAcceptDrop(const QUrl& url)
+bool FoldersViewModel::canAcceptDrop(const QUrl& url) const
 {
-    return FolderFiles::isVisibleFolder(url);
+    return isVisibleFolder_(url);
 }
 
 void FoldersViewModel::addDroppedFolder(const QUrl& url)
 {
     if (canAcceptDrop(url)) {
-        context_.perform(UserActions::Folder { FolderUserActions::AppendRoot { url } });
+        perform_(UserActions::Folder { FolderUserActions::AppendRoot { url } });
     }
 }
 
 void FoldersViewModel::didFoldAll()
 {
-    context_.reportUsage(QStringLiteral("SideBar-FoldClick"));
+    reportUsage_(QStringLiteral("SideBar-FoldClick"));
 }

@@ -1,19 +1,34 @@
 #pragma once
 
+#include "AppLogic/Actions/UserAction.h"
 #include "AppLogic/Data/DataState.h"
 #include "AppLogic/Data/ObservableVariable.h"
 #include "view/FolderTreeModel.h"
-#include "view/ViewContext.h"
+#include "view/StateReader.h"
+#include "view/ViewServices.h"
 
 #include <QObject>
+#include <QString>
 #include <QUrl>
+
+#include <functional>
+
+struct ViewContext;
 
 // What the folders panel shows and sends: the folder tree of the state's root folders, and the
 // folder intents with their usage events.
 class FoldersViewModel : public QObject {
     Q_OBJECT
 public:
-    explicit FoldersViewModel(const ViewContext& context, QObject* parent = nullptr);
+    using VisibleFolderCheck = decltype(ViewServices::isVisibleFolder);
+
+    // The root folders, the listing of their sub-folders, what the disk says of a folder dropped,
+    // the intent sink and the usage events' sink.
+    FoldersViewModel(StateReader<FoldersDataRef> folders, FolderListingService listing,
+        VisibleFolderCheck isVisibleFolder, std::function<void(const UserAction&)> perform,
+        std::function<void(const QString& eventName)> reportUsage, QObject* parent = nullptr);
+    // The view-model over the context's data state, services, intent entry and usage events.
+    static FoldersViewModel* make(const ViewContext& context, QObject* parent = nullptr);
 
     FolderTreeModel* tree() { return &tree_; }
 
@@ -25,7 +40,7 @@ public:
     // A folder chosen in the add dialog.
     void addChosenFolder(const QUrl& url);
     // Whether a URL dragged onto the panel may become a root folder.
-    static bool canAcceptDrop(const QUrl& url);
+    bool canAcceptDrop(const QUrl& url) const;
     void addDroppedFolder(const QUrl& url);
     // The tree was folded by the user.
     void didFoldAll();
@@ -35,9 +50,12 @@ Q_SIGNALS:
     void rootFoldersReloaded();
 
 private:
-    void handleDataState(const DataState& state);
+    void handleFolders(const FoldersDataRef& folders);
 
-    ViewContext context_;
+    StateReader<FoldersDataRef> folders_;
+    VisibleFolderCheck isVisibleFolder_;
+    std::function<void(const UserAction&)> perform_;
+    std::function<void(const QString& eventName)> reportUsage_;
     FolderTreeModel tree_;
     FoldersDataRef foldersData_;
     DisposeBag disposeBag_;

@@ -2,10 +2,12 @@
 
 #include "config/Settings.h"
 #include "view/NextTurn.h"
+#include "view/ViewContext.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -22,15 +24,32 @@ QString gallerySelectionTitle(int count)
     return format.replace(QStringLiteral("%d"), QString::number(count));
 }
 
-GalleryViewModel::GalleryViewModel(const ViewContext& context, QObject* parent)
+GalleryViewModel::GalleryViewModel(StateReader<Slice> slice,
+    StateReader<std::shared_ptr<const GalleryInterface>> interface, FileStampRead fileStamp,
+    std::function<void(const UserAction&)> perform, std::function<void(const QString& eventName)> reportUsage,
+    QObject* parent)
     : QObject(parent)
-    , context_(context)
-    , grid_(context.services.fileStamp)
+    , slice_(std::move(slice))
+    , interfaceReader_(std::move(interface))
+    , perform_(std::move(perform))
+    , reportUsage_(std::move(reportUsage))
+    , grid_(std::move(fileStamp))
 {
     GalleryItem::setThumbnailMemoryLimit(thumbnailMemoryBudget);
-    disposeBag_.insert(context_.data.subscribe([this](const DataState& state) { handleDataState(state); }));
-    disposeBag_.insert(
-        context_.interface.subscribe([this](const InterfaceState& state) { handleInterfaceState(state); }));
+    disposeBag_.insert(slice_.subscribe([this](const Slice& slice) { handleSlice(slice); }));
+    disposeBag_.insert(interfaceReader_.subscribe(
+        [this](const std::shared_ptr<const GalleryInterface>& interface) { handleInterface(interface); }));
+}
+
+GalleryViewModel* GalleryViewModel::make(const ViewContext& context, QObject* parent)
+{
+    const auto slice = [](const DataState& state) {
+        return Slice { state.sharedDisplayedGalleryItems(), state.active(), state.previewGalleryItemsBlock(),
+            state.globalImages()->taggedHidden() };
+    };
+    return new GalleryViewModel(context.data.select(slice),
+        context.interface.select([](const InterfaceState& state) { return state.gallery; }), context.services.fileStamp,
+        context.perform, context.reportUsage, parent);
 }
 
 int GalleryViewModel::minimumGridItemSize()
@@ -49,48 +68,48 @@ const GalleryItemSet& GalleryViewModel::selection() const
     return activeData_ ? activeData_->galleryItems() : none;
 }
 
-void GalleryViewModel::handleDataState(const DataState& state)
+void GalleryViewModel::handleSlice(const Slice& slice)
 {
-    const GalleryItemList& displayed = state.displayedGalleryItems();
-    const bool sameItems = displayed.size() == items_.size()
-        && std::equal(displayed.begin(), displayed.end(), items_.begin(),
-            [](const GalleryItemRef& left, const GalleryItemRef& right) { return *left == *right; });
+    const bool sameItems = slice.displayed == items_
+        || (slice.displayed->size() == items_->size()
+            && std::equal(slice.displayed->begin(), slice.displayed->end(), items_->begin(),
+                [](const GalleryItemRef& left, const GalleryItemRef& right) { return *left == *right; }));
     if (!sameItems) {
-        items_ = displayed;
+        items_ = slice.displayed;
         onNextTurn(this, [this] {
-            grid_.setItems(items_);
+            grid_.setItems(*items_);
             Q_EMIT itemsReloaded();
         });
     }
 
-    if (state.active() != activeData_) {
-        const bool sameSelection = activeData_ && activeData_->galleryItems() == state.active()->galleryItems();
-        activeData_ = state.active();
+    if (slice.active != activeData_) {
+        const bool sameSelection = activeData_ && activeData_->galleryItems() == slice.active->galleryItems();
+        activeData_ = slice.active;
         if (!sameSelection) {
             onNextTurn(this, [this] { Q_EMIT selectionChanged(); });
         }
     }
 
-    previewItemsBlock_ = state.previewGalleryItemsBlock();
+    previewItemsBlock_ = slice.previewItems;
 
-    if (state.globalImages()->taggedHidden() != taggedHidden_) {
-        taggedHidden_ = state.globalImages()->taggedHidden();
+    if (slice.taggedHidden != taggedHidden_) {
+        taggedHidden_ = slice.taggedHidden;
         Q_EMIT taggedHiddenChanged(taggedHidden_);
     }
 
-    const QString title = gallerySelectionTitle(int(state.active()->galleryItems().size()));
+    const QString title = gallerySelectionTitle(int(slice.active->galleryItems().size()));
     if (title != title_) {
         title_ = title;
         Q_EMIT titleChanged(title_);
     }
 }
 
-void GalleryViewModel::handleInterfaceState(const InterfaceState& state)
+void GalleryViewModel::handleInterface(const std::shared_ptr<const GalleryInterface>& interface)
 {
-    if (state.gallery == interface_) {
+    if (interface == interface_) {
         return;
     }
-    interface_ = state.gallery;
+    interface_ = interface;
     gridItemSize_ = interface_->gridItemSize();
     Q_EMIT gridItemSizeChanged(gridItemSize_);
 }
@@ -101,7 +120,7 @@ void GalleryViewModel::select(const GalleryItemSet& items)
     for (const GalleryItemRef& item : items) {
         payload.elements.push_back(item);
     }
-    context_.perform(UserActions::Gallery { GallerUserActions::Activate { std::move(payload) } });
+    perform_(UserActions::Gallery { GallerUserActions::Activate { std::move(payload) } });
 }
 
 void GalleryViewModel::deselect(const GalleryItemSet& items)
@@ -110,38 +129,38 @@ void GalleryViewModel::deselect(const GalleryItemSet& items)
     for (const GalleryItemRef& item : items) {
         payload.elements.push_back(item);
     }
-    context_.perform(UserActions::Gallery { GallerUserActions::Deactivate { std::move(payload) } });
+    perform_(UserActions::Gallery { GallerUserActions::Deactivate { std::move(payload) } });
 }
 
 void GalleryViewModel::changeGridSize(int value)
 {
-    context_.perform(UserActions::Gallery { GallerUserActions::DidChangeGridSlider { value } });
-    context_.reportUsage(QStringLiteral("Gallery_GridSliderChanged"));
+    perform_(UserActions::Gallery { GallerUserActions::DidChangeGridSlider { value } });
+    reportUsage_(QStringLiteral("Gallery_GridSliderChanged"));
 }
 
 void GalleryViewModel::toggleHideTagged()
 {
-    context_.perform(UserActions::Gallery { GallerUserActions::DidClickHideTaggedButton {} });
-    context_.reportUsage(QStringLiteral("Gallery_HideTagged"));
+    perform_(UserActions::Gallery { GallerUserActions::DidClickHideTaggedButton {} });
+    reportUsage_(QStringLiteral("Gallery_HideTagged"));
 }
 
 void GalleryViewModel::openItem(const GalleryItemRef& item)
 {
     if (item) {
-        context_.perform(UserActions::Gallery { GallerUserActions::OpenItemInDefaultApp { item } });
+        perform_(UserActions::Gallery { GallerUserActions::OpenItemInDefaultApp { item } });
     }
 }
 
 void GalleryViewModel::showItemInFileManager(const GalleryItemRef& item)
 {
     if (item) {
-        context_.perform(UserActions::Gallery { GallerUserActions::ShowItemInFinder { item } });
+        perform_(UserActions::Gallery { GallerUserActions::ShowItemInFinder { item } });
     }
 }
 
 void GalleryViewModel::openPreview()
 {
-    context_.perform(UserActions::Gallery { GallerUserActions::OpenPreview {} });
+    perform_(UserActions::Gallery { GallerUserActions::OpenPreview {} });
 }
 
 GalleryItemList GalleryViewModel::previewItems() const
@@ -151,7 +170,7 @@ GalleryItemList GalleryViewModel::previewItems() const
 
 void GalleryViewModel::closePreview()
 {
-    context_.perform(UserActions::Preview { PreviewUserActions::Close {} });
+    perform_(UserActions::Preview { PreviewUserActions::Close {} });
 }
 
 void GalleryViewModel::previewEnded(const GalleryItemRef& lastViewed)
@@ -159,7 +178,6 @@ void GalleryViewModel::previewEnded(const GalleryItemRef& lastViewed)
     if (!lastViewed) {
         return;
     }
-    onNextTurn(this, [this, lastViewed] {
-        context_.perform(UserActions::Preview { PreviewUserActions::LastViewed { lastViewed } });
-    });
+    onNextTurn(
+        this, [this, lastViewed] { perform_(UserActions::Preview { PreviewUserActions::LastViewed { lastViewed } }); });
 }

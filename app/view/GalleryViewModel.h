@@ -1,13 +1,20 @@
 #pragma once
 
+#include "AppLogic/Actions/UserAction.h"
 #include "AppLogic/Data/DataState.h"
 #include "AppLogic/Data/InterfaceState.h"
 #include "AppLogic/Data/ObservableVariable.h"
 #include "view/GalleryItemModel.h"
-#include "view/ViewContext.h"
+#include "view/StateReader.h"
+#include "view/ViewServices.h"
 
 #include <QObject>
 #include <QString>
+
+#include <functional>
+#include <memory>
+
+struct ViewContext;
 
 // What the gallery panel shows and sends: the displayed items of the active folder, the
 // selection, the selection title, the hide-tagged flag and the grid's item size; the gallery and
@@ -16,7 +23,25 @@
 class GalleryViewModel : public QObject {
     Q_OBJECT
 public:
-    explicit GalleryViewModel(const ViewContext& context, QObject* parent = nullptr);
+    // The part of the data state the panel shows: the displayed items, the active data with the
+    // selection, the items the preview pages through and the hide-tagged flag.
+    struct Slice {
+        std::shared_ptr<const GalleryItemList> displayed;
+        ActiveDataRef active;
+        DataState::PreviewGalleryItems previewItems;
+        bool taggedHidden = false;
+    };
+
+    using FileStampRead = decltype(ViewServices::fileStamp);
+
+    // The slice, the gallery's interface state, what tells a changed file, the intent sink and the
+    // usage events' sink.
+    GalleryViewModel(StateReader<Slice> slice, StateReader<std::shared_ptr<const GalleryInterface>> interface,
+        FileStampRead fileStamp, std::function<void(const UserAction&)> perform,
+        std::function<void(const QString& eventName)> reportUsage, QObject* parent = nullptr);
+    // The view-model over the context's data and interface states, services, intent entry and
+    // usage events.
+    static GalleryViewModel* make(const ViewContext& context, QObject* parent = nullptr);
 
     GalleryItemModel* grid() { return &grid_; }
     // The selected items, as the state holds them.
@@ -54,12 +79,15 @@ Q_SIGNALS:
     void gridItemSizeChanged(int size);
 
 private:
-    void handleDataState(const DataState& state);
-    void handleInterfaceState(const InterfaceState& state);
+    void handleSlice(const Slice& slice);
+    void handleInterface(const std::shared_ptr<const GalleryInterface>& interface);
 
-    ViewContext context_;
+    StateReader<Slice> slice_;
+    StateReader<std::shared_ptr<const GalleryInterface>> interfaceReader_;
+    std::function<void(const UserAction&)> perform_;
+    std::function<void(const QString& eventName)> reportUsage_;
     GalleryItemModel grid_;
-    GalleryItemList items_;
+    std::shared_ptr<const GalleryItemList> items_ = std::make_shared<const GalleryItemList>();
     ActiveDataRef activeData_;
     DataState::PreviewGalleryItems previewItemsBlock_;
     std::shared_ptr<const GalleryInterface> interface_;

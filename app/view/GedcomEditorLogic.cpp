@@ -6,8 +6,12 @@
 
 #include <QPointer>
 
-GedcomEditorLogic::GedcomEditorLogic(TextEditor& editor, const ViewContext& context)
-    : ListEditorLogic(editor, context)
+GedcomEditorLogic::GedcomEditorLogic(TextEditor& editor, const ListEditorParts& parts)
+    : ListEditorLogic(editor,
+        parts.people.select([](const PeopleDataRef& people) { return entriesText(people->peopleGedcom()); }),
+        parts.sinks)
+    , reportUsage_(parts.reportUsage)
+    , readGedcomFile_(parts.readGedcomFile)
 {
 }
 
@@ -19,15 +23,6 @@ QString GedcomEditorLogic::title() const
 std::optional<UserAction> GedcomEditorLogic::reloadAction() const
 {
     return std::nullopt;
-}
-
-QString GedcomEditorLogic::listText(const DataState& state) const
-{
-    QString text;
-    for (const QString& entry : state.people()->peopleGedcom()) {
-        text += entry + QLatin1Char('\n');
-    }
-    return text;
 }
 
 UserAction GedcomEditorLogic::updateAction(const QString& text) const
@@ -45,25 +40,24 @@ QString GedcomEditorLogic::listFileName() const
     return Settings::people().gedcomFileName;
 }
 
-void GedcomEditorLogic::prepareEditor(const DataState& state)
+void GedcomEditorLogic::prepareEditor()
 {
-    Q_UNUSED(state);
     editor().showImportButton();
 }
 
 void GedcomEditorLogic::didCommit()
 {
-    context().reportUsage(QStringLiteral("GEDCOM-Update"));
+    reportUsage_(QStringLiteral("GEDCOM-Update"));
 }
 
 void GedcomEditorLogic::didSave()
 {
-    context().reportUsage(QStringLiteral("GEDCOM-Save"));
+    reportUsage_(QStringLiteral("GEDCOM-Save"));
 }
 
 void GedcomEditorLogic::importText()
 {
-    context().reportUsage(QStringLiteral("GEDCOM-Import"));
+    reportUsage_(QStringLiteral("GEDCOM-Import"));
     const QPointer<GedcomEditorLogic> logic(this);
     editor().chooseGedcomFile(tr("Select the GEDCOM file to import"), Program::realHomeDirectory().toLocalFile(),
         [logic](std::optional<QUrl> file) {
@@ -80,7 +74,7 @@ void GedcomEditorLogic::importGedcomFile(const QUrl& url)
     editor().showMessage(tr("Reading %1…").arg(url.fileName()));
     const QPointer<GedcomEditorLogic> logic(this);
     // Reading and decoding a large file takes a while; the window stays responsive meanwhile.
-    context().services.readGedcomFile(path, [logic, path](const GedcomImport& imported) {
+    readGedcomFile_(path, [logic, path](const GedcomImport& imported) {
         if (logic != nullptr) {
             logic->finishImport(path, imported);
         }
@@ -100,5 +94,5 @@ void GedcomEditorLogic::finishImport(const QString& path, const GedcomImport& im
         editor().showMessage(count == 1 ? tr("1 name read from the file; save to keep it.")
                                         : tr("%1 names read from the file; save to keep them.").arg(count));
     }
-    context().reportUsage(QStringLiteral("GEDCOM-Parse"));
+    reportUsage_(QStringLiteral("GEDCOM-Parse"));
 }

@@ -7,7 +7,7 @@
 class GedcomEditorLogic : public ListEditorLogic {
     Q_OBJECT
 public:
-    GedcomEditorLogic(TextEditor& editor, const ViewContext& context);
+    GedcomEditorLogic(TextEditor& editor, const ListEditorParts& parts);
 
     void importText() override;
     // Adds the individuals' names of the file to the text, read on a worker thread, as one edit
@@ -17,14 +17,16 @@ public:
 protected:
     QString title() const override;
     std::optional<UserAction> reloadAction() const override;
-    QString listText(const DataState& state) const override;
     UserAction updateAction(const QString& text) const override;
     UserAction saveAction() const override;
     QString listFileName() const override;
-    void prepareEditor(const DataState& state) override;
+    void prepareEditor() override;
     void didCommit() override;
     void didSave() override;
 
 private:
     void finishImport(const QString& path, const GedcomImport& imported);
+
+    std::function<void(const QString& eventName)> reportUsage_;
+    std::function<void(const QString& path, std::function<void(const GedcomImport& imported)> done)> readGedcomFile_;
 };

@@ -4,6 +4,7 @@
 #include "metadata/Metadata.h"
 #include "metadata/WallClock.h"
 #include "tarnvel/VXLocationAnnotation.h"
+#include "view/ViewContext.h"
 
 namespace {
 
@@ -35,36 +36,51 @@ bool sameDay(const QDateTime& left, const QDateTime& right)
     return wallClockOf(left).date() == wallClockOf(right).date();
 }
 
+InspectorData inspectorDataOf(const DataState& state)
+{
+    return InspectorData { state.active(), state.places(), state.people() };
 }
 
-InspectorViewModel::InspectorViewModel(const ViewContext& context, QObject* parent)
+}
+
+InspectorViewModel::InspectorViewModel(StateReader<InspectorData> data,
+    StateReader<InterfaceStatelessAction> statelessActions, std::function<void(const UserAction&)> perform,
+    std::function<void(const QString& eventName)> reportUsage, QObject* parent)
     : QObject(parent)
-    , context_(context)
+    , data_(std::move(data))
+    , perform_(std::move(perform))
+    , reportUsage_(std::move(reportUsage))
 {
-    disposeBag_.insert(context_.statelessActions.subscribe([this](InterfaceStatelessAction action) {
+    disposeBag_.insert(statelessActions.subscribe([this](InterfaceStatelessAction action) {
         if (action == InterfaceStatelessAction::clearLoacationsSearchField) {
             Q_EMIT searchFieldCleared();
         }
     }));
-    disposeBag_.insert(context_.data.subscribe([this](const DataState& state) { applyDataState(state); }));
+    disposeBag_.insert(data_.subscribe([this](const InspectorData& data) { applyData(data); }));
+}
+
+InspectorViewModel* InspectorViewModel::make(const ViewContext& context, QObject* parent)
+{
+    return new InspectorViewModel(
+        context.data.select(inspectorDataOf), context.statelessActions, context.perform, context.reportUsage, parent);
 }
 
 InspectorViewModel::~InspectorViewModel() = default;
 
-void InspectorViewModel::applyDataState(const DataState& state)
+void InspectorViewModel::applyData(const InspectorData& data)
 {
-    const ActiveData& active = *state.active();
+    const ActiveData& active = *data.active;
     const LocatedPlaceRef mainPlace = active.placeSearch() ? active.placeSearch()->mainPlace() : nullptr;
     const bool placeChanged = !samePlace(activePlace_, mainPlace);
     if (placeChanged) {
         activePlace_ = mainPlace;
     }
 
-    if (state.people() != people_) {
-        people_ = state.people();
+    if (data.people != people_) {
+        people_ = data.people;
         peopleTokens_ = std::make_unique<PeopleTokens>(*people_);
     }
-    places_ = state.places();
+    places_ = data.places;
 
     const ReadableMetadataRef metadata = active.imageEditing() ? active.imageEditing()->metadata() : nullptr;
     if (metadata != metadata_) {
@@ -86,7 +102,7 @@ void InspectorViewModel::applyDataState(const DataState& state)
         Q_EMIT availabilityChanged();
     }
 
-    if (searchWatch_.foundNothing(state)) {
+    if (searchWatch_.foundNothing(data.active)) {
         Q_EMIT searchFoundNothing();
     }
 }
@@ -212,7 +228,7 @@ EditOutcome InspectorViewModel::endEditing(InspectorField field, const QString& 
     case InspectorField::date: {
         const ReadableMetadataRef next = current.withDateText(text);
         if (!next) {
-            context_.perform(inspectorIntent(InspectorUserActions::Error {}));
+            perform_(inspectorIntent(InspectorUserActions::Error {}));
             return EditOutcome::refusedWithBeep;
         }
         const std::optional<QDateTime>& stored = current.metadata()->date();
@@ -248,40 +264,40 @@ EditOutcome InspectorViewModel::send(ReadableMetadataRef next)
     if (!next) {
         return EditOutcome::refused;
     }
-    context_.perform(inspectorIntent(InspectorUserActions::Update { std::move(next) }));
+    perform_(inspectorIntent(InspectorUserActions::Update { std::move(next) }));
     return EditOutcome::accepted;
 }
 
 bool InspectorViewModel::save(std::optional<EditOutcome> pendingEdit)
 {
     if (pendingEdit == EditOutcome::refused) {
-        context_.perform(inspectorIntent(InspectorUserActions::Error {}));
+        perform_(inspectorIntent(InspectorUserActions::Error {}));
     }
     if (pendingEdit == EditOutcome::refused || pendingEdit == EditOutcome::refusedWithBeep) {
         return false;
     }
-    context_.perform(inspectorIntent(InspectorUserActions::Save {}));
-    context_.reportUsage(QStringLiteral("Inspector-SavedMetadata"));
+    perform_(inspectorIntent(InspectorUserActions::Save {}));
+    reportUsage_(QStringLiteral("Inspector-SavedMetadata"));
     return true;
 }
 
 void InspectorViewModel::clear()
 {
-    context_.perform(inspectorIntent(InspectorUserActions::Reload {}));
-    context_.reportUsage(QStringLiteral("Inspector-Clear"));
+    perform_(inspectorIntent(InspectorUserActions::Reload {}));
+    reportUsage_(QStringLiteral("Inspector-Clear"));
 }
 
 void InspectorViewModel::applyFoundPlace()
 {
-    context_.perform(placesIntent(PlacesUserActions::DidApplyActivePlaceToMetadata {}));
-    context_.reportUsage(QStringLiteral("Location-Apply"));
+    perform_(placesIntent(PlacesUserActions::DidApplyActivePlaceToMetadata {}));
+    reportUsage_(QStringLiteral("Location-Apply"));
 }
 
 void InspectorViewModel::search(const QString& text)
 {
-    searchWatch_.searchSent(context_.data.value());
-    context_.perform(placesIntent(PlacesUserActions::DidEnterLocationSearch { withoutControlCharacters(text) }));
-    context_.reportUsage(QStringLiteral("Location-Search"));
+    searchWatch_.searchSent(data_.value().active);
+    perform_(placesIntent(PlacesUserActions::DidEnterLocationSearch { withoutControlCharacters(text) }));
+    reportUsage_(QStringLiteral("Location-Search"));
 }
 
 void InspectorViewModel::chooseSearchResult(const LocatedPlaceRef& place)
@@ -290,7 +306,7 @@ void InspectorViewModel::chooseSearchResult(const LocatedPlaceRef& place)
     if (place) {
         payload.emplace(place);
     }
-    context_.perform(placesIntent(PlacesUserActions::DidActivateUserPlace { std::move(payload) }));
+    perform_(placesIntent(PlacesUserActions::DidActivateUserPlace { std::move(payload) }));
 }
 
 std::vector<InspectorViewModel::StoredPlaceRow> InspectorViewModel::storedPlaces() const
@@ -311,8 +327,8 @@ void InspectorViewModel::chooseStoredPlace(const PlaceRef& place)
     if (!place) {
         return;
     }
-    context_.perform(placesIntent(PlacesUserActions::DidActivateUserPlace { Payload<const Place>(place) }));
-    context_.reportUsage(QStringLiteral("Location-SelectedStoredLocation"));
+    perform_(placesIntent(PlacesUserActions::DidActivateUserPlace { Payload<const Place>(place) }));
+    reportUsage_(QStringLiteral("Location-SelectedStoredLocation"));
 }
 
 QStringList InspectorViewModel::peopleCompletions(const QString& typed) const

@@ -1,18 +1,24 @@
 #pragma once
 
+#include "AppLogic/Actions/InterfaceAction.h"
+#include "AppLogic/Actions/UserAction.h"
+#include "AppLogic/Data/DataState.h"
 #include "view/MapPin.h"
 #include "view/PeopleTokens.h"
 #include "view/SearchAnswerWatch.h"
-#include "view/ViewContext.h"
+#include "view/StateReader.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+struct ViewContext;
 
 // The inspector's editable fields.
 enum class InspectorField {
@@ -39,6 +45,14 @@ enum class EditOutcome {
     refusedWithBeep,
 };
 
+// The parts of the data state the inspector shows, taken from one state together.
+struct InspectorData {
+    // The flip-photo pair and the location search.
+    ActiveDataRef active;
+    PlacesDataRef places;
+    PeopleDataRef people;
+};
+
 // What the inspector shows of the data state and what its gestures send: the metadata of the
 // flip-photo pair, the main place of the location search, the stored places and the people
 // names for completion. Edits become new metadata sent as `inspector(.update)`, only when the
@@ -46,7 +60,13 @@ enum class EditOutcome {
 class InspectorViewModel : public QObject {
     Q_OBJECT
 public:
-    explicit InspectorViewModel(const ViewContext& context, QObject* parent = nullptr);
+    // Its parts of the data state, the interface's stateless commands (the one that empties the
+    // search field), the intent sink and the usage events' sink.
+    InspectorViewModel(StateReader<InspectorData> data, StateReader<InterfaceStatelessAction> statelessActions,
+        std::function<void(const UserAction&)> perform, std::function<void(const QString& eventName)> reportUsage,
+        QObject* parent = nullptr);
+    // The view-model over the context's data state, stateless channel, intent entry and usage events.
+    static InspectorViewModel* make(const ViewContext& context, QObject* parent = nullptr);
     ~InspectorViewModel() override;
 
     // A stored place as the popup lists it.
@@ -106,12 +126,14 @@ Q_SIGNALS:
     void searchFoundNothing();
 
 private:
-    void applyDataState(const DataState& state);
+    void applyData(const InspectorData& data);
     void refreshMapPin();
     EditOutcome send(ReadableMetadataRef next);
     std::optional<DataSource> placePartSource(InspectorField field) const;
 
-    ViewContext context_;
+    StateReader<InspectorData> data_;
+    std::function<void(const UserAction&)> perform_;
+    std::function<void(const QString& eventName)> reportUsage_;
     DisposeBag disposeBag_;
     ReadableMetadataRef metadata_;
     // The front scan of the pair, which the metadata is read from; none without a pair.

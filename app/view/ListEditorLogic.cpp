@@ -2,6 +2,28 @@
 
 #include "AppLogic/Services/ListFiles.h"
 #include "metadata/Metadata.h"
+#include "view/ViewContext.h"
+
+QString entriesText(const QStringList& entries)
+{
+    QString text;
+    for (const QString& entry : entries) {
+        text += entry + QLatin1Char('\n');
+    }
+    return text;
+}
+
+ListEditorParts listEditorParts(const ViewContext& context)
+{
+    return ListEditorParts {
+        context.data.select([](const DataState& state) { return state.people(); }),
+        context.data.select([](const DataState& state) { return state.places(); }),
+        context.data.select([](const DataState& state) { return state.settings()->contactsLookupEnabled(); }),
+        ListEditorSinks { context.perform, context.listDrafts, context.releaseSkippedLines },
+        context.reportUsage,
+        context.services.readGedcomFile,
+    };
+}
 
 QStringList entryLines(const QString& text)
 {
@@ -14,21 +36,22 @@ QStringList entryLines(const QString& text)
     return lines;
 }
 
-ListEditorLogic::ListEditorLogic(TextEditor& editor, const ViewContext& context)
+ListEditorLogic::ListEditorLogic(TextEditor& editor, StateReader<QString> listText, ListEditorSinks sinks)
     : editor_(editor)
-    , context_(context)
+    , listText_(std::move(listText))
+    , sinks_(std::move(sinks))
 {
 }
 
 void ListEditorLogic::loadText()
 {
     editor_.showTitle(title());
-    prepareEditor(context_.data.value());
+    prepareEditor();
     if (const std::optional<UserAction> reload = reloadAction()) {
-        context_.perform(*reload);
+        sinks_.perform(*reload);
     }
     notUnderstoodLines_ = readNotUnderstoodLines();
-    if (const std::optional<ListDraft> draft = context_.listDrafts->draft(listFileName())) {
+    if (const std::optional<ListDraft> draft = sinks_.drafts->draft(listFileName())) {
         shownListText_ = draft->listSeen;
         savedText_ = draft->savedText;
         editor_.showText(draft->text);
@@ -43,20 +66,14 @@ void ListEditorLogic::loadText()
     }
     if (!subscribed_) {
         subscribed_ = true;
-        subscription_ = context_.data.subscribe([this](const DataState& state) { handleDataState(state); });
+        subscription_ = listText_.subscribe([this](const QString& text) { handleListText(text); });
     } else {
-        handleDataState(context_.data.value());
+        handleListText(listText_.value());
     }
 }
 
-void ListEditorLogic::prepareEditor(const DataState& state)
+void ListEditorLogic::prepareEditor()
 {
-    Q_UNUSED(state);
-}
-
-void ListEditorLogic::observeState(const DataState& state)
-{
-    Q_UNUSED(state);
 }
 
 bool ListEditorLogic::hasUnsavedChanges() const
@@ -69,25 +86,23 @@ void ListEditorLogic::updateDraft()
     const bool unsaved = hasUnsavedChanges();
     if (unsaved) {
         const QString text = editor_.text();
-        context_.listDrafts->keep(listFileName(),
+        sinks_.drafts->keep(listFileName(),
             ListDraft {
                 title(), text, savedText_, shownListText_.value_or(QString()), { updateAction(text), saveAction() } });
     } else {
-        context_.listDrafts->drop(listFileName());
+        sinks_.drafts->drop(listFileName());
     }
     draftKept_ = unsaved;
     editor_.showUnsavedChanges(unsaved);
 }
 
-void ListEditorLogic::handleDataState(const DataState& state)
+void ListEditorLogic::handleListText(const QString& text)
 {
-    observeState(state);
-    if (draftKept_ && !context_.listDrafts->draft(listFileName())) {
+    if (draftKept_ && !sinks_.drafts->draft(listFileName())) {
         // Saved (or let go) elsewhere, by the quit question: the text counts as saved now.
         savedText_ = editor_.text();
         draftKept_ = false;
     }
-    const QString text = listText(state);
     if (shownListText_ == text) {
         return;
     }
@@ -122,7 +137,7 @@ void ListEditorLogic::handleDataState(const DataState& state)
 void ListEditorLogic::textDidCommit(const QString& text)
 {
     committing_ = true;
-    context_.perform(updateAction(withoutControlCharacters(text, true)));
+    sinks_.perform(updateAction(withoutControlCharacters(text, true)));
     committing_ = false;
     didCommit();
     updateDraft();
@@ -136,14 +151,14 @@ void ListEditorLogic::textDidChange()
 void ListEditorLogic::saveText(const QString& text)
 {
     committing_ = true;
-    context_.perform(updateAction(withoutControlCharacters(text, true)));
+    sinks_.perform(updateAction(withoutControlCharacters(text, true)));
     releaseRemovedLines(text);
-    context_.perform(saveAction());
+    sinks_.perform(saveAction());
     committing_ = false;
     savedText_ = text;
-    context_.listDrafts->drop(listFileName());
+    sinks_.drafts->drop(listFileName());
     editor_.showUnsavedChanges(false);
-    context_.perform(UserActions::Settings { SettingsUserActions::FinishEditing {} });
+    sinks_.perform(UserActions::Settings { SettingsUserActions::FinishEditing {} });
     didSave();
 }
 
@@ -194,7 +209,7 @@ void ListEditorLogic::releaseRemovedLines(const QString& text)
         (lines.contains(line) ? kept : removed) << line;
     }
     if (!removed.isEmpty()) {
-        context_.releaseSkippedLines(listFileName(), removed);
+        sinks_.releaseSkippedLines(listFileName(), removed);
     }
     notUnderstoodLines_ = kept;
     editor_.markNotUnderstoodLines(notUnderstoodLines_);

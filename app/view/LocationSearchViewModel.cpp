@@ -1,6 +1,7 @@
 #include "view/LocationSearchViewModel.h"
 
 #include "metadata/Metadata.h"
+#include "view/ViewContext.h"
 
 #include <algorithm>
 
@@ -19,49 +20,59 @@ bool samePlaces(const std::vector<LocatedPlaceRef>& left, const std::vector<Loca
 
 }
 
-LocationSearchViewModel::LocationSearchViewModel(const ViewContext& context, QObject* parent)
+LocationSearchViewModel::LocationSearchViewModel(StateReader<ActiveDataRef> active,
+    StateReader<InterfaceStatelessAction> statelessActions, std::function<void(const UserAction&)> perform,
+    std::function<void(const QString& eventName)> reportUsage, QObject* parent)
     : QObject(parent)
-    , context_(context)
+    , active_(std::move(active))
+    , perform_(std::move(perform))
+    , reportUsage_(std::move(reportUsage))
 {
-    diposeBag_.insert(context_.statelessActions.subscribe([this](InterfaceStatelessAction action) {
+    diposeBag_.insert(statelessActions.subscribe([this](InterfaceStatelessAction action) {
         if (action == InterfaceStatelessAction::clearLoacationsSearchField) {
             Q_EMIT searchFieldCleared();
         }
     }));
-    diposeBag_.insert(context_.data.subscribe([this](const DataState& state) { applyDataState(state); }));
+    diposeBag_.insert(active_.subscribe([this](const ActiveDataRef& active) { applyActive(active); }));
+}
+
+LocationSearchViewModel* LocationSearchViewModel::make(const ViewContext& context, QObject* parent)
+{
+    return new LocationSearchViewModel(context.data.select([](const DataState& state) { return state.active(); }),
+        context.statelessActions, context.perform, context.reportUsage, parent);
 }
 
 LocationSearchViewModel::~LocationSearchViewModel() = default;
 
-void LocationSearchViewModel::applyDataState(const DataState& state)
+void LocationSearchViewModel::applyActive(const ActiveDataRef& active)
 {
-    const PlaceSearchDataRef& placeSearch = state.active()->placeSearch();
+    const PlaceSearchDataRef& placeSearch = active->placeSearch();
     const std::vector<LocatedPlaceRef> found = placeSearch ? placeSearch->places() : std::vector<LocatedPlaceRef> {};
     if (!(placeSearch && samePlaces(found, results_))) {
         results_ = found;
         Q_EMIT resultsChanged();
     }
-    if (searchWatch_.foundNothing(state)) {
+    if (searchWatch_.foundNothing(active)) {
         Q_EMIT searchFoundNothing();
     }
 }
 
 void LocationSearchViewModel::search(const QString& text)
 {
-    searchWatch_.searchSent(context_.data.value());
-    context_.perform(placesIntent(PlacesUserActions::DidEnterLocationSearch { withoutControlCharacters(text) }));
-    context_.reportUsage(QStringLiteral("Places-EnteredSearchTerm"));
+    searchWatch_.searchSent(active_.value());
+    perform_(placesIntent(PlacesUserActions::DidEnterLocationSearch { withoutControlCharacters(text) }));
+    reportUsage_(QStringLiteral("Places-EnteredSearchTerm"));
 }
 
 void LocationSearchViewModel::chooseResult(const LocatedPlaceRef& place)
 {
     if (place) {
-        context_.perform(placesIntent(PlacesUserActions::DidChooseSearchResult { Payload<const LocatedPlace>(place) }));
+        perform_(placesIntent(PlacesUserActions::DidChooseSearchResult { Payload<const LocatedPlace>(place) }));
     }
 }
 
 void LocationSearchViewModel::apply()
 {
-    context_.perform(placesIntent(PlacesUserActions::DidApplyActivePlaceToPlaces {}));
-    context_.reportUsage(QStringLiteral("Places-AppliedSearchResult"));
+    perform_(placesIntent(PlacesUserActions::DidApplyActivePlaceToPlaces {}));
+    reportUsage_(QStringLiteral("Places-AppliedSearchResult"));
 }

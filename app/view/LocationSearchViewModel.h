@@ -1,19 +1,31 @@
 #pragma once
 
+#include "AppLogic/Actions/InterfaceAction.h"
+#include "AppLogic/Actions/UserAction.h"
+#include "AppLogic/Data/DataState.h"
 #include "view/SearchAnswerWatch.h"
-#include "view/ViewContext.h"
+#include "view/StateReader.h"
 
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <vector>
+
+struct ViewContext;
 
 // The location search panel's slice of the state: the places the last search found. Its
 // gestures: a search, a result chosen from the field's menu, and Apply (to the places list).
 class LocationSearchViewModel : public QObject {
     Q_OBJECT
 public:
-    explicit LocationSearchViewModel(const ViewContext& context, QObject* parent = nullptr);
+    // The active part of the data state (its place search), the interface's stateless commands
+    // (the one that empties the search field), the intent sink and the usage events' sink.
+    LocationSearchViewModel(StateReader<ActiveDataRef> active, StateReader<InterfaceStatelessAction> statelessActions,
+        std::function<void(const UserAction&)> perform, std::function<void(const QString& eventName)> reportUsage,
+        QObject* parent = nullptr);
+    // The view-model over the context's data state, stateless channel, intent entry and usage events.
+    static LocationSearchViewModel* make(const ViewContext& context, QObject* parent = nullptr);
     ~LocationSearchViewModel() override;
 
     // The found places, in the order found; empty without a place search.
@@ -32,9 +44,11 @@ Q_SIGNALS:
     void searchFoundNothing();
 
 private:
-    void applyDataState(const DataState& state);
+    void applyActive(const ActiveDataRef& active);
 
-    ViewContext context_;
+    StateReader<ActiveDataRef> active_;
+    std::function<void(const UserAction&)> perform_;
+    std::function<void(const QString& eventName)> reportUsage_;
     DisposeBag diposeBag_;
     std::vector<LocatedPlaceRef> results_;
     SearchAnswerWatch searchWatch_;

@@ -2,8 +2,10 @@
 
 #include "config/Settings.h"
 
-PeopleEditorLogic::PeopleEditorLogic(TextEditor& editor, const ViewContext& context)
-    : ListEditorLogic(editor, context)
+PeopleEditorLogic::PeopleEditorLogic(TextEditor& editor, const ListEditorParts& parts)
+    : ListEditorLogic(editor,
+        parts.people.select([](const PeopleDataRef& people) { return entriesText(people->people()); }), parts.sinks)
+    , contactsLookupEnabled_(parts.contactsLookupEnabled)
 {
 }
 
@@ -15,15 +17,6 @@ QString PeopleEditorLogic::title() const
 std::optional<UserAction> PeopleEditorLogic::reloadAction() const
 {
     return UserAction { UserActions::People { PeopleUserActions::ReloadPeople {} } };
-}
-
-QString PeopleEditorLogic::listText(const DataState& state) const
-{
-    QString text;
-    for (const QString& entry : state.people()->people()) {
-        text += entry + QLatin1Char('\n');
-    }
-    return text;
 }
 
 UserAction PeopleEditorLogic::updateAction(const QString& text) const
@@ -41,17 +34,19 @@ QString PeopleEditorLogic::listFileName() const
     return Settings::people().peopleFileName;
 }
 
-void PeopleEditorLogic::prepareEditor(const DataState& state)
+// The switch follows the stored setting from the first appearance on, once.
+void PeopleEditorLogic::prepareEditor()
 {
-    editor().configureSwitch(tr("Enable Contacts Lookup"), state.settings()->contactsLookupEnabled());
-}
-
-void PeopleEditorLogic::observeState(const DataState& state)
-{
-    editor().configureSwitch(tr("Enable Contacts Lookup"), state.settings()->contactsLookupEnabled());
+    if (switchFollowed_) {
+        editor().configureSwitch(tr("Enable Contacts Lookup"), contactsLookupEnabled_.value());
+        return;
+    }
+    switchFollowed_ = true;
+    switchSubscription_ = contactsLookupEnabled_.subscribe(
+        [this](bool enabled) { editor().configureSwitch(tr("Enable Contacts Lookup"), enabled); });
 }
 
 void PeopleEditorLogic::switchDidChange(bool on)
 {
-    context().perform(UserActions::People { PeopleUserActions::MakeContactsLookup { on } });
+    perform(UserActions::People { PeopleUserActions::MakeContactsLookup { on } });
 }

@@ -6,17 +6,20 @@
 class PeopleEditorLogic : public ListEditorLogic {
     Q_OBJECT
 public:
-    PeopleEditorLogic(TextEditor& editor, const ViewContext& context);
+    PeopleEditorLogic(TextEditor& editor, const ListEditorParts& parts);
 
     void switchDidChange(bool on) override;
 
 protected:
     QString title() const override;
     std::optional<UserAction> reloadAction() const override;
-    QString listText(const DataState& state) const override;
     UserAction updateAction(const QString& text) const override;
     UserAction saveAction() const override;
     QString listFileName() const override;
-    void prepareEditor(const DataState& state) override;
-    void observeState(const DataState& state) override;
+    void prepareEditor() override;
+
+private:
+    StateReader<bool> contactsLookupEnabled_;
+    Disposable switchSubscription_;
+    bool switchFollowed_ = false;
 };

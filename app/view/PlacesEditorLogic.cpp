@@ -2,8 +2,9 @@
 
 #include "config/Settings.h"
 
-PlacesEditorLogic::PlacesEditorLogic(TextEditor& editor, const ViewContext& context)
-    : ListEditorLogic(editor, context)
+PlacesEditorLogic::PlacesEditorLogic(TextEditor& editor, const ListEditorParts& parts)
+    : ListEditorLogic(
+        editor, parts.places.select([](const PlacesDataRef& places) { return places->placesListText(); }), parts.sinks)
 {
 }
 
@@ -15,11 +16,6 @@ QString PlacesEditorLogic::title() const
 std::optional<UserAction> PlacesEditorLogic::reloadAction() const
 {
     return UserAction { UserActions::Places { PlacesUserActions::Reload {} } };
-}
-
-QString PlacesEditorLogic::listText(const DataState& state) const
-{
-    return state.places()->placesListText();
 }
 
 UserAction PlacesEditorLogic::updateAction(const QString& text) const

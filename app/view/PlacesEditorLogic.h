@@ -6,12 +6,11 @@
 class PlacesEditorLogic : public ListEditorLogic {
     Q_OBJECT
 public:
-    PlacesEditorLogic(TextEditor& editor, const ViewContext& context);
+    PlacesEditorLogic(TextEditor& editor, const ListEditorParts& parts);
 
 protected:
     QString title() const override;
     std::optional<UserAction> reloadAction() const override;
-    QString listText(const DataState& state) const override;
     UserAction updateAction(const QString& text) const override;
     UserAction saveAction() const override;
     QString listFileName() const override;

@@ -2,8 +2,10 @@
 
 #include "config/Settings.h"
 
-RelationshipsEditorLogic::RelationshipsEditorLogic(TextEditor& editor, const ViewContext& context)
-    : ListEditorLogic(editor, context)
+RelationshipsEditorLogic::RelationshipsEditorLogic(TextEditor& editor, const ListEditorParts& parts)
+    : ListEditorLogic(editor,
+        parts.people.select([](const PeopleDataRef& people) { return entriesText(people->relationships()); }),
+        parts.sinks)
 {
 }
 
@@ -15,15 +17,6 @@ QString RelationshipsEditorLogic::title() const
 std::optional<UserAction> RelationshipsEditorLogic::reloadAction() const
 {
     return UserAction { UserActions::People { PeopleUserActions::ReloadRelationships {} } };
-}
-
-QString RelationshipsEditorLogic::listText(const DataState& state) const
-{
-    QString text;
-    for (const QString& entry : state.people()->relationships()) {
-        text += entry + QLatin1Char('\n');
-    }
-    return text;
 }
 
 UserAction RelationshipsEditorLogic::updateAction(const QString& text) const

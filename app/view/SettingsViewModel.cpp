@@ -1,26 +1,38 @@
 #include "view/SettingsViewModel.h"
 
 #include "config/WebPages.h"
+#include "view/ViewContext.h"
 
-SettingsViewModel::SettingsViewModel(const ViewContext& context, QObject* parent)
+SettingsViewModel::SettingsViewModel(const StateReader<std::shared_ptr<const ImageFileSettingsData>>& imageFileSettings,
+    std::function<void(const UserAction&)> perform, std::function<void(const InterfaceAction&)> sendInterface,
+    std::function<void(const QString& eventName)> reportUsage, QObject* parent)
     : QObject(parent)
-    , context_(context)
+    , perform_(std::move(perform))
+    , sendInterface_(std::move(sendInterface))
+    , reportUsage_(std::move(reportUsage))
 {
-    const auto imageFile = context.data.value().settings()->imageFile();
+    const auto imageFile = imageFileSettings.value();
     usesDateFormat_ = imageFile->shouldUseDateFormat();
     saveLocation_ = imageFile->saveLocation();
 }
 
+SettingsViewModel* SettingsViewModel::make(const ViewContext& context, QObject* parent)
+{
+    return new SettingsViewModel(
+        context.data.select([](const DataState& state) { return state.settings()->imageFile(); }), context.perform,
+        context.sendInterface, context.reportUsage, parent);
+}
+
 void SettingsViewModel::save(bool useDateFormat, SaveLocation location)
 {
-    context_.perform(UserActions::Settings { SettingsUserActions::UpdateRenameUsingDateFormat { useDateFormat } });
-    context_.perform(UserActions::Settings { SettingsUserActions::UpdateSaveImageLocation { location } });
-    context_.perform(UserActions::Settings { SettingsUserActions::FinishEditing {} });
-    context_.reportUsage(QStringLiteral("Settings-SavedSettings"));
+    perform_(UserActions::Settings { SettingsUserActions::UpdateRenameUsingDateFormat { useDateFormat } });
+    perform_(UserActions::Settings { SettingsUserActions::UpdateSaveImageLocation { location } });
+    perform_(UserActions::Settings { SettingsUserActions::FinishEditing {} });
+    reportUsage_(QStringLiteral("Settings-SavedSettings"));
 }
 
 void SettingsViewModel::cancel()
 {
-    context_.sendInterface(InterfaceActions::App { AppActions::OpenUrl { WebPages::current().productSupport } });
-    context_.reportUsage(QStringLiteral("Settings-Canceled"));
+    sendInterface_(InterfaceActions::App { AppActions::OpenUrl { WebPages::current().productSupport } });
+    reportUsage_(QStringLiteral("Settings-Canceled"));
 }

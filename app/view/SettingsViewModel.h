@@ -1,16 +1,31 @@
 #pragma once
 
+#include "AppLogic/Actions/InterfaceAction.h"
+#include "AppLogic/Actions/UserAction.h"
+#include "AppLogic/Data/SettingsData.h"
 #include "Model/ImageType.h"
-#include "view/ViewContext.h"
+#include "view/StateReader.h"
 
 #include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+struct ViewContext;
 
 // The save options of the settings scene, as they were when the scene opened (read once, not
 // followed), and the scene's two ways out.
 class SettingsViewModel : public QObject {
     Q_OBJECT
 public:
-    explicit SettingsViewModel(const ViewContext& context, QObject* parent = nullptr);
+    // The image file settings, read once here; the intent sink, the sink of interface commands and
+    // the usage events' sink.
+    SettingsViewModel(const StateReader<std::shared_ptr<const ImageFileSettingsData>>& imageFileSettings,
+        std::function<void(const UserAction&)> perform, std::function<void(const InterfaceAction&)> sendInterface,
+        std::function<void(const QString& eventName)> reportUsage, QObject* parent = nullptr);
+    // The view-model over the context's data state, intent entry, interface sink and usage events.
+    static SettingsViewModel* make(const ViewContext& context, QObject* parent = nullptr);
 
     bool usesDateFormat() const { return usesDateFormat_; }
     SaveLocation saveLocation() const { return saveLocation_; }
@@ -22,7 +37,9 @@ public:
     void cancel();
 
 private:
-    ViewContext context_;
+    std::function<void(const UserAction&)> perform_;
+    std::function<void(const InterfaceAction&)> sendInterface_;
+    std::function<void(const QString& eventName)> reportUsage_;
     bool usesDateFormat_ = false;
     SaveLocation saveLocation_ = SaveLocation::desktop;
 };

@@ -15,6 +15,7 @@ ViewServices programViewServices()
         },
         .checkScanFile = &FolderFiles::checkScanFile,
         .fileStamp = &FolderFiles::fileStamp,
+        .isVisibleFolder = &FolderFiles::isVisibleFolder,
         .readGedcomFile = &readGedcomFileOffMainThread,
     };
 }

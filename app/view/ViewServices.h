@@ -40,6 +40,8 @@ struct ViewServices {
     std::function<ScanFileStatus(const QUrl& file, const QStringList& extensions, int64_t pixelLimit)> checkScanFile;
     // The time of last change and the size of a local file, which tell when it has changed.
     std::function<FileStamp(const QUrl& file)> fileStamp;
+    // Whether the URL names a folder that may become a root folder.
+    std::function<bool(const QUrl& url)> isVisibleFolder;
     // Reads a GEDCOM file off the main thread; `done` runs on the main thread after the call has
     // returned, with the names read or why none were.
     std::function<void(const QString& path, std::function<void(const GedcomImport& imported)> done)> readGedcomFile;

@@ -15,6 +15,7 @@
 #include "config/Settings.h"
 #include "ui/panels/GalleryPanel.h"
 #include "view/GalleryViewModel.h"
+#include "view/ViewContext.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,6 +35,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -203,8 +205,8 @@ OpenResult openFolder(const FolderItemRef& folder, AfterFirstGrid then)
 {
     OpenResult result;
     BenchStores stores(emptyState());
-    GalleryViewModel viewModel(stores.context());
-    GalleryPanel panel(&viewModel);
+    const std::unique_ptr<GalleryViewModel> viewModel(GalleryViewModel::make(stores.context()));
+    GalleryPanel panel(viewModel.get());
     panel.resize(windowSize);
     panel.show();
     runUntil([&] { return panel.isVisible(); }, 5000);

@@ -16,6 +16,7 @@
 #include "ui/widgets/PeopleTokenField.h"
 #include "ui/widgets/SourceLineEdit.h"
 #include "view/InspectorViewModel.h"
+#include "view/ViewContext.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -190,7 +191,7 @@ int main(int argc, char* argv[])
         [&interface](const InterfaceAction& command) { interface.dispatch(command); }, [](const QString&) {},
         std::make_shared<ListDrafts>(), programViewServices(), [](const QString&, const QStringList&) {} };
 
-    InspectorPanelF panel(new InspectorViewModel(context));
+    InspectorPanelF panel(InspectorViewModel::make(context));
     panel.resize(520, 900);
     panel.show();
     QApplication::setActiveWindow(&panel);

@@ -51,6 +51,8 @@ class ReducerServicesRule(unittest.TestCase):
             ("    QFileSystemWatcher watcher;", "a file call"),
             ("    for (const auto& entry : std::filesystem::directory_iterator(path)) {", "a file call"),
             ("    FILE* file = fopen(name, \"r\");", "a file call"),
+            ("    return FolderFiles::isVisibleFolder(url);", "a file call"),
+            ("    const GalleryItemSet items = FolderFiles::scanGalleryItems(folder, extensions);", "a file call"),
             ("    sqlite3_exec(handle, sql, nullptr, nullptr, nullptr);", "a database call"),
             ("    Database& database = Database::defaultDatabase();", "a database call"),
             ("    QProcess exiftool;", "a process call"),
@@ -85,6 +87,10 @@ class ReducerServicesRule(unittest.TestCase):
                 found = reported(name, line, "view")
                 self.assertEqual(len(found), 1, found)
                 self.assertTrue(found[0].startswith("view/" + name + ":2: a file call"), found)
+
+    def test_the_view_services_may_name_the_disk_reads_they_hand_on(self):
+        line = "        .isVisibleFolder = &FolderFiles::isVisibleFolder,"
+        self.assertEqual(reported("ViewServices.cpp", line, "view"), [])
 
     def test_what_the_rule_allows_is_not_reported(self):
         cases = [

@@ -251,6 +251,8 @@ public:
 
     // The gallery items minus the tagged ones while they are hidden, in natural order.
     const GalleryItemList& displayedGalleryItems() const { return *displayedGalleryItems_; }
+    // The same list, shared: states that did not change it hold the same object.
+    const std::shared_ptr<const GalleryItemList>& sharedDisplayedGalleryItems() const { return displayedGalleryItems_; }
     // The items the preview pages through, from this state's selection and displayed items:
     // several selected items sorted; nothing selected: the displayed items; one selected and
     // displayed item: the displayed items started at it and wrapped around.

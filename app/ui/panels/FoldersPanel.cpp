@@ -51,14 +51,14 @@ protected:
     }
 };
 
-QList<QUrl> acceptableFolders(const QMimeData* mime)
+QList<QUrl> acceptableFolders(const FoldersViewModel& viewModel, const QMimeData* mime)
 {
     QList<QUrl> folders;
     if (mime == nullptr || !mime->hasUrls()) {
         return folders;
     }
     for (const QUrl& url : mime->urls()) {
-        if (FoldersViewModel::canAcceptDrop(url)) {
+        if (viewModel.canAcceptDrop(url)) {
             folders << url;
         }
     }
@@ -218,7 +218,7 @@ bool FoldersPanel::eventFilter(QObject* watched, QEvent* event)
 
 void FoldersPanel::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!acceptableFolders(event->mimeData()).isEmpty()) {
+    if (!acceptableFolders(*viewModel_, event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
     } else {
         event->ignore();
@@ -227,7 +227,7 @@ void FoldersPanel::dragEnterEvent(QDragEnterEvent* event)
 
 void FoldersPanel::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!acceptableFolders(event->mimeData()).isEmpty()) {
+    if (!acceptableFolders(*viewModel_, event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
     } else {
         event->ignore();
@@ -236,7 +236,7 @@ void FoldersPanel::dragMoveEvent(QDragMoveEvent* event)
 
 void FoldersPanel::dropEvent(QDropEvent* event)
 {
-    const QList<QUrl> folders = acceptableFolders(event->mimeData());
+    const QList<QUrl> folders = acceptableFolders(*viewModel_, event->mimeData());
     if (folders.isEmpty()) {
         event->ignore();
         return;

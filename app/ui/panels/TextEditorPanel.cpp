@@ -41,6 +41,11 @@ QIcon switchIndicator(const QWidget& button, bool on)
 }
 
 TextEditorPanel::TextEditorPanel(TextEditorViewModel viewModel, QWidget* parent)
+    : TextEditorPanel(std::move(viewModel), LogicMaker(), parent)
+{
+}
+
+TextEditorPanel::TextEditorPanel(TextEditorViewModel viewModel, const LogicMaker& makeLogic, QWidget* parent)
     : QWidget(parent)
     , viewModel_(std::move(viewModel))
     , openFileDialog_(systemOpenFileDialog())
@@ -145,6 +150,10 @@ TextEditorPanel::TextEditorPanel(TextEditorViewModel viewModel, QWidget* parent)
     layout->addWidget(notUnderstoodLabel_);
     layout->addWidget(messageLabel_);
     layout->addLayout(buttons);
+
+    if (makeLogic) {
+        logic_ = makeLogic(*this);
+    }
 }
 
 TextEditorPanel::~TextEditorPanel() = default;

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -18,12 +19,16 @@ class VXTextView;
 class TextEditorPanel : public QWidget, public TextEditor {
     Q_OBJECT
 public:
-    // Takes the view-model; the list's logic is set afterwards.
+    // Makes the logic of a list over its editor panel.
+    using LogicMaker = std::function<std::unique_ptr<TextEditorLogic>(TextEditor& editor)>;
+
+    // The plain editor, with no list behind it.
     explicit TextEditorPanel(TextEditorViewModel viewModel, QWidget* parent = nullptr);
+    // The editor of a list, over the logic the maker makes for it.
+    TextEditorPanel(TextEditorViewModel viewModel, const LogicMaker& makeLogic, QWidget* parent = nullptr);
     ~TextEditorPanel() override;
 
     TextEditorLogic* logic() const { return logic_.get(); }
-    void setLogic(std::unique_ptr<TextEditorLogic> logic) { logic_ = std::move(logic); }
     // The dialog the import button shows; the platform's open dialog unless replaced.
     void setOpenFileDialog(OpenFileDialog dialog) { openFileDialog_ = std::move(dialog); }
 

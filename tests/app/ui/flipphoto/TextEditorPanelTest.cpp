@@ -42,8 +42,10 @@ protected:
                 }
             }
         };
-        auto panel = std::make_unique<TextEditorPanel>(TextEditorViewModel::make(test.context()));
-        panel->setLogic(std::make_unique<PeopleEditorLogic>(*panel, test.context()));
+        auto panel
+            = std::make_unique<TextEditorPanel>(TextEditorViewModel::make(test.context()), [&test](TextEditor& editor) {
+                  return std::make_unique<PeopleEditorLogic>(editor, listEditorParts(test.context()));
+              });
         panel->resize(520, 420);
         return panel;
     }
@@ -169,8 +171,9 @@ TEST_F(TextEditorPanelTest, AGedcomImportAddsTheNamesOrSaysWhyNot)
     }
     state.peopleGedcom = QStringList { "Ann Lee" };
     TestViewContext test(state.make());
-    TextEditorPanel panel(TextEditorViewModel::make(test.context()));
-    panel.setLogic(std::make_unique<GedcomEditorLogic>(panel, test.context()));
+    TextEditorPanel panel(TextEditorViewModel::make(test.context()), [&test](TextEditor& editor) {
+        return std::make_unique<GedcomEditorLogic>(editor, listEditorParts(test.context()));
+    });
     std::vector<OpenFileRequest> requests;
     QString chosen;
     panel.setOpenFileDialog(

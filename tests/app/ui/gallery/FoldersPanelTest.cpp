@@ -41,7 +41,7 @@ protected:
         stored_->setRealmBacked(true);
         stores_.publish(GalleryTestStates::foldersState(stores_.data(), { home_, stored_ }));
 
-        viewModel_ = std::make_unique<FoldersViewModel>(stores_.context());
+        viewModel_.reset(FoldersViewModel::make(stores_.context()));
         panel_ = std::make_unique<FoldersPanel>(viewModel_.get());
         panel_->resize(280, 360);
         panel_->show();

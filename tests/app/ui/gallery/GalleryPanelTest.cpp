@@ -102,7 +102,7 @@ protected:
 
     void makePanel()
     {
-        viewModel_ = std::make_unique<GalleryViewModel>(stores_.context());
+        viewModel_.reset(GalleryViewModel::make(stores_.context()));
         panel_ = std::make_unique<GalleryPanel>(viewModel_.get());
         panel_->resize(560, 420);
         panel_->show();

@@ -40,7 +40,7 @@ protected:
         }
         stores_.publish(
             GalleryTestStates::galleryState(stores_.data(), GalleryItemSet(items_.begin(), items_.end()), {}));
-        viewModel_ = std::make_unique<GalleryViewModel>(stores_.context());
+        viewModel_.reset(GalleryViewModel::make(stores_.context()));
         panel_ = std::make_unique<GalleryPanel>(viewModel_.get());
     }
 

@@ -52,7 +52,7 @@ protected:
         : stores_(inspectorState(parts))
     {
         ReadableMetadata::useDateDetector({});
-        panel_ = std::make_unique<InspectorPanelF>(new InspectorViewModel(stores_.context()));
+        panel_ = std::make_unique<InspectorPanelF>(InspectorViewModel::make(stores_.context()));
         shown_ = showActive(*panel_, { 520, 900 });
     }
 
@@ -172,7 +172,7 @@ TEST(InspectorPanelFocus, LeavesAControlThatTheNewStateDisables)
         QApplication::setPalette(palette);
         TestViewContext stores(inspectorState({ .metadata = boston() }));
         QWidget window;
-        auto* panel = new InspectorPanelF(new InspectorViewModel(stores.context()), &window);
+        auto* panel = new InspectorPanelF(InspectorViewModel::make(stores.context()), &window);
         auto* after = new QLineEdit(&window);
         after->setObjectName("afterInspector");
         auto* layout = new QVBoxLayout(&window);
@@ -676,7 +676,7 @@ TEST(InspectorPanelInWindow, ADropElsewhereEndsTheEditOnTheOldPair)
     TestViewContext stores(inspectorState({ .metadata = boston() }));
     QWidget window;
     auto* layout = new QHBoxLayout(&window);
-    auto* panel = new InspectorPanelF(new InspectorViewModel(stores.context()), &window);
+    auto* panel = new InspectorPanelF(InspectorViewModel::make(stores.context()), &window);
     auto* dropTarget = new DropTarget(QStringLiteral("Drop a scan here"), &window);
     dropTarget->setAcceptDrops(true);
     layout->addWidget(panel);
@@ -722,7 +722,7 @@ TEST(InspectorPanelInWindow, AScanPickedInTheOpenDialogEndsTheEditOnTheOldPairFi
     photos->setOpenFileDialog([&back](QWidget*, const OpenFileRequest&, std::function<void(std::optional<QUrl>)> done) {
         done(QUrl::fromLocalFile(back));
     });
-    auto* panel = new InspectorPanelF(new InspectorViewModel(stores.context()), &window);
+    auto* panel = new InspectorPanelF(InspectorViewModel::make(stores.context()), &window);
     layout->addWidget(photos, 1);
     layout->addWidget(panel);
     ASSERT_TRUE(showActive(window, { 1300, 900 }));

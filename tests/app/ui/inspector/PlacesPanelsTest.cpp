@@ -29,7 +29,7 @@ protected:
     const LocatedPlaceRef texas_ = foundPlace("Paris", 33.6609, -95.5555);
     const LocatedPlaceRef ontario_ = foundPlace("Paris", 43.2, -80.38);
     TestViewContext stores_ { inspectorState({ .pair = false }) };
-    LocationSearchPanel panel_ { new LocationSearchViewModel(stores_.context()) };
+    LocationSearchPanel panel_ { LocationSearchViewModel::make(stores_.context()) };
     bool shown_ = false;
 };
 

@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         stores_.showScene(UIScene::settings);
-        panel_ = std::make_unique<SettingsPanel>(new SettingsViewModel(stores_.context()));
+        panel_ = std::make_unique<SettingsPanel>(SettingsViewModel::make(stores_.context()));
         panel_->resize(800, 480);
         panel_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel_.get()));

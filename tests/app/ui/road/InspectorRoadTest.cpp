@@ -15,7 +15,10 @@
 #include <QCompleter>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -132,6 +135,23 @@ TEST(InspectorRoad, TagAPickedPairWithDatePeopleAndAFoundPlace)
     EXPECT_FALSE(field("descriptionField")->font().bold());
     auto* search = inspector->findChild<PlaceSearchField*>(QStringLiteral("locationSearchField"));
     EXPECT_TRUE(search->text().isEmpty()) << "applying clears the search";
+
+    // In a 1280 x 800 window the inspector scrolls, and the wheel over its place search scrolls it
+    // as over any field that takes no wheel: sent by the X server, as a mouse sends it.
+    window->resize(1280, 800);
+    auto* scroll = inspector->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_TRUE(waitOnMainQueue([bar] { return bar->maximum() > 0; }));
+    bar->setValue(0);
+    shots.step(QStringLiteral("window-1280x800"));
+    const QPoint over = search->mapToGlobal(search->rect().center()) * search->devicePixelRatioF();
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                  { QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
+                      QStringLiteral("click"), QStringLiteral("5") }),
+        0);
+    EXPECT_TRUE(waitOnMainQueue([bar] { return bar->value() > 0; }, 10000));
+    shots.step(QStringLiteral("wheel-over-search"));
 
     // The search field's clear button fades out after the search was cleared; its animation lets
     // itself go once it ends, which needs the event loop, so the road ends once it has.

@@ -71,27 +71,29 @@ TEST(ListEditorLogicTest, EachEditorShowsItsListAndReloadsOnlyWhatItEdits)
 
     struct Case {
         const char* title;
-        std::function<std::unique_ptr<TextEditorLogic>(TextEditor&, const ViewContext&)> make;
+        std::function<std::unique_ptr<TextEditorLogic>(TextEditor&, const ListEditorParts&)> make;
         QString text;
         QStringList reloads;
     };
     const std::vector<Case> cases {
-        { "People List", [](TextEditor& e, const ViewContext& c) { return std::make_unique<PeopleEditorLogic>(e, c); },
+        { "People List",
+            [](TextEditor& e, const ListEditorParts& p) { return std::make_unique<PeopleEditorLogic>(e, p); },
             "Ann Lee\n", { "people(action: Pelmora.PeopleUserAction.reloadPeople)" } },
         { "Relationship Manager",
-            [](TextEditor& e, const ViewContext& c) { return std::make_unique<RelationshipsEditorLogic>(e, c); },
+            [](TextEditor& e, const ListEditorParts& p) { return std::make_unique<RelationshipsEditorLogic>(e, p); },
             "uncle\n", { "people(action: Pelmora.PeopleUserAction.reloadRelationships)" } },
-        { "GEDCOM Names", [](TextEditor& e, const ViewContext& c) { return std::make_unique<GedcomEditorLogic>(e, c); },
+        { "GEDCOM Names",
+            [](TextEditor& e, const ListEditorParts& p) { return std::make_unique<GedcomEditorLogic>(e, p); },
             "John Smith\n", {} },
         { "Custom Places List",
-            [](TextEditor& e, const ViewContext& c) { return std::make_unique<PlacesEditorLogic>(e, c); }, "Paris\n",
-            { "places(action: Pelmora.PlacesUserAction.reload)" } },
+            [](TextEditor& e, const ListEditorParts& p) { return std::make_unique<PlacesEditorLogic>(e, p); },
+            "Paris\n", { "places(action: Pelmora.PlacesUserAction.reload)" } },
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.title);
         TestViewContext test(state.make());
         RecordingEditor editor;
-        const std::unique_ptr<TextEditorLogic> logic = entry.make(editor, test.context());
+        const std::unique_ptr<TextEditorLogic> logic = entry.make(editor, listEditorParts(test.context()));
         logic->loadText();
         EXPECT_EQ(editor.shownTitle, entry.title);
         EXPECT_EQ(editor.currentText, entry.text);
@@ -107,7 +109,7 @@ TEST(ListEditorLogicTest, ShowingTheEditorAgainKeepsOneSubscription)
     state.people = QStringList { "Ann Lee" };
     TestViewContext test(state.make());
     RecordingEditor editor;
-    PeopleEditorLogic logic(editor, test.context());
+    PeopleEditorLogic logic(editor, listEditorParts(test.context()));
     logic.loadText();
     logic.loadText();
     const int shown = editor.shownTexts;
@@ -124,7 +126,7 @@ TEST(ListEditorLogicTest, EntriesFromElsewhereJoinTheUsersUnsavedLines)
     state.places = { std::make_shared<const Place>("Paris") };
     TestViewContext test(state.make());
     RecordingEditor editor;
-    PlacesEditorLogic logic(editor, test.context());
+    PlacesEditorLogic logic(editor, listEditorParts(test.context()));
     logic.loadText();
     editor.currentText = "Paris\nRome\n";
 
@@ -153,19 +155,20 @@ TEST(ListEditorLogicTest, TypedTextOutlivesItsEditorAndTheReloadOfTheFile)
 {
     struct Case {
         const char* title;
-        std::function<std::unique_ptr<TextEditorLogic>(TextEditor&, const ViewContext&)> make;
+        std::function<std::unique_ptr<TextEditorLogic>(TextEditor&, const ListEditorParts&)> make;
         std::function<void(ViewTestState&, const QStringList&)> setList;
     };
     const auto setPeople = [](ViewTestState& state, const QStringList& list) { state.people = list; };
     const std::vector<Case> cases {
-        { "people", [](TextEditor& e, const ViewContext& c) { return std::make_unique<PeopleEditorLogic>(e, c); },
+        { "people", [](TextEditor& e, const ListEditorParts& p) { return std::make_unique<PeopleEditorLogic>(e, p); },
             setPeople },
         { "relationships",
-            [](TextEditor& e, const ViewContext& c) { return std::make_unique<RelationshipsEditorLogic>(e, c); },
+            [](TextEditor& e, const ListEditorParts& p) { return std::make_unique<RelationshipsEditorLogic>(e, p); },
             [](ViewTestState& state, const QStringList& list) { state.relationships = list; } },
-        { "GEDCOM names", [](TextEditor& e, const ViewContext& c) { return std::make_unique<GedcomEditorLogic>(e, c); },
+        { "GEDCOM names",
+            [](TextEditor& e, const ListEditorParts& p) { return std::make_unique<GedcomEditorLogic>(e, p); },
             [](ViewTestState& state, const QStringList& list) { state.peopleGedcom = list; } },
-        { "places", [](TextEditor& e, const ViewContext& c) { return std::make_unique<PlacesEditorLogic>(e, c); },
+        { "places", [](TextEditor& e, const ListEditorParts& p) { return std::make_unique<PlacesEditorLogic>(e, p); },
             [](ViewTestState& state, const QStringList& list) {
                 state.places.clear();
                 for (const QString& name : list) {
@@ -180,7 +183,7 @@ TEST(ListEditorLogicTest, TypedTextOutlivesItsEditorAndTheReloadOfTheFile)
         TestViewContext test(state.make());
         {
             RecordingEditor editor;
-            const std::unique_ptr<TextEditorLogic> logic = entry.make(editor, test.context());
+            const std::unique_ptr<TextEditorLogic> logic = entry.make(editor, listEditorParts(test.context()));
             logic->loadText();
             ASSERT_EQ(editor.currentText, "Ann Lee\nEve Moss\n");
             EXPECT_FALSE(editor.showsUnsaved);
@@ -195,7 +198,7 @@ TEST(ListEditorLogicTest, TypedTextOutlivesItsEditorAndTheReloadOfTheFile)
 
         // The editor comes back; the reload of the file, changed by another program, follows.
         RecordingEditor editor;
-        const std::unique_ptr<TextEditorLogic> logic = entry.make(editor, test.context());
+        const std::unique_ptr<TextEditorLogic> logic = entry.make(editor, listEditorParts(test.context()));
         logic->loadText();
         EXPECT_EQ(editor.currentText, "Ann Lee\nBob Stone\nCy Twombly");
         EXPECT_TRUE(editor.showsUnsaved);
@@ -227,7 +230,7 @@ TEST(ListEditorLogicTest, AGedcomImportRunsOffTheMainThreadAndShowsItsProgress)
     file.close();
     TestViewContext test(ViewTestState {}.make());
     RecordingEditor editor;
-    GedcomEditorLogic logic(editor, test.context());
+    GedcomEditorLogic logic(editor, listEditorParts(test.context()));
     logic.loadText();
     logic.importGedcomFile(QUrl::fromLocalFile(tree));
     // The names come back through the main queue, never inside the call.
@@ -246,7 +249,7 @@ TEST(ListEditorLogicTest, SaveSendsUpdateSaveAndFinishInOrder)
 {
     TestViewContext test(ViewTestState {}.make());
     RecordingEditor editor;
-    GedcomEditorLogic logic(editor, test.context());
+    GedcomEditorLogic logic(editor, listEditorParts(test.context()));
     logic.loadText();
     logic.saveText("John Smith\n");
     EXPECT_EQ(test.performed(),
@@ -259,14 +262,28 @@ TEST(ListEditorLogicTest, SaveSendsUpdateSaveAndFinishInOrder)
 
 TEST(ListEditorLogicTest, TheContactsSwitchFollowsTheStoredSetting)
 {
-    TestViewContext test(ViewTestState {}.make());
+    ViewTestState state;
+    TestViewContext test(state.make());
     RecordingEditor editor;
-    PeopleEditorLogic logic(editor, test.context());
+    PeopleEditorLogic logic(editor, listEditorParts(test.context()));
     logic.loadText();
     EXPECT_EQ(editor.switchTitle, "Enable Contacts Lookup");
     EXPECT_EQ(editor.switchOn, false);
     logic.switchDidChange(true);
     EXPECT_EQ(test.performed().last(), "people(action: Pelmora.PeopleUserAction.makeContactsLookup(enabled: true))");
+
+    // The stored setting changes, by the switch or elsewhere: the switch follows it.
+    const SettingsDataRef defaults = state.settings;
+    state.settings = std::make_shared<const SettingsData>(
+        defaults->imageFile(), true, defaults->backupFolder(), defaults->recentTags());
+    test.publish(state.make());
+    EXPECT_EQ(editor.switchOn, true);
+    state.settings = defaults;
+    test.publish(state.make());
+    EXPECT_EQ(editor.switchOn, false);
+    editor.switchOn.reset();
+    logic.loadText();
+    EXPECT_EQ(editor.switchOn, false) << "shown again, the switch shows the stored setting";
 }
 
 // The entries reach the lists without control characters, one per line as typed.
@@ -274,22 +291,22 @@ TEST(ListEditorLogicTest, EntriesAreSentWithoutControlCharacters)
 {
     struct Case {
         const char* title;
-        std::function<std::unique_ptr<TextEditorLogic>(TextEditor&, const ViewContext&)> make;
+        std::function<std::unique_ptr<TextEditorLogic>(TextEditor&, const ListEditorParts&)> make;
     };
     const std::vector<Case> cases {
-        { "people", [](TextEditor& e, const ViewContext& c) { return std::make_unique<PeopleEditorLogic>(e, c); } },
+        { "people", [](TextEditor& e, const ListEditorParts& p) { return std::make_unique<PeopleEditorLogic>(e, p); } },
         { "relationships",
-            [](TextEditor& e, const ViewContext& c) { return std::make_unique<RelationshipsEditorLogic>(e, c); } },
+            [](TextEditor& e, const ListEditorParts& p) { return std::make_unique<RelationshipsEditorLogic>(e, p); } },
         { "GEDCOM names",
-            [](TextEditor& e, const ViewContext& c) { return std::make_unique<GedcomEditorLogic>(e, c); } },
-        { "places", [](TextEditor& e, const ViewContext& c) { return std::make_unique<PlacesEditorLogic>(e, c); } },
+            [](TextEditor& e, const ListEditorParts& p) { return std::make_unique<GedcomEditorLogic>(e, p); } },
+        { "places", [](TextEditor& e, const ListEditorParts& p) { return std::make_unique<PlacesEditorLogic>(e, p); } },
     };
     const QString typed = QStringLiteral("Ro") + QChar(0) + QStringLiteral("se\r\nAnn\tLee") + QChar(0x1b) + '\n';
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.title);
         TestViewContext test(ViewTestState {}.make());
         RecordingEditor editor;
-        const std::unique_ptr<TextEditorLogic> logic = entry.make(editor, test.context());
+        const std::unique_ptr<TextEditorLogic> logic = entry.make(editor, listEditorParts(test.context()));
         logic->loadText();
         const int before = test.performed().size();
         logic->textDidCommit(typed);

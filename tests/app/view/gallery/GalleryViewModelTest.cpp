@@ -63,16 +63,16 @@ protected:
 
 TEST_F(GalleryViewModelTest, GridTakesTheDisplayedItemsOneTurnLater)
 {
-    GalleryViewModel viewModel(stores_.context());
-    QAbstractItemModelTester tester(viewModel.grid(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    QSignalSpy reloads(&viewModel, &GalleryViewModel::itemsReloaded);
+    const std::unique_ptr<GalleryViewModel> viewModel(GalleryViewModel::make(stores_.context()));
+    QAbstractItemModelTester tester(viewModel->grid(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy reloads(viewModel.get(), &GalleryViewModel::itemsReloaded);
     publishGallery({});
-    EXPECT_EQ(viewModel.grid()->rowCount(), 0);
+    EXPECT_EQ(viewModel->grid()->rowCount(), 0);
     ASSERT_TRUE(reloads.wait(5000));
-    ASSERT_EQ(viewModel.grid()->rowCount(), 4);
+    ASSERT_EQ(viewModel->grid()->rowCount(), 4);
     QStringList names;
     for (int row = 0; row < 4; ++row) {
-        names << viewModel.grid()->index(row).data().toString();
+        names << viewModel->grid()->index(row).data().toString();
     }
     EXPECT_EQ(names, (QStringList { "IMG_1.png", "IMG_2.png", "IMG_3.png", "IMG_10.png" }));
 
@@ -86,20 +86,20 @@ TEST_F(GalleryViewModelTest, TitleFollowsTheSelection)
 {
     EXPECT_EQ(gallerySelectionTitle(0), QStringLiteral("0 images selected"));
     EXPECT_EQ(gallerySelectionTitle(1), QStringLiteral("1 images selected"));
-    GalleryViewModel viewModel(stores_.context());
-    EXPECT_EQ(viewModel.title(), QStringLiteral("0 images selected"));
-    QSignalSpy titles(&viewModel, &GalleryViewModel::titleChanged);
+    const std::unique_ptr<GalleryViewModel> viewModel(GalleryViewModel::make(stores_.context()));
+    EXPECT_EQ(viewModel->title(), QStringLiteral("0 images selected"));
+    QSignalSpy titles(viewModel.get(), &GalleryViewModel::titleChanged);
     publishGallery(set({ 0, 2 }));
-    EXPECT_EQ(viewModel.title(), QStringLiteral("2 images selected"));
+    EXPECT_EQ(viewModel->title(), QStringLiteral("2 images selected"));
     publishGallery(set({ 0, 2 }));
     EXPECT_EQ(titles.count(), 1);
 }
 
 TEST_F(GalleryViewModelTest, SelectionChangeOfTheStateIsAnnouncedWithoutSendingIntents)
 {
-    GalleryViewModel viewModel(stores_.context());
+    const std::unique_ptr<GalleryViewModel> viewModel(GalleryViewModel::make(stores_.context()));
     drainMainQueue();
-    QSignalSpy selections(&viewModel, &GalleryViewModel::selectionChanged);
+    QSignalSpy selections(viewModel.get(), &GalleryViewModel::selectionChanged);
     publishGallery(set({ 1 }));
     ASSERT_TRUE(selections.wait(5000));
     // A new active part with an equal selection: nothing to show anew.
@@ -111,14 +111,14 @@ TEST_F(GalleryViewModelTest, SelectionChangeOfTheStateIsAnnouncedWithoutSendingI
 
 TEST_F(GalleryViewModelTest, ControlsSendTheirIntentsAndEvents)
 {
-    GalleryViewModel viewModel(stores_.context());
-    viewModel.changeGridSize(180);
-    viewModel.toggleHideTagged();
-    viewModel.openItem(items_[0]);
-    viewModel.showItemInFileManager(items_[0]);
-    viewModel.openItem(nullptr);
-    viewModel.openPreview();
-    viewModel.closePreview();
+    const std::unique_ptr<GalleryViewModel> viewModel(GalleryViewModel::make(stores_.context()));
+    viewModel->changeGridSize(180);
+    viewModel->toggleHideTagged();
+    viewModel->openItem(items_[0]);
+    viewModel->showItemInFileManager(items_[0]);
+    viewModel->openItem(nullptr);
+    viewModel->openPreview();
+    viewModel->closePreview();
     EXPECT_EQ(stores_.intentNames(),
         (QStringList {
             "gallery(action: Pelmora.GallerUserAction.didChangeGridSlider(value: 180))",
@@ -135,11 +135,11 @@ TEST_F(GalleryViewModelTest, ControlsSendTheirIntentsAndEvents)
 
 TEST_F(GalleryViewModelTest, GridSizeAndHideTaggedFollowTheirStates)
 {
-    GalleryViewModel viewModel(stores_.context());
-    EXPECT_EQ(viewModel.gridItemSize(), 150);
-    EXPECT_TRUE(viewModel.taggedHidden());
-    QSignalSpy sizes(&viewModel, &GalleryViewModel::gridItemSizeChanged);
-    QSignalSpy hidden(&viewModel, &GalleryViewModel::taggedHiddenChanged);
+    const std::unique_ptr<GalleryViewModel> viewModel(GalleryViewModel::make(stores_.context()));
+    EXPECT_EQ(viewModel->gridItemSize(), 150);
+    EXPECT_TRUE(viewModel->taggedHidden());
+    QSignalSpy sizes(viewModel.get(), &GalleryViewModel::gridItemSizeChanged);
+    QSignalSpy hidden(viewModel.get(), &GalleryViewModel::taggedHiddenChanged);
     InterfaceState interface = initialInterfaceState();
     interface.gallery = std::make_shared<const GalleryInterface>(190);
     stores_.publish(interface);
@@ -148,17 +148,17 @@ TEST_F(GalleryViewModelTest, GridSizeAndHideTaggedFollowTheirStates)
     EXPECT_EQ(sizes.front().front().toInt(), 190);
     stores_.publish(GalleryTestStates::galleryState(stores_.data(), set({ 0 }), {}, false));
     ASSERT_EQ(hidden.count(), 1);
-    EXPECT_FALSE(viewModel.taggedHidden());
+    EXPECT_FALSE(viewModel->taggedHidden());
 }
 
 TEST_F(GalleryViewModelTest, PreviewEndReportsTheLastItemOneTurnLater)
 {
-    GalleryViewModel viewModel(stores_.context());
+    const std::unique_ptr<GalleryViewModel> viewModel(GalleryViewModel::make(stores_.context()));
     publishGallery(set({ 2 }));
-    const GalleryItemList preview = viewModel.previewItems();
+    const GalleryItemList preview = viewModel->previewItems();
     ASSERT_EQ(preview.size(), 4U);
     EXPECT_EQ(preview.front(), items_[2]);
-    viewModel.previewEnded(items_[3]);
+    viewModel->previewEnded(items_[3]);
     EXPECT_TRUE(stores_.intents().empty());
     drainMainQueue();
     ASSERT_EQ(stores_.intents().size(), 1U);
@@ -168,8 +168,8 @@ TEST_F(GalleryViewModelTest, PreviewEndReportsTheLastItemOneTurnLater)
 
 TEST_F(GalleryViewModelTest, LateThumbnailOfAnItemNoLongerInTheRowIsNotGiven)
 {
-    GalleryViewModel viewModel(stores_.context());
-    GalleryItemModel* grid = viewModel.grid();
+    const std::unique_ptr<GalleryViewModel> viewModel(GalleryViewModel::make(stores_.context()));
+    GalleryItemModel* grid = viewModel->grid();
     grid->setItems({ items_[0] });
     EXPECT_FALSE(grid->index(0).data(GalleryItemModel::ThumbnailRole).isValid());
     // The row shows another item before the first one's thumbnail arrives.
@@ -197,8 +197,8 @@ TEST_F(GalleryViewModelTest, AFailedThumbnailIsTriedAgainOnceItsFileHasChanged)
         file.write("still being copied");
     }
     const auto item = std::make_shared<GalleryItem>(QUrl::fromLocalFile(path), nullptr);
-    GalleryViewModel viewModel(stores_.context());
-    GalleryItemModel* grid = viewModel.grid();
+    const std::unique_ptr<GalleryViewModel> viewModel(GalleryViewModel::make(stores_.context()));
+    GalleryItemModel* grid = viewModel->grid();
     grid->setItems({ item });
     const auto paintRow = [grid] {
         const bool shown = grid->index(0).data(GalleryItemModel::ThumbnailRole).isValid();

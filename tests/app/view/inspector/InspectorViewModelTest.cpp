@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 class InspectorViewModelTest : public testing::Test {
@@ -21,7 +23,8 @@ protected:
     }
 
     TestViewContext stores_;
-    InspectorViewModel model_ { stores_.context() };
+    const std::unique_ptr<InspectorViewModel> madeModel_ { InspectorViewModel::make(stores_.context()) };
+    InspectorViewModel& model_ = *madeModel_;
 };
 
 TEST_F(InspectorViewModelTest, WithoutPairNothingIsShownOrSent)

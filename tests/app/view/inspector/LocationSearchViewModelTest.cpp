@@ -17,7 +17,8 @@ TEST(LocationSearchViewModel, FollowsTheFoundPlacesAndRebuildsOnlyOnChange)
     const LocatedPlaceRef paris = foundPlace("Paris", 48.85, 2.35);
     const LocatedPlaceRef texas = foundPlace("Paris", 33.66, -95.55);
     TestViewContext stores(inspectorState({ .pair = false }));
-    LocationSearchViewModel model(stores.context());
+    const std::unique_ptr<LocationSearchViewModel> made(LocationSearchViewModel::make(stores.context()));
+    LocationSearchViewModel& model = *made;
     QSignalSpy changed(&model, &LocationSearchViewModel::resultsChanged);
 
     stores.publish(inspectorState({ .pair = false, .found = { paris, texas } }));
@@ -32,7 +33,8 @@ TEST(LocationSearchViewModel, FollowsTheFoundPlacesAndRebuildsOnlyOnChange)
 TEST(LocationSearchViewModel, GesturesAndEvents)
 {
     TestViewContext stores(inspectorState({ .pair = false }));
-    LocationSearchViewModel model(stores.context());
+    const std::unique_ptr<LocationSearchViewModel> made(LocationSearchViewModel::make(stores.context()));
+    LocationSearchViewModel& model = *made;
     QSignalSpy cleared(&model, &LocationSearchViewModel::searchFieldCleared);
     model.search(QStringLiteral("Paris"));
     model.chooseResult(foundPlace("Paris", 48.85, 2.35));
@@ -49,7 +51,8 @@ TEST(LocationSearchViewModel, GesturesAndEvents)
 TEST(LocationSearchViewModel, ASearchIsSentWithoutControlCharacters)
 {
     TestViewContext stores(inspectorState({ .pair = false }));
-    LocationSearchViewModel model(stores.context());
+    const std::unique_ptr<LocationSearchViewModel> made(LocationSearchViewModel::make(stores.context()));
+    LocationSearchViewModel& model = *made;
     model.search(QStringLiteral("Pa") + QChar(0) + QStringLiteral("ris\tTexas") + QChar(0x1b));
     ASSERT_EQ(stores.intents().size(), 1u);
     const auto* places = std::get_if<UserActions::Places>(&stores.intents().back());

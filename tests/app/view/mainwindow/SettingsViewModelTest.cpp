@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 std::shared_ptr<const SettingsData> settingsWith(bool useDate, SaveLocation location)
@@ -25,7 +27,8 @@ QString settingsIntent(SettingsUserAction action)
 TEST(SettingsViewModel, ReadsTheSettingsOnceWhenMade)
 {
     SceneTestContext stores(settingsWith(true, SaveLocation::documents));
-    SettingsViewModel viewModel(stores.context());
+    const std::unique_ptr<SettingsViewModel> made(SettingsViewModel::make(stores.context()));
+    SettingsViewModel& viewModel = *made;
     EXPECT_TRUE(viewModel.usesDateFormat());
     EXPECT_EQ(viewModel.saveLocation(), SaveLocation::documents);
 }
@@ -34,7 +37,8 @@ TEST(SettingsViewModel, SaveSendsRenamingThenLocationThenFinishEditingThenItsEve
 {
     SceneTestContext stores;
     stores.showScene(UIScene::settings);
-    SettingsViewModel viewModel(stores.context());
+    const std::unique_ptr<SettingsViewModel> made(SettingsViewModel::make(stores.context()));
+    SettingsViewModel& viewModel = *made;
     stores.clearRecords();
     viewModel.save(false, SaveLocation::desktop);
     const QStringList expected {
@@ -53,7 +57,8 @@ TEST(SettingsViewModel, CancelOpensTheSupportPageAndSendsNoIntent)
     SceneTestContext stores;
     stores.showScene(UIScene::settings);
     const auto window = stores.interface().mainWindow;
-    SettingsViewModel viewModel(stores.context());
+    const std::unique_ptr<SettingsViewModel> made(SettingsViewModel::make(stores.context()));
+    SettingsViewModel& viewModel = *made;
     stores.clearRecords();
     viewModel.cancel();
     qunsetenv("PELMORA_PRODUCT_SUPPORT_URL");
