@@ -296,6 +296,36 @@ inline TreeFigures treeFigures(pid_t root)
     return figures;
 }
 
+// Where a process's proportional set size lies, in kibibytes, by what is mapped: a file's path, or
+// the kernel's name of an unnamed mapping ("[heap]", "[anon]" for the rest, "[anon:...]").
+inline std::vector<std::pair<std::string, double>> pssByMapping(pid_t pid)
+{
+    std::map<std::string, double> sizes;
+    std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+    std::string line;
+    std::string mapping;
+    while (std::getline(smaps, line)) {
+        if (line.rfind("Pss:", 0) == 0) {
+            sizes[mapping] += std::strtod(line.c_str() + 4, nullptr);
+            continue;
+        }
+        // A mapping's first line: "start-end perms offset device inode [name]".
+        std::istringstream words(line);
+        std::string range;
+        std::string fields[4];
+        if (!(words >> range >> fields[0] >> fields[1] >> fields[2] >> fields[3])
+            || range.find('-') == std::string::npos || range.back() == ':') {
+            continue;
+        }
+        std::string name;
+        std::getline(words >> std::ws, name);
+        mapping = name.empty() ? "[anon]" : name;
+    }
+    std::vector<std::pair<std::string, double>> sorted(sizes.begin(), sizes.end());
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    return sorted;
+}
+
 // The regular files the processes have mapped (their programs and libraries, fonts, caches).
 inline std::set<std::string> mappedFiles(const std::vector<pid_t>& processes)
 {
