@@ -198,15 +198,18 @@ bool openScan(const ProgramHome& home, int x, int y, const std::string& dialogTi
     return waitUntil([&] { return logHas(home, "received data action: " + loggedAction); });
 }
 
-// Where the memory with a pair open lies: each process's PSS, and the largest mappings of the
-// program's own process.
+// Where the memory with a pair open lies: each process's PSS, its anonymous and file-backed
+// parts, and its RSS (the PSS of a library is its RSS shared out among the processes that map it,
+// on a busy machine other programs too); and the largest mappings of the program's own process.
 std::string memoryBreakdown(pid_t program)
 {
     constexpr std::size_t mappingsShown = 20;
-    std::string text = "  with a pair open, by process:\n";
+    std::string text = "  with a pair open, by process (MiB: PSS, of it anonymous and file-backed; RSS):\n";
     char line[512];
     for (const pid_t pid : processTree(program)) {
-        std::snprintf(line, sizeof line, "    %8.1f MiB  %s\n", pssKibibytes(pid) / 1024.0, processName(pid).c_str());
+        std::snprintf(line, sizeof line, "    %8.1f  anon %6.1f  file %6.1f  rss %6.1f  %s\n",
+            pssKibibytes(pid) / 1024.0, rollupKibibytes(pid, "Pss_Anon") / 1024.0,
+            rollupKibibytes(pid, "Pss_File") / 1024.0, rollupKibibytes(pid, "Rss") / 1024.0, processName(pid).c_str());
         text += line;
     }
     text += "  the program's process, by mapping:\n";

@@ -263,17 +263,25 @@ inline std::string processName(pid_t pid)
     return name;
 }
 
-// The proportional set size of the process in kibibytes, 0 when it is gone.
-inline double pssKibibytes(pid_t pid)
+// A figure of the process's memory summary in kibibytes ("Pss", "Rss", "Pss_Anon", ...), 0 when
+// the process is gone.
+inline double rollupKibibytes(pid_t pid, const std::string& name)
 {
     std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
     std::string line;
+    const std::string prefix = name + ":";
     while (std::getline(rollup, line)) {
-        if (line.rfind("Pss:", 0) == 0) {
-            return std::strtod(line.c_str() + 4, nullptr);
+        if (line.rfind(prefix, 0) == 0) {
+            return std::strtod(line.c_str() + prefix.size(), nullptr);
         }
     }
     return 0;
+}
+
+// The proportional set size of the process in kibibytes, 0 when it is gone.
+inline double pssKibibytes(pid_t pid)
+{
+    return rollupKibibytes(pid, "Pss");
 }
 
 struct TreeFigures {
