@@ -198,6 +198,30 @@ bool openScan(const ProgramHome& home, int x, int y, const std::string& dialogTi
     return waitUntil([&] { return logHas(home, "received data action: " + loggedAction); });
 }
 
+// Where the memory with a pair open lies: each process's PSS, its anonymous and file-backed
+// parts, and its RSS (the PSS of a library is its RSS shared out among the processes that map it,
+// on a busy machine other programs too); and the largest mappings of the program's own process.
+std::string memoryBreakdown(pid_t program)
+{
+    constexpr std::size_t mappingsShown = 20;
+    std::string text = "  with a pair open, by process (MiB: PSS, of it anonymous and file-backed; RSS):\n";
+    char line[512];
+    for (const pid_t pid : processTree(program)) {
+        std::snprintf(line, sizeof line, "    %8.1f  anon %6.1f  file %6.1f  rss %6.1f  %s\n",
+            pssKibibytes(pid) / 1024.0, rollupKibibytes(pid, "Pss_Anon") / 1024.0,
+            rollupKibibytes(pid, "Pss_File") / 1024.0, rollupKibibytes(pid, "Rss") / 1024.0, processName(pid).c_str());
+        text += line;
+    }
+    text += "  the program's process, by mapping:\n";
+    const std::vector<std::pair<std::string, double>> mappings = pssByMapping(program);
+    for (std::size_t index = 0; index < std::min(mappingsShown, mappings.size()); ++index) {
+        std::snprintf(
+            line, sizeof line, "    %8.2f MiB  %s\n", mappings[index].second / 1024.0, mappings[index].first.c_str());
+        text += line;
+    }
+    return text;
+}
+
 struct SceneFigures {
     std::string scene;
     TreeFigures figures;
@@ -210,6 +234,7 @@ struct RunFigures {
     double firstMapDrawingMilliseconds = 0;
     TreeFigures atRest;
     TreeFigures withPair;
+    std::string withPairBreakdown;
     std::vector<SceneFigures> scenes;
     int mostProcesses = 0;
     int mostWebEngineProcesses = 0;
@@ -287,6 +312,7 @@ std::optional<RunFigures> runProgram(int index, const std::set<std::string>& pro
         }
         std::this_thread::sleep_for(settleTime);
         run.withPair = treeFigures(program);
+        run.withPairBreakdown = memoryBreakdown(program);
 
         // The scenes as the toolbar reaches them; the second click on the lit settings button
         // returns to the flip photos.
@@ -402,6 +428,9 @@ int main(int argc, char* argv[])
             run->firstMapDrawingMilliseconds);
         printFigures("main window at rest", run->atRest);
         printFigures("with a pair open", run->withPair);
+        if (index == 1) {
+            std::fputs(run->withPairBreakdown.c_str(), stdout);
+        }
         for (const SceneFigures& scene : run->scenes) {
             printFigures(("scene " + scene.scene).c_str(), scene.figures);
         }

@@ -263,17 +263,25 @@ inline std::string processName(pid_t pid)
     return name;
 }
 
-// The proportional set size of the process in kibibytes, 0 when it is gone.
-inline double pssKibibytes(pid_t pid)
+// A figure of the process's memory summary in kibibytes ("Pss", "Rss", "Pss_Anon", ...), 0 when
+// the process is gone.
+inline double rollupKibibytes(pid_t pid, const std::string& name)
 {
     std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
     std::string line;
+    const std::string prefix = name + ":";
     while (std::getline(rollup, line)) {
-        if (line.rfind("Pss:", 0) == 0) {
-            return std::strtod(line.c_str() + 4, nullptr);
+        if (line.rfind(prefix, 0) == 0) {
+            return std::strtod(line.c_str() + prefix.size(), nullptr);
         }
     }
     return 0;
+}
+
+// The proportional set size of the process in kibibytes, 0 when it is gone.
+inline double pssKibibytes(pid_t pid)
+{
+    return rollupKibibytes(pid, "Pss");
 }
 
 struct TreeFigures {
@@ -294,6 +302,36 @@ inline TreeFigures treeFigures(pid_t root)
         figures.pssMebibytes += pssKibibytes(pid) / 1024.0;
     }
     return figures;
+}
+
+// Where a process's proportional set size lies, in kibibytes, by what is mapped: a file's path, or
+// the kernel's name of an unnamed mapping ("[heap]", "[anon]" for the rest, "[anon:...]").
+inline std::vector<std::pair<std::string, double>> pssByMapping(pid_t pid)
+{
+    std::map<std::string, double> sizes;
+    std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+    std::string line;
+    std::string mapping;
+    while (std::getline(smaps, line)) {
+        if (line.rfind("Pss:", 0) == 0) {
+            sizes[mapping] += std::strtod(line.c_str() + 4, nullptr);
+            continue;
+        }
+        // A mapping's first line: "start-end perms offset device inode [name]".
+        std::istringstream words(line);
+        std::string range;
+        std::string fields[4];
+        if (!(words >> range >> fields[0] >> fields[1] >> fields[2] >> fields[3])
+            || range.find('-') == std::string::npos || range.back() == ':') {
+            continue;
+        }
+        std::string name;
+        std::getline(words >> std::ws, name);
+        mapping = name.empty() ? "[anon]" : name;
+    }
+    std::vector<std::pair<std::string, double>> sorted(sizes.begin(), sizes.end());
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    return sorted;
 }
 
 // The regular files the processes have mapped (their programs and libraries, fonts, caches).

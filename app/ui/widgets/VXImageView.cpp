@@ -80,9 +80,16 @@ void VXImageView::decode()
     const QString path = path_;
     const QPointer<VXImageView> view(this);
     QThreadPool::globalInstance()->start([view, path, wanted, generation] {
-        std::optional<ScaledImage> decoded = decodeScaledImage(path,
-            [wanted](QSize fullSize) { return fullSize.scaled(wanted, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)); });
+        const auto fitted
+            = [wanted](QSize fullSize) { return fullSize.scaled(wanted, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)); };
+        std::optional<ScaledImage> decoded = decodeScaledImage(path, fitted);
         QImage image = decoded ? decoded->image : QImage();
+        // Decoders may give more pixels than the view shows (PNG at full size, JPEG at the nearest
+        // step of its own scaling); the view keeps no more than it can show.
+        const QSize shown = fitted(image.size());
+        if (image.width() > shown.width() || image.height() > shown.height()) {
+            image = image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [view, generation, image = std::move(image), ok = decoded.has_value()] {

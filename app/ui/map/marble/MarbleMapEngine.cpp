@@ -8,12 +8,89 @@
 #include <marble/RenderPlugin.h>
 #include <marble/ViewportParams.h>
 
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QObject>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <iterator>
 
 #include <utility>
 
 namespace {
+
+// The Marble plugins our maps use: the attribution, and the readers of the files the installed
+// map themes draw from (placemark caches, polygon and point files, KML, OpenStreetMap vector
+// tiles). Marble would otherwise load each of its sixty or so plugins, with the libraries they
+// link, for every map: online services, routing, positioning, satellites and tools that a map of
+// ours never shows.
+constexpr const char* usedPlugins[] = { "License", "CachePlugin", "Pn2Plugin", "PntPlugin", "KmlPlugin", "OsmPlugin" };
+
+// Whether the folder holds a link to each used plugin that is installed.
+bool linksAllUsedPlugins(const QDir& folder, const QDir& installed)
+{
+    for (const char* plugin : usedPlugins) {
+        const QString file = QStringLiteral("%1.so").arg(QLatin1String(plugin));
+        if (installed.exists(file)
+            && QDir::cleanPath(QFileInfo(folder.filePath(file)).symLinkTarget())
+                != QDir::cleanPath(installed.filePath(file))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Points Marble at a folder of links to the used plugins alone, kept in the user's cache and made
+// anew when the installed plugins moved. A new folder is made beside it and renamed into place, so
+// that programs starting at once never see one half made. Where no such folder can be had, Marble
+// loads all its plugins.
+void loadOnlyUsedPlugins()
+{
+    const QDir installed(Marble::MarbleDirs::pluginSystemPath());
+    if (!std::any_of(std::begin(usedPlugins), std::end(usedPlugins), [&installed](const char* plugin) {
+            return installed.exists(QStringLiteral("%1.so").arg(QLatin1String(plugin)));
+        })) {
+        return;
+    }
+    const QString cache
+        = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/pelmora");
+    const QDir folder(cache + QStringLiteral("/map-plugins"));
+    if (!linksAllUsedPlugins(folder, installed)) {
+        QDir().mkpath(cache);
+        QTemporaryDir made(cache + QStringLiteral("/map-plugins-XXXXXX"));
+        bool linked = made.isValid();
+        for (const char* plugin : usedPlugins) {
+            const QString file = QStringLiteral("%1.so").arg(QLatin1String(plugin));
+            linked = linked && (!installed.exists(file) || QFile::link(installed.filePath(file), made.filePath(file)));
+        }
+        if (linked) {
+            QDir(folder).removeRecursively();
+            if (QDir().rename(made.path(), folder.path())) {
+                made.setAutoRemove(false);
+            }
+        }
+    }
+    if (!linksAllUsedPlugins(folder, installed)) {
+        qWarning().noquote() << "No folder of the map's plugins could be made in" << cache
+                             << "; the map loads all of Marble's plugins";
+        return;
+    }
+    Marble::MarbleDirs::setMarblePluginPath(folder.path());
+}
+
+void prepareMarble()
+{
+    static const bool prepared = [] {
+        loadOnlyUsedPlugins();
+        return true;
+    }();
+    static_cast<void>(prepared);
+}
 
 class MarbleMapEngine final : public MapEngine {
 public:
@@ -132,11 +209,13 @@ private:
 
 MapEngine* pelmoraMakeMapEngine()
 {
+    prepareMarble();
     return new MarbleMapEngine;
 }
 
 bool pelmoraMapThemeExists(const QString& themeId)
 {
+    prepareMarble();
     return !Marble::MarbleDirs::path(QStringLiteral("maps/") + themeId).isEmpty();
 }
 

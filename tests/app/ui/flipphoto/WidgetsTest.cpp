@@ -10,10 +10,13 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 TEST(WidgetsTest, ATintedImageIsItsShapeInOneColour)
 {
@@ -40,6 +43,75 @@ TEST(WidgetsTest, AFileThatIsNoImageEndsTheDecodingAsFailed)
     view.setImageFile(file.fileName());
     ASSERT_TRUE(waitOnMainQueue([&] { return view.failed(); }));
     EXPECT_TRUE(view.image().isNull());
+}
+
+namespace {
+
+// The mean of each square of `factor` x `factor` pixels: the picture a sharp reduction shows.
+QImage boxReduced(const QImage& image, int factor)
+{
+    QImage reduced(image.width() / factor, image.height() / factor, QImage::Format_RGB32);
+    for (int y = 0; y < reduced.height(); ++y) {
+        for (int x = 0; x < reduced.width(); ++x) {
+            int sums[3] = { 0, 0, 0 };
+            for (int dy = 0; dy < factor; ++dy) {
+                for (int dx = 0; dx < factor; ++dx) {
+                    const QRgb pixel = image.pixel(x * factor + dx, y * factor + dy);
+                    sums[0] += qRed(pixel);
+                    sums[1] += qGreen(pixel);
+                    sums[2] += qBlue(pixel);
+                }
+            }
+            const int count = factor * factor;
+            reduced.setPixel(x, y, qRgb(sums[0] / count, sums[1] / count, sums[2] / count));
+        }
+    }
+    return reduced;
+}
+
+double psnr(const QImage& a, const QImage& b)
+{
+    double squares = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            for (const int difference : { qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q) }) {
+                squares += difference * difference;
+            }
+        }
+    }
+    const double mean = squares / (3.0 * a.width() * a.height());
+    return mean == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mean);
+}
+
+}
+
+// A scan far larger than its view is kept at the view's size, and shown as sharp as the mean of
+// its pixels: blocks with crisp edges, fine hatching as an even grey rather than moire.
+TEST(WidgetsTest, AnImageLargerThanItsViewIsKeptAtTheViewsSizeAndShownSharp)
+{
+    constexpr int factor = 8;
+    QImage scan(300 * factor, 200 * factor, QImage::Format_RGB32);
+    scan.fill(QColor(240, 235, 220));
+    QPainter painter(&scan);
+    for (int x = 0; x < scan.width() / 2; x += 2) {
+        painter.fillRect(x, 0, 1, scan.height(), Qt::black);
+    }
+    painter.fillRect(QRect(scan.width() / 2 + 40 * factor, 40 * factor, 60 * factor, 80 * factor), QColor(150, 30, 20));
+    painter.end();
+    QTemporaryDir folder;
+    const QString path = folder.filePath("scan.png");
+    ASSERT_TRUE(scan.save(path));
+
+    VXImageView view;
+    view.resize(300, 200);
+    view.setImageFile(path);
+    ASSERT_TRUE(waitOnMainQueue([&] { return !view.image().isNull(); }));
+    EXPECT_EQ(view.image().size(), QSize(300, 200));
+    const QImage shown = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), QSize(300, 200));
+    EXPECT_GE(psnr(shown, boxReduced(scan, factor)), 30.0);
 }
 
 TEST(WidgetsTest, ADropViewTakesOnlyTheFirstLocalFile)

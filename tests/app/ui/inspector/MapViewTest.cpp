@@ -9,8 +9,12 @@
 #include <QSignalSpy>
 #include <QWheelEvent>
 
+#include <marble/AbstractFloatItem.h>
 #include <marble/MarbleMap.h>
+#include <marble/MarbleModel.h>
+#include <marble/RenderPlugin.h>
 
+#include <algorithm>
 #include <dirent.h>
 #include <fstream>
 #include <functional>
@@ -108,6 +112,41 @@ TEST(MapView, WithoutAPlaceShowsTheWholeWorld)
         waitForMapDrawn(map);
         saveScreenshot(map, QStringLiteral("map-world-%1x%2").arg(size.width()).arg(size.height()));
     }
+}
+
+// A map loads only the Marble plugins it draws with, and with them still draws the land, the
+// places' names (read from Marble's placemark files) and the attribution.
+TEST(MapView, LoadsOnlyThePluginsItDrawsWith)
+{
+    MapView map;
+    ASSERT_TRUE(showActive(map, { 400, 300 }));
+    waitForMapDrawn(map);
+    Marble::MarbleMap* marble = marbleMapOf(*map.engine());
+    ASSERT_NE(marble, nullptr);
+    QStringList plugins;
+    for (const Marble::RenderPlugin* plugin : marble->renderPlugins()) {
+        plugins.append(plugin->nameId());
+    }
+    EXPECT_EQ(plugins, QStringList { QStringLiteral("license") });
+    const QList<Marble::AbstractFloatItem*> items = marble->floatItems();
+    EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](const Marble::AbstractFloatItem* item) {
+        return item->nameId() == QLatin1String("license") && item->visible();
+    }));
+    // The cities alone are over twenty thousand.
+    EXPECT_TRUE(QTest::qWaitFor([marble] { return marble->model()->placemarkModel()->rowCount() > 20000; }, 10000))
+        << marble->model()->placemarkModel()->rowCount() << " places";
+
+    const std::optional<QPointF> brazil = map.screenPosition(-10, -55);
+    const std::optional<QPointF> southAtlantic = map.screenPosition(-30, -20);
+    ASSERT_TRUE(brazil && southAtlantic);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage shown = map.grab().toImage();
+            return shown.pixelColor(brazil->toPoint()) != shown.pixelColor(southAtlantic->toPoint());
+        },
+        10000))
+        << "land is drawn apart from the sea";
+    saveScreenshot(map, QStringLiteral("map-world-plugins-used"));
 }
 
 // The callout shows the pin's title, and the Apply button only where the map offers it.
