@@ -82,7 +82,8 @@ int main(int argc, char* argv[])
                     sceneActionForToolbarButton(clicked.button, interface.state().mainWindow->activeScene()));
             }
         },
-        [&interface](const InterfaceAction& command) { interface.dispatch(command); }, [](const QString&) {} };
+        [&interface](const InterfaceAction& command) { interface.dispatch(command); }, [](const QString&) {},
+        std::make_shared<ListDrafts>(), programViewServices(), [](const QString&, const QStringList&) {} };
 
     MainWindow window(MainWindowViewModel::make(context), PanelFactoy::maker(context));
     int laidOut = 0;

@@ -170,10 +170,10 @@ TEST_F(GalleryViewModelTest, LateThumbnailOfAnItemNoLongerInTheRowIsNotGiven)
 {
     const std::unique_ptr<GalleryViewModel> viewModel(GalleryViewModel::make(stores_.context()));
     GalleryItemModel* grid = viewModel->grid();
-    grid->setItems({ items_[0] });
+    grid->setItems(std::make_shared<const GalleryItemList>(GalleryItemList { items_[0] }));
     EXPECT_FALSE(grid->index(0).data(GalleryItemModel::ThumbnailRole).isValid());
     // The row shows another item before the first one's thumbnail arrives.
-    grid->setItems({ items_[1] });
+    grid->setItems(std::make_shared<const GalleryItemList>(GalleryItemList { items_[1] }));
     GalleryItemThumbnailQueue::pool().waitForDone();
     ASSERT_TRUE(waitOnMainQueue([&] { return items_[0]->thumbnail().has_value(); }));
     drainMainQueue();
@@ -199,7 +199,7 @@ TEST_F(GalleryViewModelTest, AFailedThumbnailIsTriedAgainOnceItsFileHasChanged)
     const auto item = std::make_shared<GalleryItem>(QUrl::fromLocalFile(path), nullptr);
     const std::unique_ptr<GalleryViewModel> viewModel(GalleryViewModel::make(stores_.context()));
     GalleryItemModel* grid = viewModel->grid();
-    grid->setItems({ item });
+    grid->setItems(std::make_shared<const GalleryItemList>(GalleryItemList { item }));
     const auto paintRow = [grid] {
         const bool shown = grid->index(0).data(GalleryItemModel::ThumbnailRole).isValid();
         GalleryItemThumbnailQueue::pool().waitForDone();
