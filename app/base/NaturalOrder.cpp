@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <numeric>
 #include <optional>
@@ -187,6 +188,9 @@ std::optional<std::vector<std::size_t>> asciiOrderOf(const std::vector<QString>&
         std::size_t start;
         std::size_t size;
         std::size_t position;
+        // The key's first bytes as a number that orders as they do, so that most comparisons
+        // need no look at the bytes.
+        std::uint64_t head;
     };
     std::vector<Key> keys;
     keys.reserve(texts.size());
@@ -195,7 +199,7 @@ std::optional<std::vector<std::size_t>> asciiOrderOf(const std::vector<QString>&
         if (!ascii->append(text, sharedStart, bytes)) {
             return std::nullopt;
         }
-        keys.push_back({ start, bytes.size() - start, keys.size() });
+        keys.push_back({ start, bytes.size() - start, keys.size(), 0 });
     }
     // The part all keys share (a folder's path, say) decides nothing.
     const char* const data = bytes.data();
@@ -208,8 +212,14 @@ std::optional<std::vector<std::size_t>> asciiOrderOf(const std::vector<QString>&
     for (Key& key : keys) {
         key.start += shared;
         key.size -= shared;
+        for (std::size_t index = 0; index < sizeof(key.head); ++index) {
+            key.head = (key.head << 8) | (index < key.size ? static_cast<unsigned char>(data[key.start + index]) : 0);
+        }
     }
     std::sort(keys.begin(), keys.end(), [&](const Key& left, const Key& right) {
+        if (left.head != right.head) {
+            return left.head < right.head;
+        }
         const int common = std::memcmp(data + left.start, data + right.start, std::min(left.size, right.size));
         if (common != 0) {
             return common < 0;
