@@ -45,6 +45,23 @@ GalleryItem::GalleryItem(QUrl imageUrl, std::shared_ptr<FolderItem> folder)
 {
 }
 
+GalleryItem::GalleryItem(QString urlText, std::shared_ptr<FolderItem> folder, QDateTime listed)
+    : dateLastUpdated_(std::move(listed))
+    , folder_(std::move(folder))
+    , urlText_(std::move(urlText))
+{
+}
+
+const QUrl& GalleryItem::imageUrl() const
+{
+    std::call_once(imageUrlMade_, [this] {
+        if (imageUrl_.isEmpty()) {
+            imageUrl_ = QUrl(urlText_, QUrl::StrictMode);
+        }
+    });
+    return imageUrl_;
+}
+
 GalleryItem::~GalleryItem()
 {
     dropThumbnail();
@@ -53,7 +70,7 @@ GalleryItem::~GalleryItem()
 const std::shared_ptr<const GalleryItemPreview>& GalleryItem::preview()
 {
     if (!preview_) {
-        preview_ = std::make_shared<const GalleryItemPreview>(imageUrl_);
+        preview_ = std::make_shared<const GalleryItemPreview>(imageUrl());
     }
     return preview_;
 }
@@ -88,7 +105,7 @@ void GalleryItem::loadThumbnail()
     // What the work needs is taken here, on the main thread; the work holds the item only weakly
     // and never touches it: the result is handed to the item on the main queue.
     const Thumbnailer thumbnailer;
-    const QString path = imageUrl_.toLocalFile();
+    const QString path = imageUrl().toLocalFile();
     const int dimension = thumbnailDimension();
     GalleryItemThumbnailQueue::start([weakItem, thumbnailer, path, dimension] {
         if (weakItem.expired()) {
@@ -167,6 +184,11 @@ QString GalleryItem::description() const
 std::strong_ordering operator<=>(const GalleryItem& left, const GalleryItem& right)
 {
     return naturalCompare(left.urlText_, right.urlText_) <=> 0;
+}
+
+void sortGalleryItems(GalleryItemList& items)
+{
+    naturalSort(items, [](const GalleryItemRef& item) { return item ? item->urlText() : QString(); });
 }
 
 std::size_t GalleryItem::Hash::operator()(const std::shared_ptr<GalleryItem>& item) const

@@ -13,8 +13,10 @@
 #include <cstddef>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_set>
+#include <vector>
 
 class FolderItem;
 class GalleryItemDelegate;
@@ -29,6 +31,9 @@ class GalleryItemDelegate;
 class GalleryItem : public std::enable_shared_from_this<GalleryItem> {
 public:
     GalleryItem(QUrl imageUrl, std::shared_ptr<FolderItem> folder);
+    // An item of a listed file whose URL text (`urlText`) is known already, made at `listed`: the
+    // URL is parsed from the text when first asked for.
+    GalleryItem(QString urlText, std::shared_ptr<FolderItem> folder, QDateTime listed);
     GalleryItem(const GalleryItem&) = delete;
     GalleryItem& operator=(const GalleryItem&) = delete;
     virtual ~GalleryItem();
@@ -43,7 +48,7 @@ public:
     {
         return metadataDetectorsDescriptions_;
     }
-    const QUrl& imageUrl() const { return imageUrl_; }
+    const QUrl& imageUrl() const;
     const std::shared_ptr<FolderItem>& folder() const { return folder_; }
 
     // The receiver of the thumbnail, held weakly; nullptr clears it.
@@ -98,7 +103,9 @@ private:
     std::optional<QImage> thumbnail_;
     std::optional<MetadataDetector> metadataDetectors_;
     QHash<MetadataDetector, QString> metadataDetectorsDescriptions_;
-    const QUrl imageUrl_;
+    // Made from the URL text on first use when the item was listed.
+    mutable QUrl imageUrl_;
+    mutable std::once_flag imageUrlMade_;
     const std::shared_ptr<FolderItem> folder_;
     std::weak_ptr<GalleryItemDelegate> delegate_;
 
@@ -112,4 +119,11 @@ inline uint qHash(const GalleryItem& item, uint seed = 0) noexcept
     return qHash(item.urlText(), seed);
 }
 
+using GalleryItemRef = std::shared_ptr<GalleryItem>;
+using GalleryItemList = std::vector<GalleryItemRef>;
+// A list shared as it is between the listing, the states and the grid.
+using GalleryItemListRef = std::shared_ptr<const GalleryItemList>;
 using GalleryItemSet = std::unordered_set<std::shared_ptr<GalleryItem>, GalleryItem::Hash, GalleryItem::Equal>;
+
+// Sorts the items ascending in natural order of their URL texts, stably.
+void sortGalleryItems(GalleryItemList& items);

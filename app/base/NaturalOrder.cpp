@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <numeric>
 #include <optional>
@@ -101,12 +102,12 @@ public:
         return keys;
     }
 
-    // Appends the text's key; false for a text with other characters or a number too long to
-    // count in a byte.
-    bool append(const QString& text, std::string& key) const
+    // Appends the key of the text from `from` on; false for a text with other characters or a
+    // number too long to count in a byte.
+    bool append(const QString& text, int from, std::string& key) const
     {
-        const QChar* character = text.constData();
-        const QChar* const end = character + text.size();
+        const QChar* character = text.constData() + from;
+        const QChar* const end = text.constData() + text.size();
         while (character != end) {
             const char16_t unit = character->unicode();
             if (unit < ' ' || unit > '~') {
@@ -148,6 +149,27 @@ const std::optional<AsciiKeys>& asciiKeys()
     return keys;
 }
 
+// The length of the start all texts share (a folder's path, say), which decides nothing: up to its
+// last character that is no digit, so that no number is cut, and none unless it is printable ASCII.
+int sharedPlainStart(const std::vector<QString>& texts)
+{
+    if (texts.empty()) {
+        return 0;
+    }
+    const QString& front = texts.front();
+    int shared = front.size();
+    for (const QString& text : texts) {
+        const QChar* const first = front.constData();
+        shared = int(std::mismatch(first, first + std::min(shared, text.size()), text.constData()).first - first);
+    }
+    while (shared > 0 && front[shared - 1].isDigit()) {
+        --shared;
+    }
+    const bool plain = std::all_of(front.constData(), front.constData() + shared,
+        [](QChar character) { return character.unicode() >= ' ' && character.unicode() <= '~'; });
+    return plain ? shared : 0;
+}
+
 // The order by ASCII keys, or nothing when a text has none.
 std::optional<std::vector<std::size_t>> asciiOrderOf(const std::vector<QString>& texts)
 {
@@ -155,9 +177,10 @@ std::optional<std::vector<std::size_t>> asciiOrderOf(const std::vector<QString>&
     if (!ascii) {
         return std::nullopt;
     }
+    const int sharedStart = sharedPlainStart(texts);
     std::size_t characters = 0;
     for (const QString& text : texts) {
-        characters += std::size_t(text.size());
+        characters += std::size_t(text.size() - sharedStart);
     }
     std::string bytes;
     bytes.reserve(characters + characters / 2);
@@ -165,15 +188,18 @@ std::optional<std::vector<std::size_t>> asciiOrderOf(const std::vector<QString>&
         std::size_t start;
         std::size_t size;
         std::size_t position;
+        // The key's first bytes as a number that orders as they do, so that most comparisons
+        // need no look at the bytes.
+        std::uint64_t head;
     };
     std::vector<Key> keys;
     keys.reserve(texts.size());
     for (const QString& text : texts) {
         const std::size_t start = bytes.size();
-        if (!ascii->append(text, bytes)) {
+        if (!ascii->append(text, sharedStart, bytes)) {
             return std::nullopt;
         }
-        keys.push_back({ start, bytes.size() - start, keys.size() });
+        keys.push_back({ start, bytes.size() - start, keys.size(), 0 });
     }
     // The part all keys share (a folder's path, say) decides nothing.
     const char* const data = bytes.data();
@@ -186,8 +212,14 @@ std::optional<std::vector<std::size_t>> asciiOrderOf(const std::vector<QString>&
     for (Key& key : keys) {
         key.start += shared;
         key.size -= shared;
+        for (std::size_t index = 0; index < sizeof(key.head); ++index) {
+            key.head = (key.head << 8) | (index < key.size ? static_cast<unsigned char>(data[key.start + index]) : 0);
+        }
     }
     std::sort(keys.begin(), keys.end(), [&](const Key& left, const Key& right) {
+        if (left.head != right.head) {
+            return left.head < right.head;
+        }
         const int common = std::memcmp(data + left.start, data + right.start, std::min(left.size, right.size));
         if (common != 0) {
             return common < 0;

@@ -12,46 +12,59 @@ GalleryItemModel::GalleryItemModel(std::function<FileStamp(const QUrl& file)> fi
 
 GalleryItemModel::~GalleryItemModel()
 {
-    for (const GalleryItemRef& item : items_) {
+    for (const GalleryItemRef& item : *items_) {
         if (item->delegate() == this) {
             item->setDelegate(nullptr);
         }
     }
 }
 
-void GalleryItemModel::setItems(GalleryItemList items)
+void GalleryItemModel::setItems(GalleryItemListRef items)
 {
     beginResetModel();
-    QHash<const GalleryItem*, int> rows;
-    rows.reserve(int(items.size()));
-    for (int row = 0; row < int(items.size()); ++row) {
-        rows.insert(items[size_t(row)].get(), row);
-    }
-    for (const GalleryItemRef& item : items_) {
-        if (!rows.contains(item.get())) {
-            if (item->delegate() == this) {
-                item->setDelegate(nullptr);
+    const GalleryItemListRef previous
+        = std::exchange(items_, items ? std::move(items) : std::make_shared<const GalleryItemList>());
+    rows_.reset();
+    // The items that left let go of the model; a first list has none to look for.
+    if (!previous->empty()) {
+        const QHash<const GalleryItem*, int>& rows = this->rows();
+        for (const GalleryItemRef& item : *previous) {
+            if (!rows.contains(item.get())) {
+                if (item->delegate() == this) {
+                    item->setDelegate(nullptr);
+                }
+                requested_.remove(item.get());
+                failed_.remove(item.get());
             }
-            requested_.remove(item.get());
-            failed_.remove(item.get());
         }
     }
-    items_ = std::move(items);
-    rows_ = std::move(rows);
     endResetModel();
+}
+
+const QHash<const GalleryItem*, int>& GalleryItemModel::rows() const
+{
+    if (!rows_) {
+        QHash<const GalleryItem*, int> rows;
+        rows.reserve(int(items_->size()));
+        for (int row = 0; row < int(items_->size()); ++row) {
+            rows.insert((*items_)[size_t(row)].get(), row);
+        }
+        rows_ = std::move(rows);
+    }
+    return *rows_;
 }
 
 GalleryItemRef GalleryItemModel::itemAt(const QModelIndex& index) const
 {
-    if (!index.isValid() || index.model() != this || index.row() >= int(items_.size())) {
+    if (!index.isValid() || index.model() != this || index.row() >= int(items_->size())) {
         return nullptr;
     }
-    return items_[size_t(index.row())];
+    return (*items_)[size_t(index.row())];
 }
 
 int GalleryItemModel::rowOf(const GalleryItem* item) const
 {
-    return rows_.value(item, -1);
+    return rows().value(item, -1);
 }
 
 QModelIndex GalleryItemModel::indexOf(const GalleryItem* item) const
@@ -62,7 +75,7 @@ QModelIndex GalleryItemModel::indexOf(const GalleryItem* item) const
 
 int GalleryItemModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(items_.size());
+    return parent.isValid() ? 0 : int(items_->size());
 }
 
 QVariant GalleryItemModel::data(const QModelIndex& index, int role) const
@@ -114,7 +127,7 @@ void GalleryItemModel::requestThumbnails()
         // An item no longer shown is still drawn, as it was asked for, but its thumbnail comes
         // to no row.
         const int row = rowOf(item.get());
-        if (row >= 0 && items_[size_t(row)] == item) {
+        if (row >= 0 && (*items_)[size_t(row)] == item) {
             item->setDelegate(this);
         }
         item->loadThumbnail();
@@ -124,7 +137,7 @@ void GalleryItemModel::requestThumbnails()
 void GalleryItemModel::didLoadThumbnail(const std::shared_ptr<GalleryItem>& item, const QImage&)
 {
     const int row = rowOf(item.get());
-    if (row < 0 || items_[size_t(row)] != item) {
+    if (row < 0 || (*items_)[size_t(row)] != item) {
         return;
     }
     requested_.remove(item.get());
@@ -135,7 +148,7 @@ void GalleryItemModel::didLoadThumbnail(const std::shared_ptr<GalleryItem>& item
 void GalleryItemModel::didFailThumbnail(const std::shared_ptr<GalleryItem>& item)
 {
     const int row = rowOf(item.get());
-    if (row < 0 || items_[size_t(row)] != item) {
+    if (row < 0 || (*items_)[size_t(row)] != item) {
         return;
     }
     failed_.insert(item.get(), fileStamp_(item->imageUrl()));

@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <functional>
+#include <optional>
 
 // The gallery grid's rows: the displayed gallery items in order. A row's thumbnail is the one its
 // item holds; when it holds none, the item is asked for it one main-loop turn after the grid first
@@ -31,8 +32,9 @@ public:
     explicit GalleryItemModel(std::function<FileStamp(const QUrl& file)> fileStamp, QObject* parent = nullptr);
     ~GalleryItemModel() override;
 
-    void setItems(GalleryItemList items);
-    const GalleryItemList& items() const { return items_; }
+    // Shows the list as it is, shared, not copied.
+    void setItems(GalleryItemListRef items);
+    const GalleryItemList& items() const { return *items_; }
 
     GalleryItemRef itemAt(const QModelIndex& index) const;
     // The row of the item (by identity), or -1.
@@ -48,9 +50,12 @@ private:
     // Asks the items painted since the last turn for their thumbnails.
     void requestThumbnails();
 
+    // The rows of the items, made on first use after the items change.
+    const QHash<const GalleryItem*, int>& rows() const;
+
     std::function<FileStamp(const QUrl& file)> fileStamp_;
-    GalleryItemList items_;
-    QHash<const GalleryItem*, int> rows_;
+    GalleryItemListRef items_ = std::make_shared<const GalleryItemList>();
+    mutable std::optional<QHash<const GalleryItem*, int>> rows_;
     mutable QSet<const GalleryItem*> requested_;
     // Items painted without a thumbnail, to be asked for it on the next turn.
     mutable GalleryItemList toRequest_;

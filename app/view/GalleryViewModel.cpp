@@ -70,16 +70,22 @@ const GalleryItemSet& GalleryViewModel::selection() const
 
 void GalleryViewModel::handleSlice(const Slice& slice)
 {
-    const bool sameItems = slice.displayed == items_
-        || (slice.displayed->size() == items_->size()
-            && std::equal(slice.displayed->begin(), slice.displayed->end(), items_->begin(),
-                [](const GalleryItemRef& left, const GalleryItemRef& right) { return *left == *right; }));
-    if (!sameItems) {
-        items_ = slice.displayed;
-        onNextTurn(this, [this] {
-            grid_.setItems(*items_);
-            Q_EMIT itemsReloaded();
-        });
+    // The same list object is the same items; another one is compared item by item.
+    const GalleryItemListRef& displayed = slice.displayed;
+    if (displayed != seenItems_) {
+        seenItems_ = displayed;
+        const bool sameItems = displayed->size() == items_->size()
+            && std::equal(displayed->begin(), displayed->end(), items_->begin(),
+                [](const GalleryItemRef& left, const GalleryItemRef& right) {
+                    return left == right || *left == *right;
+                });
+        if (!sameItems) {
+            items_ = displayed;
+            onNextTurn(this, [this] {
+                grid_.setItems(items_);
+                Q_EMIT itemsReloaded();
+            });
+        }
     }
 
     if (slice.active != activeData_) {

@@ -87,7 +87,9 @@ private:
     std::function<void(const UserAction&)> perform_;
     std::function<void(const QString& eventName)> reportUsage_;
     GalleryItemModel grid_;
-    std::shared_ptr<const GalleryItemList> items_ = std::make_shared<const GalleryItemList>();
+    // The displayed items last seen, and the ones the grid shows (equal items may be other objects).
+    GalleryItemListRef seenItems_;
+    GalleryItemListRef items_ = std::make_shared<const GalleryItemList>();
     ActiveDataRef activeData_;
     DataState::PreviewGalleryItems previewItemsBlock_;
     std::shared_ptr<const GalleryInterface> interface_;

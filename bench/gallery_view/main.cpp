@@ -217,7 +217,7 @@ OpenResult openFolder(const FolderItemRef& folder, AfterFirstGrid then)
     QElapsedTimer clock;
     clock.start();
     paints.arm([&] { return grid->model()->rowCount() == imageCount; });
-    const GalleryItemSet items = FolderFiles::scanGalleryItems(folder, { QStringLiteral("jpg") });
+    const GalleryItemListRef items = FolderFiles::scanGalleryItems(folder, { QStringLiteral("jpg") });
     result.scan = clock.nsecsElapsed() / 1e6;
     stores.publish(stores.data.value().copyWith({ .gallery = std::make_shared<const GalleryData>(items),
         .active = std::make_shared<const ActiveData>(folder, GalleryItemSet {}, nullptr, nullptr, nullptr) }));

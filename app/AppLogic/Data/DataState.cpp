@@ -49,14 +49,29 @@ QString FoldersData::description() const
 }
 
 GalleryData::GalleryData(GalleryItemSet items)
-    : items_(std::move(items))
-    , sortedItems_(sortedGalleryItems(items_))
+    : sortedItems_(std::make_shared<const GalleryItemList>(sortedGalleryItems(items)))
+    , items_(std::move(items))
 {
+}
+
+GalleryData::GalleryData(GalleryItemListRef sortedItems)
+    : sortedItems_(sortedItems ? std::move(sortedItems) : std::make_shared<const GalleryItemList>())
+{
+}
+
+const GalleryItemSet& GalleryData::items() const
+{
+    std::call_once(itemsMade_, [this] {
+        if (items_.empty()) {
+            items_ = GalleryItemSet(sortedItems_->begin(), sortedItems_->end());
+        }
+    });
+    return items_;
 }
 
 QString GalleryData::description() const
 {
-    return QStringLiteral("<GalleryData ") + printedCount(items_.size()) + QStringLiteral(" items>");
+    return QStringLiteral("<GalleryData ") + printedCount(sortedItems_->size()) + QStringLiteral(" items>");
 }
 
 GlobalImagesData::GlobalImagesData(bool taggedHidden, GalleryItemSet taggedItems)
@@ -208,7 +223,7 @@ QString PeopleData::description() const
 GalleryItemList sortedGalleryItems(const GalleryItemSet& items)
 {
     GalleryItemList sorted(items.begin(), items.end());
-    naturalSort(sorted, [](const GalleryItemRef& item) { return item ? item->urlText() : QString(); });
+    sortGalleryItems(sorted);
     return sorted;
 }
 
@@ -265,16 +280,19 @@ DataState DataState::withRequests(const RequestNumbers& requests) const
 
 void DataState::derive()
 {
-    GalleryItemList displayed;
-    displayed.reserve(gallery_->items().size());
-    const bool hideTagged = globalImages_->taggedHidden();
     const GalleryItemSet& tagged = globalImages_->taggedItems();
-    for (const GalleryItemRef& item : gallery_->sortedItems()) {
-        if (!hideTagged || !tagged.contains(item)) {
-            displayed.push_back(item);
+    if (!globalImages_->taggedHidden() || tagged.empty()) {
+        displayedGalleryItems_ = gallery_->sharedSortedItems();
+    } else {
+        GalleryItemList displayed;
+        displayed.reserve(gallery_->sortedItems().size());
+        for (const GalleryItemRef& item : gallery_->sortedItems()) {
+            if (!tagged.contains(item)) {
+                displayed.push_back(item);
+            }
         }
+        displayedGalleryItems_ = std::make_shared<const GalleryItemList>(std::move(displayed));
     }
-    displayedGalleryItems_ = std::make_shared<const GalleryItemList>(std::move(displayed));
     previewGalleryItemsBlock_ = [active = active_, displayed = displayedGalleryItems_] {
         return previewGalleryItems(active->galleryItems(), *displayed);
     };

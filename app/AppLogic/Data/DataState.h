@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -21,9 +22,6 @@
 // a reduction that changes a part builds a new one and carries every other part over as the
 // same object, so a consumer sees a change of a part by its identity. The gallery and folder
 // items inside are shared objects with caches of their own.
-
-using GalleryItemRef = std::shared_ptr<GalleryItem>;
-using GalleryItemList = std::vector<GalleryItemRef>;
 
 // The root folders in display order.
 class FoldersData {
@@ -46,17 +44,25 @@ private:
 class GalleryData {
 public:
     explicit GalleryData(GalleryItemSet items);
+    // The items of a folder's listing, already in natural order and each once: the part shares the
+    // list as it is.
+    explicit GalleryData(GalleryItemListRef sortedItems);
+    GalleryData(const GalleryData&) = delete;
+    GalleryData& operator=(const GalleryData&) = delete;
 
-    const GalleryItemSet& items() const { return items_; }
+    // Made on first use when the part was built from a listing.
+    const GalleryItemSet& items() const;
     // The items in natural order, sorted once when the part is built.
-    const GalleryItemList& sortedItems() const { return sortedItems_; }
+    const GalleryItemList& sortedItems() const { return *sortedItems_; }
+    const GalleryItemListRef& sharedSortedItems() const { return sortedItems_; }
 
     // "<GalleryData 12 items>"
     QString description() const;
 
 private:
-    GalleryItemSet items_;
-    GalleryItemList sortedItems_;
+    GalleryItemListRef sortedItems_;
+    mutable GalleryItemSet items_;
+    mutable std::once_flag itemsMade_;
 };
 
 // The images counted as tagged, and whether the gallery hides them.
@@ -249,10 +255,11 @@ public:
     const SettingsDataRef& settings() const { return settings_; }
     const RequestNumbers& requests() const { return requests_; }
 
-    // The gallery items minus the tagged ones while they are hidden, in natural order.
+    // The gallery items minus the tagged ones while they are hidden, in natural order: the
+    // gallery's own list while none is hidden.
     const GalleryItemList& displayedGalleryItems() const { return *displayedGalleryItems_; }
     // The same list, shared: states that did not change it hold the same object.
-    const std::shared_ptr<const GalleryItemList>& sharedDisplayedGalleryItems() const { return displayedGalleryItems_; }
+    const GalleryItemListRef& sharedDisplayedGalleryItems() const { return displayedGalleryItems_; }
     // The items the preview pages through, from this state's selection and displayed items:
     // several selected items sorted; nothing selected: the displayed items; one selected and
     // displayed item: the displayed items started at it and wrapped around.
@@ -273,7 +280,7 @@ private:
     PeopleDataRef people_;
     SettingsDataRef settings_;
     RequestNumbers requests_;
-    std::shared_ptr<const GalleryItemList> displayedGalleryItems_;
+    GalleryItemListRef displayedGalleryItems_;
     PreviewGalleryItems previewGalleryItemsBlock_;
 };
 

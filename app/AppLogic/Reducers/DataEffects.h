@@ -31,10 +31,10 @@ struct PlacesRead {
     std::vector<PlaceRef> places;
 };
 
-// The gallery items of a folder just activated.
+// The gallery items of a folder just activated, in natural order.
 struct FolderListed {
     FolderItemRef folder;
-    GalleryItemSet items;
+    GalleryItemListRef items;
 };
 
 // A root folder's record deleted, or not.

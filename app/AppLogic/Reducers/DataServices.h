@@ -64,8 +64,9 @@ struct RootFolderService {
 // The folders on the disk.
 struct FolderFileService {
     // The image files of the folder itself (no sub-folders, no hidden files) whose lower-case
-    // extension is one of the extensions, as gallery items of the folder.
-    std::function<GalleryItemSet(const FolderItemRef& folder, const QStringList& extensions)> listGalleryItems;
+    // extension is one of the extensions, as gallery items of the folder in natural order (each
+    // file once); never null.
+    std::function<GalleryItemListRef(const FolderItemRef& folder, const QStringList& extensions)> listGalleryItems;
     // The text under which two paths name the same folder: where they resolve to.
     std::function<QString(const QString& path)> folderKey;
     // A new folder item for the folder's URL, with its bookmark; not stored.

@@ -138,6 +138,7 @@ DataReduction reduceResult(const DataResults::FolderListed& result, const DataSt
     if (state.active()->folder() != result.folder) {
         return state;
     }
+    // The listing's own list becomes the part's, shared and not sorted again.
     return state.copyWith({ .gallery = std::make_shared<const GalleryData>(result.items) });
 }
 

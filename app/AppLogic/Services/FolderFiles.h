@@ -42,8 +42,9 @@ public:
     FolderFiles() = delete;
 
     // The image files of the folder itself (no sub-folders, no hidden files) whose lower-case
-    // extension is one of the extensions; only regular files count.
-    static GalleryItemSet scanGalleryItems(const FolderItemRef& folder, const QStringList& extensions);
+    // extension is one of the extensions; only regular files count. In natural order of their URL
+    // texts (sortGalleryItems), never null.
+    static GalleryItemListRef scanGalleryItems(const FolderItemRef& folder, const QStringList& extensions);
 
     // Two paths name the same folder when they resolve to the same place.
     static QString folderKey(const QString& path);

@@ -169,7 +169,8 @@ TEST(NaturalOrder, OrderOfAwkwardNames)
 
 // Texts of printable ASCII alone are sorted without the collation library; the order must stay the
 // comparison's for every mix of punctuation, spaces, cases, zeros and numbers, also numbers longer
-// than any integer and whole file URLs as the gallery sorts them.
+// than any integer and whole file URLs as the gallery sorts them, and when every text starts alike
+// (a folder's URL), also where that start ends within a number.
 TEST(NaturalOrder, AsciiTextsSortAsTheComparisonOrders)
 {
     std::vector<QString> alphabet { "a", "A", "b", "z", "Z", "0", "00", "1", "2", "9", "10", "007", " ", ".", "_", "-",
@@ -193,16 +194,25 @@ TEST(NaturalOrder, AsciiTextsSortAsTheComparisonOrders)
     // Some texts twice, so that identical texts keep their positions.
     texts.insert(texts.end(), texts.begin() + 100, texts.begin() + 200);
 
-    const std::vector<std::size_t> order = naturalOrderOf(texts);
-    ASSERT_EQ(order.size(), texts.size());
-    std::vector<std::size_t> expected(texts.size());
-    std::iota(expected.begin(), expected.end(), std::size_t(0));
-    std::stable_sort(expected.begin(), expected.end(),
-        [&texts](std::size_t left, std::size_t right) { return naturalCompare(texts[left], texts[right]) < 0; });
-    for (std::size_t position = 0; position < order.size(); ++position) {
-        ASSERT_EQ(order[position], expected[position])
-            << "at " << position << ": " << texts[order[position]].toStdString() << " where "
-            << texts[expected[position]].toStdString() << " belongs";
+    for (const QString& start : { QString(), QStringLiteral("file:///tmp/Scans/IMG_"),
+             QStringLiteral("file:///tmp/Scans/IMG_1"), QStringLiteral("file:///tmp/Scans/IMG_00"),
+             QStringLiteral("file:///tmp/M%C3%BCller%201/"), QStringLiteral("Z\u00FCrich 1") }) {
+        std::vector<QString> started;
+        for (const QString& text : texts) {
+            started.push_back(start + text);
+        }
+        const std::vector<std::size_t> order = naturalOrderOf(started);
+        ASSERT_EQ(order.size(), started.size());
+        std::vector<std::size_t> expected(started.size());
+        std::iota(expected.begin(), expected.end(), std::size_t(0));
+        std::stable_sort(expected.begin(), expected.end(), [&started](std::size_t left, std::size_t right) {
+            return naturalCompare(started[left], started[right]) < 0;
+        });
+        for (std::size_t position = 0; position < order.size(); ++position) {
+            ASSERT_EQ(order[position], expected[position])
+                << "at " << position << ": " << started[order[position]].toStdString() << " where "
+                << started[expected[position]].toStdString() << " belongs";
+        }
     }
 }
 

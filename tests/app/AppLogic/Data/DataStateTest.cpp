@@ -151,8 +151,9 @@ TEST(DataStateCopy, KeepsEveryPartNotGivenAndDerivesAnew)
     EXPECT_EQ(same.places(), state.places());
     EXPECT_EQ(same.people(), state.people());
     EXPECT_EQ(same.settings(), state.settings());
-    EXPECT_NE(&same.displayedGalleryItems(), &state.displayedGalleryItems());
-    EXPECT_EQ(same.displayedGalleryItems(), state.displayedGalleryItems());
+    // Nothing is hidden: the displayed list is the gallery's own, shared rather than copied.
+    EXPECT_EQ(same.sharedDisplayedGalleryItems(), state.gallery()->sharedSortedItems());
+    EXPECT_EQ(same.sharedDisplayedGalleryItems(), state.sharedDisplayedGalleryItems());
 
     // Each part replaced alone: that part is the new object, the others are carried over.
     using Part = std::function<const void*(const DataState&)>;
@@ -205,6 +206,27 @@ TEST(DataStateCopy, DerivedListsFollowTheNewParts)
         { .globalImages = std::make_shared<const GlobalImagesData>(true, GalleryItemSet { a }) });
     EXPECT_EQ(names(hidden.displayedGalleryItems()), QStringList { "b.tif" });
     EXPECT_EQ(names(state.displayedGalleryItems()), QStringList { "a.tif" });
+}
+
+// A folder's listing becomes the gallery part and the displayed items as it is; hiding tagged items
+// derives a list of its own and leaves the listing alone.
+TEST(DataStateCopy, AListingIsSharedByTheGalleryAndTheDisplayedItems)
+{
+    const GalleryItemRef a = item("a.tif");
+    const GalleryItemRef b = item("b.tif");
+    const auto listing = std::make_shared<const GalleryItemList>(GalleryItemList { a, b });
+    const DataState state
+        = stateWith({}, true, {}, {}).copyWith({ .gallery = std::make_shared<const GalleryData>(listing) });
+    EXPECT_EQ(state.gallery()->sharedSortedItems(), listing);
+    EXPECT_EQ(state.sharedDisplayedGalleryItems(), listing);
+    EXPECT_EQ(state.gallery()->items(), (GalleryItemSet { a, b }));
+    EXPECT_EQ(state.gallery()->description(), "<GalleryData 2 items>");
+
+    const DataState hidden
+        = state.copyWith({ .globalImages = std::make_shared<const GlobalImagesData>(true, GalleryItemSet { a }) });
+    EXPECT_EQ(names(hidden.displayedGalleryItems()), QStringList { "b.tif" });
+    EXPECT_EQ(names(*listing), (QStringList { "a.tif", "b.tif" }));
+    EXPECT_EQ(hidden.gallery(), state.gallery());
 }
 
 TEST(DataStateParts, PlaceSearchNeedsAPlace)

@@ -33,7 +33,8 @@ void touch(const QString& path)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
 }
 
-QStringList fileNames(const GalleryItemSet& items)
+template <class Items>
+QStringList fileNames(const Items& items)
 {
     QStringList names;
     for (const GalleryItemRef& item : items) {
@@ -100,19 +101,23 @@ TEST_F(FolderGalleryCasesTest, scanTakesTheFolderOwnRegularFilesWithAnEnabledExt
         { {}, {} },
     };
     for (const auto& each : cases) {
-        EXPECT_EQ(fileNames(FolderFiles::scanGalleryItems(folder, each.extensions)), each.expected)
+        EXPECT_EQ(fileNames(*FolderFiles::scanGalleryItems(folder, each.extensions)), each.expected)
             << each.extensions.join(",").toStdString();
     }
-    EXPECT_TRUE(FolderFiles::scanGalleryItems(nullptr, { "jpg" }).empty());
-    EXPECT_TRUE(FolderFiles::scanGalleryItems(folderItem(scans_.filePath("gone")), { "jpg" }).empty());
+    EXPECT_TRUE(FolderFiles::scanGalleryItems(nullptr, { "jpg" })->empty());
+    EXPECT_TRUE(FolderFiles::scanGalleryItems(folderItem(scans_.filePath("gone")), { "jpg" })->empty());
 }
 
 // Each item's URL is the file's own, whatever its name holds, also when the folder's path ends in a
-// slash; links to folders, pipes and broken links are no images.
-TEST_F(FolderGalleryCasesTest, scannedItemsCarryTheFilesOwnUrls)
+// slash; links to folders, pipes and broken links are no images. The listing comes in the order the
+// gallery shows: the natural order of the URLs, plain names and awkward ones mixed.
+TEST_F(FolderGalleryCasesTest, scannedItemsCarryTheFilesOwnUrlsInNaturalOrder)
 {
     QTemporaryDir awkward;
-    const QStringList names { "a b.jpg", "café 1.jpg", "100%.jpg", "x#y?.jpg", "[1];2.jpg", "long.name.tar.jpg" };
+    const QStringList names { "a b.jpg", "café 1.jpg", "100%.jpg", "x#y?.jpg", "[1];2.jpg", "long.name.tar.jpg",
+        "IMG_10.jpg", "IMG_9.jpg", "img_9.JPG", "IMG_0009.jpg", "IMG 9.jpg", "~tilde-1.jpg", "_a.jpg", "Zoë 2.jpg",
+        "Zoe 10.jpg", "a,b.jpg", "a+b.jpg", "a=b.jpg", "a'b.jpg", "a(1).jpg", "a@b.jpg", "a:b.jpg", "a!b.jpg",
+        "a$b.jpg", "a&b.jpg", "a*b.jpg", "a;b.jpg" };
     for (const QString& name : names) {
         touch(awkward.filePath(name));
     }
@@ -121,19 +126,24 @@ TEST_F(FolderGalleryCasesTest, scannedItemsCarryTheFilesOwnUrls)
     QFile::link(awkward.filePath("gone"), awkward.filePath("broken.jpg"));
     ASSERT_EQ(mkfifo(QFile::encodeName(awkward.filePath("pipe.jpg")).constData(), 0600), 0);
 
-    QStringList expected;
+    GalleryItemSet made;
     for (const QString& name : names) {
-        expected << QUrl::fromLocalFile(awkward.filePath(name)).toString(QUrl::FullyEncoded);
+        made.insert(std::make_shared<GalleryItem>(QUrl::fromLocalFile(awkward.filePath(name)), nullptr));
     }
-    expected.sort();
+    QStringList expected;
+    for (const GalleryItemRef& item : sortedGalleryItems(made)) {
+        expected << item->urlText();
+    }
     for (const QString& path : { awkward.path(), awkward.path() + "/" }) {
         QStringList scanned;
-        for (const GalleryItemRef& item : FolderFiles::scanGalleryItems(folderItem(path), { "jpg" })) {
+        const GalleryItemListRef listing = FolderFiles::scanGalleryItems(folderItem(path), { "jpg" });
+        for (const GalleryItemRef& item : *listing) {
             scanned << item->urlText();
-            EXPECT_EQ(
-                item->imageUrl(), QUrl::fromLocalFile(QDir(awkward.path()).filePath(item->imageUrl().fileName())));
+            const QUrl fileUrl = QUrl::fromLocalFile(QDir(awkward.path()).filePath(item->imageUrl().fileName()));
+            EXPECT_EQ(item->imageUrl(), fileUrl) << item->urlText().toStdString();
+            EXPECT_EQ(item->urlText(), fileUrl.toString(QUrl::FullyEncoded));
+            EXPECT_EQ(item->imageUrl().toLocalFile(), awkward.filePath(item->imageUrl().fileName()));
         }
-        scanned.sort();
         EXPECT_EQ(scanned, expected) << path.toStdString();
     }
 }

@@ -82,6 +82,59 @@ TEST_F(GalleryViewModelTest, GridTakesTheDisplayedItemsOneTurnLater)
     EXPECT_EQ(reloads.count(), 1);
 }
 
+// A folder's listing reaches the grid as it is, not copied. The grid follows the folder as its files
+// come and go, keeps its rows while a new listing holds the same files, and the state's selection
+// stays with its items.
+TEST_F(GalleryViewModelTest, GridShowsTheListingAndFollowsTheFolderAsItChanges)
+{
+    const std::unique_ptr<GalleryViewModel> viewModel(GalleryViewModel::make(stores_.context()));
+    GalleryItemModel* grid = viewModel->grid();
+    QAbstractItemModelTester tester(grid, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy reloads(viewModel.get(), &GalleryViewModel::itemsReloaded);
+    const auto publishListing = [this](GalleryItemList items, const GalleryItemSet& selected) {
+        const auto listing = std::make_shared<const GalleryItemList>(std::move(items));
+        stores_.publish(stores_.data().copyWith({ .gallery = std::make_shared<const GalleryData>(listing),
+            .active = std::make_shared<const ActiveData>(nullptr, selected, nullptr, nullptr, nullptr) }));
+        drainMainQueue();
+        return listing;
+    };
+    const auto again
+        = [this](int index) { return std::make_shared<GalleryItem>(items_[size_t(index)]->imageUrl(), nullptr); };
+    const auto rows = [grid](const GalleryItemList& items) {
+        std::vector<int> found;
+        for (const GalleryItemRef& item : items) {
+            found.push_back(grid->rowOf(item.get()));
+        }
+        return found;
+    };
+    // In order: IMG_1 (2), IMG_2 (0), IMG_3 (3), IMG_10 (1).
+    const GalleryItemListRef first = publishListing({ items_[2], items_[0], items_[1] }, {});
+    EXPECT_EQ(reloads.count(), 1);
+    EXPECT_EQ(&grid->items(), first.get());
+    EXPECT_EQ(rows(items_), (std::vector<int> { 1, 2, 0, -1 }));
+
+    const struct {
+        const char* change;
+        GalleryItemList listed;
+        bool reloaded;
+        std::vector<int> rows;
+    } changes[] = {
+        { "a file added", { items_[2], items_[0], items_[3], items_[1] }, true, { 1, 3, 0, 2 } },
+        { "listed again unchanged, as other objects", { again(2), again(0), again(3), again(1) }, false,
+            { 1, 3, 0, 2 } },
+        { "a file removed", { items_[2], items_[3], items_[1] }, true, { -1, 2, 0, 1 } },
+        { "the same files once more", { items_[2], items_[3], items_[1] }, false, { -1, 2, 0, 1 } },
+    };
+    for (const auto& each : changes) {
+        const int before = int(reloads.count());
+        publishListing(each.listed, set({ 1 }));
+        EXPECT_EQ(reloads.count() - before, each.reloaded ? 1 : 0) << each.change;
+        EXPECT_EQ(rows(items_), each.rows) << each.change;
+        EXPECT_EQ(viewModel->selection(), set({ 1 })) << each.change;
+        EXPECT_EQ(grid->indexOf(items_[1].get()).row(), grid->rowCount() - 1) << each.change;
+    }
+}
+
 TEST_F(GalleryViewModelTest, TitleFollowsTheSelection)
 {
     EXPECT_EQ(gallerySelectionTitle(0), QStringLiteral("0 images selected"));
@@ -170,10 +223,10 @@ TEST_F(GalleryViewModelTest, LateThumbnailOfAnItemNoLongerInTheRowIsNotGiven)
 {
     const std::unique_ptr<GalleryViewModel> viewModel(GalleryViewModel::make(stores_.context()));
     GalleryItemModel* grid = viewModel->grid();
-    grid->setItems({ items_[0] });
+    grid->setItems(std::make_shared<const GalleryItemList>(GalleryItemList { items_[0] }));
     EXPECT_FALSE(grid->index(0).data(GalleryItemModel::ThumbnailRole).isValid());
     // The row shows another item before the first one's thumbnail arrives.
-    grid->setItems({ items_[1] });
+    grid->setItems(std::make_shared<const GalleryItemList>(GalleryItemList { items_[1] }));
     GalleryItemThumbnailQueue::pool().waitForDone();
     ASSERT_TRUE(waitOnMainQueue([&] { return items_[0]->thumbnail().has_value(); }));
     drainMainQueue();
@@ -199,7 +252,7 @@ TEST_F(GalleryViewModelTest, AFailedThumbnailIsTriedAgainOnceItsFileHasChanged)
     const auto item = std::make_shared<GalleryItem>(QUrl::fromLocalFile(path), nullptr);
     const std::unique_ptr<GalleryViewModel> viewModel(GalleryViewModel::make(stores_.context()));
     GalleryItemModel* grid = viewModel->grid();
-    grid->setItems({ item });
+    grid->setItems(std::make_shared<const GalleryItemList>(GalleryItemList { item }));
     const auto paintRow = [grid] {
         const bool shown = grid->index(0).data(GalleryItemModel::ThumbnailRole).isValid();
         GalleryItemThumbnailQueue::pool().waitForDone();
