@@ -95,6 +95,9 @@ MainWindow::MainWindow(const MainWindowViewModel& viewModel, PanelMaker makePane
     const QSize size(openingWidthFor(available.width(), sidebar, splits_->handleWidth()), defaultSize.height());
     splits_->setSidebarWidth(menuViewModel->sidebarShown() ? sidebarWidth_ : 0);
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
+    // The first control of the focus chain has the focus from the start, whenever the window is
+    // made active.
+    focusNextChild();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -264,8 +264,8 @@ TEST(MainWindowFit, TheInspectorIsWholeWhicheverOrderTheLayoutTakes)
 }
 
 // When the window first shows, a control has the keyboard focus and shows it: the first scene
-// button, framed in the highlight colour, with a light and with a dark system palette; Tab takes
-// the frame on to the next control.
+// button, the window's focus child from the start, framed in the highlight colour, with a light
+// and with a dark system palette; Tab takes the frame on to the next control.
 TEST(MainWindowFocus, AtStartAControlHasTheFocusAndShowsIt)
 {
     const QPalette system = QApplication::palette();
@@ -279,6 +279,8 @@ TEST(MainWindowFocus, AtStartAControlHasTheFocusAndShowsIt)
         QApplication::setPalette(palette);
         SceneTestContext stores;
         MainWindow window(stores.mainWindowViewModel(), PanelFactoy::maker(stores.context()));
+        // Already before the window is made active, which a desktop does in its own time.
+        EXPECT_EQ(window.focusWidget(), window.toolbar()->button(ToolbarButton::relationships));
         window.show();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
