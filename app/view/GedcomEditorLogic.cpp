@@ -9,7 +9,7 @@
 GedcomEditorLogic::GedcomEditorLogic(TextEditor& editor, const ListEditorParts& parts)
     : ListEditorLogic(editor,
         parts.people.select([](const PeopleDataRef& people) { return entriesText(people->peopleGedcom()); }),
-        parts.sinks)
+        parts.channels)
     , reportUsage_(parts.reportUsage)
     , readGedcomFile_(parts.readGedcomFile)
 {

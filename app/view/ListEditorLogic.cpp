@@ -19,7 +19,8 @@ ListEditorParts listEditorParts(const ViewContext& context)
         context.data.select([](const DataState& state) { return state.people(); }),
         context.data.select([](const DataState& state) { return state.places(); }),
         context.data.select([](const DataState& state) { return state.settings()->contactsLookupEnabled(); }),
-        ListEditorSinks { context.perform, context.listDrafts, context.releaseSkippedLines },
+        ListFileChannels {
+            context.services.readListFile, context.perform, context.listDrafts, context.releaseSkippedLines },
         context.reportUsage,
         context.services.readGedcomFile,
     };
@@ -36,10 +37,10 @@ QStringList entryLines(const QString& text)
     return lines;
 }
 
-ListEditorLogic::ListEditorLogic(TextEditor& editor, StateReader<QString> listText, ListEditorSinks sinks)
+ListEditorLogic::ListEditorLogic(TextEditor& editor, StateReader<QString> listText, ListFileChannels channels)
     : editor_(editor)
     , listText_(std::move(listText))
-    , sinks_(std::move(sinks))
+    , channels_(std::move(channels))
 {
 }
 
@@ -48,10 +49,10 @@ void ListEditorLogic::loadText()
     editor_.showTitle(title());
     prepareEditor();
     if (const std::optional<UserAction> reload = reloadAction()) {
-        sinks_.perform(*reload);
+        channels_.perform(*reload);
     }
     notUnderstoodLines_ = readNotUnderstoodLines();
-    if (const std::optional<ListDraft> draft = sinks_.drafts->draft(listFileName())) {
+    if (const std::optional<ListDraft> draft = channels_.drafts->draft(listFileName())) {
         shownListText_ = draft->listSeen;
         savedText_ = draft->savedText;
         editor_.showText(draft->text);
@@ -86,11 +87,11 @@ void ListEditorLogic::updateDraft()
     const bool unsaved = hasUnsavedChanges();
     if (unsaved) {
         const QString text = editor_.text();
-        sinks_.drafts->keep(listFileName(),
+        channels_.drafts->keep(listFileName(),
             ListDraft {
                 title(), text, savedText_, shownListText_.value_or(QString()), { updateAction(text), saveAction() } });
     } else {
-        sinks_.drafts->drop(listFileName());
+        channels_.drafts->drop(listFileName());
     }
     draftKept_ = unsaved;
     editor_.showUnsavedChanges(unsaved);
@@ -98,7 +99,7 @@ void ListEditorLogic::updateDraft()
 
 void ListEditorLogic::handleListText(const QString& text)
 {
-    if (draftKept_ && !sinks_.drafts->draft(listFileName())) {
+    if (draftKept_ && !channels_.drafts->draft(listFileName())) {
         // Saved (or let go) elsewhere, by the quit question: the text counts as saved now.
         savedText_ = editor_.text();
         draftKept_ = false;
@@ -137,7 +138,7 @@ void ListEditorLogic::handleListText(const QString& text)
 void ListEditorLogic::textDidCommit(const QString& text)
 {
     committing_ = true;
-    sinks_.perform(updateAction(withoutControlCharacters(text, true)));
+    channels_.perform(updateAction(withoutControlCharacters(text, true)));
     committing_ = false;
     didCommit();
     updateDraft();
@@ -151,14 +152,14 @@ void ListEditorLogic::textDidChange()
 void ListEditorLogic::saveText(const QString& text)
 {
     committing_ = true;
-    sinks_.perform(updateAction(withoutControlCharacters(text, true)));
+    channels_.perform(updateAction(withoutControlCharacters(text, true)));
     releaseRemovedLines(text);
-    sinks_.perform(saveAction());
+    channels_.perform(saveAction());
     committing_ = false;
     savedText_ = text;
-    sinks_.drafts->drop(listFileName());
+    channels_.drafts->drop(listFileName());
     editor_.showUnsavedChanges(false);
-    sinks_.perform(UserActions::Settings { SettingsUserActions::FinishEditing {} });
+    channels_.perform(UserActions::Settings { SettingsUserActions::FinishEditing {} });
     didSave();
 }
 
@@ -173,7 +174,7 @@ void ListEditorLogic::importText()
 
 QStringList ListEditorLogic::readNotUnderstoodLines() const
 {
-    const ListFiles::FileText file = ListFiles::readFile(listFileName());
+    const ListFiles::FileText file = channels_.readListFile(listFileName());
     QStringList lines;
     if (file.status != ListFiles::FileText::Status::read) {
         return lines;
@@ -209,7 +210,7 @@ void ListEditorLogic::releaseRemovedLines(const QString& text)
         (lines.contains(line) ? kept : removed) << line;
     }
     if (!removed.isEmpty()) {
-        sinks_.releaseSkippedLines(listFileName(), removed);
+        channels_.releaseSkippedLines(listFileName(), removed);
     }
     notUnderstoodLines_ = kept;
     editor_.markNotUnderstoodLines(notUnderstoodLines_);

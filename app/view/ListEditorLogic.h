@@ -3,6 +3,7 @@
 #include "AppLogic/Actions/UserAction.h"
 #include "AppLogic/Data/DataState.h"
 #include "AppLogic/Data/ObservableVariable.h"
+#include "AppLogic/Services/ListFiles.h"
 #include "base/GedcomImport.h"
 #include "view/ListDrafts.h"
 #include "view/StateReader.h"
@@ -18,28 +19,29 @@
 
 struct ViewContext;
 
-// What every list logic sends through: the intent sink, the list drafts, and the release of the
-// skipped lines of a list file that the user removed, so that the next save of the file lets them
-// go.
-struct ListEditorSinks {
+// What every list logic reads and sends through: the list file's text (for the lines the list
+// leaves out), the intent sink, the list drafts, and the release of the skipped lines of a list
+// file that the user removed, so that the next save of the file lets them go.
+struct ListFileChannels {
+    std::function<ListFiles::FileText(const QString& fileName)> readListFile;
     std::function<void(const UserAction&)> perform;
     std::shared_ptr<ListDrafts> drafts;
     std::function<void(const QString& fileName, const QStringList& lines)> releaseSkippedLines;
 };
 
-// What the list logics reach of the program: their parts of the state, the sinks they send
-// through, the usage events and the GEDCOM file read.
+// What the list logics reach of the program: their parts of the state, the list file reads and
+// sinks, the usage events and the GEDCOM file read.
 struct ListEditorParts {
     StateReader<PeopleDataRef> people;
     StateReader<PlacesDataRef> places;
     StateReader<bool> contactsLookupEnabled;
-    ListEditorSinks sinks;
+    ListFileChannels channels;
     std::function<void(const QString& eventName)> reportUsage;
     // Reads a GEDCOM file off the main thread; `done` runs on the main thread.
     std::function<void(const QString& path, std::function<void(const GedcomImport& imported)> done)> readGedcomFile;
 };
 
-// The parts over the context's data state, sinks and services.
+// The parts over the context's data state, sinks, list file read and services.
 ListEditorParts listEditorParts(const ViewContext& context);
 
 // What the four list logics share: the list is shown as text, one entry per line; Return sends
@@ -50,8 +52,8 @@ ListEditorParts listEditorParts(const ViewContext& context);
 class ListEditorLogic : public QObject, public TextEditorLogic {
     Q_OBJECT
 public:
-    // The list in its text form, as the state holds it, and the sinks.
-    ListEditorLogic(TextEditor& editor, StateReader<QString> listText, ListEditorSinks sinks);
+    // The list in its text form, as the state holds it, and the list file channels.
+    ListEditorLogic(TextEditor& editor, StateReader<QString> listText, ListFileChannels channels);
 
     void saveText(const QString& text) override;
     void textDidCommit(const QString& text) override;
@@ -76,7 +78,7 @@ protected:
     virtual void didSave() { }
 
     TextEditor& editor() { return editor_; }
-    void perform(const UserAction& action) const { sinks_.perform(action); }
+    void perform(const UserAction& action) const { channels_.perform(action); }
     // Keeps the editor's text as the list's draft, or lets the draft go when the text is the saved
     // list again; the editor shows which.
     void updateDraft();
@@ -90,7 +92,7 @@ private:
 
     TextEditor& editor_;
     StateReader<QString> listText_;
-    ListEditorSinks sinks_;
+    ListFileChannels channels_;
     Disposable subscription_;
     bool subscribed_ = false;
     // Lines of the list file that the list leaves out, shown below the entries.

@@ -4,7 +4,7 @@
 
 PeopleEditorLogic::PeopleEditorLogic(TextEditor& editor, const ListEditorParts& parts)
     : ListEditorLogic(editor,
-        parts.people.select([](const PeopleDataRef& people) { return entriesText(people->people()); }), parts.sinks)
+        parts.people.select([](const PeopleDataRef& people) { return entriesText(people->people()); }), parts.channels)
     , contactsLookupEnabled_(parts.contactsLookupEnabled)
 {
 }

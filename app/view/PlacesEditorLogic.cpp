@@ -3,8 +3,8 @@
 #include "config/Settings.h"
 
 PlacesEditorLogic::PlacesEditorLogic(TextEditor& editor, const ListEditorParts& parts)
-    : ListEditorLogic(
-        editor, parts.places.select([](const PlacesDataRef& places) { return places->placesListText(); }), parts.sinks)
+    : ListEditorLogic(editor, parts.places.select([](const PlacesDataRef& places) { return places->placesListText(); }),
+        parts.channels)
 {
 }
 

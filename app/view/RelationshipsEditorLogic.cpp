@@ -5,7 +5,7 @@
 RelationshipsEditorLogic::RelationshipsEditorLogic(TextEditor& editor, const ListEditorParts& parts)
     : ListEditorLogic(editor,
         parts.people.select([](const PeopleDataRef& people) { return entriesText(people->relationships()); }),
-        parts.sinks)
+        parts.channels)
 {
 }
 

@@ -17,5 +17,6 @@ ViewServices programViewServices()
         .fileStamp = &FolderFiles::fileStamp,
         .isVisibleFolder = &FolderFiles::isVisibleFolder,
         .readGedcomFile = &readGedcomFileOffMainThread,
+        .readListFile = &ListFiles::readFile,
     };
 }

@@ -2,6 +2,7 @@
 
 #include "AppLogic/Services/FolderFiles.h"
 #include "AppLogic/Services/FolderListing.h"
+#include "AppLogic/Services/ListFiles.h"
 #include "base/GedcomImport.h"
 
 #include <QByteArray>
@@ -45,6 +46,8 @@ struct ViewServices {
     // Reads a GEDCOM file off the main thread; `done` runs on the main thread after the call has
     // returned, with the names read or why none were.
     std::function<void(const QString& path, std::function<void(const GedcomImport& imported)> done)> readGedcomFile;
+    // The text of a list file in the settings folder, read as the list files read it.
+    std::function<ListFiles::FileText(const QString& fileName)> readListFile;
 };
 
 // The program's: the files on the disk, and a folder watcher of their own.

@@ -53,6 +53,7 @@ class ReducerServicesRule(unittest.TestCase):
             ("    FILE* file = fopen(name, \"r\");", "a file call"),
             ("    return FolderFiles::isVisibleFolder(url);", "a file call"),
             ("    const GalleryItemSet items = FolderFiles::scanGalleryItems(folder, extensions);", "a file call"),
+            ("    const ListFiles::FileText file = ListFiles::readFile(listFileName());", "a file call"),
             ("    sqlite3_exec(handle, sql, nullptr, nullptr, nullptr);", "a database call"),
             ("    Database& database = Database::defaultDatabase();", "a database call"),
             ("    QProcess exiftool;", "a process call"),
