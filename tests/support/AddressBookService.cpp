@@ -125,7 +125,8 @@ QString AddressBookService::addContacts(const QString& bookTitle, const QList<QB
         g_object_unref(scratch);
     }
     if (book != nullptr) {
-        EClient* client = e_book_client_connect_sync(book, 1, nullptr, &error);
+        // A new book's backend starts in the service's own time, which a loaded machine makes long.
+        EClient* client = e_book_client_connect_sync(book, 30, nullptr, &error);
         if (client == nullptr) {
             failure = takeError(error);
         } else {
