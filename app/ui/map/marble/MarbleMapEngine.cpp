@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QObject>
+#include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -123,7 +124,7 @@ public:
         if (map_.mapThemeId() == themeId) {
             return;
         }
-        const ChangingView changing(changingView_);
+        const QScopedValueRollback<bool> changing(changingView_, true);
         map_.model()->setWorkOffline(!online);
         map_.setMapThemeId(themeId);
         // A theme brings its own choice of these; the map has none of them.
@@ -139,19 +140,19 @@ public:
 
     void setSize(QSize size) override
     {
-        const ChangingView changing(changingView_);
+        const QScopedValueRollback<bool> changing(changingView_, true);
         map_.setSize(size);
     }
     QSize size() const override { return map_.size(); }
     void setRadius(int radius) override
     {
-        const ChangingView changing(changingView_);
+        const QScopedValueRollback<bool> changing(changingView_, true);
         map_.setRadius(radius);
     }
     int radius() const override { return map_.radius(); }
     void centerOn(double longitude, double latitude) override
     {
-        const ChangingView changing(changingView_);
+        const QScopedValueRollback<bool> changing(changingView_, true);
         map_.centerOn(longitude, latitude);
     }
     double centerLongitude() const override { return map_.centerLongitude(); }
@@ -170,7 +171,7 @@ public:
 
     void setMotion(Motion motion) override
     {
-        const ChangingView changing(changingView_);
+        const QScopedValueRollback<bool> changing(changingView_, true);
         map_.setViewContext(motion == Motion::moving ? Marble::Animation : Marble::Still);
     }
 
@@ -183,24 +184,8 @@ public:
     void setRepaintNeeded(std::function<void()> needed) override { repaintNeeded_ = std::move(needed); }
 
 private:
-    // Set while the view is being changed.
-    class ChangingView {
-    public:
-        explicit ChangingView(bool& flag)
-            : flag_(flag)
-            , before_(std::exchange(flag, true))
-        {
-        }
-        ~ChangingView() { flag_ = before_; }
-        ChangingView(const ChangingView&) = delete;
-        ChangingView& operator=(const ChangingView&) = delete;
-
-    private:
-        bool& flag_;
-        bool before_;
-    };
-
     Marble::MarbleMap map_;
+    // Set while the view is being changed.
     bool changingView_ = false;
     std::function<void()> repaintNeeded_;
 };
