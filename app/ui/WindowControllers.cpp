@@ -16,6 +16,12 @@
 
 namespace {
 
+// The main window over the context's view-model and panels.
+MainWindow* makeMainWindow(const ViewContext& context)
+{
+    return new MainWindow(MainWindowViewModel::make(context), PanelFactoy::maker(context));
+}
+
 // Ends the program when the user closes the main window, and marks its first paint.
 class MainWindowWatcher : public QObject {
 public:
@@ -61,8 +67,7 @@ QWidget* WidgetViewController::takeView()
 }
 
 MainWindowController::MainWindowController()
-    : WidgetWindowController(
-        new MainWindow(MainWindowViewModel::make(programViewContext()), PanelFactoy::maker(programViewContext())))
+    : WidgetWindowController(makeMainWindow(programViewContext()))
 {
     new MainWindowWatcher(window());
 }
