@@ -234,6 +234,7 @@ struct RunFigures {
     double firstMapDrawingMilliseconds = 0;
     TreeFigures atRest;
     TreeFigures withPair;
+    // Read in the first run only.
     std::string withPairBreakdown;
     std::vector<SceneFigures> scenes;
     int mostProcesses = 0;
@@ -312,7 +313,9 @@ std::optional<RunFigures> runProgram(int index, const std::set<std::string>& pro
         }
         std::this_thread::sleep_for(settleTime);
         run.withPair = treeFigures(program);
-        run.withPairBreakdown = memoryBreakdown(program);
+        if (index == 1) {
+            run.withPairBreakdown = memoryBreakdown(program);
+        }
 
         // The scenes as the toolbar reaches them; the second click on the lit settings button
         // returns to the flip photos.
@@ -428,9 +431,7 @@ int main(int argc, char* argv[])
             run->firstMapDrawingMilliseconds);
         printFigures("main window at rest", run->atRest);
         printFigures("with a pair open", run->withPair);
-        if (index == 1) {
-            std::fputs(run->withPairBreakdown.c_str(), stdout);
-        }
+        std::fputs(run->withPairBreakdown.c_str(), stdout);
         for (const SceneFigures& scene : run->scenes) {
             printFigures(("scene " + scene.scene).c_str(), scene.figures);
         }
