@@ -27,6 +27,17 @@ constexpr std::string_view writeOptions = "-m\n-overwrite_original\n-charset\nip
 constexpr std::string_view writeOptionsWithValues
     = "-m\n-overwrite_original\n-charset\niptc=UTF8\n-CodedCharacterSet=UTF8";
 
+// Marks a start or warm-up thread's end; told without m_mutex, which a restart holds while it
+// waits for the thread.
+struct ThreadOver {
+    std::atomic<bool>& over;
+    ~ThreadOver()
+    {
+        over = true;
+        over.notify_all();
+    }
+};
+
 void logLine(const QString& line)
 {
     const QByteArray bytes = line.toUtf8();
@@ -185,11 +196,7 @@ TestExif::~TestExif()
 
 TestExif& TestExif::shared()
 {
-    static TestExif instance([] {
-        Options options;
-        options.warmsWriter = true;
-        return options;
-    }());
+    static TestExif instance;
     return instance;
 }
 
@@ -221,6 +228,28 @@ bool TestExif::guardTool()
 void TestExif::waitUntilStarted()
 {
     m_startOver.wait(false);
+}
+
+// A start under way warms the writer at its end; a start that is over has left the warm-up to
+// a thread of its own.
+void TestExif::prepareWriter()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_writerWanted) {
+        return;
+    }
+    m_writerWanted = true;
+    if (m_state != State::running) {
+        return;
+    }
+    if (m_starter.joinable()) {
+        m_starter.join();
+    }
+    m_startOver = false;
+    m_starter = std::thread([this, session = m_session1] {
+        const ThreadOver warmUpOver { m_startOver };
+        warmWriter(session);
+    });
 }
 
 std::optional<QString> TestExif::unavailableLine()
@@ -305,15 +334,7 @@ void TestExif::restartLocked(std::unique_lock<std::mutex>& lock)
 
 void TestExif::startDaemonUsing(std::optional<std::string> path)
 {
-    // Told without m_mutex, which a restart holds while it waits for this thread.
-    struct StartOver {
-        std::atomic<bool>& over;
-        ~StartOver()
-        {
-            over = true;
-            over.notify_all();
-        }
-    } startOver { m_startOver };
+    const ThreadOver startOver { m_startOver };
     logLine(QStringLiteral("Exiftool: Initiate daemon\n"));
     ExifTool::setWatchdogEnabled(true);
     const QString watchdog = ProgramData::helperProgram(QStringLiteral("pelmora-exiftool-watchdog"));
@@ -342,9 +363,11 @@ void TestExif::startDaemonUsing(std::optional<std::string> path)
         m_session2 = std::move(session2);
         m_state = State::running;
         m_changed.notify_all();
-        writer = m_session1;
+        if (m_writerWanted) {
+            writer = m_session1;
+        }
     }
-    if (m_options.warmsWriter && writer) {
+    if (writer) {
         warmWriter(writer);
     }
 }

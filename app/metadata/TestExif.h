@@ -35,9 +35,6 @@ public:
         // How long a read or a write may take before its co-process is ended.
         double readTimeoutSeconds = 60.0;
         double writeTimeoutSeconds = 300.0;
-        // Whether session 1, once started, writes tags into a small file of its own, so that
-        // exiftool has its writing code loaded before the first real write.
-        bool warmsWriter = false;
     };
 
     TestExif();
@@ -54,8 +51,12 @@ public:
     // True when session 1 exists and its co-process runs; starts or restarts the sessions
     // otherwise (waiting for a start under way).
     bool guardTool();
-    // Waits until the start under way, session 1's warm-up included, is over.
+    // Waits until the start or the warm-up under way is over.
     void waitUntilStarted();
+    // Has session 1 write tags into a small file of its own on a thread of its own, so that
+    // exiftool has its writing code loaded before the first real write; returns at once. From
+    // the first call on, every start of the sessions ends with that warm-up.
+    void prepareWriter();
     // Ends both sessions and starts new ones on a thread of their own; returns at once.
     void restartDaemon();
     // The line that said exiftool could not be found, while it cannot; none otherwise.
@@ -100,8 +101,9 @@ private:
     std::shared_ptr<Session> m_session1;
     std::shared_ptr<Session> m_session2;
     std::thread m_starter;
-    // False while a start thread works.
+    // False while a start or warm-up thread works.
     std::atomic<bool> m_startOver = true;
+    bool m_writerWanted = false;
     // Set while a restart or the destructor waits for the start thread.
     std::atomic<bool> m_warmUpCalledOff = false;
 };

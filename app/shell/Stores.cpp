@@ -18,6 +18,7 @@
 #include "config/Settings.h"
 #include "eventtext/VXEventParser.h"
 #include "geocoder/VXGeocoder.h"
+#include "metadata/TestExif.h"
 #include "shell/FileLogger.h"
 #include "shell/Integration.h"
 
@@ -120,6 +121,7 @@ DataServices programDataServices(std::shared_ptr<ListFiles> listFiles)
             },
         .readTags = &readImageMetadata,
         .writeTags = tagServiceWriter(),
+        .prepareTagWriter = [] { TestExif::shared().prepareWriter(); },
         .listFiles = { { places.fileName, people.peopleFileName, people.relationshipsFileName, people.gedcomFileName },
             &ListFiles::loadTextList, &ListFiles::loadPlaces,
             [listFiles](const QString& text, const QString& fileName, ListFormat format) {

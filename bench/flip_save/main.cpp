@@ -299,13 +299,14 @@ int saveInChild(
     const QString& front, const QString& back, const QString& output, const QString& timingFile, bool tagged)
 {
     const std::vector<TagText> tags = benchTags();
-    // The application starts the tag service at launch, which then loads exiftool's writing code,
-    // and reads the front's tags through it when the front is picked, before any save. The child
-    // waits for that start, and not for the seconds a user takes: idle seconds before the save made
-    // it slower here, and the limit's steps run without them.
+    // The application starts the tag service at launch and reads the front's tags through it when
+    // the front is picked; the user's first edit has it load exiftool's writing code, before any
+    // save. The child waits for that warm-up, and not for the seconds a user takes: idle seconds
+    // before the save made it slower here, and the limit's steps run without them.
     TestExif::shared().createTool();
-    TestExif::shared().waitUntilStarted();
     TestExif::shared().readTagsForKeys(TestExif::imageMetadataKeys(), front);
+    TestExif::shared().prepareWriter();
+    TestExif::shared().waitUntilStarted();
     const TagWriter writeTags = tagServiceWriter();
     QElapsedTimer timer;
     timer.start();

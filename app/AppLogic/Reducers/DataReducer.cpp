@@ -20,6 +20,15 @@ DataState runEffects(DataReduction reduction, DataEffectContext& context)
     return next;
 }
 
+// Whether the pair kept its front photo and was given other metadata: an edit, not its first read.
+bool pairMetadataEdited(const DataState& before, const DataState& next)
+{
+    const ImageEditingDataRef& was = before.active()->imageEditing();
+    const ImageEditingDataRef& is = next.active()->imageEditing();
+    return was && is && was->metadata() && is->metadata() && was->metadata() != is->metadata()
+        && was->primaryPhoto() == is->primaryPhoto();
+}
+
 }
 
 DataState applyReduction(const DataState& before, DataReduction reduction, DataEffectContext& context)
@@ -30,6 +39,9 @@ DataState applyReduction(const DataState& before, DataReduction reduction, DataE
     }
     if (next.settings() != before.settings()) {
         context.services().settingsRecord.persist(*next.settings());
+    }
+    if (pairMetadataEdited(before, next)) {
+        context.services().prepareTagWriter();
     }
     return next;
 }

@@ -100,6 +100,8 @@ struct DataServices {
     std::function<ReadableMetadataRef(const QUrl& image)> readTags;
     // Writes tags into an image file: the flip-photo save and the selected gallery items.
     TagWriter writeTags;
+    // Readies the tag writing for a coming write; returns at once.
+    std::function<void()> prepareTagWriter;
     ListFileService listFiles;
     SettingsRecordService settingsRecord;
     RootFolderService rootFolders;

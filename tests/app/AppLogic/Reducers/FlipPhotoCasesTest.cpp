@@ -139,6 +139,37 @@ TEST_F(FlipPhotoCasesTest, editsStayWhileTheFrontIsUnchanged)
     }
 }
 
+// Reading a front does not ready the tag writing; each edit of the pair's metadata does.
+TEST_F(FlipPhotoCasesTest, editsOfThePairReadyTheTagWritingAndReadsDoNot)
+{
+    DataState state = reducerTestState({}, ActiveData::empty());
+    const auto withPeople = [&state](const QString& name) {
+        return UpdateMetadata { state.active()->imageEditing()->metadata()->withPeople(QStringList { name }) };
+    };
+    const auto withCity = [&state](const QString& city) {
+        return UpdateMetadata { state.active()->imageEditing()->metadata()->withCity(city) };
+    };
+    const struct {
+        const char* what;
+        std::function<DataAction()> action;
+        int preparations;
+    } steps[] = {
+        { "a front read", [&] { return SelectPrimaryPhoto { url("oslo.jpg") }; }, 0 },
+        { "a back", [&] { return SelectSecondaryPhoto { url("back.png") }; }, 0 },
+        { "people typed", [&] { return withPeople("Ingrid"); }, 1 },
+        { "a city typed", [&] { return withCity("Bergen"); }, 2 },
+        { "another back", [&] { return SelectSecondaryPhoto { url("bergen.jpg") }; }, 2 },
+        { "another front read", [&] { return SelectPrimaryPhoto { url("bergen.jpg") }; }, 2 },
+        { "the front taken away", [&] { return SelectPrimaryPhoto { std::nullopt }; }, 2 },
+        { "a front read again", [&] { return SelectPrimaryPhoto { url("oslo.jpg") }; }, 2 },
+        { "people typed for it", [&] { return withPeople("Ole"); }, 3 },
+    };
+    for (const auto& step : steps) {
+        state = reduced(step.action(), state);
+        EXPECT_EQ(services_.tagWriterPreparations, step.preparations) << step.what;
+    }
+}
+
 TEST_F(FlipPhotoCasesTest, anotherFrontIsReadAnewAndKeepsTheBack)
 {
     const DataState next = reduced(SelectPrimaryPhoto { url("bergen.jpg") }, editedPair());

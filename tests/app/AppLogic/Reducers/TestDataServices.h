@@ -186,6 +186,7 @@ struct TestDataServices {
             return parser.parse(configuration, entitled, text, std::move(completion));
         };
         services.playSound = [this](const QString& name) { sounds << name; };
+        services.prepareTagWriter = [this] { ++tagWriterPreparations; };
         services.trackUsageEvent = [this](const QString& name) { usageEvents << name; };
         return services;
     }
@@ -197,6 +198,7 @@ struct TestDataServices {
     TestParser parser;
     QStringList sounds;
     QStringList usageEvents;
+    int tagWriterPreparations = 0;
 };
 
 // The data reducer over the test's services, apart from any store: for tests that look at the

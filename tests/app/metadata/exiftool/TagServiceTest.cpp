@@ -493,12 +493,11 @@ TEST_F(TagService, aWarmingServiceRestartsWritesAndEndsWithoutWaitingOnItself)
     ASSERT_TRUE(QDir().mkpath(temporary));
     const QByteArray oldTemporary = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(temporary));
-    TestExif::Options options;
-    options.warmsWriter = true;
     {
-        TestExif service(options);
+        TestExif service;
         service.createTool();
-        // The restart waits for the start thread, which may be warming session 1.
+        service.prepareWriter();
+        // The restart waits for the thread that may be warming session 1; the new start warms it again.
         service.restartDaemon();
         ASSERT_TRUE(service.writeTags({ ETag::tagUsingName(QStringLiteral("City"), QStringLiteral("Bonn")) }, jpeg));
         const auto read = service.readTagsForKeys(TestExif::imageMetadataKeys(), jpeg);
@@ -507,8 +506,9 @@ TEST_F(TagService, aWarmingServiceRestartsWritesAndEndsWithoutWaitingOnItself)
         expectTwoSessions();
     }
     {
-        TestExif endedAtOnce(options);
+        TestExif endedAtOnce;
         endedAtOnce.createTool();
+        endedAtOnce.prepareWriter();
     }
     qputenv("TMPDIR", oldTemporary);
     EXPECT_TRUE(QDir(temporary).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
@@ -520,11 +520,11 @@ TEST_F(TagService, aWarmWriteWithoutAnswerEndsTheCoProcess)
     options.executable
         = writeScript(folder.path(), QStringLiteral("mute"), "while IFS= read -r line; do :; done\n").toStdString();
     options.writeTimeoutSeconds = 0.5;
-    options.warmsWriter = true;
     testing::internal::CaptureStdout();
     {
         TestExif service(options);
         service.createTool();
+        service.prepareWriter();
         // Both sessions start, then the silent one that was warming is ended.
         bool sawBoth = false;
         for (int waited = 0; waited < 5000; waited += 10) {
@@ -541,10 +541,10 @@ TEST_F(TagService, aWarmWriteWithoutAnswerEndsTheCoProcess)
         << log;
 }
 
-// A read holding session 1 when the start thread comes to the warm-up is waited for. The stand-in
-// for exiftool passes its input on and notes each line; it holds back a read of hold.jpg until
-// the file "go" exists.
-TEST_F(TagService, aWarmUpWaitsForACallerUsingSessionOne)
+// The writer is warmed only when asked, and a read holding session 1 then is waited for. The
+// stand-in for exiftool passes its input on and notes each line; it holds back a read of
+// hold.jpg until the file "go" exists.
+TEST_F(TagService, aWarmUpIsAskedForAndWaitsForACallerUsingSessionOne)
 {
     const QString script = folder.filePath(QStringLiteral("holding"));
     QFile file(script);
@@ -560,15 +560,20 @@ TEST_F(TagService, aWarmUpWaitsForACallerUsingSessionOne)
     ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QString held = folder.filePath(QStringLiteral("hold.jpg"));
     ASSERT_TRUE(QFile::copy(jpeg, held));
+    const QString lines = folder.filePath(QStringLiteral("lines"));
     TestExif::Options options;
     options.executable = script.toStdString();
-    options.warmsWriter = true;
     TestExif service(options);
     service.createTool();
-    // Session 2 answers once it is up; the start thread then comes to the warm-up while this
-    // thread's read holds session 1.
+    service.waitUntilStarted();
+    EXPECT_TRUE(service.readTagsForKeys({ QStringLiteral("City") }, jpeg));
+    EXPECT_FALSE(fileBytes(lines).contains("warm.tif"));
+    // Once this thread's read holds session 1, the warm-up is asked for and has to wait for it.
     std::thread releaser([&] {
-        EXPECT_TRUE(service.readTagsForKeys({ QStringLiteral("City") }, jpeg));
+        for (int waited = 0; waited < 20000 && !fileBytes(lines).contains("hold.jpg"); waited += 10) {
+            QThread::msleep(10);
+        }
+        service.prepareWriter();
         QThread::msleep(300);
         QFile go(folder.filePath(QStringLiteral("go")));
         EXPECT_TRUE(go.open(QIODevice::WriteOnly));
@@ -576,8 +581,9 @@ TEST_F(TagService, aWarmUpWaitsForACallerUsingSessionOne)
     EXPECT_TRUE(service.readTagsForKeys(TestExif::imageMetadataKeys(), held));
     releaser.join();
     service.waitUntilStarted();
-    const QByteArray lines = fileBytes(folder.filePath(QStringLiteral("lines")));
-    EXPECT_TRUE(lines.contains("warm.tif")) << lines.toStdString();
+    const QByteArray written = fileBytes(lines);
+    EXPECT_TRUE(written.contains("warm.tif")) << written.toStdString();
+    EXPECT_LT(written.indexOf("hold.jpg"), written.indexOf("warm.tif")) << written.toStdString();
 }
 
 TEST_F(TagService, readsFromOtherThreadsUseTheirOwnSession)
