@@ -3,11 +3,12 @@
 // while every thumbnail streams in (the lateness of a 1 ms timer), the paint time of full-window
 // scroll steps, the time from a jump to the grid's end until every visible cell shows its
 // thumbnail, and the peak memory. Thumbnails are first cold (an empty thumbnail cache), then warm.
-// The floor, measured in the same run, is the fastest first paint of a bare QListView with 10,000
-// text items told that they share one size (as a list, as a grid, as a grid laid out in batches).
-// The first grid
-// is set against it as the median of several rounds that take turns with the floor, so that a
-// moment of load on the machine does not decide the ratio.
+// The floor, measured in the same run, is the fastest first paint of the same folder by a bare
+// QListView: the folder's JPEG names, read from the folder and sorted in the plainest order,
+// as text items told that they share one size (as a list, as a grid, as a grid laid out in
+// batches). The first grid, which lists the folder too, is set against it as the median of
+// several rounds that take turns with the floor, so that a moment of load on the machine does
+// not decide the ratio.
 
 #include "AppLogic/Services/FolderFiles.h"
 #include "MachineFigures.h"
@@ -34,8 +35,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <dirent.h>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -278,10 +281,10 @@ OpenResult openFolder(const FolderItemRef& folder, AfterFirstGrid then)
     return result;
 }
 
-// Ways a bare QListView can show 10,000 text items, each told that its items share one size.
+// Ways a bare QListView can show the folder's names, each told that its items share one size.
 enum class FloorLayout { list, grid, batchedGrid };
 
-double floorFirstPaint(FloorLayout layout)
+double floorFirstPaint(const QString& folder, FloorLayout layout)
 {
     QListView view;
     view.setUniformItemSizes(true);
@@ -307,9 +310,13 @@ double floorFirstPaint(FloorLayout layout)
     paints.arm([&] { return model.rowCount() == imageCount; });
     QStringList texts;
     texts.reserve(imageCount);
-    for (int index = 0; index < imageCount; ++index) {
-        texts << QStringLiteral("IMG_%1.jpg").arg(index, 5, 10, QLatin1Char('0'));
+    const std::unique_ptr<DIR, int (*)(DIR*)> entries(opendir(QFile::encodeName(folder).constData()), &closedir);
+    while (const dirent* entry = entries ? readdir(entries.get()) : nullptr) {
+        if (entry->d_type == DT_REG && std::string_view(entry->d_name).ends_with(".jpg")) {
+            texts << QFile::decodeName(entry->d_name);
+        }
     }
+    std::sort(texts.begin(), texts.end());
     model.setStringList(texts);
     view.setModel(&model);
     runUntil([&] { return paints.painted(); });
@@ -324,10 +331,10 @@ struct Floor {
     double fastest() const { return std::min({ list, grid, batchedGrid }); }
 };
 
-Floor floorFirstPaint()
+Floor floorFirstPaint(const QString& folder)
 {
-    return Floor { floorFirstPaint(FloorLayout::list), floorFirstPaint(FloorLayout::grid),
-        floorFirstPaint(FloorLayout::batchedGrid) };
+    return Floor { floorFirstPaint(folder, FloorLayout::list), floorFirstPaint(folder, FloorLayout::grid),
+        floorFirstPaint(folder, FloorLayout::batchedGrid) };
 }
 
 }
@@ -356,7 +363,7 @@ int main(int argc, char* argv[])
     folder->setPath(pictures);
 
     const double afterImages = statusMegabytes("VmHWM");
-    const Floor firstFloor = floorFirstPaint();
+    const Floor firstFloor = floorFirstPaint(pictures);
     const double floor = firstFloor.fastest();
     const OpenResult cold = openFolder(folder, AfterFirstGrid::scrollThrough);
     const double afterCold = statusMegabytes("VmHWM");
@@ -365,7 +372,7 @@ int main(int argc, char* argv[])
     std::vector<double> firstGrids;
     for (int round = 0; round < firstGridRounds; ++round) {
         firstGrids.push_back(openFolder(folder, AfterFirstGrid::stop).firstGrid);
-        floors.push_back(floorFirstPaint().fastest());
+        floors.push_back(floorFirstPaint(pictures).fastest());
     }
     qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache-jump")).toUtf8());
     const OpenResult jump = openFolder(folder, AfterFirstGrid::jumpToEnd);
@@ -376,8 +383,10 @@ int main(int argc, char* argv[])
     std::printf("images: %d, window %dx%d, thumbnail threads: %d, cores: %d, load average now: %.1f\n", imageCount,
         windowSize.width(), windowSize.height(), GalleryItemThumbnailQueue::pool().maxThreadCount(),
         QThread::idealThreadCount(), loadAverage());
-    std::printf("floor (bare QListView, %d text items, uniform item sizes) first paint: %.1f ms, the fastest of: "
-                "list %.1f ms, grid %.1f ms, batched grid %.1f ms\n",
+    std::printf(
+        "floor (the folder's names read, sorted and shown by a bare QListView, %d text items, uniform item sizes) "
+        "first paint: %.1f ms, the fastest of: "
+        "list %.1f ms, grid %.1f ms, batched grid %.1f ms\n",
         imageCount, floor, firstFloor.list, firstFloor.grid, firstFloor.batchedGrid);
     for (const auto& [name, run] : { std::pair { "cold", cold }, std::pair { "warm", warm } }) {
         std::printf(
