@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace gazetteertable {
@@ -64,26 +65,47 @@ namespace {
         return state;
     }
 
-    std::vector<QStringList> readTable(const QString& path)
+    // Calls `takeRow` with the tab-separated fields of each line of the table that is neither empty
+    // nor a comment ("#"); the fields view the file's text, which lives for the call.
+    template <class TakeRow>
+    void forEachRow(const QString& path, TakeRow takeRow)
     {
-        std::vector<QStringList> rows;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            return rows;
+            return;
         }
         const QString text = QString::fromUtf8(file.readAll());
-        for (int start = 0; start < text.size();) {
-            int end = text.indexOf(QChar('\n'), start);
+        std::vector<QStringView> fields;
+        for (qsizetype start = 0; start < text.size();) {
+            qsizetype end = text.indexOf(QChar('\n'), start);
             if (end < 0) {
                 end = text.size();
             }
             const QStringView line = QStringView(text).mid(start, end - start);
-            if (!line.isEmpty() && !line.startsWith(QChar('#'))) {
-                rows.push_back(line.toString().split(QChar('\t')));
-            }
             start = end + 1;
+            if (line.isEmpty() || line.startsWith(QChar('#'))) {
+                continue;
+            }
+            fields.clear();
+            for (qsizetype fieldStart = 0;;) {
+                const qsizetype tab = line.indexOf(QChar('\t'), fieldStart);
+                fields.push_back(line.mid(fieldStart, (tab < 0 ? line.size() : tab) - fieldStart));
+                if (tab < 0) {
+                    break;
+                }
+                fieldStart = tab + 1;
+            }
+            takeRow(std::as_const(fields));
         }
-        return rows;
+    }
+
+    QStringList splitList(QStringView field)
+    {
+        QStringList parts;
+        for (const QStringView part : field.split(QChar(';'), Qt::SkipEmptyParts)) {
+            parts << part.toString();
+        }
+        return parts;
     }
 
     void addRegion(PlaceData& data, const QString& name, const Region& region)
@@ -138,61 +160,72 @@ namespace {
         static const PlaceData data = [] {
             PlaceData loaded;
             const QSet<QString> countries = englishCountryKeys();
-            for (const QStringList& row : readTable(QStringLiteral(":/gazetteer/places.tsv"))) {
+            // A state's names are added once, at its first city.
+            QSet<QString> statesAdded;
+            forEachRow(QStringLiteral(":/gazetteer/places.tsv"), [&](const std::vector<QStringView>& row) {
                 if (row.size() < 6) {
-                    continue;
+                    return;
                 }
                 const std::size_t index = loaded.cities.size();
-                const QStringList others
-                    = row.size() > 6 ? row[6].split(QChar(';'), Qt::SkipEmptyParts) : QStringList();
-                const QString name = commonName(row[0], others, countries);
+                const QString listedName = row[0].toString();
+                const QString state = row[1].toString();
+                const QString countryCode = row[2].toString();
+                const QStringList others = row.size() > 6 ? splitList(row[6]) : QStringList();
+                const QString name = commonName(listedName, others, countries);
                 loaded.cities.push_back(
-                    { name, row[1], row[2], row[3].toDouble(), row[4].toDouble(), row[5].toUInt() });
+                    { name, state, countryCode, row[3].toDouble(), row[4].toDouble(), row[5].toUInt() });
                 loaded.cityByName[VXGazetteerTable::nameKey(name)].push_back(index);
-                if (name != row[0]) {
-                    loaded.cityByOtherName[VXGazetteerTable::nameKey(row[0])].push_back(index);
+                if (name != listedName) {
+                    loaded.cityByOtherName[VXGazetteerTable::nameKey(listedName)].push_back(index);
                 }
                 for (const QString& other : others) {
                     loaded.cityByOtherName[VXGazetteerTable::nameKey(other)].push_back(index);
                 }
-                addRegion(loaded, row[1], { row[2], row[1] });
-                addRegion(loaded, stateShown(row[1]), { row[2], row[1] });
-            }
-            for (const QStringList& row : readTable(QStringLiteral(":/gazetteer/othernames.tsv"))) {
-                if (row.size() < 3) {
-                    continue;
+                if (const QString stateKey = countryCode + QChar('\t') + state; !statesAdded.contains(stateKey)) {
+                    statesAdded.insert(stateKey);
+                    addRegion(loaded, state, { countryCode, state });
+                    addRegion(loaded, stateShown(state), { countryCode, state });
                 }
-                for (std::size_t index : loaded.cityByName.value(VXGazetteerTable::nameKey(row[1]))) {
+            });
+            forEachRow(QStringLiteral(":/gazetteer/othernames.tsv"), [&](const std::vector<QStringView>& row) {
+                if (row.size() < 3) {
+                    return;
+                }
+                for (std::size_t index : loaded.cityByName.value(VXGazetteerTable::nameKey(row[1].toString()))) {
                     if (loaded.cities[index].countryCode == row[2]) {
-                        loaded.cityByFormerName[VXGazetteerTable::nameKey(row[0])].push_back(index);
+                        loaded.cityByFormerName[VXGazetteerTable::nameKey(row[0].toString())].push_back(index);
                     }
                 }
-            }
-            for (const QStringList& row : readTable(QStringLiteral(":/gazetteer/regions.tsv"))) {
+            });
+            forEachRow(QStringLiteral(":/gazetteer/regions.tsv"), [&](const std::vector<QStringView>& row) {
                 if (row.size() < 3) {
-                    continue;
+                    return;
                 }
-                if (!row[1].isEmpty()) {
-                    addRegion(loaded, row[1], { row[0], row[1] });
-                    addRegion(loaded, stateShown(row[1]), { row[0], row[1] });
+                const QString countryCode = row[0].toString();
+                const QString state = row[1].toString();
+                if (!state.isEmpty()) {
+                    addRegion(loaded, state, { countryCode, state });
+                    addRegion(loaded, stateShown(state), { countryCode, state });
                 }
-                for (const QString& other : row[2].split(QChar(';'), Qt::SkipEmptyParts)) {
-                    addRegion(loaded, other, { row[0], row[1] });
+                for (const QString& other : splitList(row[2])) {
+                    addRegion(loaded, other, { countryCode, state });
                 }
-            }
-            for (const QStringList& row : readTable(QStringLiteral(":/gazetteer/landmarks.tsv"))) {
+            });
+            forEachRow(QStringLiteral(":/gazetteer/landmarks.tsv"), [&](const std::vector<QStringView>& row) {
                 if (row.size() < 5) {
-                    continue;
+                    return;
                 }
                 const std::size_t index = loaded.landmarks.size();
-                loaded.landmarks.push_back({ row[0], row[1], row[2], row[3].toDouble(), row[4].toDouble() });
-                loaded.landmarkByName[VXGazetteerTable::nameKey(row[0])].push_back(index);
+                const QString name = row[0].toString();
+                loaded.landmarks.push_back(
+                    { name, row[1].toString(), row[2].toString(), row[3].toDouble(), row[4].toDouble() });
+                loaded.landmarkByName[VXGazetteerTable::nameKey(name)].push_back(index);
                 if (row.size() > 5) {
-                    for (const QString& other : row[5].split(QChar(';'), Qt::SkipEmptyParts)) {
+                    for (const QString& other : splitList(row[5])) {
                         loaded.landmarkByName[VXGazetteerTable::nameKey(other)].push_back(index);
                     }
                 }
-            }
+            });
             return loaded;
         }();
         return data;
