@@ -126,10 +126,12 @@ TEST(ProgramProcesses, TheProgramStartsNoWebEngineAndNeedsNoSetting)
 }
 
 // The program itself links neither Marble nor the web engine Marble links, nor the address-book
-// service's client and the vCard parser: they load with the program's map library when the first
-// map is made, after the splash has been shown, and with its address-book library when contacts
-// are first read.
-TEST(ProgramProcesses, TheProgramStartsWithoutTheMapAndAddressBookLibraries)
+// service's client and the vCard parser, nor the multimedia module with the sound server's client,
+// nor the HTTP client with its TLS libraries: they load with the program's map library when the
+// first map is made, after the splash has been shown, with its address-book library when contacts
+// are first read, with its sound library when it first plays a sound and with the geocoder's first
+// request.
+TEST(ProgramProcesses, TheProgramStartsWithoutTheLibrariesItLoadsWhenFirstNeeded)
 {
     QProcess ldd;
     ldd.start(QStringLiteral("ldd"), { QStringLiteral(PELMORA_PROGRAM) });
@@ -138,7 +140,8 @@ TEST(ProgramProcesses, TheProgramStartsWithoutTheMapAndAddressBookLibraries)
     const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
     ASSERT_TRUE(libraries.contains("libQt5Widgets")) << libraries.toStdString();
     for (const char* library : { "libmarblewidget", "libQt5WebEngine", "libPelmoraMarbleMap", "libebook",
-             "libedataserver", "libKF5Contacts", "libPelmoraAddressBooks" }) {
+             "libedataserver", "libKF5Contacts", "libPelmoraAddressBooks", "libQt5Multimedia", "libpulse",
+             "libPelmoraSoundEffects", "libcurl", "libgnutls", "libssl" }) {
         EXPECT_FALSE(libraries.contains(QLatin1String(library))) << library;
     }
 }
