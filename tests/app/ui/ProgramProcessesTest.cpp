@@ -125,12 +125,13 @@ TEST(ProgramProcesses, TheProgramStartsNoWebEngineAndNeedsNoSetting)
     }
 }
 
-// The program itself links neither Marble nor the web engine Marble links, nor the address-book
-// service's client and the vCard parser, nor the multimedia module with the sound server's client,
-// nor the HTTP client with its TLS libraries, nor the zip library with the crypto library: they
-// load with the program's map library when the first map is made, after the splash has been shown,
-// with its address-book library when contacts are first read, with its sound library when it first
-// plays a sound, with the geocoder's first request and with the first log archive.
+// The program itself links neither Marble, the web engine Marble links and the network module,
+// nor the address-book service's client and the vCard parser, nor the multimedia module with the
+// sound server's client, nor the HTTP client with its TLS libraries, nor the zip library with the
+// crypto library: they load with the program's map library when the first map is made, after the
+// splash has been shown, with its address-book library when contacts are first read, with its
+// sound library when it first plays a sound, with the geocoder's first request and with the first
+// log archive.
 TEST(ProgramProcesses, TheProgramStartsWithoutTheLibrariesItLoadsWhenFirstNeeded)
 {
     QProcess ldd;
@@ -139,9 +140,10 @@ TEST(ProgramProcesses, TheProgramStartsWithoutTheLibrariesItLoadsWhenFirstNeeded
     ASSERT_EQ(ldd.exitCode(), 0);
     const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
     ASSERT_TRUE(libraries.contains("libQt5Widgets")) << libraries.toStdString();
-    for (const char* library : { "libmarblewidget", "libQt5WebEngine", "libPelmoraMarbleMap", "libebook",
-             "libedataserver", "libKF5Contacts", "libPelmoraAddressBooks", "libQt5Multimedia", "libpulse",
-             "libPelmoraSoundEffects", "libcurl", "libgnutls", "libssl", "libzip", "libcrypto.so" }) {
+    for (const char* library :
+        { "libmarblewidget", "libQt5WebEngine", "libPelmoraMarbleMap", "libebook", "libedataserver", "libKF5Contacts",
+            "libPelmoraAddressBooks", "libQt5Multimedia", "libpulse", "libPelmoraSoundEffects", "libcurl", "libgnutls",
+            "libssl", "libzip", "libcrypto.so", "libQt5Network", "libkrb5" }) {
         EXPECT_FALSE(libraries.contains(QLatin1String(library))) << library;
     }
 }
