@@ -102,3 +102,14 @@ function(pelmora_add_test name)
     TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "${environment};${T_ENVIRONMENT}")
 endfunction()
+
+# The ABI name (SONAME, "libzip.so.4") of the library a pkg-config module links, for a library the
+# program loads only when first needed: `module` is the prefix given to pkg_check_modules.
+function(pelmora_module_soname out module)
+  list(GET ${module}_LINK_LIBRARIES 0 library)
+  execute_process(COMMAND "${CMAKE_OBJDUMP}" -p "${library}" OUTPUT_VARIABLE headers RESULT_VARIABLE result)
+  if(NOT result EQUAL 0 OR NOT headers MATCHES "SONAME +([^\n ]+)")
+    message(FATAL_ERROR "No ABI name in ${library}")
+  endif()
+  set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()

@@ -1,13 +1,13 @@
 #include "Model/ScaledImageDecoder.h"
 
 #include "Model/ImageReducer.h"
+#include "Model/RawLibrary.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QTransform>
 
-#include <libraw/libraw.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -361,11 +361,6 @@ int orientationOfFlip(int flip)
     }
 }
 
-struct ProcessedImageDeleter {
-    void operator()(libraw_processed_image_t* image) const { LibRaw::dcraw_clear_mem(image); }
-};
-using ProcessedImage = std::unique_ptr<libraw_processed_image_t, ProcessedImageDeleter>;
-
 QImage bitmapImage(const libraw_processed_image_t& bitmap)
 {
     if (bitmap.type != LIBRAW_IMAGE_BITMAP || bitmap.bits != 8 || (bitmap.colors != 3 && bitmap.colors != 1)
@@ -378,15 +373,15 @@ QImage bitmapImage(const libraw_processed_image_t& bitmap)
 
 std::optional<ScaledImage> readRaw(const QString& path, const WantedSize& wantedSize, double stepShortfall)
 {
-    // LibRaw's state is large: keep it off the worker's stack.
-    auto raw = std::make_unique<LibRaw>();
-    if (raw->open_file(QFile::encodeName(path).constData()) != LIBRAW_SUCCESS) {
+    const RawLibrary& library = RawLibrary::shared();
+    const RawDecoder raw = makeRawDecoder();
+    if (!raw || library.openFile(raw.get(), QFile::encodeName(path).constData()) != LIBRAW_SUCCESS) {
         return std::nullopt;
     }
-    const int orientation = orientationOfFlip(raw->imgdata.sizes.flip);
-    if (raw->unpack_thumb() == LIBRAW_SUCCESS) {
+    const int orientation = orientationOfFlip(raw->sizes.flip);
+    if (library.unpackThumb(raw.get()) == LIBRAW_SUCCESS) {
         int error = 0;
-        ProcessedImage preview(raw->dcraw_make_mem_thumb(&error));
+        ProcessedRawImage preview(library.makeMemThumb(raw.get(), &error));
         if (preview && preview->type == LIBRAW_IMAGE_JPEG) {
             QByteArray data
                 = QByteArray::fromRawData(reinterpret_cast<const char*>(preview->data), int(preview->data_size));
@@ -405,13 +400,13 @@ std::optional<ScaledImage> readRaw(const QString& path, const WantedSize& wanted
         }
     }
     // No usable preview: develop the raw data at half size.
-    raw->imgdata.params.half_size = 1;
-    raw->imgdata.params.use_camera_wb = 1;
-    if (raw->unpack() != LIBRAW_SUCCESS || raw->dcraw_process() != LIBRAW_SUCCESS) {
+    raw->params.half_size = 1;
+    raw->params.use_camera_wb = 1;
+    if (library.unpack(raw.get()) != LIBRAW_SUCCESS || library.dcrawProcess(raw.get()) != LIBRAW_SUCCESS) {
         return std::nullopt;
     }
     int error = 0;
-    ProcessedImage developed(raw->dcraw_make_mem_image(&error));
+    ProcessedRawImage developed(library.makeMemImage(raw.get(), &error));
     if (!developed) {
         return std::nullopt;
     }

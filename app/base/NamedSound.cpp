@@ -1,9 +1,11 @@
 #include "base/NamedSound.h"
 
+#include "base/ProgramLibrary.h"
+#include "base/soundeffects/SoundEffectsEntryPoints.h"
+
 #include <QCoreApplication>
+#include <QDebug>
 #include <QFile>
-#include <QHash>
-#include <QSoundEffect>
 
 // Outside any namespace, as the resource initializer must be.
 static void initSoundResources()
@@ -17,22 +19,23 @@ static void initSoundResources()
 
 namespace {
 
-// One effect per sound, made on first use and never destroyed: an effect's destructor waits for
-// its loader, and ending the program must not wait on a sound.
-QHash<QString, QSoundEffect*>& effects()
-{
-    static auto* const made = new QHash<QString, QSoundEffect*>();
-    return *made;
-}
+using PlaySoundEffect = void (*)(const QString&, const QUrl&);
 
-QSoundEffect* effectFor(const QString& name, const QUrl& url)
+// The sounds are played by a library of their own, loaded with the first sound; null when it
+// cannot be loaded, which is told once.
+PlaySoundEffect soundEffectPlayer()
 {
-    QSoundEffect*& effect = effects()[name];
-    if (!effect && QCoreApplication::instance()) {
-        effect = new QSoundEffect();
-        effect->setSource(url);
-    }
-    return effect;
+    static const PlaySoundEffect player = [] {
+        static ProgramLibrary library(QStringLiteral(PELMORA_SOUND_EFFECTS_LIBRARY));
+        const auto entry = reinterpret_cast<PlaySoundEffect>(library.resolve("pelmoraPlaySoundEffect"));
+        if (entry == nullptr) {
+            qWarning().noquote() << "The sound library could not be loaded ("
+                    + (library.error().isEmpty() ? QStringLiteral("its entry point is missing") : library.error())
+                    + ")";
+        }
+        return entry;
+    }();
+    return player;
 }
 
 }
@@ -53,8 +56,11 @@ bool NamedSound::play(const QString& name)
     if (!url) {
         return false;
     }
-    if (QSoundEffect* effect = effectFor(name, *url)) {
-        effect->play();
+    if (QCoreApplication::instance() == nullptr) {
+        return true;
+    }
+    if (const PlaySoundEffect player = soundEffectPlayer()) {
+        player(name, *url);
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "metadata/ExifTool.h"
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -10,7 +11,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,7 +74,40 @@ Clock::time_point deadlineAfter(double seconds)
     return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(clamped));
 }
 
-// Everything below runs between fork and exec (or in the watchdog) and is async-signal-safe.
+// Starts the program with its standard descriptors taken from `descriptors` (none: this
+// process's own), every other descriptor closed, an empty signal mask and the default handling of
+// the signals this process catches; its process id, or -1 when it could not be started. The
+// child shares this process's memory until it executes the program, as with vfork.
+pid_t spawnProcess(const char* path, char* const argv[], std::optional<std::array<int, 3>> descriptors = {})
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (descriptors) {
+        for (int target = 0; target < 3; ++target) {
+            posix_spawn_file_actions_adddup2(&actions, (*descriptors)[target], target);
+        }
+    }
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signalNumber : { SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGCHLD }) {
+        sigaddset(&defaults, signalNumber);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = -1;
+    const int result = posix_spawn(&pid, path, &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return result == 0 ? pid : -1;
+}
+
+// Everything below runs in the forked watchdog and is async-signal-safe.
 
 struct ChildText {
     char bytes[160];
@@ -128,15 +164,6 @@ void resetSignalsInChild()
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
-void moveDescriptor(int from, int to)
-{
-    if (from == to) {
-        fcntl(to, F_SETFD, 0);
-    } else {
-        dup2(from, to);
-    }
 }
 
 bool isSafePath(std::string_view path)
@@ -253,22 +280,13 @@ void ExifTool::start(const std::optional<std::string>& executable, const std::op
         return;
     }
 
-    const pid_t pid = fork();
-    if (pid == 0) {
-        resetSignalsInChild();
-        ChildText line;
-        line.append("Exiftool: create exiftool thread ");
-        line.appendNumber(getpid());
-        line.append("\n");
-        line.write(STDOUT_FILENO);
-        moveDescriptor(input[0], STDIN_FILENO);
-        moveDescriptor(output[1], STDOUT_FILENO);
-        moveDescriptor(error[1], STDERR_FILENO);
-        close_range(3, ~0U, 0);
+    // Spawned without copying this process (a fork of it costs milliseconds and stalls its other
+    // threads' allocations); the child's line is printed here, as the child would have.
+    const pid_t pid = spawnProcess(path.c_str(), argv.data(), std::array { input[0], output[1], error[1] });
+    if (pid > 0) {
+        logLine("Exiftool: create exiftool thread " + decimal(pid) + "\n");
         const rlimit memory { memoryLimitBytes, memoryLimitBytes };
-        setrlimit(RLIMIT_AS, &memory);
-        execve(path.c_str(), argv.data(), environ);
-        _exit(127);
+        prlimit(pid, RLIMIT_AS, &memory, nullptr);
     }
 
     logLine("Exiftool: encountered working thread " + decimal(getpid()) + "\n");
@@ -307,7 +325,13 @@ void ExifTool::start(const std::optional<std::string>& executable, const std::op
     if (program) {
         programArguments = { program->data(), parentText.data(), childText.data(), nullptr };
     }
-    const pid_t watchdog = fork();
+    pid_t watchdog = programArguments.empty() ? -1 : spawnProcess(programArguments.front(), programArguments.data());
+    if (watchdog > 0) {
+        logLine(
+            "Exiftool: created watchdog thread " + decimal(watchdog) + " to look for presents of " + parentText + "\n");
+    } else {
+        watchdog = fork();
+    }
     if (watchdog == 0) {
         resetSignalsInChild();
         close_range(3, ~0U, 0);
@@ -318,9 +342,6 @@ void ExifTool::start(const std::optional<std::string>& executable, const std::op
         line.appendNumber(parent);
         line.append("\n");
         line.write(STDOUT_FILENO);
-        if (!programArguments.empty()) {
-            execve(programArguments.front(), programArguments.data(), environ);
-        }
         while (getppid() == parent) {
             sleep(10);
         }

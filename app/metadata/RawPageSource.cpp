@@ -5,9 +5,10 @@
 #include "metadata/StripDeflater.h"
 #include "metadata/TiffPageWriting.h"
 
+#include "Model/RawLibrary.h"
+
 #include <QColorSpace>
 
-#include <libraw/libraw.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -18,31 +19,34 @@ using namespace TiffPageWriting;
 
 bool TiffPageFile::appendRawPage(const QString& sourcePath, int pageNumber, int pageCount)
 {
-    auto raw = std::make_unique<LibRaw>();
-    raw->imgdata.params.output_bps = 16;
-    raw->imgdata.params.use_camera_wb = 1;
-    raw->imgdata.params.output_color = 1;
-    raw->imgdata.params.no_auto_bright = 1;
-    int status = raw->open_file(FileManager::nativePath(sourcePath).constData());
+    const RawLibrary& library = RawLibrary::shared();
+    const RawDecoder raw = makeRawDecoder();
+    if (!raw) {
+        return fail(QStringLiteral("cannot read ") + sourcePath
+            + QLatin1String(": the raw decoder could not be loaded (") + library.error + QLatin1String(")"));
+    }
+    raw->params.output_bps = 16;
+    raw->params.use_camera_wb = 1;
+    raw->params.output_color = 1;
+    raw->params.no_auto_bright = 1;
+    int status = library.openFile(raw.get(), FileManager::nativePath(sourcePath).constData());
     if (status == LIBRAW_SUCCESS) {
-        status = raw->unpack();
+        status = library.unpack(raw.get());
     }
     if (status == LIBRAW_SUCCESS) {
-        status = raw->dcraw_process();
+        status = library.dcrawProcess(raw.get());
     }
     if (status != LIBRAW_SUCCESS) {
         return fail(QStringLiteral("cannot read ") + sourcePath + QLatin1String(": ")
-            + QString::fromLocal8Bit(libraw_strerror(status)));
+            + QString::fromLocal8Bit(library.strerror(status)));
     }
     int makeStatus = LIBRAW_SUCCESS;
-    libraw_processed_image_t* processed = raw->dcraw_make_mem_image(&makeStatus);
-    std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> image(
-        processed, [](libraw_processed_image_t* p) { LibRaw::dcraw_clear_mem(p); });
+    const ProcessedRawImage image(library.makeMemImage(raw.get(), &makeStatus));
     if (!image || makeStatus != LIBRAW_SUCCESS || image->type != LIBRAW_IMAGE_BITMAP
         || (image->colors != 1 && image->colors != 3) || (image->bits != 8 && image->bits != 16)) {
         return fail(QStringLiteral("cannot develop ") + sourcePath);
     }
-    raw->recycle();
+    library.recycle(raw.get());
 
     TIFF* out = out_;
     setPage(out, pageNumber, pageCount);

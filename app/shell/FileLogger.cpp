@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QThreadPool>
 
+#include <dlfcn.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -254,32 +255,93 @@ void FileLogger::archiveNextLogFile()
     });
 }
 
+namespace {
+
+// The zip library, loaded with the first archive: it links the crypto library, which the program
+// need not load to start.
+struct ZipLibrary {
+    using Open = zip_t* (*)(const char*, int, int*);
+    using SourceFile = zip_source_t* (*)(zip_t*, const char*, zip_uint64_t, zip_int64_t);
+    using Discard = void (*)(zip_t*);
+    using FileAdd = zip_int64_t (*)(zip_t*, const char*, zip_source_t*, zip_flags_t);
+    using SourceFree = void (*)(zip_source_t*);
+    using SetFileCompression = int (*)(zip_t*, zip_uint64_t, zip_int32_t, zip_uint32_t);
+    using Close = int (*)(zip_t*);
+
+    Open open = nullptr;
+    SourceFile sourceFile = nullptr;
+    Discard discard = nullptr;
+    FileAdd fileAdd = nullptr;
+    SourceFree sourceFree = nullptr;
+    SetFileCompression setFileCompression = nullptr;
+    Close close = nullptr;
+    // Why the library cannot be used; empty when it can.
+    QString error;
+};
+
+template <typename Function>
+bool resolveInto(void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+const ZipLibrary& zipLibrary()
+{
+    static const ZipLibrary loaded = [] {
+        ZipLibrary entries;
+        void* library = dlopen(PELMORA_ZIP_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            entries.error = QString::fromLocal8Bit(dlerror());
+            return entries;
+        }
+        const bool complete = resolveInto(library, "zip_open", entries.open)
+            && resolveInto(library, "zip_source_file", entries.sourceFile)
+            && resolveInto(library, "zip_discard", entries.discard)
+            && resolveInto(library, "zip_file_add", entries.fileAdd)
+            && resolveInto(library, "zip_source_free", entries.sourceFree)
+            && resolveInto(library, "zip_set_file_compression", entries.setFileCompression)
+            && resolveInto(library, "zip_close", entries.close);
+        if (!complete) {
+            entries.error = QStringLiteral(PELMORA_ZIP_LIBRARY " lacks an entry point");
+        }
+        return entries;
+    }();
+    return loaded;
+}
+
+}
+
 std::optional<QString> FileLoggerZip::writeArchive(const QString& path)
 {
     const QFileInfo source(path);
     const QString zipPath = source.dir().filePath(source.completeBaseName() + QStringLiteral(".zip"));
+    const ZipLibrary& zip = zipLibrary();
+    if (!zip.error.isEmpty()) {
+        return QStringLiteral("Failed to create file at provided path %1 (%2)").arg(zipPath, zip.error);
+    }
     int errorCode = 0;
-    zip_t* archive = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &errorCode);
+    zip_t* archive = zip.open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &errorCode);
     if (archive == nullptr) {
         return QStringLiteral("Failed to create file at provided path %1").arg(zipPath);
     }
     const QString failedToAdd = QStringLiteral("Failed to add file to the zip file at %1").arg(zipPath);
-    zip_source_t* data = zip_source_file(archive, QFile::encodeName(path).constData(), 0, -1);
+    zip_source_t* data = zip.sourceFile(archive, QFile::encodeName(path).constData(), 0, -1);
     if (data == nullptr) {
-        zip_discard(archive);
+        zip.discard(archive);
         return failedToAdd;
     }
     const zip_int64_t index
-        = zip_file_add(archive, source.fileName().toUtf8().constData(), data, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+        = zip.fileAdd(archive, source.fileName().toUtf8().constData(), data, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
     if (index < 0) {
-        zip_source_free(data);
-        zip_discard(archive);
+        zip.sourceFree(data);
+        zip.discard(archive);
         return failedToAdd;
     }
-    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9);
+    zip.setFileCompression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9);
     // The archive is only written when it is closed.
-    if (zip_close(archive) != 0) {
-        zip_discard(archive);
+    if (zip.close(archive) != 0) {
+        zip.discard(archive);
         return failedToAdd;
     }
     ::chmod(QFile::encodeName(zipPath).constData(), S_IRUSR | S_IWUSR);

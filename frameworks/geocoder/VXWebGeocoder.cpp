@@ -3,19 +3,76 @@
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
-#include <mutex>
 #include <string>
 
 namespace {
 
 constexpr std::size_t maximumAnswerSize = 8 * 1024 * 1024;
 
-void initializeCurlOnce()
+// The HTTP client, loaded with the first request: it links the TLS, authentication and directory
+// libraries, which a program that never looks up a place need not load.
+struct CurlLibrary {
+    using EasyInit = CURL* (*)();
+    using EasySetopt = CURLcode (*)(CURL*, CURLoption, ...);
+    using EasyPerform = CURLcode (*)(CURL*);
+    using EasyGetinfo = CURLcode (*)(CURL*, CURLINFO, ...);
+    using EasyCleanup = void (*)(CURL*);
+    using EasyStrerror = const char* (*)(CURLcode);
+    using SlistAppend = curl_slist* (*)(curl_slist*, const char*);
+    using SlistFreeAll = void (*)(curl_slist*);
+
+    EasyInit easyInit = nullptr;
+    EasySetopt easySetopt = nullptr;
+    EasyPerform easyPerform = nullptr;
+    EasyGetinfo easyGetinfo = nullptr;
+    EasyCleanup easyCleanup = nullptr;
+    EasyStrerror easyStrerror = nullptr;
+    SlistAppend slistAppend = nullptr;
+    SlistFreeAll slistFreeAll = nullptr;
+    // Why the library cannot be used; empty when it can.
+    QString error;
+};
+
+template <typename Function>
+bool resolveInto(void* library, const char* name, Function& function)
 {
-    static std::once_flag initialized;
-    std::call_once(initialized, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+const CurlLibrary& curlLibrary()
+{
+    static const CurlLibrary loaded = [] {
+        CurlLibrary entries;
+        void* library = dlopen(PELMORA_CURL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            entries.error = QString::fromLocal8Bit(dlerror());
+            return entries;
+        }
+        using GlobalInit = CURLcode (*)(long);
+        GlobalInit globalInit = nullptr;
+        const bool complete = resolveInto(library, "curl_global_init", globalInit)
+            && resolveInto(library, "curl_easy_init", entries.easyInit)
+            && resolveInto(library, "curl_easy_setopt", entries.easySetopt)
+            && resolveInto(library, "curl_easy_perform", entries.easyPerform)
+            && resolveInto(library, "curl_easy_getinfo", entries.easyGetinfo)
+            && resolveInto(library, "curl_easy_cleanup", entries.easyCleanup)
+            && resolveInto(library, "curl_easy_strerror", entries.easyStrerror)
+            && resolveInto(library, "curl_slist_append", entries.slistAppend)
+            && resolveInto(library, "curl_slist_free_all", entries.slistFreeAll);
+        if (!complete) {
+            entries.error = QStringLiteral(PELMORA_CURL_LIBRARY " lacks an entry point");
+            return entries;
+        }
+        if (globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            entries.error = QStringLiteral(PELMORA_CURL_LIBRARY " could not be set up");
+        }
+        return entries;
+    }();
+    return loaded;
 }
 
 struct Transfer {
@@ -67,7 +124,6 @@ QString scrubbed(QString message, const QByteArray& url, const QString& apiKey)
 VXWebGeocoder::VXWebGeocoder()
     : userAgent_(defaultUserAgent())
 {
-    initializeCurlOnce();
 }
 
 VXWebGeocoder::~VXWebGeocoder()
@@ -167,7 +223,13 @@ void VXWebGeocoder::run(const Request& request, const VXGeocodingAnswer& answer)
         }
     }
     const QByteArray userAgent = request.userAgent.toUtf8();
-    CURL* curl = curl_easy_init();
+    const CurlLibrary& client = curlLibrary();
+    if (!client.error.isEmpty()) {
+        answer({},
+            VXGeocoderError { VXGeocoderError::Kind::unreachable, QStringLiteral("no HTTP client: ") + client.error });
+        return;
+    }
+    CURL* curl = client.easyInit();
     if (!curl) {
         answer({}, VXGeocoderError { VXGeocoderError::Kind::unreachable, QStringLiteral("no HTTP client") });
         return;
@@ -176,30 +238,30 @@ void VXWebGeocoder::run(const Request& request, const VXGeocodingAnswer& answer)
     transfer.generation = &generation_;
     transfer.requestGeneration = request.generation;
     char errorText[CURL_ERROR_SIZE] = {};
-    curl_slist* headers = curl_slist_append(nullptr, "Accept: application/json");
+    curl_slist* headers = client.slistAppend(nullptr, "Accept: application/json");
 
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 3L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.constData());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    client.easySetopt(curl, CURLOPT_URL, url.constData());
+    client.easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    client.easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    client.easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    client.easySetopt(curl, CURLOPT_MAXREDIRS, 3L);
+    client.easySetopt(curl, CURLOPT_USERAGENT, userAgent.constData());
+    client.easySetopt(curl, CURLOPT_HTTPHEADER, headers);
+    client.easySetopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    client.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    client.easySetopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+    client.easySetopt(curl, CURLOPT_WRITEFUNCTION, receive);
+    client.easySetopt(curl, CURLOPT_WRITEDATA, &transfer);
+    client.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+    client.easySetopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    client.easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    client.easySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
 
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = client.easyPerform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    client.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    client.slistFreeAll(headers);
+    client.easyCleanup(curl);
 
     if (code == CURLE_ABORTED_BY_CALLBACK) {
         answer({}, cancelled);
@@ -211,7 +273,7 @@ void VXWebGeocoder::run(const Request& request, const VXGeocodingAnswer& answer)
     }
     if (code != CURLE_OK) {
         const QString message
-            = errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(code));
+            = errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(client.easyStrerror(code));
         answer({}, VXGeocoderError { VXGeocoderError::Kind::unreachable, scrubbed(message, url, request.apiKey) });
         return;
     }

@@ -94,7 +94,7 @@ TEST_F(InstallTest, InstallsTheProgramItsLibrariesItsManualADesktopEntryAndAnIco
 {
     EXPECT_TRUE(QFileInfo(inPrefix(PELMORA_BINDIR, "Pelmora")).isExecutable());
     for (const char* library : { "libTarnvel.so", "libVXGeocoder.so", "libVXConversions.so", "libVXKit.so",
-             "libPelmoraMarbleMap.so", "libPelmoraAddressBooks.so" }) {
+             "libPelmoraMarbleMap.so", "libPelmoraAddressBooks.so", "libPelmoraSoundEffects.so" }) {
         EXPECT_FALSE(QDir(inPrefix(PELMORA_LIBDIR, {})).entryList({ QString::fromLatin1(library) + "*" }).isEmpty())
             << library;
     }

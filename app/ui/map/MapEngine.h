@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -55,6 +56,10 @@ namespace MapEngineLibrary {
 std::unique_ptr<MapEngine> make();
 // Whether a theme of that id is installed.
 bool hasTheme(const QString& themeId);
+// Asks the tile server at the URL for its head, giving up after the time; `done` gets none when it
+// answered and why not when it did not, on the main thread. Main thread.
+void probeTileServer(const QUrl& url, const QString& userAgent, int timeoutMilliseconds,
+    std::function<void(const std::optional<QString>& error)> done);
 
 }
 
@@ -62,4 +67,6 @@ bool hasTheme(const QString& themeId);
 extern "C" {
 using MakeMapEngineFunction = MapEngine* (*)();
 using MapThemeExistsFunction = bool (*)(const QString& themeId);
+using ProbeTileServerFunction = void (*)(const QUrl& url, const QString& userAgent, int timeoutMilliseconds,
+    std::function<void(const std::optional<QString>& error)> done);
 }

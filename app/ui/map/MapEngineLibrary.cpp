@@ -40,14 +40,16 @@ private:
 struct LoadedLibrary {
     MakeMapEngineFunction make = nullptr;
     MapThemeExistsFunction themeExists = nullptr;
+    ProbeTileServerFunction probeTileServer = nullptr;
 };
 
 LoadedLibrary load()
 {
     static ProgramLibrary library(QStringLiteral(PELMORA_MAP_LIBRARY));
     const LoadedLibrary loaded { reinterpret_cast<MakeMapEngineFunction>(library.resolve("pelmoraMakeMapEngine")),
-        reinterpret_cast<MapThemeExistsFunction>(library.resolve("pelmoraMapThemeExists")) };
-    if (loaded.make == nullptr || loaded.themeExists == nullptr) {
+        reinterpret_cast<MapThemeExistsFunction>(library.resolve("pelmoraMapThemeExists")),
+        reinterpret_cast<ProbeTileServerFunction>(library.resolve("pelmoraProbeTileServer")) };
+    if (loaded.make == nullptr || loaded.themeExists == nullptr || loaded.probeTileServer == nullptr) {
         qWarning().noquote() << "The map library could not be loaded ("
                 + (library.error().isEmpty() ? QStringLiteral("its entry points are missing") : library.error())
                 + "); maps show no land";
@@ -79,6 +81,17 @@ bool hasTheme(const QString& themeId)
 {
     const LoadedLibrary& loaded = library();
     return loaded.themeExists != nullptr && loaded.themeExists(themeId);
+}
+
+void probeTileServer(const QUrl& url, const QString& userAgent, int timeoutMilliseconds,
+    std::function<void(const std::optional<QString>& error)> done)
+{
+    const LoadedLibrary& loaded = library();
+    if (loaded.probeTileServer == nullptr) {
+        done(QStringLiteral("the map library could not be loaded"));
+        return;
+    }
+    loaded.probeTileServer(url, userAgent, timeoutMilliseconds, std::move(done));
 }
 
 }

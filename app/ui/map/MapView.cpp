@@ -10,9 +10,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -209,26 +206,23 @@ public:
             return;
         }
         started_ = true;
-        QNetworkRequest request(QUrl(QStringLiteral("https://tile.openstreetmap.org/0/0/0.png")));
-        request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Pelmora/" PELMORA_VERSION));
-        request.setTransferTimeout(tileProbeMilliseconds);
-        QNetworkReply* reply = network_.head(request);
-        connect(reply, &QNetworkReply::finished, this, [this, reply] {
-            reply->deleteLater();
-            if (reply->error() != QNetworkReply::NoError) {
-                qInfo().noquote() << "Map tiles cannot be had (" + reply->errorString() + "); using the offline map";
+        MapEngineLibrary::probeTileServer(QUrl(QStringLiteral("https://tile.openstreetmap.org/0/0/0.png")),
+            QStringLiteral("Pelmora/" PELMORA_VERSION), tileProbeMilliseconds,
+            [this](const std::optional<QString>& error) {
+                if (!error) {
+                    return;
+                }
+                qInfo().noquote() << "Map tiles cannot be had (" + *error + "); using the offline map";
                 unavailable_ = true;
                 useOfflineThemeForSpareMap();
                 Q_EMIT tilesUnavailable();
-            }
-        });
+            });
     }
 
 Q_SIGNALS:
     void tilesUnavailable();
 
 private:
-    QNetworkAccessManager network_;
     bool started_ = false;
     bool unavailable_ = false;
 };

@@ -27,3 +27,12 @@ TEST(NamedSoundTest, endingTheProgramNeverWaitsOnASound)
     // Nothing the application object destroys on its way out is a sound effect.
     EXPECT_TRUE(QCoreApplication::instance()->findChildren<QSoundEffect*>().isEmpty());
 }
+
+// The sounds are played by the sound library, found beside the program or in its build tree.
+TEST(NamedSoundTest, aSoundIsPlayedByTheSoundLibrary)
+{
+    ASSERT_TRUE(NamedSound::play("ToggleDown"));
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(maps.readAll().contains("/libPelmoraSoundEffects.so"));
+}

@@ -125,11 +125,14 @@ TEST(ProgramProcesses, TheProgramStartsNoWebEngineAndNeedsNoSetting)
     }
 }
 
-// The program itself links neither Marble nor the web engine Marble links, nor the address-book
-// service's client and the vCard parser: they load with the program's map library when the first
-// map is made, after the splash has been shown, and with its address-book library when contacts
-// are first read.
-TEST(ProgramProcesses, TheProgramStartsWithoutTheMapAndAddressBookLibraries)
+// The program itself links neither Marble, the web engine Marble links and the network module,
+// nor the address-book service's client and the vCard parser, nor the multimedia module with the
+// sound server's client, nor the HTTP client with its TLS libraries, nor the zip library with the
+// crypto library, nor the raw decoder with the OpenMP runtime: they load with the program's map
+// library when the first map is made, after the splash has been shown, with its address-book
+// library when contacts are first read, with its sound library when it first plays a sound, with
+// the geocoder's first request, with the first log archive and with the first raw file.
+TEST(ProgramProcesses, TheProgramStartsWithoutTheLibrariesItLoadsWhenFirstNeeded)
 {
     QProcess ldd;
     ldd.start(QStringLiteral("ldd"), { QStringLiteral(PELMORA_PROGRAM) });
@@ -137,8 +140,10 @@ TEST(ProgramProcesses, TheProgramStartsWithoutTheMapAndAddressBookLibraries)
     ASSERT_EQ(ldd.exitCode(), 0);
     const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
     ASSERT_TRUE(libraries.contains("libQt5Widgets")) << libraries.toStdString();
-    for (const char* library : { "libmarblewidget", "libQt5WebEngine", "libPelmoraMarbleMap", "libebook",
-             "libedataserver", "libKF5Contacts", "libPelmoraAddressBooks" }) {
+    for (const char* library :
+        { "libmarblewidget", "libQt5WebEngine", "libPelmoraMarbleMap", "libebook", "libedataserver", "libKF5Contacts",
+            "libPelmoraAddressBooks", "libQt5Multimedia", "libpulse", "libPelmoraSoundEffects", "libcurl", "libgnutls",
+            "libssl", "libzip", "libcrypto.so", "libQt5Network", "libkrb5", "libraw", "libgomp" }) {
         EXPECT_FALSE(libraries.contains(QLatin1String(library))) << library;
     }
 }

@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QScopedValueRollback>
 #include <QStandardPaths>
@@ -202,6 +205,21 @@ bool pelmoraMapThemeExists(const QString& themeId)
 {
     prepareMarble();
     return !Marble::MarbleDirs::path(QStringLiteral("maps/") + themeId).isEmpty();
+}
+
+void pelmoraProbeTileServer(const QUrl& url, const QString& userAgent, int timeoutMilliseconds,
+    std::function<void(const std::optional<QString>& error)> done)
+{
+    // Made once and never destroyed, as the maps it serves.
+    static auto* const network = new QNetworkAccessManager;
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
+    request.setTransferTimeout(timeoutMilliseconds);
+    QNetworkReply* reply = network->head(request);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {
+        reply->deleteLater();
+        done(reply->error() == QNetworkReply::NoError ? std::nullopt : std::optional<QString>(reply->errorString()));
+    });
 }
 
 Marble::MarbleMap* marbleMapOf(MapEngine& engine)

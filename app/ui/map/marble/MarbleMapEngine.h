@@ -14,6 +14,8 @@ class MarbleMap;
 extern "C" {
 PELMORA_MAP_LIBRARY_EXPORT MapEngine* pelmoraMakeMapEngine();
 PELMORA_MAP_LIBRARY_EXPORT bool pelmoraMapThemeExists(const QString& themeId);
+PELMORA_MAP_LIBRARY_EXPORT void pelmoraProbeTileServer(const QUrl& url, const QString& userAgent,
+    int timeoutMilliseconds, std::function<void(const std::optional<QString>& error)> done);
 }
 
 // The Marble map under a painter made by this library, for tests that look at Marble's own

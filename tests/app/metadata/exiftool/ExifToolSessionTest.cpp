@@ -8,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <pthread.h>
+#include <sstream>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,6 +129,76 @@ TEST_F(ExifToolSession, watchdogLivesAsLongAsTheSession)
     }
     ExifTool::setWatchdogEnabled(false);
     expectNoChildProcesses();
+}
+
+// A line of /proc/<pid>/status or /proc/<pid>/limits that starts with the label, without it.
+std::string procLine(pid_t pid, const char* file, std::string_view label)
+{
+    std::ifstream lines("/proc/" + std::to_string(pid) + "/" + file);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind(label, 0) == 0) {
+            return line.substr(label.size());
+        }
+    }
+    return {};
+}
+
+bool signalInMask(const std::string& hexadecimalMask, int signalNumber)
+{
+    return ((std::stoull(hexadecimalMask, nullptr, 16) >> (signalNumber - 1)) & 1) != 0;
+}
+
+// The co-process gets the session's memory limit, none of the program's other descriptors, an
+// empty signal mask and the default handling of the signals the program ignores or blocks.
+TEST_F(ExifToolSession, coProcessStartsWithTheSessionLimitAndNothingOfTheProgram)
+{
+    const std::string marker = path(QStringLiteral("marker"));
+    const int inherited = open(marker.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(inherited, 0);
+    struct sigaction ignore { };
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction previousInterrupt { };
+    sigaction(SIGINT, &ignore, &previousInterrupt);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigset_t previousMask;
+    pthread_sigmask(SIG_BLOCK, &blocked, &previousMask);
+
+    ExifTool tool;
+    const pid_t child = tool.childProcessId();
+
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    sigaction(SIGINT, &previousInterrupt, nullptr);
+    close(inherited);
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(tool.isChildAlive());
+
+    std::istringstream limit(procLine(child, "limits", "Max address space"));
+    unsigned long long soft = 0;
+    unsigned long long hard = 0;
+    limit >> soft >> hard;
+    EXPECT_EQ(soft, ExifTool::memoryLimitBytes);
+    EXPECT_EQ(hard, ExifTool::memoryLimitBytes);
+
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(child) + "/fd", error)) {
+        EXPECT_NE(std::filesystem::read_symlink(entry.path(), error).string(), marker) << entry.path();
+    }
+    ASSERT_FALSE(error) << error.message();
+
+    const std::string blockedInChild = procLine(child, "status", "SigBlk:\t");
+    const std::string ignoredInChild = procLine(child, "status", "SigIgn:\t");
+    ASSERT_FALSE(blockedInChild.empty());
+    ASSERT_FALSE(ignoredInChild.empty());
+    EXPECT_FALSE(signalInMask(blockedInChild, SIGTERM)) << blockedInChild;
+    EXPECT_FALSE(signalInMask(ignoredInChild, SIGINT)) << ignoredInChild;
+
+    const int version = tool.sendCommand("-ver");
+    ASSERT_GT(version, 0);
+    EXPECT_EQ(tool.waitForCommand(version, patience), version);
 }
 
 // The process's executable, as the kernel names it.

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWheelEvent>
 
 #include <marble/AbstractFloatItem.h>
@@ -484,5 +486,64 @@ TEST(MapView, ShowsWhatItsPainterDrawsAfterEachChangeOfView)
         direct.fill(Qt::transparent);
         map.engine()->paint(direct, direct.rect());
         EXPECT_EQ(differingShare(shown, direct), 0);
+    }
+}
+
+namespace {
+
+// A tile server on the loopback interface that answers every request with the status line.
+class LoopbackTileServer : public QTcpServer {
+public:
+    explicit LoopbackTileServer(QByteArray statusLine)
+        : statusLine_(std::move(statusLine))
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                // The answer follows the request's empty line.
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    while (socket->canReadLine()) {
+                        if (socket->readLine() == "\r\n") {
+                            socket->write(statusLine_ + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                            socket->disconnectFromHost();
+                            return;
+                        }
+                    }
+                });
+            }
+        });
+        listen(QHostAddress::LocalHost);
+    }
+
+private:
+    QByteArray statusLine_;
+};
+
+}
+
+// The map library asks the tile server for its head: an answer is none, a failed answer or no
+// server is its reason.
+TEST(MapView, TheTileServerProbeTellsWhetherTilesCanBeHad)
+{
+    struct Case {
+        const char* name;
+        QByteArray statusLine;
+        bool serverRuns;
+        bool answered;
+    };
+    for (const Case& probeCase : { Case { "an answering server", "HTTP/1.1 200 OK", true, true },
+             Case { "a server without tiles", "HTTP/1.1 404 Not Found", true, false },
+             Case { "no server", {}, false, false } }) {
+        SCOPED_TRACE(probeCase.name);
+        LoopbackTileServer server(probeCase.statusLine);
+        ASSERT_TRUE(server.isListening());
+        const quint16 port = server.serverPort();
+        if (!probeCase.serverRuns) {
+            server.close();
+        }
+        std::optional<std::optional<QString>> result;
+        MapEngineLibrary::probeTileServer(QUrl(QStringLiteral("http://127.0.0.1:%1/0/0/0.png").arg(port)),
+            QStringLiteral("probe test"), 30000, [&result](const std::optional<QString>& error) { result = error; });
+        ASSERT_TRUE(QTest::qWaitFor([&result] { return result.has_value(); }, 60000));
+        EXPECT_EQ(!result->has_value(), probeCase.answered) << result->value_or(QString()).toStdString();
     }
 }
