@@ -1,41 +1,27 @@
 #include "Model/RawLibrary.h"
 
-#include <dlfcn.h>
-
-namespace {
-
-template <typename Function>
-bool resolveInto(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
-
-}
+#include "base/ProgramLibrary.h"
 
 const RawLibrary& RawLibrary::shared()
 {
     static const RawLibrary loaded = [] {
+        static ProgramLibrary library(QStringLiteral(PELMORA_RAW_LIBRARY), ProgramLibrary::Origin::system);
         RawLibrary entries;
-        void* library = dlopen(PELMORA_RAW_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) {
-            entries.error = QString::fromLocal8Bit(dlerror());
-            return entries;
-        }
-        const bool complete = resolveInto(library, "libraw_init", entries.init)
-            && resolveInto(library, "libraw_open_file", entries.openFile)
-            && resolveInto(library, "libraw_unpack", entries.unpack)
-            && resolveInto(library, "libraw_unpack_thumb", entries.unpackThumb)
-            && resolveInto(library, "libraw_dcraw_process", entries.dcrawProcess)
-            && resolveInto(library, "libraw_dcraw_make_mem_image", entries.makeMemImage)
-            && resolveInto(library, "libraw_dcraw_make_mem_thumb", entries.makeMemThumb)
-            && resolveInto(library, "libraw_dcraw_clear_mem", entries.clearMem)
-            && resolveInto(library, "libraw_recycle", entries.recycle)
-            && resolveInto(library, "libraw_close", entries.close)
-            && resolveInto(library, "libraw_strerror", entries.strerror);
+        const bool complete = library.resolveInto("libraw_init", entries.init)
+            && library.resolveInto("libraw_open_file", entries.openFile)
+            && library.resolveInto("libraw_unpack", entries.unpack)
+            && library.resolveInto("libraw_unpack_thumb", entries.unpackThumb)
+            && library.resolveInto("libraw_dcraw_process", entries.dcrawProcess)
+            && library.resolveInto("libraw_dcraw_make_mem_image", entries.makeMemImage)
+            && library.resolveInto("libraw_dcraw_make_mem_thumb", entries.makeMemThumb)
+            && library.resolveInto("libraw_dcraw_clear_mem", entries.clearMem)
+            && library.resolveInto("libraw_recycle", entries.recycle)
+            && library.resolveInto("libraw_close", entries.close)
+            && library.resolveInto("libraw_strerror", entries.strerror);
         if (!complete) {
             entries = RawLibrary {};
-            entries.error = QStringLiteral(PELMORA_RAW_LIBRARY " lacks an entry point");
+            entries.error = library.error().isEmpty() ? QStringLiteral(PELMORA_RAW_LIBRARY " lacks an entry point")
+                                                      : library.error();
         }
         return entries;
     }();

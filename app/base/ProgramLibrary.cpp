@@ -4,15 +4,22 @@
 
 #include <QFileInfo>
 
-ProgramLibrary::ProgramLibrary(const QString& fileName)
+ProgramLibrary::ProgramLibrary(const QString& fileName, Origin origin)
 {
+    library_.setLoadHints(QLibrary::PreventUnloadHint);
+    if (origin == Origin::system) {
+        library_.setFileName(fileName);
+        if (!library_.load()) {
+            error_ = library_.errorString();
+        }
+        return;
+    }
     for (const QString& candidate : ProgramData::ownFilePlaces(
              QStringLiteral(PELMORA_LIBRARIES_FROM_PROGRAM), QStringLiteral(PELMORA_BUILT_LIBRARIES_DIR), fileName)) {
         if (!QFileInfo::exists(candidate)) {
             continue;
         }
         library_.setFileName(candidate);
-        library_.setLoadHints(QLibrary::PreventUnloadHint);
         if (library_.load()) {
             return;
         }

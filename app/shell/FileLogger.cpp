@@ -2,6 +2,7 @@
 
 #include "base/MainQueue.h"
 #include "base/Paths.h"
+#include "base/ProgramLibrary.h"
 #include "config/Settings.h"
 
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QRegularExpression>
 #include <QThreadPool>
 
-#include <dlfcn.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -279,31 +279,21 @@ struct ZipLibrary {
     QString error;
 };
 
-template <typename Function>
-bool resolveInto(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
-
 const ZipLibrary& zipLibrary()
 {
     static const ZipLibrary loaded = [] {
+        static ProgramLibrary library(QStringLiteral(PELMORA_ZIP_LIBRARY), ProgramLibrary::Origin::system);
         ZipLibrary entries;
-        void* library = dlopen(PELMORA_ZIP_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) {
-            entries.error = QString::fromLocal8Bit(dlerror());
-            return entries;
-        }
-        const bool complete = resolveInto(library, "zip_open", entries.open)
-            && resolveInto(library, "zip_source_file", entries.sourceFile)
-            && resolveInto(library, "zip_discard", entries.discard)
-            && resolveInto(library, "zip_file_add", entries.fileAdd)
-            && resolveInto(library, "zip_source_free", entries.sourceFree)
-            && resolveInto(library, "zip_set_file_compression", entries.setFileCompression)
-            && resolveInto(library, "zip_close", entries.close);
+        const bool complete = library.resolveInto("zip_open", entries.open)
+            && library.resolveInto("zip_source_file", entries.sourceFile)
+            && library.resolveInto("zip_discard", entries.discard)
+            && library.resolveInto("zip_file_add", entries.fileAdd)
+            && library.resolveInto("zip_source_free", entries.sourceFree)
+            && library.resolveInto("zip_set_file_compression", entries.setFileCompression)
+            && library.resolveInto("zip_close", entries.close);
         if (!complete) {
-            entries.error = QStringLiteral(PELMORA_ZIP_LIBRARY " lacks an entry point");
+            entries.error = library.error().isEmpty() ? QStringLiteral(PELMORA_ZIP_LIBRARY " lacks an entry point")
+                                                      : library.error();
         }
         return entries;
     }();
