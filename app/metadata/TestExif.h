@@ -103,6 +103,7 @@ private:
     std::thread m_starter;
     // False while a start or warm-up thread works.
     std::atomic<bool> m_startOver = true;
+    // Set by the first prepareWriter; every start after it warms the writer.
     bool m_writerWanted = false;
     // Set while a restart or the destructor waits for the start thread.
     std::atomic<bool> m_warmUpCalledOff = false;
