@@ -72,15 +72,14 @@ void GalleryViewModel::handleSlice(const Slice& slice)
 {
     // The same list object is the same items; another one is compared item by item.
     const GalleryItemListRef& displayed = slice.displayed;
-    if (displayed != seenItems_) {
-        seenItems_ = displayed;
+    if (displayed != items_) {
         const bool sameItems = displayed->size() == items_->size()
             && std::equal(displayed->begin(), displayed->end(), items_->begin(),
                 [](const GalleryItemRef& left, const GalleryItemRef& right) {
                     return left == right || *left == *right;
                 });
+        items_ = displayed;
         if (!sameItems) {
-            items_ = displayed;
             onNextTurn(this, [this] {
                 grid_.setItems(items_);
                 Q_EMIT itemsReloaded();

@@ -87,8 +87,7 @@ private:
     std::function<void(const UserAction&)> perform_;
     std::function<void(const QString& eventName)> reportUsage_;
     GalleryItemModel grid_;
-    // The displayed items last seen, and the ones the grid shows (equal items may be other objects).
-    GalleryItemListRef seenItems_;
+    // The displayed items last seen; the grid shows them or an equal list of other objects.
     GalleryItemListRef items_ = std::make_shared<const GalleryItemList>();
     ActiveDataRef activeData_;
     DataState::PreviewGalleryItems previewItemsBlock_;
